@@ -1,0 +1,127 @@
+#include "platform/foundation/value.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/error.h"
+
+namespace talvenor::platform {
+namespace {
+
+TEST(ValueTest, AbsentAndNullAreDistinct) {
+  Value absent;
+  Value null = Value::null();
+  EXPECT_TRUE(absent.isAbsent());
+  EXPECT_FALSE(null.isAbsent());
+  EXPECT_TRUE(null.isNull());
+  EXPECT_FALSE(absent == null);
+  EXPECT_EQ(absent.description(), "(null)");
+  EXPECT_EQ(null.description(), "<null>");
+  EXPECT_TRUE(Value(static_cast<const char*>(nullptr)).isAbsent());
+  EXPECT_TRUE(Value(ArrayRef()).isAbsent());
+}
+
+TEST(ValueTest, BooleansAreNotNumbersButCompareByValue) {
+  Value yes(true);
+  Value one(1);
+  EXPECT_TRUE(yes.isBoolean());
+  EXPECT_TRUE(one.isNumber());
+  EXPECT_TRUE(yes == one);
+  EXPECT_EQ(yes.description(), "1");
+  EXPECT_EQ(Value(false).description(), "0");
+}
+
+TEST(ValueTest, NumbersKeepTheirKind) {
+  struct Case {
+    const char* name;
+    Value value;
+    const char* type;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"char", Value(static_cast<signed char>(7)), "c", "7"},
+      {"short", Value(static_cast<short>(-3)), "s", "-3"},
+      {"int", Value(42), "i", "42"},
+      {"long", Value(42L), "l", "42"},
+      {"long long", Value(-9000000000LL), "q", "-9000000000"},
+      {"unsigned long long", Value(18446744073709551615ULL), "Q", "18446744073709551615"},
+      {"float", Value(0.1f), "f", "0.1"},
+      {"double", Value(0.1), "d", "0.1"},
+      {"double whole", Value(3.0), "d", "3"},
+      {"decimal", Value(Number::decimal("12.500")), "d", "12.5"},
+      {"decimal exponent", Value(Number::decimal("-1.5e-3")), "d", "-0.0015"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.value.isNumber());
+    EXPECT_STREQ(c.value.asNumber()->objCType(), c.type);
+    EXPECT_EQ(c.value.description(), c.text);
+  }
+  EXPECT_DOUBLE_EQ(Value(0.1f).doubleValue(), 0.10000000149011612);
+}
+
+TEST(ValueTest, StringsReadLeniently) {
+  struct Case {
+    const char* text;
+    long long integer;
+    double real;
+    bool boolean;
+  };
+  const Case cases[] = {
+      {" 12abc", 12, 12, true}, {"1.5", 1, 1.5, true},   {"abc", 0, 0, false},    {"-0", 0, 0, false},
+      {"+7", 7, 7, true},       {"", 0, 0, false},       {"\t-42x", -42, -42, true}, {"1e3", 1, 1000, true},
+      {"yes", 0, 0, true},      {"99999999999999999999", 9223372036854775807LL, 1e20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Value v(c.text);
+    EXPECT_EQ(v.longLongValue(), c.integer);
+    EXPECT_DOUBLE_EQ(v.doubleValue(), c.real);
+    EXPECT_EQ(v.boolValue(), c.boolean);
+  }
+}
+
+TEST(CollectionsTest, ArraysAreSharedReferences) {
+  ArrayRef array = Array::make({1, "two"});
+  Value a(array), b = a;
+  b.asArray()->addObject(3.5);
+  EXPECT_EQ(a.asArray()->count(), 3u);
+  EXPECT_EQ(a.description(), "(\n    1,\n    two,\n    3.5\n)");
+}
+
+TEST(CollectionsTest, ImmutableCollectionsRaiseOnMutation) {
+  ArrayRef array = Array::make({1}, false);
+  EXPECT_THROW(array->addObject(2), Exception);
+  DictionaryRef dict = Dictionary::make(true)->copy();
+  try {
+    dict->setObject(1, "k");
+    FAIL() << "expected an exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.name(), NSInternalInconsistencyException);
+  }
+  EXPECT_THROW(Array::make()->objectAtIndex(0), Exception);
+  EXPECT_THROW(Array::make()->addObject(Value()), Exception);
+}
+
+TEST(CollectionsTest, DictionariesKeepInsertionOrder) {
+  DictionaryRef dict = Dictionary::make({{"b", 1}, {"a", "x y"}, {"c", Value::null()}});
+  dict->setObject(2, "b");
+  EXPECT_EQ(dict->allKeys(), (std::vector<std::string>{"b", "a", "c"}));
+  dict->removeObjectForKey("a");
+  dict->setObject(Array::make({}), "d");
+  EXPECT_EQ(dict->allKeys(), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(dict->description(), "{\n    b = 2;\n    c = \"<null>\";\n    d = (\n    );\n}");
+  EXPECT_TRUE(dict->objectForKey("missing").isAbsent());
+}
+
+TEST(ErrorTest, DescriptionAndUnderlyingError) {
+  auto inner = Error::make("Inner", 7, "inner text");
+  auto outer = Error::make("Outer", 1, "outer text", inner);
+  EXPECT_EQ(outer->localizedDescription(), "outer text");
+  ASSERT_TRUE(outer->underlyingError());
+  EXPECT_EQ(outer->underlyingError()->code(), 7);
+  auto bare = std::make_shared<Error>("D", 3);
+  EXPECT_EQ(bare->localizedDescription(), "The operation couldn\u2019t be completed. (D error 3.)");
+}
+
+}  // namespace
+}  // namespace talvenor::platform
