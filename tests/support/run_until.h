@@ -1,0 +1,40 @@
+// Running the main loop from a test until something has happened.
+//
+// runUntil serves the main run loop in the default mode until the condition
+// holds or deadlineSeconds of real time have passed, and tells which. It
+// never sleeps for a fixed time: it waits for the loop's next event, in
+// short real-time slices so that a condition changed by another thread is
+// seen promptly. Under a virtual clock the loop moves the clock from timer
+// to timer, so timed behaviour runs at once.
+//
+// VirtualClock switches the program's clock to virtual time for the scope
+// of a test and back afterwards.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <functional>
+
+namespace talvenor::testing {
+
+bool runUntil(const std::function<bool()>& condition, double deadlineSeconds = 10);
+
+// Serves the main loop for the given seconds of the program's clock (virtual
+// seconds when the clock is virtual).
+void runFor(double seconds);
+
+class VirtualClock final {
+ public:
+  VirtualClock();
+  ~VirtualClock();
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+
+  // Moves virtual time forward and wakes every run loop to notice it.
+  void advance(double seconds);
+
+ private:
+  bool wasVirtual_;
+};
+
+}  // namespace talvenor::testing
