@@ -1,0 +1,162 @@
+#include "platform/foundation/text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/error.h"
+
+namespace talvenor::platform {
+namespace {
+
+TEST(TextTest, Utf16LengthTable) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"ascii", "abc", 3},
+      {"two-byte", "\xC3\xA9", 1},
+      {"CJK", "\xE4\xB8\xAD\xE6\x96\x87", 2},
+      {"outside the BMP counts two", "\xF0\x9F\x98\x80", 2},
+      {"mixed", "a\xF0\x9F\x98\x80" "b", 4},
+      {"invalid byte reads as one replacement", "a\xFF" "b", 3},
+      {"truncated sequence", "\xE4\xB8", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf16Length(c.text), c.length);
+    EXPECT_EQ(toUtf16(c.text).size(), c.length);
+  }
+}
+
+TEST(TextTest, SubstringsCountUtf16Units) {
+  const std::string picture = "photo\xF0\x9F\x98\x80.png";  // 5 + 2 + 4 units
+  EXPECT_EQ(utf16Length(picture), 11u);
+  // Insert before the last four characters, as picture names do.
+  const std::size_t cut = utf16Length(picture) - 4;
+  EXPECT_EQ(substringToIndex(picture, cut) + "_h" + substringFromIndex(picture, cut),
+            "photo\xF0\x9F\x98\x80_h.png");
+  EXPECT_EQ(substringWithRange(picture, {5, 2}), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(substringWithRange(picture, {5, 1}), "\xEF\xBF\xBD");  // half a pair
+  EXPECT_EQ(characterAtIndex("a\xC3\xA9", 1), u'\u00E9');
+  EXPECT_THROW(substringWithRange("abc", {2, 2}), Exception);
+  EXPECT_THROW(substringFromIndex("abc", 4), Exception);
+  EXPECT_THROW(characterAtIndex("abc", 3), Exception);
+  EXPECT_THROW(substringWithRange("abc", {Range::kNotFound, 1}), Exception);
+  EXPECT_EQ(substringFromIndex("abc", 3), "");
+}
+
+TEST(TextTest, RangeOfStringTable) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* target;
+    unsigned options;
+    Range expected;
+  };
+  const Case cases[] = {
+      {"found", "text/html; charset=utf-8", "charset=", 0, {11, 8}},
+      {"not found", "abc", "x", 0, {}},
+      {"empty target", "abc", "", 0, {}},
+      {"empty text", "", "a", 0, {}},
+      {"case differs", "Content-Type", "content", 0, {}},
+      {"case insensitive", "Content-Type", "content", kCaseInsensitiveSearch, {0, 7}},
+      {"case insensitive non-ASCII", "\xC3\x89T\xC3\x89", "\xC3\xA9t", kCaseInsensitiveSearch, {0, 2}},
+      {"backwards finds last", "a/b/c", "/", kBackwardsSearch, {3, 1}},
+      {"anchored at start", "http://x", "http", kAnchoredSearch, {0, 4}},
+      {"anchored misses", "xhttp", "http", kAnchoredSearch, {}},
+      {"anchored backwards is suffix", "a.zip", ".zip", kAnchoredSearch | kBackwardsSearch, {1, 4}},
+      {"after wide char", "\xF0\x9F\x98\x80://", "://", 0, {2, 3}},
+      {"target longer than text", "ab", "abc", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rangeOfString(c.text, c.target, c.options), c.expected);
+  }
+  EXPECT_EQ(rangeOfString("a-a-a", "a", 0, Range{1, 3}), (Range{2, 1}));
+  EXPECT_EQ(rangeOfString("a-a-a", "a", 0, Range{1, 100}), (Range{2, 1}));
+}
+
+TEST(TextTest, PrefixSuffixAndReplacement) {
+  EXPECT_TRUE(hasPrefix("MenuAdd1", "MenuAdd"));
+  EXPECT_FALSE(hasPrefix("abc", ""));
+  EXPECT_TRUE(hasSuffix("a.zip", ".zip"));
+  EXPECT_FALSE(hasSuffix("abc", ""));
+  EXPECT_EQ(stringByReplacingOccurrencesOfString("{\"a\":null,\"b\":null}", "null", "\"\""),
+            "{\"a\":\"\",\"b\":\"\"}");
+  EXPECT_EQ(stringByReplacingOccurrencesOfString("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(stringByReplacingOccurrencesOfString("abc", "", "x"), "abc");
+  EXPECT_EQ(stringByReplacingOccurrencesOfString("a%20b%20", "%20", " "), "a b ");
+  EXPECT_EQ(stringByReplacingOccurrencesOfString("NULL or Null", "null", "-", kCaseInsensitiveSearch), "- or -");
+}
+
+TEST(TextTest, ComponentsTable) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* separator;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"plain", "a|b|c", "|", {"a", "b", "c"}},
+      {"empty pieces count", "a,,b", ",", {"a", "", "b"}},
+      {"empty text", "", ",", {""}},
+      {"trailing separator", "dir/file/", "/", {"dir", "file", ""}},
+      {"leading separator", "/dir", "/", {"", "dir"}},
+      {"no separator", "abc", "=", {"abc"}},
+      {"multi-character separator", "http://host://x", "://", {"http", "host", "x"}},
+      {"empty separator", "abc", "", {"abc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pieces = componentsSeparatedByString(c.text, c.separator);
+    EXPECT_EQ(pieces, c.pieces);
+    if (*c.separator) {
+      EXPECT_EQ(componentsJoinedByString(pieces, c.separator), c.text);
+    }
+  }
+}
+
+TEST(TextTest, TrimmingTable) {
+  struct Case {
+    const char* name;
+    const char* text;
+    CharacterSet set;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"blanks", "  a b  ", CharacterSet::Whitespace, "a b"},
+      {"whitespace keeps newlines", "\n a \n", CharacterSet::Whitespace, "\n a \n"},
+      {"ideographic space is whitespace", "\xE3\x80\x80" "a\xE3\x80\x80", CharacterSet::Whitespace, "a"},
+      {"newlines too", "\r\n\ta\t\n", CharacterSet::WhitespaceAndNewline, "a"},
+      {"ideographic space U+3000", "\xE3\x80\x80" "a\xE3\x80\x80", CharacterSet::WhitespaceAndNewline, "a"},
+      {"next line U+0085", "\xC2\x85" "a\xC2\x85", CharacterSet::WhitespaceAndNewline, "a"},
+      {"no-break space", "\xC2\xA0" "a", CharacterSet::WhitespaceAndNewline, "a"},
+      {"all white", " \n ", CharacterSet::WhitespaceAndNewline, ""},
+      {"control characters", "\x01\x1F" "a\x7F", CharacterSet::ControlCharacters, "a"},
+      {"format character U+200B", "\xE2\x80\x8B" "a\xEF\xBB\xBF", CharacterSet::ControlCharacters, "a"},
+      {"controls keep blanks", " a ", CharacterSet::ControlCharacters, " a "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(stringByTrimmingCharactersInSet(c.text, c.set), c.expected);
+  }
+}
+
+TEST(TextTest, CaseMappingAndComparison) {
+  EXPECT_EQ(lowercaseString("ABC\xC3\x89"), "abc\xC3\xA9");
+  EXPECT_EQ(uppercaseString("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(lowercaseString("IDEA"), "idea");  // no Turkish dotless i
+  EXPECT_EQ(caseInsensitiveCompare("apple", "APPLE"), 0);
+  EXPECT_EQ(caseInsensitiveCompare("a", "B"), -1);
+  EXPECT_EQ(caseInsensitiveCompare("b", "A"), 1);
+  EXPECT_EQ(compare("a", "B"), 1);  // ordinal: "B" sorts first
+  EXPECT_EQ(compare("abc", "abc"), 0);
+  EXPECT_EQ(compare("ab", "abc"), -1);
+  // UTF-16 order puts U+FF5E after a supplementary character's surrogates.
+  EXPECT_EQ(compare("\xEF\xBD\x9E", "\xF0\x9F\x98\x80"), 1);
+}
+
+}  // namespace
+}  // namespace talvenor::platform
