@@ -1,0 +1,117 @@
+// JCDictionary: the dictionary class the strict JSON decoder builds its
+// objects as, an open-addressing hash table with linear probing whose
+// capacity always comes from a fixed table of sizes. It behaves as a
+// platform Dictionary towards every user and walks its entries in slot
+// order. Immutable unless the parse asked for mutable collections; a
+// mutable instance counts its mutations. JCDictionaryEnumerator walks the
+// keys of one dictionary.
+//
+// Thread safety: concurrent reads are safe; mutation needs external
+// synchronization.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "codec/json/jc_instance.h"
+#include "platform/foundation/collections.h"
+
+namespace talvenor {
+
+// The hash the dictionary files a key under (the platform hash of a
+// string key).
+std::uint32_t jcKeyHash(std::string_view key);
+
+// A key and object handed to the dictionary by the decoder, with the key's
+// hash already computed.
+struct JCKeyedObject {
+  std::string key;
+  std::uint32_t keyHash = 0;
+  platform::Value object;
+};
+
+class JCDictionary final : public platform::Dictionary, public std::enable_shared_from_this<JCDictionary> {
+ public:
+  // Adds the entries in order, so that a later equal key replaces an
+  // earlier one. The entries are moved from.
+  static std::shared_ptr<JCDictionary> create(std::span<JCKeyedObject> entries, bool isMutable,
+                                              const JCInstance& instance = JCInstance::first());
+  // The class's allocation path: always raises NSInvalidArgumentException.
+  [[noreturn]] static void alloc(const JCInstance& instance = JCInstance::first());
+
+  // The table capacity for n entries: the first size of the capacity table
+  // not below n x 1.33 rounded. Raises NSMallocException past the table.
+  static std::size_t capacityForCount(std::size_t n);
+
+  std::string className() const override;
+  bool isMutable() const override { return mutations_ != 0; }
+  std::size_t count() const override { return count_; }
+  const platform::Value& objectForKey(std::string_view key) const override;
+  void setObject(platform::Value value, std::string_view key) override;
+  void removeObjectForKey(std::string_view key) override;
+  // Walks the entries in slot order.
+  void forEach(const std::function<void(const std::string&, const platform::Value&)>& fn) const override;
+  std::uint64_t mutationCount() const override { return mutations_; }
+
+  // Writes each present object and key, in slot order, to the arrays given
+  // (either may be null). Each array must hold count() elements.
+  void getObjectsAndKeys(platform::Value* objects, std::string* keys) const;
+
+  // An immutable instance answers itself; a mutable one a new immutable
+  // platform dictionary with the same contents.
+  platform::DictionaryRef copy() const override;
+
+  std::size_t capacity() const { return capacity_; }
+  const JCInstance& instance() const { return instance_; }
+
+  struct Entry {
+    std::uint32_t keyHash = 0;
+    bool present = false;  // a slot without a key is empty
+    std::string key;
+    platform::Value object;
+  };
+  // Slot access for the enumerator. REQUIRES: slot < capacity().
+  const Entry& slot(std::size_t slot) const { return table_[slot]; }
+
+  JCDictionary(std::size_t capacity, bool isMutable, const JCInstance& instance);  // use create()
+
+ private:
+  // Index of the slot holding key, or capacity_ when absent.
+  std::size_t find(std::string_view key, std::uint32_t hash) const;
+  // Files the entry at the first free slot from its hash, after removing
+  // an equal key. Drops it when the table is full.
+  void add(std::uint32_t hash, std::string key, platform::Value object);
+  void removeSlot(std::size_t slot);
+  void resizeIfNecessary();
+  void noteMutation();
+
+  std::size_t count_ = 0;
+  std::size_t capacity_;
+  std::uint32_t mutations_;  // 0: immutable
+  std::unique_ptr<Entry[]> table_;
+  const JCInstance& instance_;
+};
+
+// Walks the keys of a dictionary in slot order; keeps the dictionary alive.
+class JCDictionaryEnumerator final {
+ public:
+  explicit JCDictionaryEnumerator(std::shared_ptr<const JCDictionary> dictionary);
+  // The next key, or absent at the end.
+  platform::Value nextObject();
+  // The keys nextObject would still give.
+  platform::ArrayRef allObjects();
+  std::string className() const;
+
+ private:
+  std::shared_ptr<const JCDictionary> dictionary_;
+  std::size_t nextSlot_ = 0;
+};
+
+// keyEnumerator of a JCDictionary.
+JCDictionaryEnumerator keyEnumerator(const std::shared_ptr<const JCDictionary>& dictionary);
+
+}  // namespace talvenor

@@ -1,0 +1,98 @@
+// The strict decoder's parse state: the scan position with line counting,
+// the current token, the object stacks that collect a container's members
+// before the container is made, the value cache and the first error of the
+// parse. Private to the decoder.
+//
+// Thread safety: none; one parse at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/json/jc_dictionary.h"
+#include "codec/json/jc_instance.h"
+#include "codec/json/jc_value_cache.h"
+#include "platform/foundation/error.h"
+#include "platform/foundation/value.h"
+
+namespace talvenor {
+
+enum class JCTokenType : std::uint8_t {
+  None = 0,
+  Number = 1,
+  String = 2,
+  ObjectBegin = 3,
+  ObjectEnd = 4,
+  ArrayBegin = 5,
+  ArrayEnd = 6,
+  Separator = 7,
+  Comma = 8,
+  True = 9,
+  False = 10,
+  Null = 11,
+};
+
+class JCParseState final {
+ public:
+  JCParseState(unsigned options, const JCInstance& instance) : options_(options), instance_(instance) {}
+  JCParseState(const JCParseState&) = delete;
+  JCParseState& operator=(const JCParseState&) = delete;
+
+  // Parses one document; absent on failure, with *error set when given.
+  platform::Value parse(const std::uint8_t* bytes, std::size_t length, bool mutableCollections,
+                        platform::ErrorRef* error);
+
+  JCValueCache& cache() { return cache_; }
+
+ private:
+  struct Position {
+    std::size_t atIndex = 0;
+    std::size_t lineNumber = 1;
+    std::size_t lineStart = 0;
+  };
+  struct Token {
+    std::size_t start = 0;   // offset of the token's first byte
+    std::size_t length = 0;  // bytes of the token, quotes included
+    JCTokenType type = JCTokenType::None;
+    JCTokenValue value;
+  };
+  // Expectation sets of the container parsers.
+  enum Expect : unsigned { kExpectValue = 1, kExpectComma = 2, kExpectClose = 4 };
+
+  bool option(unsigned flag) const { return (options_ & flag) != 0; }
+  void recordError(const std::string& message);
+  void recordInternalError(const char* message, int line);
+
+  std::size_t newlineLength(std::size_t at) const;
+  void skipWhitespace();
+  bool nextToken();
+  bool scanString();
+  bool scanStringSlow(const std::uint8_t* stop);
+  bool appendEscape(const std::uint8_t*& p);
+  bool scanNumber();
+  bool scanLiteral(const char* text, std::size_t length, JCTokenType type);
+
+  platform::Value buildValue(std::size_t depth);
+  platform::Value parseArray(std::size_t depth);
+  platform::Value parseDictionary(std::size_t depth);
+  void recordExpectation(unsigned expect, const char* valueWord, const char* closeWord);
+
+  const unsigned options_;
+  const JCInstance& instance_;
+
+  const std::uint8_t* input_ = nullptr;
+  std::size_t length_ = 0;
+  Position position_;
+  Position previous_;
+  Token token_;
+  std::string tokenBuffer_;  // unescaped string bytes
+  std::vector<platform::Value> arrayStack_;
+  std::vector<JCKeyedObject> entryStack_;
+  JCValueCache cache_;
+  platform::ErrorRef error_;
+  bool mutableCollections_ = false;
+};
+
+}  // namespace talvenor

@@ -1,0 +1,749 @@
+// The strict decoder's scanner and recursive builder.
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include "codec/json/jc_array.h"
+#include "codec/json/jc_parse_state.h"
+#include "codec/json/jc_utf8.h"
+#include "codec/json/json_decoder.h"
+
+namespace talvenor {
+
+using platform::Value;
+
+namespace {
+
+constexpr const char* kSourceFile = "jc_parser.cpp";
+constexpr const char* kUnexpectedToken =
+    "Unexpected token, wanted '{', '}', '[', ']', ',', ':', 'true', 'false', 'null', '\"STRING\"', 'NUMBER'.";
+constexpr const char* kInvalidString = "Invalid string.";
+constexpr const char* kInvalidNumber = "Invalid number.";
+constexpr const char* kIllegalEscape = "Illegal \\u Unicode escape sequence.";
+
+// Byte classes of the string scanner's fast path.
+enum : std::uint8_t { kPlain = 0, kQuote = 1, kBackslash = 2, kControl = 3, kHigh = 4 };
+
+constexpr auto kStringClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x20) table[b] = kControl;
+    else if (b == '"') table[b] = kQuote;
+    else if (b == '\\') table[b] = kBackslash;
+    else if (b >= 0x80) table[b] = kHigh;
+    else table[b] = kPlain;
+  }
+  return table;
+}();
+
+template <bool kAlternate>
+std::uint32_t hashBytes(std::uint32_t hash, const std::uint8_t* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) hash = jcHashStep(kAlternate, hash, bytes[i]);
+  return hash;
+}
+
+std::uint32_t hashValueBytes(bool alternate, std::uint32_t hash, const std::uint8_t* bytes, std::size_t length) {
+  return alternate ? hashBytes<true>(hash, bytes, length) : hashBytes<false>(hash, bytes, length);
+}
+
+int hexValue(std::uint8_t b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+  return -1;
+}
+
+bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+bool beginsValue(JCTokenType type) {
+  switch (type) {
+    case JCTokenType::Number:
+    case JCTokenType::String:
+    case JCTokenType::ObjectBegin:
+    case JCTokenType::ArrayBegin:
+    case JCTokenType::True:
+    case JCTokenType::False:
+    case JCTokenType::Null:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The sign of a decimal literal's magnitude: positive when its first
+// significant digit stands at or above the units place.
+bool magnitudeAtLeastOne(std::string_view token) {
+  long exponent = 0;
+  long firstDigitPlace = 0;  // power of ten of the first non-zero digit
+  bool found = false;
+  long place = 0;
+  std::size_t i = token[0] == '-' ? 1 : 0;
+  std::size_t intDigits = 0;
+  for (std::size_t j = i; j < token.size() && isDigit(static_cast<std::uint8_t>(token[j])); ++j) ++intDigits;
+  place = static_cast<long>(intDigits) - 1;
+  for (; i < token.size(); ++i) {
+    char c = token[i];
+    if (c == '.') continue;
+    if (c == 'e' || c == 'E') {
+      long sign = 1;
+      ++i;
+      if (i < token.size() && (token[i] == '+' || token[i] == '-')) sign = token[i++] == '-' ? -1 : 1;
+      for (; i < token.size(); ++i)
+        if (exponent < 100000000) exponent = exponent * 10 + (token[i] - '0');
+      exponent *= sign;
+      break;
+    }
+    if (!found && c != '0') {
+      found = true;
+      firstDigitPlace = place;
+    }
+    --place;
+  }
+  return found && firstDigitPlace + exponent >= 0;
+}
+
+}  // namespace
+
+void JCParseState::recordError(const std::string& message) {
+  if (error_) return;
+  auto info = platform::Dictionary::make(true);
+  info->setObject(Value(message), platform::NSLocalizedDescriptionKey);
+  info->setObject(Value(static_cast<unsigned long long>(position_.atIndex)), instance_.atIndexKey);
+  info->setObject(Value(static_cast<unsigned long long>(position_.lineNumber)), instance_.lineNumberKey);
+  error_ = std::make_shared<platform::Error>(std::string(instance_.errorDomain), -1, std::move(info));
+}
+
+void JCParseState::recordInternalError(const char* message, int line) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, message, kSourceFile, static_cast<long>(line));
+  recordError(buffer);
+}
+
+Value JCParseState::parse(const std::uint8_t* bytes, std::size_t length, bool mutableCollections,
+                          platform::ErrorRef* error) {
+  input_ = bytes;
+  length_ = length;
+  position_ = Position{};
+  previous_ = position_;
+  error_.reset();
+  mutableCollections_ = mutableCollections;
+
+  Value result;
+  bool failed = true;
+  if (length_ > 0 && nextToken()) {
+    if (token_.type != JCTokenType::ArrayBegin && token_.type != JCTokenType::ObjectBegin) {
+      recordError("Expected either '[' or '{'.");
+    } else {
+      result = buildValue(0);
+      if (!result.isAbsent()) {
+        failed = false;
+        skipWhitespace();
+        if (position_.atIndex < length_ && !option(JCParseAllowTrailingText)) {
+          recordError("A valid JSON object was parsed but there were additional non-white-space characters remaining.");
+          result = Value();
+        }
+      }
+    }
+  }
+  if (failed) {
+    if (position_.atIndex >= length_) recordError("Reached the end of the buffer.");
+    recordError("Unable to parse JSON.");
+    result = Value();
+  }
+  if (error_ && error) *error = error_;
+
+  // Nothing of the input outlives the parse; the stacks keep their room.
+  arrayStack_.clear();
+  entryStack_.clear();
+  error_.reset();
+  input_ = nullptr;
+  length_ = 0;
+  position_ = previous_ = Position{};
+  mutableCollections_ = false;
+  return result;
+}
+
+std::size_t JCParseState::newlineLength(std::size_t at) const {
+  const std::uint8_t b = input_[at];
+  if (b == '\n') return 1;
+  if (b == '\r') return (at + 1 < length_ && input_[at + 1] == '\n') ? 2 : 1;
+  if (option(JCParseUnicodeLineBreaks)) {
+    if (b == 0xE2 && at + 2 < length_ && input_[at + 1] == 0x80 && (input_[at + 2] == 0xA8 || input_[at + 2] == 0xA9))
+      return 3;
+    if (b == 0xC2 && at + 1 < length_ && input_[at + 1] == 0x85) return 2;
+  }
+  return 0;
+}
+
+void JCParseState::skipWhitespace() {
+  std::size_t& at = position_.atIndex;
+  while (at < length_) {
+    const std::uint8_t b = input_[at];
+    if (b == ' ' || b == '\t') {
+      ++at;
+      continue;
+    }
+    if (std::size_t n = newlineLength(at)) {
+      at += n;
+      ++position_.lineNumber;
+      position_.lineStart = at;
+      continue;
+    }
+    if (b == '/' && option(JCParseAcceptComments) && at + 1 < length_) {
+      if (input_[at + 1] == '/') {
+        at += 2;
+        while (at < length_) {
+          if (std::size_t n = newlineLength(at)) {
+            at += n;
+            ++position_.lineNumber;
+            position_.lineStart = at;
+            break;
+          }
+          ++at;
+        }
+        continue;
+      }
+      if (input_[at + 1] == '*') {
+        at += 2;
+        while (at < length_) {
+          if (input_[at] == '*' && at + 1 < length_ && input_[at + 1] == '/') {
+            at += 2;
+            break;
+          }
+          if (std::size_t n = newlineLength(at)) {
+            at += n;
+            ++position_.lineNumber;
+            position_.lineStart = at;
+            continue;
+          }
+          ++at;
+        }
+        continue;
+      }
+    }
+    break;
+  }
+}
+
+bool JCParseState::scanLiteral(const char* text, std::size_t length, JCTokenType type) {
+  const std::size_t at = position_.atIndex;
+  // The literal must be followed by at least one more byte.
+  if (at + length < length_ && std::memcmp(input_ + at, text, length) == 0) {
+    token_.type = type;
+    token_.length = length;
+    position_.atIndex = at + length;
+    return true;
+  }
+  recordError(kUnexpectedToken);
+  return false;
+}
+
+bool JCParseState::nextToken() {
+  previous_ = position_;
+  skipWhitespace();
+  token_.start = position_.atIndex;
+  token_.length = 0;
+  token_.type = JCTokenType::None;
+  if (position_.atIndex >= length_) {
+    recordError(kUnexpectedToken);
+    return false;
+  }
+  const std::uint8_t b = input_[position_.atIndex];
+  auto single = [&](JCTokenType type) {
+    token_.type = type;
+    token_.length = 1;
+    ++position_.atIndex;
+    return true;
+  };
+  switch (b) {
+    case '"':
+      if (scanString()) return true;
+      recordError(kUnexpectedToken);
+      return false;
+    case '-':
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+      if (scanNumber()) return true;
+      recordError(kUnexpectedToken);
+      return false;
+    case '{': return single(JCTokenType::ObjectBegin);
+    case '}': return single(JCTokenType::ObjectEnd);
+    case '[': return single(JCTokenType::ArrayBegin);
+    case ']': return single(JCTokenType::ArrayEnd);
+    case ':': return single(JCTokenType::Separator);
+    case ',': return single(JCTokenType::Comma);
+    case 't': return scanLiteral("true", 4, JCTokenType::True);
+    case 'f': return scanLiteral("false", 5, JCTokenType::False);
+    case 'n': return scanLiteral("null", 4, JCTokenType::Null);
+    default:
+      recordError(kUnexpectedToken);
+      return false;
+  }
+}
+
+bool JCParseState::scanString() {
+  const std::uint8_t* const end = input_ + length_;
+  const std::uint8_t* const first = input_ + position_.atIndex + 1;
+  const std::uint8_t* p = first;
+  // Fast path: no escapes and well-formed UTF-8, so the value is the input
+  // bytes themselves.
+  for (;;) {
+    if (p >= end) {
+      recordError(kInvalidString);
+      return false;
+    }
+    const std::uint8_t cls = kStringClass[*p];
+    if (cls == kPlain) {
+      ++p;
+      continue;
+    }
+    if (cls == kQuote) break;
+    if (cls == kControl) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "Invalid character < 0x20 found in string: 0x%2.2x.", *p);
+      recordError(buffer);
+      recordError(kInvalidString);
+      return false;
+    }
+    if (cls == kHigh) {
+      const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
+      if (seq.result == jc_utf8::SequenceResult::Legal) {
+        p = seq.next;
+        continue;
+      }
+    }
+    return scanStringSlow(p);
+  }
+  token_.type = JCTokenType::String;
+  token_.length = static_cast<std::size_t>(p + 1 - (first - 1));
+  token_.value.type = JCValueType::String;
+  token_.value.bytes = first;
+  token_.value.length = static_cast<std::size_t>(p - first);
+  token_.value.hash = hashValueBytes(instance_.alternateHashStep, kJCHashSeed, first, token_.value.length);
+  position_.atIndex = static_cast<std::size_t>(p + 1 - input_);
+  return true;
+}
+
+bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
+  const std::uint8_t* const end = input_ + length_;
+  const std::uint8_t* const first = input_ + position_.atIndex + 1;
+  tokenBuffer_.assign(reinterpret_cast<const char*>(first), static_cast<std::size_t>(stop - first));
+  const std::uint8_t* p = stop;
+  for (;;) {
+    if (p >= end) {
+      recordError(kInvalidString);
+      return false;
+    }
+    const std::uint8_t b = *p;
+    if (b == '"') break;
+    if (b == '\\') {
+      if (!appendEscape(p)) {
+        recordError(kInvalidString);
+        return false;
+      }
+      continue;
+    }
+    if (b < 0x20) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "Invalid character < 0x20 found in string: 0x%2.2x.", b);
+      recordError(buffer);
+      recordError(kInvalidString);
+      return false;
+    }
+    if (b >= 0x80) {
+      const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
+      if (seq.result == jc_utf8::SequenceResult::Legal) {
+        tokenBuffer_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(seq.next - p));
+      } else if (seq.result == jc_utf8::SequenceResult::CutOff) {
+        recordError("End of buffer reached while parsing UTF8 in \"\" string.");
+        recordError(kInvalidString);
+        return false;
+      } else if (option(JCParseReplaceInvalidUnicode)) {
+        jc_utf8::appendCodePoint(tokenBuffer_, 0xFFFD);
+      } else {
+        recordError("Illegal UTF8 sequence found in \"\" string.");
+        recordError(kInvalidString);
+        return false;
+      }
+      p = seq.next;
+      continue;
+    }
+    tokenBuffer_.push_back(static_cast<char>(b));
+    ++p;
+  }
+  token_.type = JCTokenType::String;
+  token_.length = static_cast<std::size_t>(p + 1 - (first - 1));
+  token_.value.type = JCValueType::String;
+  token_.value.bytes = reinterpret_cast<const std::uint8_t*>(tokenBuffer_.data());
+  token_.value.length = tokenBuffer_.size();
+  token_.value.hash = hashValueBytes(instance_.alternateHashStep, kJCHashSeed, token_.value.bytes, token_.value.length);
+  position_.atIndex = static_cast<std::size_t>(p + 1 - input_);
+  return true;
+}
+
+// Handles the escape at p (a backslash), appending its bytes; p moves past
+// it. Records the message and returns false on a bad escape.
+bool JCParseState::appendEscape(const std::uint8_t*& p) {
+  const std::uint8_t* const end = input_ + length_;
+  if (p + 1 >= end) {
+    p = end;
+    return false;
+  }
+  const std::uint8_t letter = p[1];
+  char simple = 0;
+  switch (letter) {
+    case '"': simple = '"'; break;
+    case '\\': simple = '\\'; break;
+    case '/': simple = '/'; break;
+    case 'b': simple = '\b'; break;
+    case 'f': simple = '\f'; break;
+    case 'n': simple = '\n'; break;
+    case 'r': simple = '\r'; break;
+    case 't': simple = '\t'; break;
+    case 'u': break;
+    default:
+      recordError("Invalid escape sequence found in \"\" string.");
+      return false;
+  }
+  if (simple) {
+    tokenBuffer_.push_back(simple);
+    p += 2;
+    return true;
+  }
+
+  // Reads the four hex digits at q into *unit.
+  auto readQuad = [&](const std::uint8_t* q, std::uint32_t* unit) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (q + i >= end) return false;  // the string runs out: "Invalid string."
+      const int digit = hexValue(q[i]);
+      if (digit < 0) {
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer,
+                      "Unexpected character found in \\u Unicode escape sequence.  Found '%c', expected [0-9a-fA-F].",
+                      q[i]);
+        recordError(buffer);
+        return false;
+      }
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    *unit = value;
+    return true;
+  };
+
+  std::uint32_t unit = 0;
+  if (!readQuad(p + 2, &unit)) return false;
+  const bool replace = option(JCParseReplaceInvalidUnicode);
+  p += 6;
+  char32_t codePoint = unit;
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (!(p + 1 < end && p[0] == '\\' && p[1] == 'u')) {
+      if (!replace) {
+        recordError("Required a second \\u Unicode escape sequence following a surrogate \\u Unicode escape sequence.");
+        return false;
+      }
+      jc_utf8::appendCodePoint(tokenBuffer_, 0xFFFD);
+      return true;
+    }
+    std::uint32_t low = 0;
+    if (!readQuad(p + 2, &low)) return false;
+    p += 6;
+    if (low < 0xDC00 || low > 0xDFFF) {
+      if (!replace) {
+        recordError(kIllegalEscape);
+        return false;
+      }
+      jc_utf8::appendCodePoint(tokenBuffer_, 0xFFFD);
+      return true;
+    }
+    codePoint = (unit << 10) + low - 56613888u;
+  } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (!replace) {
+      recordError(kIllegalEscape);
+      return false;
+    }
+    codePoint = 0xFFFD;
+  }
+  if (jc_utf8::isRefusedCodePoint(codePoint)) {
+    if (!replace) {
+      recordError(kIllegalEscape);
+      return false;
+    }
+    codePoint = 0xFFFD;
+  }
+  jc_utf8::appendCodePoint(tokenBuffer_, codePoint);
+  return true;
+}
+
+bool JCParseState::scanNumber() {
+  const std::size_t start = position_.atIndex;
+  std::size_t at = start;
+  bool isDouble = false;
+  auto fail = [&](std::size_t stoppedAt) {
+    position_.atIndex = stoppedAt;
+    recordError(kInvalidNumber);
+    return false;
+  };
+  if (input_[at] == '-') ++at;
+  if (at >= length_ || !isDigit(input_[at])) return fail(at);
+  if (input_[at] == '0') {
+    ++at;
+  } else {
+    while (at < length_ && isDigit(input_[at])) ++at;
+  }
+  if (at < length_ && input_[at] == '.') {
+    ++at;
+    isDouble = true;
+    if (at >= length_ || !isDigit(input_[at])) return fail(at);
+    while (at < length_ && isDigit(input_[at])) ++at;
+  }
+  if (at < length_ && (input_[at] == 'e' || input_[at] == 'E')) {
+    ++at;
+    isDouble = true;
+    if (at < length_ && (input_[at] == '+' || input_[at] == '-')) ++at;
+    if (at >= length_ || !isDigit(input_[at])) return fail(at);
+    while (at < length_ && isDigit(input_[at])) ++at;
+  }
+  // A number must be followed by a byte that ends it.
+  if (at >= length_) return fail(at);
+  position_.atIndex = at;
+
+  const char* text = reinterpret_cast<const char*>(input_ + start);
+  const std::size_t textLength = at - start;
+  const std::string_view token(text, textLength);
+  if (token == "-0") isDouble = true;
+
+  JCTokenValue& value = token_.value;
+  char message[512];
+  const int shown = static_cast<int>(std::min<std::size_t>(textLength, 200));
+  auto numberFailure = [&](const char* what) {
+    recordError(what);
+    recordError(kInvalidNumber);
+    return false;
+  };
+  std::uint32_t hash = kJCHashSeed;
+  if (isDouble) {
+    double d = 0;
+    const auto result = std::from_chars(text, text + textLength, d);
+    if (result.ec == std::errc::result_out_of_range) {
+      const bool overflow = magnitudeAtLeastOne(token);
+      std::snprintf(message, sizeof message, "The value '%.*s' could not be represented as a 'double' due to %s.",
+                    shown, text, overflow ? "overflow" : "underflow");
+      return numberFailure(message);
+    }
+    if (result.ec != std::errc()) return numberFailure(kInvalidNumber);
+    if (result.ptr != text + textLength)
+      return numberFailure("The conversion function did not consume all of the number tokens characters.");
+    value.type = JCValueType::Double;
+    value.number.doubleValue = d;
+    hash += static_cast<std::uint32_t>(JCValueType::Double);
+  } else if (text[0] == '-') {
+    long long n = 0;
+    const auto result = std::from_chars(text, text + textLength, n);
+    if (result.ec == std::errc::result_out_of_range) {
+      std::snprintf(message, sizeof message,
+                    "The value '%.*s' exceeded the minimum value that could be represented: %lld.", shown, text,
+                    std::numeric_limits<long long>::min());
+      return numberFailure(message);
+    }
+    if (result.ec != std::errc()) return numberFailure(kInvalidNumber);
+    if (result.ptr != text + textLength)
+      return numberFailure("The conversion function did not consume all of the number tokens characters.");
+    value.type = JCValueType::LongLong;
+    value.number.signedValue = n;
+    hash += static_cast<std::uint32_t>(JCValueType::LongLong) + static_cast<std::uint32_t>(n);
+  } else {
+    unsigned long long n = 0;
+    const auto result = std::from_chars(text, text + textLength, n);
+    if (result.ec == std::errc::result_out_of_range) {
+      std::snprintf(message, sizeof message,
+                    "The value '%.*s' exceeded the maximum value that could be represented: %llu.", shown, text,
+                    std::numeric_limits<unsigned long long>::max());
+      return numberFailure(message);
+    }
+    if (result.ec != std::errc()) return numberFailure(kInvalidNumber);
+    if (result.ptr != text + textLength)
+      return numberFailure("The conversion function did not consume all of the number tokens characters.");
+    value.type = JCValueType::UnsignedLongLong;
+    value.number.unsignedValue = n;
+    hash += static_cast<std::uint32_t>(JCValueType::UnsignedLongLong) + static_cast<std::uint32_t>(n);
+  }
+  value.bytes = reinterpret_cast<const std::uint8_t*>(&value.number);
+  value.length = sizeof value.number;
+  value.hash = hashValueBytes(instance_.alternateHashStep, hash, value.bytes, value.length);
+  token_.type = JCTokenType::Number;
+  token_.length = textLength;
+  return true;
+}
+
+Value JCParseState::buildValue(std::size_t depth) {
+  switch (token_.type) {
+    case JCTokenType::Number:
+    case JCTokenType::String:
+      return cache_.objectFor(token_.value);
+    case JCTokenType::ArrayBegin:
+      return parseArray(depth + 1);
+    case JCTokenType::ObjectBegin:
+      return parseDictionary(depth + 1);
+    case JCTokenType::True:
+      return Value(true);
+    case JCTokenType::False:
+      return Value(false);
+    case JCTokenType::Null:
+      return Value::null();
+    default:
+      recordInternalError("Internal error: Unknown token type. %s line #%ld", __LINE__);
+      return Value();
+  }
+}
+
+void JCParseState::recordExpectation(unsigned expect, const char* valueWord, const char* closeWord) {
+  const char* words[3];
+  int count = 0;
+  if (expect & kExpectValue) words[count++] = valueWord;
+  if (expect & kExpectComma) words[count++] = "a comma";
+  if (expect & kExpectClose) words[count++] = closeWord;
+  const int width = static_cast<int>(token_.length);
+  const char* bytes = reinterpret_cast<const char*>(input_ + token_.start);
+  char message[512];
+  if (count == 1) {
+    std::snprintf(message, sizeof message, "Expected %s, not '%*.*s'", words[0], width, width, bytes);
+  } else if (count == 2) {
+    std::snprintf(message, sizeof message, "Expected %s or %s, not '%*.*s'", words[0], words[1], width, width, bytes);
+  } else {
+    std::snprintf(message, sizeof message, "Expected %s, %s, or %s, not '%*.*s", words[0], words[1], words[2], width,
+                  width, bytes);
+  }
+  recordError(message);
+}
+
+Value JCParseState::parseArray(std::size_t depth) {
+  if (depth > kJCMaximumNestingDepth) {
+    recordError("Maximum nesting depth of 512 exceeded.");
+    return Value();
+  }
+  const std::size_t start = arrayStack_.size();
+  unsigned expect = kExpectValue | kExpectClose;
+  auto fail = [&] {
+    arrayStack_.resize(start);
+    return Value();
+  };
+  while (position_.atIndex < length_) {
+    if (!nextToken()) return fail();
+    if (beginsValue(token_.type)) {
+      if (!(expect & kExpectValue)) {
+        recordError("Unexpected value.");
+        return fail();
+      }
+      Value element = buildValue(depth);
+      if (element.isAbsent()) {
+        recordError("Internal error: Object == NULL");
+        return fail();
+      }
+      arrayStack_.push_back(std::move(element));
+      expect = kExpectComma | kExpectClose;
+    } else if (token_.type == JCTokenType::ArrayEnd) {
+      if (!(expect & kExpectClose)) {
+        recordError("Unexpected ']'.");
+        return fail();
+      }
+      instance_.check(arrayStack_.size() >= start, "objectStack->index >= startingObjectIndex");
+      std::vector<Value> objects(std::make_move_iterator(arrayStack_.begin() + static_cast<std::ptrdiff_t>(start)),
+                                 std::make_move_iterator(arrayStack_.end()));
+      arrayStack_.resize(start);
+      return Value(std::static_pointer_cast<platform::Array>(
+          JCArray::create(std::move(objects), mutableCollections_, instance_)));
+    } else if (token_.type == JCTokenType::Comma) {
+      if (!(expect & kExpectComma)) {
+        recordError("Unexpected ','.");
+        return fail();
+      }
+      expect = kExpectValue;
+    } else {
+      recordExpectation(expect, "a value", "a ']'");
+      return fail();
+    }
+  }
+  return fail();
+}
+
+Value JCParseState::parseDictionary(std::size_t depth) {
+  if (depth > kJCMaximumNestingDepth) {
+    recordError("Maximum nesting depth of 512 exceeded.");
+    return Value();
+  }
+  const std::size_t start = entryStack_.size();
+  unsigned expect = kExpectValue | kExpectClose;  // the value slot stands for a key here
+  auto fail = [&] {
+    entryStack_.resize(start);
+    return Value();
+  };
+  while (position_.atIndex < length_) {
+    if (!nextToken()) return fail();
+    if (token_.type == JCTokenType::ObjectEnd) {
+      if (!(expect & kExpectClose)) {
+        recordError("Unexpected '}'.");
+        return fail();
+      }
+      instance_.check(entryStack_.size() >= start, "objectStack->index >= startingObjectIndex");
+      auto dictionary = JCDictionary::create(
+          std::span<JCKeyedObject>(entryStack_.data() + start, entryStack_.size() - start), mutableCollections_,
+          instance_);
+      entryStack_.resize(start);
+      return Value(std::static_pointer_cast<platform::Dictionary>(std::move(dictionary)));
+    }
+    if (token_.type == JCTokenType::Comma) {
+      if (!(expect & kExpectComma)) {
+        recordError("Unexpected ','.");
+        return fail();
+      }
+      expect = kExpectValue;
+      continue;
+    }
+    if (token_.type != JCTokenType::String) {
+      recordExpectation(expect, "a \"STRING\"", "a '}'");
+      return fail();
+    }
+    if (!(expect & kExpectValue)) {
+      recordError("Unexpected string.");
+      return fail();
+    }
+    Value key = cache_.objectFor(token_.value);
+    if (!key.isString()) {
+      recordError("Internal error: Key == NULL.");
+      return fail();
+    }
+    std::uint32_t keyHash = 0;
+    const int item = token_.value.cacheItem;
+    if (item >= 0 && cache_.keyHash(item) != 0) {
+      keyHash = cache_.keyHash(item);
+    } else {
+      keyHash = jcKeyHash(*key.asString());
+      if (item >= 0) cache_.setKeyHash(item, keyHash);
+    }
+
+    if (!nextToken()) return fail();
+    if (token_.type != JCTokenType::Separator) {
+      recordError("Expected ':'.");
+      return fail();
+    }
+    if (!nextToken()) return fail();
+    if (!beginsValue(token_.type)) {
+      recordExpectation(expect, "a value", "a '}'");
+      return fail();
+    }
+    Value object = buildValue(depth);
+    if (object.isAbsent()) {
+      recordError("Internal error: Object == NULL.");
+      return fail();
+    }
+    entryStack_.push_back(JCKeyedObject{*key.asString(), keyHash, std::move(object)});
+    expect = kExpectComma | kExpectClose;
+  }
+  return fail();
+}
+
+}  // namespace talvenor

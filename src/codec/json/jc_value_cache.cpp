@@ -1,0 +1,103 @@
+#include "codec/json/jc_value_cache.h"
+
+#include <cstring>
+
+namespace talvenor {
+
+using platform::Number;
+using platform::Value;
+
+namespace {
+
+Value makeObject(const JCTokenValue& token) {
+  switch (token.type) {
+    case JCValueType::String:
+      return Value(std::string(reinterpret_cast<const char*>(token.bytes), token.length));
+    case JCValueType::LongLong:
+      return Value(Number(token.number.signedValue));
+    case JCValueType::UnsignedLongLong:
+      // Values below 2^63 are kept as signed 64-bit numbers, as the
+      // platform's number class does.
+      if (token.number.unsignedValue >> 63) return Value(Number(token.number.unsignedValue));
+      return Value(Number(static_cast<long long>(token.number.unsignedValue)));
+    case JCValueType::Double:
+      return Value(Number(token.number.doubleValue));
+    case JCValueType::None:
+      break;
+  }
+  return Value();
+}
+
+}  // namespace
+
+JCValueCache::JCValueCache() = default;
+
+bool JCValueCache::matches(const Item& item, const JCTokenValue& token) const {
+  if (item.hash != token.hash || item.length != token.length || item.type != token.type) return false;
+  if (token.type == JCValueType::String) {
+    const std::string& text = *item.object.asString();
+    return std::memcmp(text.data(), token.bytes, token.length) == 0;
+  }
+  return std::memcmp(item.bytes.data(), token.bytes, token.length) == 0;
+}
+
+void JCValueCache::age() {
+  prngLfsr_ = (prngLfsr_ >> 1) ^ ((prngLfsr_ & 1u) ? 2149580803u : 0u);
+  ages_[prngLfsr_ & (kItemCount - 1)] >>= 1;
+}
+
+Value JCValueCache::objectFor(JCTokenValue& token) {
+  token.cacheItem = -1;
+  if (token.type == JCValueType::String && token.length == 0) return Value(std::string());
+
+  int place = -1;
+  std::size_t bucket = token.hash & (kItemCount - 1);
+  const std::size_t step = token.length + static_cast<std::size_t>(token.type) + 3;
+  for (std::size_t x = 0; x < 4; ++x) {
+    Item& item = items_[bucket];
+    if (item.object.isAbsent()) {
+      place = static_cast<int>(bucket);
+      break;
+    }
+    if (matches(item, token)) {
+      ages_[bucket] = static_cast<std::uint8_t>(ages_[bucket] * 2 + 1);
+      token.cacheItem = static_cast<int>(bucket);
+      return item.object;
+    }
+    if (place < 0) {
+      if (ages_[bucket] == 0) {
+        place = static_cast<int>(bucket);
+      } else {
+        ages_[bucket] >>= 1;
+        age();
+        age();
+      }
+    }
+    bucket = (token.hash + (x + 1) * step) & (kItemCount - 1);
+  }
+
+  Value object = makeObject(token);
+  if (place >= 0 && !object.isAbsent()) {
+    Item& item = items_[static_cast<std::size_t>(place)];
+    item.object = object;
+    item.hash = token.hash;
+    item.keyHash = 0;
+    item.length = token.length;
+    item.type = token.type;
+    if (token.type == JCValueType::String) {
+      item.bytes.clear();
+    } else {
+      item.bytes.assign(reinterpret_cast<const char*>(token.bytes), token.length);
+    }
+    ages_[static_cast<std::size_t>(place)] = 0;
+    token.cacheItem = place;
+  }
+  return object;
+}
+
+void JCValueCache::clear() {
+  for (auto& item : items_) item = Item{};
+  ages_.fill(0);
+}
+
+}  // namespace talvenor

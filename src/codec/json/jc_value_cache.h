@@ -1,0 +1,75 @@
+// The strict decoder's value cache: 1024 buckets that map the bytes of a
+// string or number token to the value made from them, so that repeated keys
+// and values cost one probe. Buckets age; a pseudo-random walk (an LFSR)
+// halves the age of other buckets so that unused entries make room.
+//
+// Thread safety: none; a cache belongs to one decoder, which serves one
+// parse at a time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/value.h"
+
+namespace talvenor {
+
+// The value types of tokens, numbered by primes as they take part in the
+// probe sequence.
+enum class JCValueType : std::uint8_t { None = 0, String = 5, LongLong = 7, UnsignedLongLong = 11, Double = 13 };
+
+// A token's value as the scanner found it.
+struct JCTokenValue {
+  const std::uint8_t* bytes = nullptr;  // the unescaped string bytes, or the 8 number bytes
+  std::size_t length = 0;
+  JCValueType type = JCValueType::None;
+  std::uint32_t hash = 0;
+  union {
+    long long signedValue;
+    unsigned long long unsignedValue;
+    double doubleValue;
+  } number{};
+  int cacheItem = -1;  // the bucket that produced or stored the value, or -1
+};
+
+class JCValueCache final {
+ public:
+  static constexpr std::size_t kItemCount = 1024;
+
+  JCValueCache();
+  JCValueCache(const JCValueCache&) = delete;
+  JCValueCache& operator=(const JCValueCache&) = delete;
+
+  // The value for a string or number token; sets token.cacheItem. An empty
+  // string never touches the cache.
+  platform::Value objectFor(JCTokenValue& token);
+
+  // The key hash remembered in a bucket, 0 when not known yet.
+  std::uint32_t keyHash(int item) const { return items_[static_cast<std::size_t>(item)].keyHash; }
+  void setKeyHash(int item, std::uint32_t hash) { items_[static_cast<std::size_t>(item)].keyHash = hash; }
+
+  // Forgets every cached value.
+  void clear();
+
+ private:
+  struct Item {
+    platform::Value object;  // absent: empty bucket
+    std::uint32_t hash = 0;
+    std::uint32_t keyHash = 0;
+    std::size_t length = 0;
+    JCValueType type = JCValueType::None;
+    std::string bytes;  // a copy of the number bytes; strings compare with the object's text
+  };
+
+  bool matches(const Item& item, const JCTokenValue& token) const;
+  void age();
+
+  std::array<Item, kItemCount> items_;
+  std::array<std::uint8_t, kItemCount> ages_{};
+  std::uint32_t prngLfsr_ = 1;
+};
+
+}  // namespace talvenor
