@@ -1,0 +1,118 @@
+#include "platform/foundation/plist_node.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "platform/foundation/cocoa_error.h"
+
+namespace talvenor::platform::plist_node {
+namespace {
+
+// libplist keeps the wide unsigned form only for integers it read from
+// text or bytes, so a wide node is made, and recognised, through its XML.
+Ptr wideUnsigned(unsigned long long value) {
+  std::string xml = "<plist version=\"1.0\"><integer>" + std::to_string(value) + "</integer></plist>";
+  plist_t node = nullptr;
+  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &node);
+  return Ptr(node);
+}
+
+}  // namespace
+
+Ptr parse(const Data& data, PropertyListFormat* format, ErrorRef* error) {
+  if (data.empty() || data.size() > std::numeric_limits<uint32_t>::max()) {
+    fail(error, cocoaError(NSPropertyListReadCorruptError, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));
+    return nullptr;
+  }
+  const char* bytes = reinterpret_cast<const char*>(data.data());
+  auto length = static_cast<uint32_t>(data.size());
+  const bool binary = plist_is_binary(bytes, length) != 0;
+  plist_t node = nullptr;
+  if (binary) {
+    plist_from_bin(bytes, length, &node);
+  } else {
+    plist_from_xml(bytes, length, &node);
+  }
+  if (!node) {
+    fail(error, cocoaError(NSPropertyListReadCorruptError, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));
+    return nullptr;
+  }
+  if (format) *format = binary ? PropertyListFormat::Binary : PropertyListFormat::XML;
+  return Ptr(node);
+}
+
+std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef* error) {
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  if (format == PropertyListFormat::Binary) {
+    plist_to_bin(node, &bytes, &length);
+  } else {
+    plist_to_xml(node, &bytes, &length);
+  }
+  if (!bytes) {
+    fail(error, cocoaError(NSPropertyListWriteInvalidError, "The property list could not be written."));
+    return std::nullopt;
+  }
+  Data data(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + length);
+  if (format == PropertyListFormat::Binary) {
+    plist_to_bin_free(bytes);
+  } else {
+    plist_to_xml_free(bytes);
+  }
+  return data;
+}
+
+plist_t newInteger(const Number& number) {
+  if (number.isUnsigned()) {
+    unsigned long long value = number.unsignedLongLongValue();
+    if (value > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+      if (Ptr wide = wideUnsigned(value)) return wide.release();
+    }
+    return plist_new_uint(value);
+  }
+  return plist_new_uint(static_cast<uint64_t>(number.longLongValue()));
+}
+
+Number integerValue(plist_t node) {
+  uint64_t raw = 0;
+  plist_get_uint_val(node, &raw);
+  if (raw > static_cast<uint64_t>(std::numeric_limits<long long>::max())) {
+    Ptr wide = wideUnsigned(raw);
+    if (wide && plist_compare_node_value(node, wide.get())) return Number(static_cast<unsigned long long>(raw));
+  }
+  return Number(static_cast<long long>(raw));
+}
+
+plist_t newDate(const Date& date) {
+  double seconds = date.timeIntervalSinceReferenceDate();
+  double whole = std::floor(seconds);
+  if (!(whole >= std::numeric_limits<int32_t>::min() && whole <= std::numeric_limits<int32_t>::max())) return nullptr;
+  auto micro = static_cast<int32_t>(std::llround((seconds - whole) * 1e6));
+  auto sec = static_cast<int32_t>(whole);
+  if (micro >= 1000000) {
+    if (sec == std::numeric_limits<int32_t>::max()) return nullptr;
+    ++sec;
+    micro -= 1000000;
+  }
+  return plist_new_date(sec, micro);
+}
+
+Date dateValue(plist_t node) {
+  // libplist answers a date as its whole seconds truncated toward zero and
+  // the fraction's magnitude, so the fraction takes the sign of the date.
+  int32_t sec = 0;
+  int32_t micro = 0;
+  plist_get_date_val(node, &sec, &micro);
+  bool negative = sec < 0;
+  if (sec == 0 && micro != 0) {
+    Ptr positive(plist_new_date(0, micro));
+    negative = !plist_compare_node_value(node, positive.get());
+  }
+  double fraction = micro / 1e6;
+  return Date::dateWithTimeIntervalSinceReferenceDate(static_cast<double>(sec) + (negative ? -fraction : fraction));
+}
+
+}  // namespace talvenor::platform::plist_node

@@ -1,0 +1,44 @@
+// libplist nodes for the property-list and keyed-archive code of this
+// folder: an owning handle, parsing with format detection, serializing, and
+// the conversions of numbers and dates that both need. Not for use outside
+// platform/foundation.
+//
+// Thread safety: free functions; a node belongs to one thread at a time.
+#pragma once
+
+#include <plist/plist.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/property_list.h"
+#include "platform/foundation/value.h"
+
+namespace talvenor::platform::plist_node {
+
+struct Free {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+using Ptr = std::unique_ptr<void, Free>;
+
+// Parses XML or binary property-list bytes, telling which format it was.
+// nullptr and NSPropertyListReadCorruptError when the bytes are neither.
+Ptr parse(const Data& data, PropertyListFormat* format, ErrorRef* error);
+
+// The bytes of a node in the given format.
+std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef* error);
+
+// An integer node for a number: 64-bit signed, or the wide unsigned form
+// for an unsigned value past the signed range. REQUIRES: !number.isFloatingPoint().
+plist_t newInteger(const Number& number);
+// The number an integer node holds: long long, or unsigned long long when
+// the node holds an unsigned value past the signed range.
+Number integerValue(plist_t node);
+
+// A date node; nullptr when the date lies outside the range a property-list
+// date can hold here (1933-2069).
+plist_t newDate(const Date& date);
+Date dateValue(plist_t node);
+
+}  // namespace talvenor::platform::plist_node

@@ -1,0 +1,215 @@
+#include "platform/foundation/property_list.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "platform/foundation/cocoa_error.h"
+#include "platform/foundation/file_manager.h"
+#include "support/sandbox_fixture.h"
+
+namespace talvenor::platform {
+namespace {
+
+constexpr PropertyListFormat kFormats[] = {PropertyListFormat::XML, PropertyListFormat::Binary};
+
+const char* nameOf(PropertyListFormat format) { return format == PropertyListFormat::XML ? "XML" : "binary"; }
+
+Value roundTrip(const Value& value, PropertyListFormat format,
+                PropertyListMutability mutability = PropertyListMutability::Immutable) {
+  ErrorRef error;
+  auto data = PropertyListSerialization::dataWithPropertyList(value, format, &error);
+  EXPECT_TRUE(data) << (error ? error->description() : "");
+  if (!data) return {};
+  PropertyListFormat detected{};
+  Value back = PropertyListSerialization::propertyListWithData(*data, mutability, &detected, &error);
+  EXPECT_EQ(detected, format);
+  return back;
+}
+
+TEST(PropertyListTest, ScalarsKeepTheirKindThroughARoundTrip) {
+  struct Case {
+    const char* name;
+    Value value;
+    Value::Type type;
+    bool floatingPoint;
+  };
+  const Case cases[] = {
+      {"true", Value(true), Value::Type::Boolean, false},
+      {"false", Value(false), Value::Type::Boolean, false},
+      {"one", Value(1), Value::Type::Number, false},
+      {"zero", Value(0), Value::Type::Number, false},
+      {"negative", Value(-42L), Value::Type::Number, false},
+      {"signed max", Value(std::numeric_limits<long long>::max()), Value::Type::Number, false},
+      {"signed min", Value(std::numeric_limits<long long>::min()), Value::Type::Number, false},
+      {"unsigned max", Value(std::numeric_limits<unsigned long long>::max()), Value::Type::Number, false},
+      {"real one", Value(1.0), Value::Type::Number, true},
+      {"real", Value(-2.5), Value::Type::Number, true},
+      {"float", Value(0.25f), Value::Type::Number, true},
+      {"string", Value("h\u00e9llo \u4e2d\u6587 <&>"), Value::Type::String, false},
+      {"empty string", Value(""), Value::Type::String, false},
+      {"data", Value(Data{0, 1, 2, 255}), Value::Type::Data, false},
+      {"empty data", Value(Data{}), Value::Type::Data, false},
+      {"date", Value(Date::dateWithTimeIntervalSince1970(1400000000.25)), Value::Type::Date, false},
+      {"date before 2001", Value(Date::dateWithTimeIntervalSince1970(86400.5)), Value::Type::Date, false},
+      {"date just before 2001", Value(Date::dateWithTimeIntervalSinceReferenceDate(-0.25)), Value::Type::Date, false},
+  };
+  for (PropertyListFormat format : kFormats) {
+    for (const Case& c : cases) {
+      Value back = roundTrip(c.value, format);
+      ASSERT_EQ(back.type(), c.type) << c.name << " " << nameOf(format);
+      if (back.isDate() && format == PropertyListFormat::XML) {
+        // XML dates keep whole seconds.
+        EXPECT_NEAR(back.asDate()->timeIntervalSince1970(), c.value.asDate()->timeIntervalSince1970(), 1.0) << c.name;
+        continue;
+      }
+      EXPECT_TRUE(back == c.value) << c.name << " " << nameOf(format) << ": " << back.description();
+      if (back.isNumber()) {
+        EXPECT_EQ(back.asNumber()->isFloatingPoint(), c.floatingPoint) << c.name << " " << nameOf(format);
+      }
+    }
+  }
+  Value big = roundTrip(Value(std::numeric_limits<unsigned long long>::max()), PropertyListFormat::XML);
+  EXPECT_EQ(big.asNumber()->unsignedLongLongValue(), std::numeric_limits<unsigned long long>::max());
+  EXPECT_EQ(roundTrip(Value(-1), PropertyListFormat::Binary).asNumber()->longLongValue(), -1);
+}
+
+TEST(PropertyListTest, ContainersKeepOrderAndMutabilityIsChosenOnRead) {
+  auto inner = Array::make({Value(true), Value(1), Value(1.0)});
+  auto root = Dictionary::make({{"zeta", Value(inner)},
+                                {"alpha", Value(Dictionary::make({{"k", Value("v")}}))},
+                                {"mid", Value(Array::make())}});
+  for (PropertyListFormat format : kFormats) {
+    Value back = roundTrip(Value(root), format);
+    ASSERT_TRUE(back.isDictionary()) << nameOf(format);
+    EXPECT_EQ(back.asDictionary()->allKeys(), (std::vector<std::string>{"zeta", "alpha", "mid"}));
+    EXPECT_TRUE(back == Value(root)) << nameOf(format);
+    EXPECT_FALSE(back.asDictionary()->isMutable());
+    EXPECT_FALSE(back.asDictionary()->objectForKey("zeta").asArray()->isMutable());
+    auto items = back.asDictionary()->objectForKey("zeta").asArray();
+    EXPECT_TRUE(items->objectAtIndex(0).isBoolean());
+    EXPECT_FALSE(items->objectAtIndex(1).asNumber()->isFloatingPoint());
+    EXPECT_TRUE(items->objectAtIndex(2).asNumber()->isFloatingPoint());
+
+    Value mutableBack = roundTrip(Value(root), format, PropertyListMutability::MutableContainers);
+    EXPECT_TRUE(mutableBack.asDictionary()->isMutable());
+    EXPECT_TRUE(mutableBack.asDictionary()->objectForKey("zeta").asArray()->isMutable());
+    EXPECT_TRUE(mutableBack.asDictionary()->objectForKey("alpha").asDictionary()->isMutable());
+  }
+}
+
+TEST(PropertyListTest, ValuesAPropertyListCannotHoldFailToWrite) {
+  struct Case {
+    const char* name;
+    Value value;
+  };
+  const Case cases[] = {
+      {"null at top", Value::null()},
+      {"absent", Value()},
+      {"null inside a dictionary", Value(Dictionary::make({{"user", Value::null()}}))},
+      {"null deep in an array", Value(Array::make({Value(Array::make({Value(1), Value::null()}))}))},
+      {"date out of range", Value(Date::distantFuture())},
+  };
+  for (PropertyListFormat format : kFormats) {
+    for (const Case& c : cases) {
+      ErrorRef error;
+      EXPECT_FALSE(PropertyListSerialization::dataWithPropertyList(c.value, format, &error)) << c.name;
+      ASSERT_TRUE(error) << c.name;
+      EXPECT_EQ(error->domain(), "NSCocoaErrorDomain");
+      EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError) << c.name;
+      EXPECT_FALSE(PropertyListSerialization::propertyListIsValid(c.value)) << c.name;
+    }
+  }
+}
+
+TEST(PropertyListTest, MalformedBytesReadAsAbsentWithAnError) {
+  auto xml = [](const std::string& body) {
+    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>";
+    return Data(text.begin(), text.end());
+  };
+  auto text = [](const std::string& s) { return Data(s.begin(), s.end()); };
+  Data validBinary = *PropertyListSerialization::dataWithPropertyList(
+      Value(Array::make({Value("abc"), Value(1)})), PropertyListFormat::Binary);
+  struct Case {
+    const char* name;
+    Data data;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"plain text", text("hello")},
+      {"unclosed XML", xml("<dict><key>a</key>")},
+      {"binary magic only", text("bplist00")},
+      {"truncated binary", Data(validBinary.begin(), validBinary.end() - 10)},
+      {"binary with its trailer cut", Data(validBinary.begin(), validBinary.begin() + validBinary.size() / 2)},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    Value value = PropertyListSerialization::propertyListWithData(c.data, PropertyListMutability::Immutable, nullptr,
+                                                                  &error);
+    EXPECT_TRUE(value.isAbsent()) << c.name << ": " << value.description();
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << c.name;
+  }
+}
+
+class PropertyListFileTest : public talvenor::testing::SandboxTest {
+ protected:
+  std::string path(const char* name) const { return sandbox().documents() + "/" + name; }
+};
+
+TEST_F(PropertyListFileTest, MissingOrUnreadableFilesReadAsAbsent) {
+  EXPECT_TRUE(readPropertyListFile(path("missing.plist")).isAbsent());
+  EXPECT_EQ(dictionaryWithContentsOfFile(path("missing.plist")), nullptr);
+  Data junk{'n', 'o', 'p', 'e'};
+  ASSERT_TRUE(FileManager::defaultManager().createFileAtPath(path("junk.plist"), &junk));
+  EXPECT_TRUE(readPropertyListFile(path("junk.plist")).isAbsent());
+  ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(path("folder.plist"), false));
+  EXPECT_TRUE(readPropertyListFile(path("folder.plist")).isAbsent());
+  // A file holding an array is not a dictionary.
+  ASSERT_TRUE(writePropertyListFile(Value(Array::make({Value(1)})), path("array.plist"), true));
+  EXPECT_EQ(dictionaryWithContentsOfFile(path("array.plist")), nullptr);
+  EXPECT_EQ(arrayWithContentsOfFile(path("array.plist"))->count(), 1u);
+}
+
+TEST_F(PropertyListFileTest, AFailedWriteKeepsTheOldFile) {
+  auto good = Dictionary::make({{"name", Value("kept")}});
+  auto bad = Dictionary::make({{"name", Value("lost")}, {"user", Value::null()}});
+  for (bool atomically : {true, false}) {
+    std::string file = path(atomically ? "atomic.plist" : "in-place.plist");
+    ASSERT_TRUE(writePropertyListFile(Value(good), file, atomically));
+    ErrorRef error;
+    EXPECT_FALSE(writePropertyListFile(Value(bad), file, atomically, PropertyListFormat::XML, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError);
+    EXPECT_TRUE(Value(dictionaryWithContentsOfFile(file)) == Value(good)) << atomically;
+  }
+  EXPECT_FALSE(writePropertyListFile(Value(bad), path("never.plist"), true));
+  EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(path("never.plist")));
+}
+
+TEST_F(PropertyListFileTest, WritesReplaceTheWholeFileInEitherFormat) {
+  for (PropertyListFormat format : kFormats) {
+    std::string file = path(nameOf(format));
+    ASSERT_TRUE(writePropertyListFile(Value(Dictionary::make({{"a", Value(1)}, {"b", Value(2)}})), file, true, format));
+    ASSERT_TRUE(writePropertyListFile(Value(Dictionary::make({{"c", Value(3)}})), file, false, format));
+    auto back = dictionaryWithContentsOfFile(file, PropertyListMutability::MutableContainers);
+    ASSERT_TRUE(back) << nameOf(format);
+    EXPECT_EQ(back->allKeys(), (std::vector<std::string>{"c"}));
+    EXPECT_TRUE(back->isMutable());
+  }
+}
+
+TEST(PropertyListCopyTest, DeepCopiesContainersWithTheChosenMutability) {
+  auto inner = Array::make({Value(1)});
+  auto outer = Dictionary::make({{"list", Value(inner)}});
+  Value copy = propertyListCopy(Value(outer), PropertyListMutability::Immutable);
+  inner->addObject(Value(2));
+  EXPECT_EQ(copy.asDictionary()->objectForKey("list").asArray()->count(), 1u);
+  EXPECT_FALSE(copy.asDictionary()->isMutable());
+  Value mutableCopy = propertyListCopy(Value(outer), PropertyListMutability::MutableContainers);
+  EXPECT_TRUE(mutableCopy.asDictionary()->objectForKey("list").asArray()->isMutable());
+}
+
+}  // namespace
+}  // namespace talvenor::platform
