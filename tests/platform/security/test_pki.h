@@ -1,0 +1,59 @@
+// Keys, signatures and certificates made by the tests themselves with
+// libcrypto, so that no key material is copied from anywhere.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/value.h"
+#include "platform/security/digest.h"
+
+namespace talvenor::platform::testing_support {
+
+// An RSA key pair.
+class TestKey final {
+ public:
+  TestKey(int bits, unsigned long exponent = 65537);
+  ~TestKey();
+  TestKey(const TestKey&) = delete;
+  TestKey& operator=(const TestKey&) = delete;
+
+  Data subjectPublicKeyInfoDer() const;
+  Data pkcs1Der() const;
+  std::string subjectPublicKeyInfoPem() const;
+  std::string pkcs1Pem() const;
+  // RSASSA-PKCS1-v1_5 signature of the data.
+  Data sign(DigestAlgorithm algorithm, const Data& data) const;
+  // The modulus, big-endian, as long as a signature.
+  Data modulus() const;
+
+  EVP_PKEY* native() const { return key_; }
+
+ private:
+  EVP_PKEY* key_ = nullptr;
+};
+
+struct CertificateSpec {
+  std::string commonName;                    // empty: no CN entry
+  std::string organization;                  // empty: no O entry
+  std::vector<std::string> subjectAltNames;  // "DNS:host" or "IP:1.2.3.4"
+  bool isCA = false;
+  std::time_t notBefore = 0;
+  std::time_t notAfter = 0;
+  long serial = 1;
+};
+
+// A DER certificate for `subjectKey`, signed (SHA-256) by `issuerKey` and
+// naming `issuerDer`'s subject as issuer; self-signed when `issuerDer` is
+// empty.
+Data issueCertificate(const CertificateSpec& spec, const TestKey& subjectKey, const Data& issuerDer,
+                      const TestKey& issuerKey);
+
+// Seconds from now as a time_t, for validity dates.
+std::time_t secondsFromNow(long seconds);
+
+}  // namespace talvenor::platform::testing_support
