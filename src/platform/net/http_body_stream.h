@@ -1,0 +1,40 @@
+// The source of a request body that a read stream pulls as it sends, so a
+// large body (a file) is never read whole into memory. Callers adapt their
+// own input streams to it; fromData and fromFile cover the plain cases.
+//
+// Thread safety: a read stream calls open, read and close from its I/O
+// thread, one call at a time; implementations need no locking of their own
+// unless they share state with other threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/value.h"
+
+namespace talvenor::platform {
+
+class HTTPBodyStream {
+ public:
+  virtual ~HTTPBodyStream() = default;
+
+  // Called once before the first read; false fails the exchange.
+  virtual bool open() { return true; }
+  // Copies at most maxLength bytes into buffer: the count, 0 at the end,
+  // -1 on a read error (the exchange then fails).
+  virtual long read(std::uint8_t* buffer, std::size_t maxLength) = 0;
+  virtual void close() {}
+  // The body's total length when known in advance; a body of unknown length
+  // is sent chunked (HTTP/1.1).
+  virtual std::optional<std::uint64_t> length() const { return std::nullopt; }
+
+  static std::shared_ptr<HTTPBodyStream> fromData(Data bytes);
+  static std::shared_ptr<HTTPBodyStream> fromFile(std::string path);
+};
+
+using HTTPBodyStreamRef = std::shared_ptr<HTTPBodyStream>;
+
+}  // namespace talvenor::platform

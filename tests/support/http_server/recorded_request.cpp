@@ -1,0 +1,14 @@
+#include "support/http_server/recorded_request.h"
+
+#include <strings.h>
+
+namespace talvenor::test {
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace talvenor::test

@@ -1,0 +1,111 @@
+// The embedded HTTP/1.1 server every network test talks to: in-process, on
+// an ephemeral loopback port, plain or over TLS with a self-signed
+// certificate. Each test installs its own routes; the server counts the
+// connections it accepted and records every request (method, target,
+// headers, body, connection number) for assertions.
+//
+// It is written on plain sockets rather than over an HTTP library because
+// tests need what such libraries hide: dropping a connection before or after
+// the header block or mid-body, counting connections, ignoring "Range",
+// close-delimited bodies and stalls the test releases.
+//
+// Thread safety: every public member may be called from any thread. Route
+// handlers run on the server's connection threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/http_server/gate.h"
+#include "support/http_server/http_auth_check.h"
+#include "support/http_server/recorded_request.h"
+#include "support/http_server/test_certificate.h"
+#include "support/http_server/test_response.h"
+
+namespace talvenor::test {
+
+class TestHttpServer final {
+ public:
+  using Handler = std::function<TestResponse(const RecordedRequest&)>;
+
+  struct Options {
+    // Serve HTTPS with this certificate (see TestCertificate).
+    std::shared_ptr<TestCertificate> tlsCertificate;
+    // Keep connections open between requests unless a response says not.
+    bool keepAlive = true;
+    // Receive buffer of accepted sockets in bytes (0: the system's); a small
+    // one makes a client's upload progress visible while a handler stalls.
+    int receiveBufferBytes = 0;
+    // When set, the server stops reading a request body after
+    // bodyGateAfterBytes bytes and waits at this gate, so a client's
+    // count of bytes sent can be watched mid-upload.
+    Gate* bodyGate = nullptr;
+    std::size_t bodyGateAfterBytes = 0;
+  };
+
+  TestHttpServer();
+  explicit TestHttpServer(Options options);
+  // Stops accepting, releases nothing the test owns (open your gates),
+  // closes every connection and joins the threads.
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:<port><path>" (https in TLS mode).
+  std::string url(const std::string& path = "/") const;
+  // "127.0.0.1:<port>"
+  std::string hostAndPort() const;
+
+  // Routes match the method ("*" for any) and the path without its query.
+  // A later route for the same pair replaces the earlier one. Requests with
+  // no route get 404.
+  void route(const std::string& method, const std::string& path, Handler handler);
+  // A route that answers the same response to every request.
+  void route(const std::string& method, const std::string& path, TestResponse response);
+
+  int connectionCount() const;
+  std::vector<RecordedRequest> requests() const;
+  std::size_t requestCount() const;
+  // The last request, REQUIRES: requestCount() > 0.
+  RecordedRequest lastRequest() const;
+
+  // Closes every connection that is waiting for its next request, as a
+  // server does when its keep-alive time runs out.
+  void closeIdleConnections();
+  // Whether some connection is waiting for its next request; tests run the
+  // loop until it holds before closeIdleConnections().
+  bool hasIdleConnections() const;
+
+ private:
+  struct Connection;
+  void acceptLoop();
+  void serve(std::shared_ptr<Connection> connection);
+  // Answers requests until the connection ends; true when it ended cleanly.
+  bool serveRequests(Connection& connection);
+  TestResponse dispatch(const RecordedRequest& request);
+
+  Options options_;
+  int listenFd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+  void* tlsContext_ = nullptr;  // SSL_CTX*, when serving HTTPS
+
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, Handler> routes_;
+  std::vector<RecordedRequest> requests_;
+  std::vector<std::shared_ptr<Connection>> connections_;
+  std::vector<std::thread> connectionThreads_;
+  int connectionCount_ = 0;
+};
+
+}  // namespace talvenor::test
