@@ -1,0 +1,197 @@
+#include "Tools/SqlKit/sql_result_set.h"
+
+#include <sqlite3.h>
+
+#include "Tools/SqlKit/sql_busy_retry.h"
+#include "Tools/SqlKit/sql_database.h"
+#include "Tools/SqlKit/sql_statement.h"
+#include "platform/foundation/collections.h"
+#include "platform/foundation/text.h"
+
+namespace talvenor {
+
+using platform::Value;
+
+std::shared_ptr<SqlResultSet> SqlResultSet::resultSetWithStatement(std::shared_ptr<SqlStatement> statement,
+                                                                   SqlDatabase* parentDB) {
+  return std::make_shared<SqlResultSet>(std::move(statement), parentDB);
+}
+
+SqlResultSet::SqlResultSet(std::shared_ptr<SqlStatement> statement, SqlDatabase* parentDB)
+    : parentDB_(parentDB), statement_(std::move(statement)) {}
+
+SqlResultSet::~SqlResultSet() { close(); }
+
+bool SqlResultSet::next() {
+  sqlite3_stmt* handle = statement_ ? statement_->statement() : nullptr;
+  if (!handle) return false;
+  SqlBusyRetry retry(parentDB_ ? parentDB_->busyRetryTimeout() : 0);
+  int rc;
+  for (;;) {
+    rc = sqlite3_step(handle);
+    if (!SqlBusyRetry::isBusy(rc)) break;
+    if (rc == SQLITE_LOCKED) sqlite3_reset(handle);
+    if (!retry.pauseAndRetry()) break;
+  }
+  if (rc == SQLITE_ROW) return true;
+  // The end of the rows, an error or giving up: nothing stays open for a
+  // caller that reads while next() answers true.
+  close();
+  return false;
+}
+
+bool SqlResultSet::hasAnotherRow() const { return parentDB_ && parentDB_->lastErrorCode() == SQLITE_ROW; }
+
+void SqlResultSet::close() {
+  if (statement_) {
+    statement_->reset();
+    statement_.reset();
+  }
+  if (parentDB_) {
+    SqlDatabase* parent = parentDB_;
+    parentDB_ = nullptr;
+    parent->resultSetDidClose(this);
+  }
+}
+
+namespace {
+
+sqlite3_stmt* handleOf(const std::shared_ptr<SqlStatement>& statement) {
+  return statement ? statement->statement() : nullptr;
+}
+
+}  // namespace
+
+int SqlResultSet::columnCount() const { return sqlite3_column_count(handleOf(statement_)); }
+
+std::string SqlResultSet::columnNameForIndex(int columnIndex) const {
+  sqlite3_stmt* handle = handleOf(statement_);
+  const char* name = handle ? sqlite3_column_name(handle, columnIndex) : nullptr;
+  return name ? name : "";
+}
+
+void SqlResultSet::setupColumnNames() {
+  const int count = columnCount();
+  for (int i = 0; i < count; ++i) {
+    // A later column with the same name replaces an earlier one.
+    columnNameToIndexMap_[platform::lowercaseString(columnNameForIndex(i))] = i;
+  }
+  columnNamesSetup_ = true;
+}
+
+const std::unordered_map<std::string, int>& SqlResultSet::columnNameToIndexMap() {
+  if (!columnNamesSetup_) setupColumnNames();
+  return columnNameToIndexMap_;
+}
+
+int SqlResultSet::columnIndexForName(std::string_view columnName) {
+  if (auto it = lookedUpNames_.find(columnName); it != lookedUpNames_.end()) return it->second;
+  const auto& map = columnNameToIndexMap();
+  auto found = map.find(platform::lowercaseString(columnName));
+  const int index = found == map.end() ? -1 : found->second;
+  lookedUpNames_.emplace(std::string(columnName), index);
+  return index;
+}
+
+int SqlResultSet::intForColumnIndex(int columnIndex) const {
+  return sqlite3_column_int(handleOf(statement_), columnIndex);
+}
+
+long SqlResultSet::longForColumnIndex(int columnIndex) const {
+  return static_cast<long>(sqlite3_column_int64(handleOf(statement_), columnIndex));
+}
+
+long long SqlResultSet::longLongIntForColumnIndex(int columnIndex) const {
+  return sqlite3_column_int64(handleOf(statement_), columnIndex);
+}
+
+unsigned long long SqlResultSet::unsignedLongLongIntForColumnIndex(int columnIndex) const {
+  return static_cast<unsigned long long>(longLongIntForColumnIndex(columnIndex));
+}
+
+bool SqlResultSet::boolForColumnIndex(int columnIndex) const { return intForColumnIndex(columnIndex) != 0; }
+
+double SqlResultSet::doubleForColumnIndex(int columnIndex) const {
+  return sqlite3_column_double(handleOf(statement_), columnIndex);
+}
+
+bool SqlResultSet::columnIndexIsNull(int columnIndex) const {
+  return sqlite3_column_type(handleOf(statement_), columnIndex) == SQLITE_NULL;
+}
+
+const char* SqlResultSet::UTF8StringForColumnIndex(int columnIndex) const {
+  if (columnIndex < 0 || columnIndexIsNull(columnIndex)) return nullptr;
+  return reinterpret_cast<const char*>(sqlite3_column_text(handleOf(statement_), columnIndex));
+}
+
+std::optional<std::string> SqlResultSet::stringForColumnIndex(int columnIndex) const {
+  if (columnIndex < 0 || columnIndexIsNull(columnIndex)) return std::nullopt;
+  sqlite3_stmt* handle = handleOf(statement_);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, columnIndex));
+  if (!text) return std::nullopt;
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle, columnIndex)));
+}
+
+std::optional<platform::Date> SqlResultSet::dateForColumnIndex(int columnIndex) const {
+  if (columnIndex < 0 || columnIndexIsNull(columnIndex)) return std::nullopt;
+  return platform::Date::dateWithTimeIntervalSince1970(doubleForColumnIndex(columnIndex));
+}
+
+std::optional<std::span<const std::uint8_t>> SqlResultSet::dataNoCopyForColumnIndex(int columnIndex) const {
+  if (columnIndex < 0 || columnIndexIsNull(columnIndex)) return std::nullopt;
+  sqlite3_stmt* handle = handleOf(statement_);
+  // Ask for the bytes before their count: asking converts text to a blob.
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(handle, columnIndex));
+  const int length = sqlite3_column_bytes(handle, columnIndex);
+  if (!bytes) return std::span<const std::uint8_t>();
+  return std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length));
+}
+
+std::optional<platform::Data> SqlResultSet::dataForColumnIndex(int columnIndex) const {
+  const auto bytes = dataNoCopyForColumnIndex(columnIndex);
+  if (!bytes) return std::nullopt;
+  return platform::Data(bytes->begin(), bytes->end());
+}
+
+Value SqlResultSet::objectForColumnIndex(int columnIndex) const {
+  if (columnIndex < 0) return Value::null();
+  switch (sqlite3_column_type(handleOf(statement_), columnIndex)) {
+    case SQLITE_INTEGER: return Value(longLongIntForColumnIndex(columnIndex));
+    case SQLITE_FLOAT: return Value(doubleForColumnIndex(columnIndex));
+    case SQLITE_BLOB: return Value(*dataForColumnIndex(columnIndex));
+    case SQLITE_TEXT: return Value(*stringForColumnIndex(columnIndex));
+    default: return Value::null();
+  }
+}
+
+platform::DictionaryRef SqlResultSet::resultDictionary() const {
+  if (sqlite3_data_count(handleOf(statement_)) < 1) return nullptr;
+  auto row = platform::Dictionary::make();
+  const int count = columnCount();
+  for (int i = 0; i < count; ++i) row->setObject(objectForColumnIndex(i), columnNameForIndex(i));
+  return row;
+}
+
+platform::DictionaryRef SqlResultSet::resultDict() {
+  if (sqlite3_data_count(handleOf(statement_)) < 1) return nullptr;
+  const auto& map = columnNameToIndexMap();
+  auto row = platform::Dictionary::make();
+  // Walk the columns in order so the keys come out in a stable order; a
+  // repeated name takes the value of the column the name map keeps.
+  const int count = columnCount();
+  for (int i = 0; i < count; ++i) {
+    const std::string key = platform::lowercaseString(columnNameForIndex(i));
+    row->setObject(objectForColumnIndex(map.at(key)), key);
+  }
+  return row;
+}
+
+void SqlResultSet::kvcMagic(
+    const std::function<void(const platform::Value& value, const std::string& key)>& setValueForKey) const {
+  const int count = columnCount();
+  for (int i = 0; i < count; ++i) {
+    if (const auto text = stringForColumnIndex(i)) setValueForKey(Value(*text), columnNameForIndex(i));
+  }
+}
+
+}  // namespace talvenor
