@@ -113,11 +113,14 @@ class Operation : public Object {
     std::shared_ptr<Observer> callback;
   };
   void dependencyFinished();
+  // Runs the completion block once and releases waitUntilFinished.
   void afterFinished();
 
   mutable std::mutex mutex_;
+  std::mutex waitMutex_;  // only for waitUntilFinished, so overridden state getters may lock anything
   std::condition_variable finishedChanged_;
   std::vector<std::shared_ptr<Operation>> dependencies_;
+  std::vector<ObserverToken> dependencyTokens_;  // our observer on each dependency, same index
   std::vector<ObserverEntry> observers_;
   ObserverToken nextToken_ = 1;
   std::function<void()> completionBlock_;
@@ -126,6 +129,7 @@ class Operation : public Object {
   std::atomic<bool> executing_{false};
   std::atomic<bool> finished_{false};
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> enqueued_{false};
   bool completionRan_ = false;
 };
 
@@ -193,14 +197,18 @@ class OperationQueue : public Object {
  private:
   struct Entry;
   explicit OperationQueue(bool isMain);
+  // Starts ready operations while the width allows.
   void startReady();
-  void operationFinished(Operation* op);
+  // Forgets a finished operation and makes room for the next.
+  void operationFinished(const Operation* op);
   void launch(std::shared_ptr<Operation> op);
+  int effectiveWidth() const;  // REQUIRES: mutex_ held
 
   const bool isMain_;
   mutable std::mutex mutex_;
   std::condition_variable emptied_;
   std::vector<std::shared_ptr<Entry>> entries_;
+  std::uint64_t nextOrder_ = 0;
   int width_ = kDefaultMaxConcurrentOperationCount;
   int executing_ = 0;
   bool suspended_ = false;

@@ -150,12 +150,24 @@ class RunLoop final : public std::enable_shared_from_this<RunLoop> {
   friend class Timer;
   friend class RunLoopSource;
   struct Private;
+  struct PassResult {
+    bool sourceHandled = false;  // a queued call or a source ran
+    bool anything = false;       // that, or a timer fired
+  };
   explicit RunLoop(bool isMain);
 
   static std::shared_ptr<RunLoop> make(bool isMain);
+  // Serves, once, what is due in the mode: queued calls, signalled sources,
+  // timers.
+  PassResult servePass(const RunLoopMode& mode);
+  // Sleeps until something may be due: a wake-up, the next timer, the limit
+  // (seconds on the clock) or realCapSeconds of real time.
+  void waitForWork(const RunLoopMode& mode, double limitSeconds, double realCapSeconds);
   void timerChanged();
   void forgetTimer(const Timer* timer);
   void forgetSource(const RunLoopSource* source);
+  // The loop's thread has ended: drops queued calls and refuses new ones.
+  void abandon();
 
   const bool isMain_;
   std::unique_ptr<Private> d_;
@@ -188,6 +200,7 @@ class RunLoopSource final : public std::enable_shared_from_this<RunLoopSource> {
   RunLoopSource(std::function<void()> perform, int order);
   // Takes the pending signal: true when the source should fire now.
   bool takeSignal();
+  bool isSignalled() const;
   void fire();
   void attach(const std::shared_ptr<RunLoop>& loop);
   void detach(const RunLoop* loop);

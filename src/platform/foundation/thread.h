@@ -34,6 +34,9 @@ class Thread final : public std::enable_shared_from_this<Thread> {
   // The program's main thread (the process's first thread).
   static std::shared_ptr<Thread> mainThread();
   static bool isMainThread();
+  // Records the calling thread as the main thread. The process's first
+  // thread already is; the program's main() calls this to say so.
+  static void setUpMainThread();
 
   // Leaves the calling thread's entry at once (exitThread). Unwinds the
   // stack. REQUIRES: the calling thread was started by Thread.
@@ -67,6 +70,8 @@ class Thread final : public std::enable_shared_from_this<Thread> {
   enum class State { Created, Executing, Finished };
   Thread(std::string name, std::function<void()> entry, bool isMain);
   static void threadMain(std::shared_ptr<Thread> thread);
+  // Marks the thread finished and abandons its loop.
+  void finish();
 
   const bool isMain_;
   mutable std::mutex mutex_;

@@ -64,8 +64,10 @@ class Timer final : public std::enable_shared_from_this<Timer> {
   Timer(Date fireDate, double interval, bool repeats, Callback callback, Value userInfo);
   // Binds the timer to a loop; false when it already belongs to another.
   bool attach(const std::shared_ptr<RunLoop>& loop);
-  // Called by the loop when the fire date has come.
-  void fireFromLoop(Date now);
+  // Called by the loop when the fire date has come: runs the callback,
+  // then reschedules a repeating timer or invalidates a one-shot one.
+  void fireFromLoop();
+  bool isFiring() const;
 
   const double interval_;
   const bool repeats_;
@@ -75,7 +77,8 @@ class Timer final : public std::enable_shared_from_this<Timer> {
   Date fireDate_;
   double tolerance_ = 0;
   bool valid_ = true;
-  bool firing_ = false;  // guards against firing again from a nested run
+  bool firing_ = false;          // guards against firing again from a nested run
+  bool movedWhileFiring_ = false;  // the callback set a new fire date itself
   std::weak_ptr<RunLoop> loop_;
 };
 

@@ -1,0 +1,257 @@
+#include <algorithm>
+
+#include "platform/foundation/background_work.h"
+#include "platform/foundation/error.h"
+#include "platform/foundation/operation.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/worker_pool.h"
+
+namespace talvenor::platform {
+
+namespace {
+
+// The width used when the queue is left to choose.
+constexpr int kDefaultWidth = 64;
+
+// The queue whose operation the calling thread is starting.
+thread_local OperationQueue* t_currentQueue = nullptr;
+
+struct CurrentQueueScope {
+  explicit CurrentQueueScope(OperationQueue* queue) : previous(t_currentQueue) { t_currentQueue = queue; }
+  ~CurrentQueueScope() { t_currentQueue = previous; }
+  CurrentQueueScope(const CurrentQueueScope&) = delete;
+  CurrentQueueScope& operator=(const CurrentQueueScope&) = delete;
+  OperationQueue* previous;
+};
+
+}  // namespace
+
+struct OperationQueue::Entry {
+  std::shared_ptr<Operation> op;
+  std::uint64_t order = 0;  // position of addition
+  bool started = false;
+  Operation::ObserverToken finishedToken = 0;
+  Operation::ObserverToken readyToken = 0;
+};
+
+OperationQueue::OperationQueue() : OperationQueue(false) {}
+
+OperationQueue::OperationQueue(bool isMain) : isMain_(isMain) {
+  if (isMain_) width_ = 1;
+}
+
+OperationQueue::~OperationQueue() {
+  for (const auto& entry : entries_) {
+    entry->op->removeObserver(entry->finishedToken);
+    entry->op->removeObserver(entry->readyToken);
+  }
+}
+
+std::shared_ptr<OperationQueue> OperationQueue::create() {
+  return std::shared_ptr<OperationQueue>(new OperationQueue(false));
+}
+
+std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
+  static const std::shared_ptr<OperationQueue> queue = [] {
+    std::shared_ptr<OperationQueue> q(new OperationQueue(true));
+    q->setName("NSOperationQueue Main Queue");
+    return q;
+  }();
+  return queue;
+}
+
+std::shared_ptr<OperationQueue> OperationQueue::currentQueue() {
+  if (!t_currentQueue) return nullptr;
+  return std::static_pointer_cast<OperationQueue>(t_currentQueue->shared_from_this());
+}
+
+// ---- Adding ----
+
+void OperationQueue::addOperation(const std::shared_ptr<Operation>& op) {
+  if (!op) return;
+  if (op->isExecuting() || op->isFinished()) {
+    throw Exception(NSInvalidArgumentException,
+                    "*** -[NSOperationQueue addOperation:]: operation is finished or executing and cannot be enqueued");
+  }
+  if (op->enqueued_.exchange(true)) {
+    throw Exception(NSInvalidArgumentException,
+                    "*** -[NSOperationQueue addOperation:]: operation is already enqueued on a queue");
+  }
+  std::weak_ptr<OperationQueue> weakQueue = std::static_pointer_cast<OperationQueue>(shared_from_this());
+  auto entry = std::make_shared<Entry>();
+  entry->op = op;
+  entry->finishedToken = op->addObserver("isFinished", [weakQueue](Operation& changed, const std::string&) {
+    if (!changed.isFinished()) return;
+    if (auto queue = weakQueue.lock()) queue->operationFinished(&changed);
+  });
+  entry->readyToken = op->addObserver("isReady", [weakQueue](Operation&, const std::string&) {
+    if (auto queue = weakQueue.lock()) queue->startReady();
+  });
+  {
+    std::lock_guard lock(mutex_);
+    entry->order = nextOrder_++;
+    entries_.push_back(std::move(entry));
+  }
+  startReady();
+}
+
+void OperationQueue::addOperations(const std::vector<std::shared_ptr<Operation>>& ops, bool waitUntilFinished) {
+  for (const auto& op : ops) addOperation(op);
+  if (!waitUntilFinished) return;
+  for (const auto& op : ops) {
+    if (op) op->waitUntilFinished();
+  }
+}
+
+void OperationQueue::addOperationWithBlock(std::function<void()> block) {
+  addOperation(BlockOperation::create(std::move(block)));
+}
+
+// ---- Starting and finishing ----
+
+int OperationQueue::effectiveWidth() const {
+  if (width_ < 0) return kDefaultWidth;
+  return width_;
+}
+
+void OperationQueue::startReady() {
+  for (;;) {
+    std::vector<std::shared_ptr<Entry>> waiting;
+    {
+      std::lock_guard lock(mutex_);
+      if (suspended_ || executing_ >= effectiveWidth()) return;
+      for (const auto& entry : entries_) {
+        if (!entry->started) waiting.push_back(entry);
+      }
+    }
+    // Readiness is asked without the queue's lock: an operation's own
+    // isReady may take locks of its own.
+    std::shared_ptr<Entry> best;
+    int bestPriority = 0;
+    for (const auto& entry : waiting) {
+      if (!entry->op->isReady()) continue;
+      const int priority = static_cast<int>(entry->op->queuePriority());
+      if (!best || priority > bestPriority) {
+        best = entry;
+        bestPriority = priority;
+      }
+    }
+    if (!best) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (suspended_ || executing_ >= effectiveWidth()) return;
+      // Another thread may have started it or it may have gone meanwhile.
+      if (best->started || std::find(entries_.begin(), entries_.end(), best) == entries_.end()) continue;
+      best->started = true;
+      ++executing_;
+    }
+    launch(best->op);
+  }
+}
+
+void OperationQueue::launch(std::shared_ptr<Operation> op) {
+  BackgroundWork::begin();
+  auto self = std::static_pointer_cast<OperationQueue>(shared_from_this());
+  auto run = [self, op] {
+    CurrentQueueScope scope(self.get());
+    try {
+      op->start();
+    } catch (const Exception&) {
+      // The operation refused to start (its state changed under the
+      // queue): it leaves the queue instead of holding a slot for ever.
+      self->operationFinished(op.get());
+    }
+  };
+  if (isMain_) {
+    RunLoop::main()->perform(std::move(run), {kRunLoopCommonModes});
+  } else {
+    WorkerPool::shared().submit(std::move(run));
+  }
+}
+
+void OperationQueue::operationFinished(const Operation* op) {
+  std::shared_ptr<Entry> gone;
+  bool empty;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const std::shared_ptr<Entry>& e) { return e->op.get() == op; });
+    if (it == entries_.end()) return;
+    gone = *it;
+    entries_.erase(it);
+    if (gone->started) --executing_;
+    empty = entries_.empty();
+  }
+  gone->op->removeObserver(gone->finishedToken);
+  gone->op->removeObserver(gone->readyToken);
+  gone->op->enqueued_ = false;
+  if (gone->started) BackgroundWork::end();
+  if (empty) {
+    { std::lock_guard lock(mutex_); }
+    emptied_.notify_all();
+  }
+  startReady();
+}
+
+// ---- Inspection and control ----
+
+std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<Operation>> ops;
+  ops.reserve(entries_.size());
+  for (const auto& entry : entries_) ops.push_back(entry->op);
+  return ops;
+}
+
+std::size_t OperationQueue::operationCount() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+int OperationQueue::maxConcurrentOperationCount() const {
+  std::lock_guard lock(mutex_);
+  return width_;
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count) {
+  {
+    std::lock_guard lock(mutex_);
+    if (isMain_) return;  // the main queue runs one operation at a time
+    width_ = count < 0 ? kDefaultMaxConcurrentOperationCount : count;
+  }
+  startReady();
+}
+
+bool OperationQueue::isSuspended() const {
+  std::lock_guard lock(mutex_);
+  return suspended_;
+}
+
+void OperationQueue::setSuspended(bool suspended) {
+  {
+    std::lock_guard lock(mutex_);
+    suspended_ = suspended;
+  }
+  if (!suspended) startReady();
+}
+
+void OperationQueue::cancelAllOperations() {
+  for (const auto& op : operations()) op->cancel();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished() {
+  std::unique_lock lock(mutex_);
+  emptied_.wait(lock, [&] { return entries_.empty(); });
+}
+
+std::string OperationQueue::name() const {
+  std::lock_guard lock(mutex_);
+  return name_;
+}
+
+void OperationQueue::setName(std::string name) {
+  std::lock_guard lock(mutex_);
+  name_ = std::move(name);
+}
+
+}  // namespace talvenor::platform

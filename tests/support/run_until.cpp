@@ -1,0 +1,48 @@
+#include "support/run_until.h"
+
+#include <chrono>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/date.h"
+#include "platform/foundation/run_loop.h"
+
+namespace talvenor::testing {
+
+namespace {
+// The longest the loop waits in one turn before the condition is asked
+// again, so that a flag set by another thread is seen promptly.
+constexpr double kTurnSeconds = 0.005;
+}  // namespace
+
+bool runUntil(const std::function<bool()>& condition, double deadlineSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(deadlineSeconds));
+  auto loop = platform::RunLoop::main();
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
+  }
+}
+
+void runFor(double seconds) {
+  platform::RunLoop::main()->runUntilDate(platform::Date::now().dateByAddingTimeInterval(seconds));
+}
+
+VirtualClock::VirtualClock() : wasVirtual_(platform::Clock::isVirtual()) {
+  platform::Clock::setVirtual(true);
+  platform::RunLoop::wakeUpAll();
+}
+
+VirtualClock::~VirtualClock() {
+  platform::Clock::setVirtual(wasVirtual_);
+  platform::RunLoop::wakeUpAll();
+}
+
+void VirtualClock::advance(double seconds) {
+  platform::Clock::advance(seconds);
+  platform::RunLoop::wakeUpAll();
+}
+
+}  // namespace talvenor::testing
