@@ -1,0 +1,198 @@
+// The document reader: the bank file list read as the catalogue reads it,
+// text trimming, name lookups, parse failures and the borrowing rule.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codec/xml/dom_xml_document.h"
+
+namespace talvenor {
+namespace {
+
+using platform::Data;
+using platform::ErrorRef;
+
+Data bytes(const std::string& text) { return Data(text.begin(), text.end()); }
+
+// A bank's file list: three parts, each with a version and an entry whose
+// path uses backslashes, one value padded with spaces and a line break.
+const char* const kUpdateXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<root>\n"
+    "  <file version=\"3\" entry=\"\\41.db\"/>\n"
+    "  <file version=\" 2 \n\" entry=\"\\media\\a.jpg\"/>\n"
+    "  <file version=\"1\" entry=\"\\update.xml\"/>\n"
+    "</root>\n";
+
+TEST(DomXMLDocument, ReadsTheUpdateFileAsTheCatalogueDoes) {
+  auto document = DomXMLDocument::initWithData(bytes(kUpdateXml), 0, nullptr);
+  ASSERT_TRUE(document);
+  DomXMLElementRef root = document->rootElement();
+  ASSERT_TRUE(root);
+  DomXMLElementList files = root->elementsForName("file");
+  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(root->childCount(), 3u);
+
+  struct Part {
+    const char* version;
+    const char* entry;
+  };
+  const Part expected[] = {{"3", "\\41.db"}, {"2", "\\media\\a.jpg"}, {"1", "\\update.xml"}};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    DomXMLNodeRef child = root->childAtIndex(i);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->kind(), DomXMLElementKind);
+    EXPECT_TRUE(child->isEqual(*files[i]));
+    EXPECT_EQ(child->XMLNode(), files[i]->XMLNode());
+    const DomXMLNodeList& attributes = std::static_pointer_cast<DomXMLElement>(child)->attributes();
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0]->name(), "version");
+    EXPECT_EQ(attributes[0]->stringValue(), expected[i].version);
+    EXPECT_EQ(attributes[1]->stringValue(), expected[i].entry);
+    EXPECT_EQ(files[i]->attributeForName("entry")->stringValue(), expected[i].entry);
+  }
+}
+
+TEST(DomXMLDocument, ParseFailuresGiveNothingAndCodeMinusOne) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty bytes", ""},
+      {"malformed", "<root><file></root>"},
+      {"no element", "<?xml version=\"1.0\"?>"},
+      {"undeclared entity", "<root>&nothing;</root>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorRef error;
+    EXPECT_FALSE(DomXMLDocument::initWithData(bytes(c.text), 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), kDomXMLErrorDomain);
+    EXPECT_EQ(error->code(), -1);
+    EXPECT_FALSE(DomXMLDocument::initWithData(bytes(c.text), 0, nullptr));
+  }
+  ErrorRef error = platform::Error::make("stale", 1);
+  EXPECT_TRUE(DomXMLDocument::initWithXMLString("<a/>", 0, &error));
+  EXPECT_FALSE(error);
+}
+
+TEST(DomXMLDocument, ExternalEntitiesAreNeitherLoadedNorSubstituted) {
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE root [<!ENTITY secret SYSTEM \"file:///etc/passwd\">"
+      "<!ENTITY remote SYSTEM \"http://127.0.0.1:1/x\">]>\n"
+      "<root>&secret;&remote;</root>";
+  auto document = DomXMLDocument::initWithXMLString(text, 0, nullptr);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->rootElement()->stringValue(), "");
+}
+
+TEST(DomXMLDocument, StringValuesAreTrimmedAtBothEndsOnly) {
+  auto document = DomXMLDocument::initWithXMLString(
+      "<root a=\"  inner  spaces \n\">\n  <p> one <b>two</b>\n three </p><![CDATA[ <raw> ]]></root>", 0, nullptr);
+  ASSERT_TRUE(document);
+  DomXMLElementRef root = document->rootElement();
+  EXPECT_EQ(root->attributeForName("a")->stringValue(), "inner  spaces");
+  EXPECT_EQ(root->elementsForName("p")[0]->stringValue(), "one two\n three");
+  // CDATA reads as ordinary text.
+  ASSERT_EQ(root->childCount(), 2u);
+  EXPECT_EQ(root->childAtIndex(1)->kind(), DomXMLTextKind);
+  EXPECT_EQ(root->childAtIndex(1)->stringValue(), "<raw>");
+  EXPECT_EQ(root->childAtIndex(1)->name(), "text");
+}
+
+TEST(DomXMLDocument, EmptyAnswersAreNothing) {
+  auto document = DomXMLDocument::initWithXMLString("<root><file><file/></file><other/></root>", 0, nullptr);
+  DomXMLElementRef root = document->rootElement();
+  EXPECT_TRUE(root->elementsForName("missing").empty());
+  // Grandchildren are never returned.
+  EXPECT_EQ(root->elementsForName("file").size(), 1u);
+  EXPECT_TRUE(root->attributes().empty());
+  EXPECT_FALSE(root->childAtIndex(root->childCount()));
+  EXPECT_TRUE(root->elementsForName("other")[0]->children().empty());
+  EXPECT_EQ(root->elementsForName("other")[0]->stringValue(), "");
+}
+
+TEST(DomXMLDocument, NameUtilities) {
+  const struct {
+    const char* name;
+    const char* local;
+    std::optional<std::string> prefix;
+  } cases[] = {
+      {"a:b", "b", "a"}, {"plain", "plain", std::nullopt}, {"a:", "a:", "a"},
+      {":b", "b", ""},   {"a:b:c", "b:c", "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DomXMLNode::localNameForName(c.name), c.local);
+    EXPECT_EQ(DomXMLNode::prefixForName(c.name), c.prefix);
+  }
+}
+
+TEST(DomXMLDocument, NameIsReadOnceAndServedFromTheCache) {
+  auto document = DomXMLDocument::initWithXMLString("<root/>", 0, nullptr);
+  DomXMLElementRef root = document->rootElement();
+  const std::optional<std::string>& first = root->name();
+  const std::optional<std::string>& second = root->name();
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(first, "root");
+}
+
+TEST(DomXMLDocument, BorrowedWrappersKeepTheirDocumentAlive) {
+  DomXMLElementRef file;
+  DomXMLNodeRef attribute;
+  {
+    auto document = DomXMLDocument::initWithData(bytes(kUpdateXml), 0, nullptr);
+    file = document->rootElement()->elementsForName("file")[1];
+    attribute = file->attributes()[1];
+  }
+  // The document object is gone; the tree stays while wrappers use it.
+  EXPECT_EQ(file->attributeForName("version")->stringValue(), "2");
+  EXPECT_EQ(attribute->stringValue(), "\\media\\a.jpg");
+  // The parser normalises the line break in the attribute to a space.
+  EXPECT_EQ(file->XMLString(), "<file version=\" 2  \" entry=\"\\media\\a.jpg\"/>");
+}
+
+TEST(DomXMLDocument, SerialisesAndRebuildsAroundARootElement) {
+  auto element = DomXMLElement::initWithXMLString("<list><item>one</item></list>", nullptr);
+  ASSERT_TRUE(element);
+  EXPECT_TRUE(element->shouldFreeXMLNode());
+  auto document = DomXMLDocument::initWithRootElement(*element);
+  document->setCharacterEncoding("UTF-8");
+  std::optional<Data> data = document->XMLData();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::string(data->begin(), data->end()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list><item>one</item></list>\n");
+  document->setVersion(std::nullopt);
+  EXPECT_TRUE(document->XMLData());
+  EXPECT_EQ(document->description().rfind("DomXMLDocument 0x", 0), 0u);
+  EXPECT_FALSE(DomXMLElement::initWithXMLString("", nullptr));
+}
+
+TEST(DomXMLDocument, KindsByNodeType) {
+  auto document = DomXMLDocument::initWithXMLString(
+      "<r xmlns:p=\"urn:p\" a=\"1\"><!--c--><?pi x?>text<e/></r>", 0, nullptr);
+  DomXMLElementRef root = document->rootElement();
+  EXPECT_EQ(root->kind(), DomXMLElementKind);
+  EXPECT_EQ(root->attributes()[0]->kind(), DomXMLAttributeKind);
+  EXPECT_EQ(root->namespaces()[0]->kind(), DomXMLNamespaceKind);
+  const unsigned expected[] = {DomXMLCommentKind, DomXMLProcessingInstructionKind, DomXMLTextKind,
+                               DomXMLElementKind};
+  ASSERT_EQ(root->childCount(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(root->childAtIndex(i)->kind(), expected[i]) << i;
+  EXPECT_EQ(root->childAtIndex(0)->name(), "comment");
+  EXPECT_EQ(DomXMLNode::nodeBorrowingXMLNode(nullptr), nullptr);
+}
+
+TEST(DomXMLDocument, DescriptionShowsTypeNameAndMarkup) {
+  auto document = DomXMLDocument::initWithXMLString("<root><file v=\"1\"/></root>", 0, nullptr);
+  DomXMLElementRef file = document->rootElement()->elementsForName("file")[0];
+  const std::string text = file->description();
+  EXPECT_EQ(text.rfind("DomXMLElement 0x", 0), 0u);
+  EXPECT_NE(text.find(": {type:1 name:file xml:\"<file v=\"1\"/>\"}"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace talvenor
