@@ -1,0 +1,59 @@
+// The keychain stand-in: generic-password and key items kept in one file
+// that only the owner may read or write (mode 0600). Every call reads the
+// file and every change rewrites it whole, so a keychain reopened at the
+// same path, or a second Keychain object on it, sees the same items.
+//
+// The file is protected by its permissions only; its contents are not
+// enciphered.
+//
+// Thread safety: every method may be called from any thread at once; calls
+// on keychains of the same process are serialized.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/security/keychain_item.h"
+#include "platform/security/security_status.h"
+
+namespace talvenor::platform {
+
+class Keychain final {
+ public:
+  // Nothing is read or created until the first call.
+  explicit Keychain(std::string path) : path_(std::move(path)) {}
+
+  Keychain(const Keychain&) = delete;
+  Keychain& operator=(const Keychain&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Adds the item. errSecDuplicateItem when an item with the same identity
+  // (see KeychainItem) exists.
+  OSStatus add(const KeychainItem& item);
+
+  // The first matching item, in the order items were added.
+  // errSecItemNotFound when none matches.
+  OSStatus copyMatching(const KeychainQuery& query, KeychainItem* item) const;
+
+  // Every matching item, in the order they were added.
+  // errSecItemNotFound when none matches.
+  OSStatus copyAllMatching(const KeychainQuery& query, std::vector<KeychainItem>* items) const;
+
+  // Applies the changes to every matching item. errSecItemNotFound when
+  // none matches; errSecDuplicateItem (and nothing changed) when the
+  // changes would give two items the same identity.
+  OSStatus update(const KeychainQuery& query, const KeychainChanges& changes);
+
+  // Removes every matching item. errSecItemNotFound when none matches.
+  OSStatus deleteItems(const KeychainQuery& query);
+
+  // Besides the results above, every call may answer errSecIO when the
+  // file cannot be read or written, and errSecDecode when it is not a
+  // keychain file (which is then left untouched).
+
+ private:
+  std::string path_;
+};
+
+}  // namespace talvenor::platform

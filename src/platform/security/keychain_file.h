@@ -1,0 +1,25 @@
+// The keychain stand-in's storage: all items in one file, readable and
+// writable by its owner only (mode 0600), replaced whole on every change so
+// that a failed write never leaves half a keychain behind.
+//
+// Thread safety: none; the Keychain serializes calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/security/keychain_item.h"
+#include "platform/security/security_status.h"
+
+namespace talvenor::platform {
+
+// Reads every item. A missing file is an empty keychain. errSecIO when the
+// file cannot be read, errSecDecode when it is not a keychain file.
+OSStatus readKeychainFile(const std::string& path, std::vector<KeychainItem>* items);
+
+// Replaces the file with these items: written to a new owner-only file
+// beside it, flushed, then renamed over it. Creates missing folders.
+// errSecIO when any step fails (the old file is then left as it was).
+OSStatus writeKeychainFile(const std::string& path, const std::vector<KeychainItem>& items);
+
+}  // namespace talvenor::platform
