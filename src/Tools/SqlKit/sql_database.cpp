@@ -7,6 +7,7 @@
 
 #include "Tools/SqlKit/sql_binding.h"
 #include "Tools/SqlKit/sql_busy_retry.h"
+#include "Tools/SqlKit/sql_closure_runs.h"
 #include "Tools/SqlKit/sql_format_arguments.h"
 #include "Tools/SqlKit/sql_result_set.h"
 #include "Tools/SqlKit/sql_statement.h"
@@ -399,17 +400,7 @@ bool SqlDatabase::rollbackToSavePointWithName(std::string_view name, platform::E
 
 platform::ErrorRef SqlDatabase::inSavePoint(const std::function<void(bool& rollback)>& block) {
   const std::string name = platform::format("dbSavePoint%ld", savePointCounter.fetch_add(1));
-  platform::ErrorRef error;
-  if (startSavePointWithName(name, &error)) {
-    bool shouldRollback = false;
-    block(shouldRollback);
-    if (shouldRollback) {
-      rollbackToSavePointWithName(name, &error);
-    } else {
-      releaseSavePointWithName(name, &error);
-    }
-  }
-  return error;
+  return runInSavePoint(*this, name, block);
 }
 
 }  // namespace talvenor
