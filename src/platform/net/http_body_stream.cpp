@@ -58,7 +58,32 @@ class FileBodyStream final : public HTTPBodyStream {
   std::FILE* file_ = nullptr;
 };
 
+class InputBodyStream final : public HTTPBodyStream {
+ public:
+  InputBodyStream(std::shared_ptr<InputStream> stream, std::optional<std::uint64_t> length)
+      : stream_(std::move(stream)), length_(length) {}
+  bool open() override {
+    if (stream_->streamStatus() == StreamStatus::NotOpen) stream_->open();
+    return stream_->streamStatus() != StreamStatus::Error;
+  }
+  long read(std::uint8_t* buffer, std::size_t maxLength) override {
+    if (stream_->streamStatus() == StreamStatus::AtEnd) return 0;
+    return stream_->read(buffer, maxLength);
+  }
+  void close() override { stream_->close(); }
+  std::optional<std::uint64_t> length() const override { return length_; }
+
+ private:
+  std::shared_ptr<InputStream> stream_;
+  std::optional<std::uint64_t> length_;
+};
+
 }  // namespace
+
+std::shared_ptr<HTTPBodyStream> HTTPBodyStream::fromInputStream(std::shared_ptr<InputStream> stream,
+                                                                std::optional<std::uint64_t> length) {
+  return std::make_shared<InputBodyStream>(std::move(stream), length);
+}
 
 std::shared_ptr<HTTPBodyStream> HTTPBodyStream::fromData(Data bytes) {
   return std::make_shared<DataBodyStream>(std::move(bytes));

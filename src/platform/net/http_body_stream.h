@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/stream.h"
 #include "platform/foundation/value.h"
 
 namespace talvenor::platform {
@@ -33,6 +34,9 @@ class HTTPBodyStream {
 
   static std::shared_ptr<HTTPBodyStream> fromData(Data bytes);
   static std::shared_ptr<HTTPBodyStream> fromFile(std::string path);
+  // Pulls from a platform input stream; `length` when the caller knows it.
+  static std::shared_ptr<HTTPBodyStream> fromInputStream(std::shared_ptr<InputStream> stream,
+                                                         std::optional<std::uint64_t> length = std::nullopt);
 };
 
 using HTTPBodyStreamRef = std::shared_ptr<HTTPBodyStream>;

@@ -314,7 +314,7 @@ std::uint64_t HTTPReadStream::requestBytesWrittenCount() const { return state_->
 
 void HTTPReadStream::deliver() {
   auto self = shared_from_this();  // the client may release the stream
-  StreamEvent event = kStreamEventNone;
+  StreamEvent event = StreamEvent::None;
   ClientCallback client;
   {
     std::lock_guard lock(state_->mutex);
@@ -323,20 +323,20 @@ void HTTPReadStream::deliver() {
     bool bytesDue = s.buffered() > 0 && s.bytesEventArmed;
     if (s.openEventDue) {
       s.openEventDue = false;
-      event = kStreamEventOpenCompleted;
+      event = StreamEvent::OpenCompleted;
     } else if (bytesDue) {
       s.bytesEventArmed = false;
-      event = kStreamEventHasBytesAvailable;
+      event = StreamEvent::HasBytesAvailable;
     } else if (s.finished && s.error && !s.errorDelivered && s.buffered() == 0) {
       s.errorDelivered = true;
-      event = kStreamEventErrorOccurred;
+      event = StreamEvent::ErrorOccurred;
     } else if (s.finished && !s.error && !s.endDelivered && s.buffered() == 0) {
       s.endDelivered = true;
-      event = kStreamEventEndEncountered;
+      event = StreamEvent::EndEncountered;
     }
-    if (event == kStreamEventNone) return;
-    if (!(s.clientEvents & event)) {
-      event = kStreamEventNone;
+    if (event == StreamEvent::None) return;
+    if (!(s.clientEvents & static_cast<unsigned>(event))) {
+      event = StreamEvent::None;
     } else {
       client = s.client;
     }

@@ -26,11 +26,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/stream.h"
 #include "platform/foundation/value.h"
 #include "platform/net/http_body_stream.h"
 #include "platform/net/http_message.h"
@@ -38,17 +40,12 @@
 
 namespace talvenor::platform {
 
-enum class StreamStatus { NotOpen, Opening, Open, Reading, Writing, AtEnd, Closed, Error };
-
-// Event flags, in the platform's numbering.
-enum StreamEvent : unsigned {
-  kStreamEventNone = 0,
-  kStreamEventOpenCompleted = 1,
-  kStreamEventHasBytesAvailable = 2,
-  kStreamEventCanAcceptBytes = 4,
-  kStreamEventErrorOccurred = 8,
-  kStreamEventEndEncountered = 16,
-};
+// A client's event mask from a list of events.
+constexpr unsigned streamEvents(std::initializer_list<StreamEvent> events) {
+  unsigned mask = 0;
+  for (StreamEvent event : events) mask |= static_cast<unsigned>(event);
+  return mask;
+}
 
 class HTTPReadStream final : public std::enable_shared_from_this<HTTPReadStream> {
  public:
@@ -74,7 +71,7 @@ class HTTPReadStream final : public std::enable_shared_from_this<HTTPReadStream>
   void setProxy(ProxySettings proxy);
 
   // ---- Client and scheduling ----
-  // Registers the callback for the events in the mask (a StreamEvent OR);
+  // Registers the callback for the events in the mask (streamEvents());
   // an empty callback removes the client.
   void setClient(unsigned events, ClientCallback callback);
   void scheduleWithRunLoop(const std::shared_ptr<RunLoop>& loop, const RunLoopMode& mode);

@@ -68,7 +68,7 @@ TEST(HTTPReadStreamTest, ReadsEveryBodyFraming) {
     EXPECT_EQ(header->version(), c.version);
     EXPECT_EQ(header->headerFieldValue("content-type"), "text/plain; charset=utf-8");
     EXPECT_EQ(reader.stream->status(), StreamStatus::AtEnd);
-    EXPECT_EQ(reader.events.back(), kStreamEventEndEncountered);
+    EXPECT_EQ(reader.events.back(), StreamEvent::EndEncountered);
   }
 }
 

@@ -22,18 +22,19 @@ struct StreamReader {
   bool calledOffMainThread = false;
 
   explicit StreamReader(platform::HTTPReadStreamRef s, bool schedule = true) : stream(std::move(s)) {
-    stream->setClient(platform::kStreamEventHasBytesAvailable | platform::kStreamEventErrorOccurred |
-                          platform::kStreamEventEndEncountered,
+    stream->setClient(platform::streamEvents({platform::StreamEvent::HasBytesAvailable,
+                                                  platform::StreamEvent::ErrorOccurred,
+                                                  platform::StreamEvent::EndEncountered}),
                       [this](platform::HTTPReadStream& st, platform::StreamEvent event) {
                         if (!platform::RunLoop::current()->isMain()) calledOffMainThread = true;
                         events.push_back(event);
-                        if (event == platform::kStreamEventHasBytesAvailable) {
+                        if (event == platform::StreamEvent::HasBytesAvailable) {
                           std::uint8_t chunk[16384];
                           long n = st.read(chunk, sizeof chunk);
                           if (n > 0) body.append(reinterpret_cast<char*>(chunk), static_cast<std::size_t>(n));
-                        } else if (event == platform::kStreamEventEndEncountered) {
+                        } else if (event == platform::StreamEvent::EndEncountered) {
                           ended = true;
-                        } else if (event == platform::kStreamEventErrorOccurred) {
+                        } else if (event == platform::StreamEvent::ErrorOccurred) {
                           failed = true;
                         }
                       });
