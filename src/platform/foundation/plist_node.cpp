@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/cocoa_error.h"
+#include "platform/foundation/plist_guard.h"
 
 namespace talvenor::platform::plist_node {
 namespace {
@@ -32,9 +33,9 @@ Ptr parse(const Data& data, PropertyListFormat* format, ErrorRef* error) {
   const bool binary = plist_is_binary(bytes, length) != 0;
   plist_t node = nullptr;
   if (binary) {
-    plist_from_bin(bytes, length, &node);
+    if (plist_guard::binaryIsSafe(data.data(), data.size())) plist_from_bin(bytes, length, &node);
   } else {
-    plist_from_xml(bytes, length, &node);
+    if (plist_guard::xmlIsSafe(data.data(), data.size())) plist_from_xml(bytes, length, &node);
   }
   if (!node) {
     fail(error, cocoaError(NSPropertyListReadCorruptError, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));

@@ -153,6 +153,75 @@ TEST(PropertyListTest, MalformedBytesReadAsAbsentWithAnError) {
   }
 }
 
+// A binary property list of `levels` arrays, each holding `fanOut`
+// references to the next: deep when fanOut is 1, exponentially large when
+// expanded with fanOut 2.
+Data nestedBinaryPlist(std::uint32_t levels, std::uint32_t fanOut) {
+  Data bytes = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+  std::vector<std::uint32_t> offsets;
+  auto put32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  for (std::uint32_t i = 0; i < levels; ++i) {
+    offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+    if (i + 1 == levels) {
+      bytes.push_back(0xA0);  // empty array
+      continue;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(0xA0 | fanOut));
+    for (std::uint32_t k = 0; k < fanOut; ++k) put32(i + 1);
+  }
+  auto table = static_cast<std::uint32_t>(bytes.size());
+  for (std::uint32_t offset : offsets) put32(offset);
+  std::uint8_t trailer[32] = {};
+  trailer[6] = 4;  // offset width
+  trailer[7] = 4;  // reference width
+  for (int k = 0; k < 4; ++k) {
+    trailer[12 + k] = static_cast<std::uint8_t>(levels >> (24 - 8 * k));
+    trailer[28 + k] = static_cast<std::uint8_t>(table >> (24 - 8 * k));
+  }
+  bytes.insert(bytes.end(), trailer, trailer + 32);
+  return bytes;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+Data nestedXmlPlist(int levels, const std::string& open, const std::string& close) {
+  std::string text = "<plist version=\"1.0\">" + repeated(open, levels) + repeated(close, levels) + "</plist>";
+  return Data(text.begin(), text.end());
+}
+
+TEST(PropertyListTest, HostileNestingIsRefusedWithoutExhaustingTheStack) {
+  struct Case {
+    const char* name;
+    Data data;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"binary, shallow", nestedBinaryPlist(20, 1), true},
+      {"binary, deep", nestedBinaryPlist(200000, 1), false},
+      {"binary, shared references expanding to 2^40", nestedBinaryPlist(40, 2), false},
+      {"XML arrays, shallow", nestedXmlPlist(20, "<array>", "</array>"), true},
+      {"XML arrays, deep", nestedXmlPlist(200000, "<array>", "</array>"), false},
+      {"XML dictionaries, deep", nestedXmlPlist(200000, "<dict><key>a</key>", "</dict>"), false},
+      {"XML empty arrays do not nest", nestedXmlPlist(1, "<array>" + repeated("<array/>", 2000), "</array>"), true},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    Value value =
+        PropertyListSerialization::propertyListWithData(c.data, PropertyListMutability::Immutable, nullptr, &error);
+    EXPECT_EQ(value.isArray(), c.readable) << c.name;
+    if (!c.readable) {
+      ASSERT_TRUE(error) << c.name;
+      EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << c.name;
+    }
+  }
+}
+
 class PropertyListFileTest : public talvenor::testing::SandboxTest {
  protected:
   std::string path(const char* name) const { return sandbox().documents() + "/" + name; }
