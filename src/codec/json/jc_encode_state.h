@@ -1,0 +1,49 @@
+// The state of one JCSerializer call: the output text, the options, the
+// pretty-print depth, the formatters and the first error. Private to the
+// encoder.
+//
+// Thread safety: none; lives inside one call.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "codec/json/jc_serializer.h"
+
+namespace talvenor {
+
+class JCEncodeState final {
+ public:
+  JCEncodeState(const JCInstance& instance, unsigned options, unsigned encodeOption,
+                const JCUnsupportedClassFormatter& block, const JCUnsupportedClassDelegate& delegate)
+      : instance_(instance), options_(options), encodeOption_(encodeOption), block_(block), delegate_(delegate) {}
+
+  // Writes the object (recursively); false once an error was recorded.
+  bool addAtom(const platform::Value& object, bool isReplacement = false, const platform::Value* original = nullptr);
+  void recordError(const std::string& message);
+
+  std::string& output() { return output_; }
+  const platform::ErrorRef& error() const { return error_; }
+
+ private:
+  bool option(unsigned flag) const { return (options_ & flag) != 0; }
+  bool pretty() const { return option(IZJCSerializeOptionPretty); }
+  void writeStructural(char c, int depthChange);
+  void writeLineBreak();
+  bool writeString(const std::string& text);
+  bool writeNumber(const platform::Number& number);
+  bool writeArray(const platform::Array& array);
+  bool writeDictionary(const platform::Dictionary& dictionary);
+  void appendHexEscape(unsigned unit);
+
+  const JCInstance& instance_;
+  const unsigned options_;
+  const unsigned encodeOption_;
+  const JCUnsupportedClassFormatter& block_;
+  const JCUnsupportedClassDelegate& delegate_;
+  std::string output_;
+  std::size_t depth_ = 0;  // pretty-print nesting
+  platform::ErrorRef error_;
+};
+
+}  // namespace talvenor
