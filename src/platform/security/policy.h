@@ -20,8 +20,8 @@ class Policy final {
     return std::shared_ptr<Policy>(new Policy(Kind::BasicX509, true, std::nullopt));
   }
   // `server`: the chain is a server's (true) or a client's. `hostname`:
-  // the DNS name or IP address the leaf must be valid for; none checks no
-  // name.
+  // the DNS name or IP address the leaf must be valid for; none (or an
+  // empty name) checks no name.
   static std::shared_ptr<Policy> createSSL(bool server, std::optional<std::string> hostname) {
     return std::shared_ptr<Policy>(new Policy(Kind::SSL, server, std::move(hostname)));
   }

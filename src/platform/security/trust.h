@@ -42,8 +42,8 @@ enum class TrustResultType : std::uint32_t {
 
 class Trust final {
  public:
-  // REQUIRES: `certificates` not empty, leaf first; no null entries.
-  // nullptr otherwise. With no policies the basic X.509 policy applies.
+  // The chain, leaf first, under the given policies (none: the basic X.509
+  // policy). nullptr when the chain is empty or any entry is null.
   static std::shared_ptr<Trust> create(std::vector<CertificateRef> certificates, std::vector<PolicyRef> policies);
 
   // The network layer's form: the DER chain a peer presented, leaf first.
