@@ -22,7 +22,8 @@
 namespace talvenor::platform {
 
 // Escapes `text` (UTF-8; a byte that is not part of a valid sequence is
-// escaped on its own). `leaveUnescaped` and `alsoEscape` are UTF-8 texts
+// escaped on its own, so the bytes of another ASCII-based encoding, such as
+// GB 18030 or Latin-1, may be passed as they are). `leaveUnescaped` and `alsoEscape` are UTF-8 texts
 // whose characters form the two sets; a character in both is left as it is.
 std::string addingPercentEscapes(std::string_view text, std::string_view leaveUnescaped = {},
                                  std::string_view alsoEscape = {});
