@@ -100,4 +100,12 @@ void HTTPMessage::appendResponseHeaderLine(const std::string& line) {
   headers_.emplace_back(line.substr(0, colon), value);
 }
 
+void HTTPMessage::addResponseObserver(std::function<void(const HTTPMessage& response)> observer) {
+  responseObservers_.push_back(std::move(observer));
+}
+
+void HTTPMessage::notifyResponseObservers(const HTTPMessage& response) const {
+  for (const auto& observer : responseObservers_) observer(response);
+}
+
 }  // namespace talvenor::platform

@@ -12,6 +12,7 @@
 // after which the stream no longer changes it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,13 @@ class HTTPMessage final {
   // the header. A new status line (after an interim 1xx answer) starts over.
   void appendResponseHeaderLine(const std::string& line);
 
+  // Observers of a request's response: a read stream tells them, on the
+  // thread its client runs on, once the response's header is complete.
+  // Authentication objects applied to the request use it to learn whether
+  // their credentials were accepted.
+  void addResponseObserver(std::function<void(const HTTPMessage& response)> observer);
+  void notifyResponseObservers(const HTTPMessage& response) const;
+
  private:
   HTTPMessage() = default;
 
@@ -82,6 +90,7 @@ class HTTPMessage final {
   bool headerComplete_ = false;
   HeaderLines headers_;
   Data body_;
+  std::vector<std::function<void(const HTTPMessage&)>> responseObservers_;
 };
 
 using HTTPMessageRef = std::shared_ptr<HTTPMessage>;

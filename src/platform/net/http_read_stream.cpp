@@ -47,6 +47,7 @@ struct HTTPReadStream::State final : TransferSink {
   bool bytesEventArmed = true;  // "has bytes" may be delivered
   bool endDelivered = false;
   bool errorDelivered = false;
+  bool responseNoted = false;  // the request's observers heard of the response
   std::atomic<std::uint64_t> bytesWritten{0};
 
   std::size_t buffered() const { return buffer.size() - bufferOffset; }
@@ -316,6 +317,16 @@ void HTTPReadStream::deliver() {
   auto self = shared_from_this();  // the client may release the stream
   StreamEvent event = StreamEvent::None;
   ClientCallback client;
+  HTTPMessageRef noteRequest, noteResponse;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->response && !state_->responseNoted) {
+      state_->responseNoted = true;
+      noteRequest = state_->request;
+      noteResponse = state_->response;
+    }
+  }
+  if (noteRequest) noteRequest->notifyResponseObservers(*noteResponse);
   {
     std::lock_guard lock(state_->mutex);
     State& s = *state_;
