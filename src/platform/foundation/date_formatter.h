@@ -6,9 +6,10 @@
 // Reading is strict: the whole text must match the pattern, or the result
 // is nullopt.
 //
-// Thread safety: a DateFormatter is not thread-safe; give each thread its
-// own (as the platform's callers keep one per thread). Const members may be
-// called concurrently only when no thread changes the formatter.
+// Thread safety: none; even the const members change internal state (the
+// ICU format is built on first use and keeps a working calendar). Give
+// each thread its own formatter, as the platform's callers keep one per
+// thread.
 #pragma once
 
 #include <memory>

@@ -62,6 +62,7 @@ TEST(FormatTest, ConversionsTable) {
       {"string read as integer", "%d", {Value("12abc")}, "12"},
       {"missing argument", "%@ %d", {}, "(null) 0"},
       {"unknown conversion kept", "%k!", {}, "%k!"},
+      {"count conversion never writes", "a%nb", {Value(1)}, "a%nb"},
       {"dangling percent kept", "50%", {}, "50%"},
       {"dangling length kept", "x%l", {}, "x%l"},
       {"precision on an integer", "%.1d", {Value(5)}, "5"},
