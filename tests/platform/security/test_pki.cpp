@@ -119,7 +119,7 @@ Data TestKey::modulus() const {
   return bytes;
 }
 
-Data issueCertificate(const CertificateSpec& spec, const TestKey& subjectKey, const Data& issuerDer,
+Data issueCertificate(const CertificateProfile& profile, const TestKey& subjectKey, const Data& issuerDer,
                       const TestKey& issuerKey) {
   X509* issuer = nullptr;
   if (!issuerDer.empty()) {
@@ -129,29 +129,29 @@ Data issueCertificate(const CertificateSpec& spec, const TestKey& subjectKey, co
   }
   X509* certificate = X509_new();
   X509_set_version(certificate, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(certificate), spec.serial);
-  ASN1_TIME_set(X509_getm_notBefore(certificate), spec.notBefore);
-  ASN1_TIME_set(X509_getm_notAfter(certificate), spec.notAfter);
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), profile.serial);
+  ASN1_TIME_set(X509_getm_notBefore(certificate), profile.notBefore);
+  ASN1_TIME_set(X509_getm_notAfter(certificate), profile.notAfter);
   X509_NAME* name = X509_get_subject_name(certificate);
-  if (!spec.organization.empty()) {
+  if (!profile.organization.empty()) {
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(spec.organization.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(profile.organization.c_str()), -1, -1, 0);
   }
-  if (!spec.commonName.empty()) {
+  if (!profile.commonName.empty()) {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(spec.commonName.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(profile.commonName.c_str()), -1, -1, 0);
   }
   X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name);
   X509_set_pubkey(certificate, subjectKey.native());
   X509* signer = issuer ? issuer : certificate;
-  addExtension(certificate, signer, NID_basic_constraints, spec.isCA ? "critical,CA:TRUE" : "critical,CA:FALSE");
+  addExtension(certificate, signer, NID_basic_constraints, profile.isCA ? "critical,CA:TRUE" : "critical,CA:FALSE");
   addExtension(certificate, signer, NID_key_usage,
-               spec.isCA ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment");
+               profile.isCA ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment");
   addExtension(certificate, signer, NID_subject_key_identifier, "hash");
   if (issuer) addExtension(certificate, signer, NID_authority_key_identifier, "keyid");
-  if (!spec.subjectAltNames.empty()) {
+  if (!profile.subjectAltNames.empty()) {
     std::string names;
-    for (const auto& entry : spec.subjectAltNames) names += (names.empty() ? "" : ",") + entry;
+    for (const auto& entry : profile.subjectAltNames) names += (names.empty() ? "" : ",") + entry;
     addExtension(certificate, signer, NID_subject_alt_name, names);
   }
   require(X509_sign(certificate, issuerKey.native(), EVP_sha256()) > 0, "certificate signature");

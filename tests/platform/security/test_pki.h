@@ -37,7 +37,7 @@ class TestKey final {
   EVP_PKEY* key_ = nullptr;
 };
 
-struct CertificateSpec {
+struct CertificateProfile {
   std::string commonName;                    // empty: no CN entry
   std::string organization;                  // empty: no O entry
   std::vector<std::string> subjectAltNames;  // "DNS:host" or "IP:1.2.3.4"
@@ -50,7 +50,7 @@ struct CertificateSpec {
 // A DER certificate for `subjectKey`, signed (SHA-256) by `issuerKey` and
 // naming `issuerDer`'s subject as issuer; self-signed when `issuerDer` is
 // empty.
-Data issueCertificate(const CertificateSpec& spec, const TestKey& subjectKey, const Data& issuerDer,
+Data issueCertificate(const CertificateProfile& profile, const TestKey& subjectKey, const Data& issuerDer,
                       const TestKey& issuerKey);
 
 // Seconds from now as a time_t, for validity dates.

@@ -11,7 +11,7 @@
 namespace talvenor::platform {
 namespace {
 
-using testing_support::CertificateSpec;
+using testing_support::CertificateProfile;
 using testing_support::issueCertificate;
 using testing_support::secondsFromNow;
 using testing_support::TestKey;
@@ -35,7 +35,7 @@ class TrustTest : public ::testing::Test {
     expiredLeaf_ =
         new Data(issueCertificate(leaf("api.example.test", 4, secondsFromNow(-60 * kDay), secondsFromNow(-30 * kDay)),
                                   *leafKey_, *intermediate_, *intermediateKey_));
-    CertificateSpec loopback = leaf("localhost", 5, secondsFromNow(-kDay), secondsFromNow(30 * kDay));
+    CertificateProfile loopback = leaf("localhost", 5, secondsFromNow(-kDay), secondsFromNow(30 * kDay));
     loopback.subjectAltNames = {"DNS:localhost", "IP:127.0.0.1"};
     loopbackLeaf_ = new Data(issueCertificate(loopback, *leafKey_, *intermediate_, *intermediateKey_));
     // Names the intermediate as issuer but is signed by another key.
@@ -48,23 +48,23 @@ class TrustTest : public ::testing::Test {
     for (TestKey* key : {rootKey_, intermediateKey_, leafKey_, strangerKey_}) delete key;
   }
 
-  static CertificateSpec ca(const char* name, long serial) {
-    CertificateSpec spec;
-    spec.commonName = name;
-    spec.isCA = true;
-    spec.serial = serial;
-    spec.notBefore = secondsFromNow(-100 * kDay);
-    spec.notAfter = secondsFromNow(365 * kDay);
-    return spec;
+  static CertificateProfile ca(const char* name, long serial) {
+    CertificateProfile profile;
+    profile.commonName = name;
+    profile.isCA = true;
+    profile.serial = serial;
+    profile.notBefore = secondsFromNow(-100 * kDay);
+    profile.notAfter = secondsFromNow(365 * kDay);
+    return profile;
   }
-  static CertificateSpec leaf(const char* host, long serial, std::time_t notBefore, std::time_t notAfter) {
-    CertificateSpec spec;
-    spec.commonName = host;
-    spec.subjectAltNames = {std::string("DNS:") + host};
-    spec.serial = serial;
-    spec.notBefore = notBefore;
-    spec.notAfter = notAfter;
-    return spec;
+  static CertificateProfile leaf(const char* host, long serial, std::time_t notBefore, std::time_t notAfter) {
+    CertificateProfile profile;
+    profile.commonName = host;
+    profile.subjectAltNames = {std::string("DNS:") + host};
+    profile.serial = serial;
+    profile.notBefore = notBefore;
+    profile.notAfter = notAfter;
+    return profile;
   }
 
   static CertificateRef certificate(const Data* der) { return Certificate::createWithData(*der); }
@@ -273,7 +273,7 @@ TEST_F(TrustTest, CertificateDataSummaryAndKey) {
   EXPECT_EQ(leafCertificate->publicKey()->subjectPublicKeyInfo(), leafKey_->subjectPublicKeyInfoDer());
 
   // Without a common name the most specific entry stands for the subject.
-  CertificateSpec organizationOnly = ca("", 9);
+  CertificateProfile organizationOnly = ca("", 9);
   organizationOnly.organization = "Quillbarn Test Org";
   const auto noCommonName = Certificate::createWithData(issueCertificate(organizationOnly, *rootKey_, {}, *rootKey_));
   ASSERT_NE(noCommonName, nullptr);
