@@ -43,44 +43,44 @@ std::optional<Data> JSONDataWithOptions(std::string_view text, unsigned options,
   return asData(JCSerializer::serializeObject(Value(text), options, encode, {}, {}, error));
 }
 
-std::optional<std::string> JSONString(const Value& collection) {
-  return asString(JCSerializer::serializeObject(collection, 0, JCEncodeOutputString | kCollection));
+std::optional<std::string> JSONString(const JSONCollection& collection) {
+  return asString(JCSerializer::serializeObject(collection.value(), 0, JCEncodeOutputString | kCollection));
 }
 
-std::optional<std::string> JSONStringWithOptions(const Value& collection, unsigned options, ErrorRef* error) {
-  return asString(JCSerializer::serializeObject(collection, options, JCEncodeOutputString | kCollection, {}, {}, error));
+std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options, ErrorRef* error) {
+  return asString(JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputString | kCollection, {}, {}, error));
 }
 
-std::optional<std::string> JSONStringWithOptions(const Value& collection, unsigned options,
+std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options,
                                                  const JCUnsupportedClassDelegate& delegate, ErrorRef* error) {
   return asString(
-      JCSerializer::serializeObject(collection, options, JCEncodeOutputString | kCollection, {}, delegate, error));
+      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputString | kCollection, {}, delegate, error));
 }
 
-std::optional<std::string> JSONStringWithOptions(const Value& collection, unsigned options,
+std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options,
                                                  const JCUnsupportedClassFormatter& block, ErrorRef* error) {
   return asString(
-      JCSerializer::serializeObject(collection, options, JCEncodeOutputString | kCollection, block, {}, error));
+      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputString | kCollection, block, {}, error));
 }
 
-std::optional<Data> JSONData(const Value& collection) {
-  return asData(JCSerializer::serializeObject(collection, 0, JCEncodeOutputData | kCollection));
+std::optional<Data> JSONData(const JSONCollection& collection) {
+  return asData(JCSerializer::serializeObject(collection.value(), 0, JCEncodeOutputData | kCollection));
 }
 
-std::optional<Data> JSONDataWithOptions(const Value& collection, unsigned options, ErrorRef* error) {
-  return asData(JCSerializer::serializeObject(collection, options, JCEncodeOutputData | kCollection, {}, {}, error));
+std::optional<Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options, ErrorRef* error) {
+  return asData(JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputData | kCollection, {}, {}, error));
 }
 
-std::optional<Data> JSONDataWithOptions(const Value& collection, unsigned options,
+std::optional<Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options,
                                         const JCUnsupportedClassDelegate& delegate, ErrorRef* error) {
   return asData(
-      JCSerializer::serializeObject(collection, options, JCEncodeOutputData | kCollection, {}, delegate, error));
+      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputData | kCollection, {}, delegate, error));
 }
 
-std::optional<Data> JSONDataWithOptions(const Value& collection, unsigned options,
+std::optional<Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options,
                                         const JCUnsupportedClassFormatter& block, ErrorRef* error) {
   return asData(
-      JCSerializer::serializeObject(collection, options, JCEncodeOutputData | kCollection, block, {}, error));
+      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputData | kCollection, block, {}, error));
 }
 
 }  // namespace talvenor

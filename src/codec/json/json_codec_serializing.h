@@ -24,30 +24,38 @@ std::optional<platform::Data> JSONData(std::string_view text);
 std::optional<platform::Data> JSONDataWithOptions(std::string_view text, unsigned options, bool includeQuotes,
                                                   platform::ErrorRef* error = nullptr);
 
-// Arrays and dictionaries (a collection Value: an ArrayRef or a
-// DictionaryRef; anything else fails).
-std::optional<std::string> JSONString(const platform::Value& collection);
-std::optional<std::string> JSONStringWithOptions(const platform::Value& collection, unsigned options,
+// An array or dictionary to write; made from an ArrayRef or a
+// DictionaryRef, or explicitly from any Value (a value that is no
+// collection fails to write).
+class JSONCollection final {
+ public:
+  JSONCollection(platform::ArrayRef array) : value_(std::move(array)) {}
+  JSONCollection(platform::DictionaryRef dictionary) : value_(std::move(dictionary)) {}
+  explicit JSONCollection(platform::Value value) : value_(std::move(value)) {}
+  const platform::Value& value() const { return value_; }
+
+ private:
+  platform::Value value_;
+};
+
+// Arrays and dictionaries.
+std::optional<std::string> JSONString(const JSONCollection& collection);
+std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options,
                                                  platform::ErrorRef* error = nullptr);
-std::optional<std::string> JSONStringWithOptions(const platform::Value& collection, unsigned options,
+std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options,
                                                  const JCUnsupportedClassDelegate& delegate,
                                                  platform::ErrorRef* error = nullptr);
-std::optional<std::string> JSONStringWithOptions(const platform::Value& collection, unsigned options,
+std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options,
                                                  const JCUnsupportedClassFormatter& block,
                                                  platform::ErrorRef* error = nullptr);
-std::optional<platform::Data> JSONData(const platform::Value& collection);
-std::optional<platform::Data> JSONDataWithOptions(const platform::Value& collection, unsigned options,
+std::optional<platform::Data> JSONData(const JSONCollection& collection);
+std::optional<platform::Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options,
                                                   platform::ErrorRef* error = nullptr);
-std::optional<platform::Data> JSONDataWithOptions(const platform::Value& collection, unsigned options,
+std::optional<platform::Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options,
                                                   const JCUnsupportedClassDelegate& delegate,
                                                   platform::ErrorRef* error = nullptr);
-std::optional<platform::Data> JSONDataWithOptions(const platform::Value& collection, unsigned options,
+std::optional<platform::Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options,
                                                   const JCUnsupportedClassFormatter& block,
                                                   platform::ErrorRef* error = nullptr);
-
-inline std::optional<std::string> JSONString(const platform::ArrayRef& array) { return JSONString(platform::Value(array)); }
-inline std::optional<std::string> JSONString(const platform::DictionaryRef& dictionary) {
-  return JSONString(platform::Value(dictionary));
-}
 
 }  // namespace talvenor
