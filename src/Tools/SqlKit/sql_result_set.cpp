@@ -85,11 +85,22 @@ const std::unordered_map<std::string, int>& SqlResultSet::columnNameToIndexMap()
 }
 
 int SqlResultSet::columnIndexForName(std::string_view columnName) {
-  if (auto it = lookedUpNames_.find(columnName); it != lookedUpNames_.end()) return it->second;
+  const std::size_t count = lookedUpNames_.size();
+  std::size_t i = nextLookUp_ < count ? nextLookUp_ : 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (lookedUpNames_[i].first == columnName) {
+      nextLookUp_ = i + 1;
+      return lookedUpNames_[i].second;
+    }
+    if (++i == count) i = 0;
+  }
   const auto& map = columnNameToIndexMap();
   auto found = map.find(platform::lowercaseString(columnName));
   const int index = found == map.end() ? -1 : found->second;
-  lookedUpNames_.emplace(std::string(columnName), index);
+  // Remember a bounded number of spellings: callers that build names on the
+  // fly should not make every lookup a long walk.
+  constexpr std::size_t kMaxRemembered = 64;
+  if (count < kMaxRemembered) lookedUpNames_.emplace_back(std::string(columnName), index);
   return index;
 }
 
@@ -120,12 +131,14 @@ bool SqlResultSet::columnIndexIsNull(int columnIndex) const {
 }
 
 const char* SqlResultSet::UTF8StringForColumnIndex(int columnIndex) const {
-  if (columnIndex < 0 || columnIndexIsNull(columnIndex)) return nullptr;
+  // SQLite gives no text for a NULL value.
+  if (columnIndex < 0) return nullptr;
   return reinterpret_cast<const char*>(sqlite3_column_text(handleOf(statement_), columnIndex));
 }
 
 std::optional<std::string> SqlResultSet::stringForColumnIndex(int columnIndex) const {
-  if (columnIndex < 0 || columnIndexIsNull(columnIndex)) return std::nullopt;
+  // SQLite gives no text for a NULL value.
+  if (columnIndex < 0) return std::nullopt;
   sqlite3_stmt* handle = handleOf(statement_);
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, columnIndex));
   if (!text) return std::nullopt;

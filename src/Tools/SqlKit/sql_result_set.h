@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/date.h"
 #include "platform/foundation/value.h"
@@ -132,13 +134,12 @@ class SqlResultSet final {
   std::string query_;
   std::unordered_map<std::string, int> columnNameToIndexMap_;
   bool columnNamesSetup_ = false;
-  // Exact spellings already looked up, so that reading a column by the same
-  // name on every row needs no lower-casing.
-  struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, int, StringHash, std::equal_to<>> lookedUpNames_;
+  // Exact spellings already looked up, with their index, so that reading a
+  // column by the same name on every row needs no lower-casing or hashing.
+  // Rows are usually read in the same column order, so the search starts
+  // where the last hit left off.
+  std::vector<std::pair<std::string, int>> lookedUpNames_;
+  std::size_t nextLookUp_ = 0;
 };
 
 }  // namespace talvenor
