@@ -7,6 +7,7 @@
 #include "Tools/SqlKit/sql_result_set.h"
 #include "Tools/SqlKit/sql_statement.h"
 #include "Tools/SqlKit/temp_folder.h"
+#include "platform/foundation/collections.h"
 #include "platform/foundation/error.h"
 
 namespace talvenor {
@@ -236,6 +237,51 @@ TEST(SqlDatabaseTest, ClosingOpenResultSetsDetachesThem) {
   EXPECT_FALSE(db.hasOpenResultSets());
   EXPECT_FALSE(first->next());
   EXPECT_TRUE(db.goodConnection());
+}
+
+TEST(SqlDatabaseTest, ACachedStatementThatWasClosedIsPreparedAgain) {
+  SqlDatabase db(std::nullopt);
+  ASSERT_TRUE(db.open());
+  db.setShouldCacheStatements(true);
+  const char* sql = "select :a";
+  auto one = platform::Dictionary::make({{"a", Value(1)}});
+  auto mismatched = platform::Dictionary::make({{"a", Value(1)}, {"b", Value(2)}});
+  EXPECT_EQ(db.intForQuery("select 1"), 1);
+  db.cachedStatementForQuery("select 1")->close();
+  EXPECT_EQ(db.intForQuery("select 1"), 1);
+
+  // A failed binding closes the cached statement rather than leaving the
+  // cache holding a finalized handle.
+  ASSERT_TRUE(db.executeQuery(sql, one));
+  EXPECT_EQ(db.executeQuery(sql, mismatched), nullptr);
+  auto rs = db.executeQuery(sql, one);
+  ASSERT_TRUE(rs && rs->next());
+  EXPECT_EQ(rs->intForColumnIndex(0), 1);
+}
+
+TEST(SqlDatabaseTest, BoundTextOutlivesTheCallThatBoundIt) {
+  SqlDatabase db(std::nullopt);
+  ASSERT_TRUE(db.open());
+  auto rs = db.executeQuery("select ?, ?", std::string(100, 'x'), Value(platform::Array::make({Value("a")})));
+  ASSERT_TRUE(rs);
+  // The arguments and the array's description were temporaries of the call.
+  ASSERT_TRUE(rs->next());
+  EXPECT_EQ(rs->stringForColumnIndex(0), std::string(100, 'x'));
+  EXPECT_EQ(rs->stringForColumnIndex(1), Value(platform::Array::make({Value("a")})).description());
+}
+
+TEST(SqlDatabaseTest, AResultSetOutlivingItsConnectionIsClosed) {
+  std::shared_ptr<SqlResultSet> rs;
+  {
+    SqlDatabase db(std::nullopt);
+    ASSERT_TRUE(db.open());
+    rs = db.executeQuery("select 1 union all select 2");
+    ASSERT_TRUE(rs && rs->next());
+  }
+  EXPECT_EQ(rs->statement(), nullptr);
+  EXPECT_FALSE(rs->next());
+  EXPECT_FALSE(rs->hasAnotherRow());
+  EXPECT_EQ(rs->columnCount(), 0);
 }
 
 TEST(SqlDatabaseTest, SqlFunctionsRunTheirClosure) {
