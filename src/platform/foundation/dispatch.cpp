@@ -83,11 +83,11 @@ struct DispatchQueue::SyncGate {
   std::condition_variable opened;
   bool open = false;
 
+  // Notifies under the lock: the waiter may destroy the gate as soon as it
+  // sees it open.
   void openGate() {
-    {
-      std::lock_guard lock(mutex);
-      open = true;
-    }
+    std::lock_guard lock(mutex);
+    open = true;
     opened.notify_all();
   }
   void waitOpen() {
@@ -308,8 +308,9 @@ void DispatchGroup::leave() {
     if (count_ <= 0) return;  // unbalanced leave: ignored rather than letting the count go negative
     if (--count_ > 0) return;
     ready.swap(notifications_);
+    // Under the lock: a waiter may drop the group as soon as it sees it empty.
+    emptied_.notify_all();
   }
-  emptied_.notify_all();
   for (auto& [queue, block] : ready) queue->async(std::move(block));
 }
 
@@ -344,10 +345,10 @@ std::shared_ptr<DispatchSemaphore> DispatchSemaphore::create(long value) {
 }
 
 void DispatchSemaphore::signal() {
-  {
-    std::lock_guard lock(mutex_);
-    ++value_;
-  }
+  // Notifies under the lock: the waiter may destroy the semaphore as soon
+  // as it has taken the count.
+  std::lock_guard lock(mutex_);
+  ++value_;
   raised_.notify_one();
 }
 

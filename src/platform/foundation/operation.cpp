@@ -225,9 +225,7 @@ void Operation::afterFinished() {
     block.swap(completionBlock_);
   }
   if (block) block();
-  {
-    std::lock_guard lock(waitMutex_);
-  }
+  std::lock_guard lock(waitMutex_);
   finishedChanged_.notify_all();
 }
 

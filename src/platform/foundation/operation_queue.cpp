@@ -187,7 +187,7 @@ void OperationQueue::operationFinished(const Operation* op) {
   gone->op->enqueued_ = false;
   if (gone->started) BackgroundWork::end();
   if (empty) {
-    { std::lock_guard lock(mutex_); }
+    std::lock_guard lock(mutex_);
     emptied_.notify_all();
   }
   startReady();

@@ -64,10 +64,8 @@ struct SignalOnDestroy {
   SignalOnDestroy& operator=(const SignalOnDestroy&) = delete;
   std::shared_ptr<CallDone> state;
   ~SignalOnDestroy() {
-    {
-      std::lock_guard lock(state->mutex);
-      state->done = true;
-    }
+    std::lock_guard lock(state->mutex);
+    state->done = true;
     state->changed.notify_all();
   }
 };
