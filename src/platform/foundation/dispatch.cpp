@@ -183,7 +183,6 @@ void DispatchQueue::enqueue(Item item) {
           levelOf(priority_));
       return;
     case Flavor::Private: {
-      if (!item.gate) BackgroundWork::begin();
       std::unique_lock lock(mutex_);
       pending_.push_back(std::move(item));
       pumpLocked(lock);
@@ -212,6 +211,9 @@ void DispatchQueue::pumpLocked(std::unique_lock<std::mutex>& lock) {
     if (item.gate) {
       item.gate->openGate();
     } else {
+      // Counted from its start, not while a suspended or busy queue holds
+      // it back; the block that ends hands over before it stops counting.
+      BackgroundWork::begin();
       auto self = shared_from_this();
       WorkerPool::shared().submit([self, item = std::move(item)]() mutable { self->runItem(std::move(item)); },
                                   levelOf(priority_));

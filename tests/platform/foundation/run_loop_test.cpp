@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/thread.h"
 #include "platform/foundation/timer.h"
 #include "support/run_until.h"
@@ -158,6 +159,21 @@ TEST(RunLoopSources, ASourceThatNeverFiresKeepsAThreadRunningUntilStopped) {
   EXPECT_TRUE(runUntil([&] { return returned.load(); }));
 }
 
+TEST(RunLoopSources, ALoopReturnsWhenItsOnlySourceGoes) {
+  auto source = RunLoopSource::create();
+  auto started = DispatchSemaphore::create(0);
+  std::atomic<bool> returned{false};
+  Thread::detachNewThread("worker", [&] {
+    RunLoop::current()->addSource(source, kDefaultRunLoopMode);
+    started->signal();
+    RunLoop::current()->run();
+    returned = true;
+  });
+  ASSERT_TRUE(started->wait(10));
+  source->invalidate();  // from another thread
+  EXPECT_TRUE(runUntil([&] { return returned.load(); }));
+}
+
 TEST(RunLoopSources, AnInvalidatedSourceLeavesItsLoopsAndNeverFires) {
   auto loop = RunLoop::current();
   int fired = 0;
@@ -175,6 +191,23 @@ TEST(RunLoopVirtualClock, TheMainLoopMovesTimeToTheEndOfATimedRun) {
   const double start = Clock::now();
   RunLoop::main()->runUntilDate(Date::now().dateByAddingTimeInterval(30));
   EXPECT_NEAR(Clock::now() - start, 30, 1e-6);
+}
+
+TEST(RunLoopVirtualClock, TimeWaitsForWorkInFlightOnOtherThreads) {
+  VirtualClock clock;
+  const double start = Clock::now();
+  std::vector<std::string> order;
+  RunLoop::performAfterDelay(&targetA, "timeout", Value(), 5, [&] { order.push_back("timeout"); });
+  auto release = DispatchSemaphore::create(0);
+  DispatchQueue::global()->async([&, release] {
+    release->wait(10);
+    DispatchQueue::main()->async([&] { order.push_back("reply"); });
+  });
+  for (int turn = 0; turn < 3; ++turn) RunLoop::main()->runOnce(kDefaultRunLoopMode, 0.01);
+  EXPECT_EQ(Clock::now(), start);  // the worker is busy: time stands still
+  release->signal();
+  ASSERT_TRUE(runUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"reply", "timeout"}));
 }
 
 }  // namespace
