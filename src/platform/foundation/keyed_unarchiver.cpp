@@ -1,0 +1,419 @@
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/cocoa_error.h"
+#include "platform/foundation/collections.h"
+#include "platform/foundation/keyed_archive.h"
+#include "platform/foundation/keyed_archive_format.h"
+#include "platform/foundation/plist_node.h"
+
+namespace talvenor::platform {
+
+namespace format = keyed_archive_format;
+
+struct KeyedUnarchiver::State {
+  enum class Mark : std::uint8_t { New, Open, Done };
+
+  plist_node::Ptr root;
+  plist_t objects = nullptr;  // "$objects", owned by root
+  UnarchiveOptions options;
+  // The dictionary the field readers read: "$top", or the object being
+  // decoded. Owned by root.
+  std::vector<plist_t> fields;
+  std::vector<Mark> marks;      // per entry of "$objects"
+  std::vector<Value> decoded;   // per entry, once Done
+  std::size_t depth = 0;        // containers and objects being decoded
+  std::unordered_map<std::string, std::string> classForName;
+  UnknownClassResolver resolver;
+  ErrorRef error;
+
+  void fail(std::string description) {
+    if (!error) error = cocoaError(NSCoderReadCorruptError, std::move(description));
+  }
+};
+
+namespace {
+
+plist_t fieldOf(plist_t dict, std::string_view key) {
+  if (!dict || plist_get_node_type(dict) != PLIST_DICT) return nullptr;
+  return plist_dict_get_item(dict, std::string(key).c_str());
+}
+
+bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
+
+std::string stringOf(plist_t node) {
+  char* text = nullptr;
+  plist_get_string_val(node, &text);
+  std::string result = text ? text : "";
+  std::free(text);
+  return result;
+}
+
+Data dataOf(plist_t node) {
+  char* bytes = nullptr;
+  uint64_t length = 0;
+  plist_get_data_val(node, &bytes, &length);
+  Data data(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + (bytes ? length : 0));
+  std::free(bytes);
+  return data;
+}
+
+double realOf(plist_t node) {
+  if (isType(node, PLIST_REAL)) {
+    double value = 0;
+    plist_get_real_val(node, &value);
+    return value;
+  }
+  if (isType(node, PLIST_UINT)) return plist_node::integerValue(node).doubleValue();
+  return 0;
+}
+
+bool isBuiltIn(const std::string& name) {
+  static const char* const kNames[] = {"NSArray",  "NSMutableArray",  "NSDictionary", "NSMutableDictionary",
+                                       "NSString", "NSMutableString", "NSData",       "NSMutableData",
+                                       "NSDate",   "NSNull"};
+  for (const char* known : kNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+// Makes an object's dictionary the one the field readers read, for the
+// length of its decoding, even when a decoder throws.
+class FieldsScope {
+ public:
+  FieldsScope(KeyedUnarchiver::State& state, plist_t fields) : state_(state) { state_.fields.push_back(fields); }
+  ~FieldsScope() { state_.fields.pop_back(); }
+  FieldsScope(const FieldsScope&) = delete;
+  FieldsScope& operator=(const FieldsScope&) = delete;
+
+ private:
+  KeyedUnarchiver::State& state_;
+};
+
+// Decodes entries of the object table, remembering each one so that shared
+// references come back shared.
+class ValueReader {
+ public:
+  ValueReader(KeyedUnarchiver& unarchiver, KeyedUnarchiver::State& state) : unarchiver_(unarchiver), state_(state) {}
+
+  Value readReference(plist_t reference) {
+    if (!isType(reference, PLIST_UID)) {
+      state_.fail("A reference in the archive is not an object reference.");
+      return {};
+    }
+    uint64_t index = 0;
+    plist_get_uid_val(reference, &index);
+    return readEntry(index);
+  }
+
+ private:
+  Value readEntry(uint64_t index) {
+    if (state_.error || index == 0) return {};
+    if (index >= state_.marks.size()) {
+      state_.fail("The archive refers to an object it does not hold.");
+      return {};
+    }
+    switch (state_.marks[index]) {
+      case KeyedUnarchiver::State::Mark::Done:
+        return state_.decoded[index];
+      case KeyedUnarchiver::State::Mark::Open:
+        state_.fail("The archive refers back to an object that is still being decoded (a cycle).");
+        return {};
+      case KeyedUnarchiver::State::Mark::New:
+        break;
+    }
+    plist_t node = plist_array_get_item(state_.objects, static_cast<uint32_t>(index));
+    Value value;
+    switch (node ? plist_get_node_type(node) : PLIST_NONE) {
+      case PLIST_STRING:
+        value = Value(stringOf(node));
+        break;
+      case PLIST_BOOLEAN: {
+        uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        value = Value(flag != 0);
+        break;
+      }
+      case PLIST_UINT:
+        value = Value(plist_node::integerValue(node));
+        break;
+      case PLIST_REAL:
+        value = Value(realOf(node));
+        break;
+      case PLIST_DATA:
+        value = Value(dataOf(node));
+        break;
+      case PLIST_DICT:
+        if (++state_.depth > state_.options.maxDepth) {
+          state_.fail("The archive nests objects too deeply.");
+          return {};
+        }
+        state_.marks[index] = KeyedUnarchiver::State::Mark::Open;
+        value = readObject(node);
+        --state_.depth;
+        break;
+      default:
+        state_.fail("The archive holds an entry of a kind that is not an object.");
+        return {};
+    }
+    if (state_.error) return {};
+    state_.marks[index] = KeyedUnarchiver::State::Mark::Done;
+    state_.decoded[index] = value;
+    return value;
+  }
+
+  Value readObject(plist_t node) {
+    plist_t classReference = fieldOf(node, format::kClassKey);
+    if (!isType(classReference, PLIST_UID)) {
+      state_.fail("An object in the archive has no class.");
+      return {};
+    }
+    uint64_t classIndex = 0;
+    plist_get_uid_val(classReference, &classIndex);
+    plist_t record = classIndex < state_.marks.size()
+                         ? plist_array_get_item(state_.objects, static_cast<uint32_t>(classIndex))
+                         : nullptr;
+    plist_t className = fieldOf(record, format::kClassNameKey);
+    if (!isType(className, PLIST_STRING)) {
+      state_.fail("An object in the archive has no valid class record.");
+      return {};
+    }
+    std::string name = stringOf(className);
+    if (auto mapped = state_.classForName.find(name); mapped != state_.classForName.end()) name = mapped->second;
+    if (isBuiltIn(name)) return readBuiltIn(name, node);
+    return readApplicationObject(name, record, node);
+  }
+
+  Value readBuiltIn(const std::string& name, plist_t node) {
+    if (name == "NSArray" || name == "NSMutableArray") {
+      std::vector<Value> items;
+      if (!readReferences(fieldOf(node, format::kObjectsField), &items)) return {};
+      return Value(Array::make(std::move(items), name == "NSMutableArray"));
+    }
+    if (name == "NSDictionary" || name == "NSMutableDictionary") return readDictionary(name, node);
+    if (name == "NSString" || name == "NSMutableString") {
+      plist_t text = fieldOf(node, format::kStringField);
+      if (isType(text, PLIST_STRING)) return Value(stringOf(text));
+      plist_t bytes = fieldOf(node, format::kBytesField);
+      if (isType(bytes, PLIST_DATA)) {
+        Data data = dataOf(bytes);
+        return Value(std::string(data.begin(), data.end()));
+      }
+      state_.fail("A string in the archive has no text.");
+      return {};
+    }
+    if (name == "NSData" || name == "NSMutableData") {
+      for (std::string_view field : {format::kDataField, format::kBytesField}) {
+        plist_t bytes = fieldOf(node, field);
+        if (isType(bytes, PLIST_DATA)) return Value(dataOf(bytes));
+      }
+      state_.fail("Data in the archive has no bytes.");
+      return {};
+    }
+    if (name == "NSDate") {
+      plist_t time = fieldOf(node, format::kTimeField);
+      if (!isType(time, PLIST_REAL) && !isType(time, PLIST_UINT)) {
+        state_.fail("A date in the archive has no time.");
+        return {};
+      }
+      return Value(Date::dateWithTimeIntervalSinceReferenceDate(realOf(time)));
+    }
+    return Value::null();  // NSNull
+  }
+
+  bool readReferences(plist_t list, std::vector<Value>* out) {
+    if (!isType(list, PLIST_ARRAY)) {
+      state_.fail("A collection in the archive has no element list.");
+      return false;
+    }
+    uint32_t count = plist_array_get_size(list);
+    out->reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      Value item = readReference(plist_array_get_item(list, i));
+      if (state_.error) return false;
+      if (item.isAbsent()) {
+        state_.fail("A collection in the archive holds a missing element.");
+        return false;
+      }
+      out->push_back(std::move(item));
+    }
+    return true;
+  }
+
+  Value readDictionary(const std::string& name, plist_t node) {
+    std::vector<Value> keys;
+    std::vector<Value> values;
+    if (!readReferences(fieldOf(node, format::kKeysField), &keys) ||
+        !readReferences(fieldOf(node, format::kObjectsField), &values)) {
+      return {};
+    }
+    if (keys.size() != values.size()) {
+      state_.fail("A dictionary in the archive has unequal numbers of keys and values.");
+      return {};
+    }
+    auto dict = Dictionary::make(true);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!keys[i].isString()) {
+        state_.fail("A dictionary in the archive has a key that is not a string.");
+        return {};
+      }
+      dict->setObject(values[i], *keys[i].asString());
+    }
+    return Value(name == "NSMutableDictionary" ? dict : dict->copy());
+  }
+
+  Value readApplicationObject(std::string name, plist_t record, plist_t node) {
+    auto archiveClass = ArchiveClassRegistry::shared().find(name);
+    if (!archiveClass && state_.resolver) {
+      std::vector<std::string> chain;
+      plist_t classes = fieldOf(record, format::kClassesKey);
+      if (isType(classes, PLIST_ARRAY)) {
+        for (uint32_t i = 0; i < plist_array_get_size(classes); ++i) {
+          plist_t entry = plist_array_get_item(classes, i);
+          if (isType(entry, PLIST_STRING)) chain.push_back(stringOf(entry));
+        }
+      }
+      if (auto substitute = state_.resolver(name, chain)) {
+        name = *substitute;
+        archiveClass = ArchiveClassRegistry::shared().find(name);
+      }
+    }
+    if (!state_.options.allowedClasses.count(name)) {
+      state_.fail("The archive holds an object of class \"" + name + "\", which is not allowed here.");
+      return {};
+    }
+    if (!archiveClass || !archiveClass->decode) {
+      state_.fail("The archive holds an object of class \"" + name + "\", which cannot be decoded.");
+      return {};
+    }
+    ObjectRef object;
+    {
+      FieldsScope scope(state_, node);
+      object = archiveClass->decode(unarchiver_);
+    }
+    if (!object && !state_.error) state_.fail("An object of class \"" + name + "\" could not be decoded.");
+    if (state_.error) return {};
+    return Value(object);
+  }
+
+  KeyedUnarchiver& unarchiver_;
+  KeyedUnarchiver::State& state_;
+};
+
+}  // namespace
+
+KeyedUnarchiver::KeyedUnarchiver(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(const Data& data, UnarchiveOptions options, ErrorRef* error) {
+  auto refuse = [&](std::string description) -> std::unique_ptr<KeyedUnarchiver> {
+    fail(error, cocoaError(NSCoderReadCorruptError, std::move(description)));
+    return nullptr;
+  };
+  if (data.size() > options.maxBytes) return refuse("The archive is larger than allowed.");
+  plist_node::Ptr root = plist_node::parse(data, nullptr, nullptr);
+  if (!root) return refuse("The archive is not a property list (it may be truncated).");
+  plist_t archiver = fieldOf(root.get(), format::kArchiverKey);
+  if (!isType(archiver, PLIST_STRING) || stringOf(archiver) != format::kArchiverName) {
+    return refuse("The data is not a keyed archive.");
+  }
+  plist_t version = fieldOf(root.get(), format::kVersionKey);
+  if (!isType(version, PLIST_UINT) || plist_node::integerValue(version).longLongValue() != static_cast<long long>(format::kVersion)) {
+    return refuse("The keyed archive has an unknown version.");
+  }
+  plist_t top = fieldOf(root.get(), format::kTopKey);
+  plist_t objects = fieldOf(root.get(), format::kObjectsKey);
+  if (!isType(top, PLIST_DICT) || !isType(objects, PLIST_ARRAY)) return refuse("The keyed archive has no object table.");
+  uint32_t count = plist_array_get_size(objects);
+  if (count == 0) return refuse("The keyed archive has an empty object table.");
+  if (count > options.maxObjects) return refuse("The keyed archive holds more objects than allowed.");
+
+  auto state = std::make_unique<State>();
+  state->root = std::move(root);
+  state->objects = objects;
+  state->options = std::move(options);
+  state->fields.push_back(top);
+  state->marks.assign(count, State::Mark::New);
+  state->decoded.resize(count);
+  return std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(std::move(state)));
+}
+
+Value KeyedUnarchiver::unarchiveObjectWithData(const Data& data, const UnarchiveOptions& options, ErrorRef* error) {
+  auto unarchiver = make(data, options, error);
+  if (!unarchiver) return {};
+  Value root;
+  try {
+    root = unarchiver->decodeObjectForKey(format::kRootKey);
+  } catch (const Exception& exception) {
+    unarchiver->failWithError(cocoaError(NSCoderReadCorruptError, exception.name() + ": " + exception.reason()));
+  } catch (const std::exception& exception) {
+    unarchiver->failWithError(cocoaError(NSCoderReadCorruptError, exception.what()));
+  }
+  if (unarchiver->error()) {
+    fail(error, unarchiver->error());
+    return {};
+  }
+  return root;
+}
+
+void KeyedUnarchiver::setClassForClassName(std::string className, std::string archivedName) {
+  state_->classForName[std::move(archivedName)] = std::move(className);
+}
+
+void KeyedUnarchiver::setUnknownClassResolver(UnknownClassResolver resolver) { state_->resolver = std::move(resolver); }
+
+bool KeyedUnarchiver::containsValueForKey(std::string_view key) const {
+  return fieldOf(state_->fields.back(), format::escapedKey(key)) != nullptr;
+}
+
+Value KeyedUnarchiver::decodeObjectForKey(std::string_view key) {
+  if (state_->error) return {};
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (!field) return {};
+  return ValueReader(*this, *state_).readReference(field);
+}
+
+bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) const {
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !field) return false;
+  if (isType(field, PLIST_BOOLEAN)) {
+    uint8_t flag = 0;
+    plist_get_bool_val(field, &flag);
+    return flag != 0;
+  }
+  if (isType(field, PLIST_UINT)) return plist_node::integerValue(field).longLongValue() != 0;
+  return false;
+}
+
+long long KeyedUnarchiver::decodeIntegerForKey(std::string_view key) const {
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !field) return 0;
+  if (isType(field, PLIST_UINT)) return plist_node::integerValue(field).longLongValue();
+  if (isType(field, PLIST_REAL)) return static_cast<long long>(realOf(field));
+  if (isType(field, PLIST_BOOLEAN)) return decodeBoolForKey(key) ? 1 : 0;
+  return 0;
+}
+
+double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const {
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !field) return 0;
+  return realOf(field);
+}
+
+std::optional<Data> KeyedUnarchiver::decodeBytesForKey(std::string_view key) const {
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !isType(field, PLIST_DATA)) return std::nullopt;
+  return dataOf(field);
+}
+
+void KeyedUnarchiver::failWithError(ErrorRef error) {
+  if (!state_->error) state_->error = std::move(error);
+}
+
+const ErrorRef& KeyedUnarchiver::error() const { return state_->error; }
+
+}  // namespace talvenor::platform

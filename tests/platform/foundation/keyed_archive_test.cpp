@@ -1,0 +1,443 @@
+#include "platform/foundation/keyed_archive.h"
+
+#include <plist/plist.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/cocoa_error.h"
+#include "platform/foundation/collections.h"
+
+namespace talvenor::platform {
+namespace {
+
+// An application class with object, integer, real, boolean and byte fields,
+// one of them a "$"-prefixed key.
+class BookDetail final : public Object, public Archivable {
+ public:
+  std::string className() const override { return "ST_Book_Detail"; }
+  void encodeWithCoder(KeyedArchiver& coder) const override {
+    coder.encodeObject(Value(title), "title");
+    coder.encodeObject(tags ? Value(tags) : Value(), "tags");
+    coder.encodeObject(related ? Value(related) : Value(), "related");
+    coder.encodeInteger(pages, "pages");
+    coder.encodeDouble(price, "price");
+    coder.encodeBool(free, "free");
+    coder.encodeBytes(cover, "$cover");
+  }
+  bool initWithCoder(KeyedUnarchiver& coder) override {
+    Value decodedTitle = coder.decodeObjectForKey("title");
+    if (!decodedTitle.isString()) return false;
+    title = *decodedTitle.asString();
+    tags = coder.decodeObjectForKey("tags").asArray();
+    related = coder.decodeObjectForKey("related").asObjectOf<BookDetail>();
+    pages = coder.decodeIntegerForKey("pages");
+    price = coder.decodeDoubleForKey("price");
+    free = coder.decodeBoolForKey("free");
+    cover = coder.decodeBytesForKey("$cover").value_or(Data{});
+    return true;
+  }
+  std::string title;
+  ArrayRef tags;
+  std::shared_ptr<BookDetail> related;
+  long long pages = 0;
+  double price = 0;
+  bool free = false;
+  Data cover;
+};
+
+// A class whose decoding raises, as a decoder meeting bad data may.
+class Exploding final : public Object, public Archivable {
+ public:
+  std::string className() const override { return "Exploding"; }
+  void encodeWithCoder(KeyedArchiver&) const override {}
+  bool initWithCoder(KeyedUnarchiver&) override { throw Exception(NSInvalidArgumentException, "bad field"); }
+};
+
+class Unregistered final : public Object {
+ public:
+  std::string className() const override { return "Unregistered"; }
+};
+
+class KeyedArchiveTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ArchiveClassRegistry::shared().registerArchivable<BookDetail>("ST_Book_Detail");
+    ArchiveClassRegistry::shared().registerArchivable<Exploding>("Exploding");
+  }
+  UnarchiveOptions allowBooks() const {
+    UnarchiveOptions options;
+    options.allowedClasses = {"ST_Book_Detail"};
+    return options;
+  }
+  Value roundTrip(const Value& value, const UnarchiveOptions& options) {
+    ErrorRef error;
+    auto data = KeyedArchiver::archivedDataWithRootObject(value, &error);
+    EXPECT_TRUE(data) << (error ? error->description() : "");
+    if (!data) return {};
+    Value back = KeyedUnarchiver::unarchiveObjectWithData(*data, options, &error);
+    EXPECT_FALSE(error) << (error ? error->description() : "");
+    return back;
+  }
+};
+
+TEST_F(KeyedArchiveTest, NestedContainersAndEveryNumberKindRoundTrip) {
+  auto numbers = Array::make({Value(static_cast<signed char>(-7)), Value(static_cast<short>(-300)), Value(70000),
+                              Value(-5000000000L), Value(std::numeric_limits<long long>::min()),
+                              Value(static_cast<unsigned char>(200)), Value(static_cast<unsigned short>(60000)),
+                              Value(4000000000U), Value(5000000000UL),
+                              Value(std::numeric_limits<unsigned long long>::max()), Value(0.5f), Value(-1.25),
+                              Value(true), Value(false)});
+  auto inner = Dictionary::make({{"data", Value(Data{0, 1, 254, 255})},
+                                 {"date", Value(Date::dateWithTimeIntervalSince1970(1400000000.125))},
+                                 {"null", Value::null()},
+                                 {"text", Value("\u4e2d\u6587 and $dollars")}});
+  auto root = Dictionary::make({{"numbers", Value(numbers)},
+                                {"inner", Value(inner)},
+                                {"frozen", Value(Array::make(std::vector<Value>{Value("a")}, false))},
+                                {"empty", Value(Dictionary::make())}});
+  Value back = roundTrip(Value(root), {});
+  ASSERT_TRUE(back.isDictionary());
+  EXPECT_TRUE(back == Value(root)) << back.description();
+  EXPECT_EQ(back.asDictionary()->allKeys(), root->allKeys());
+  EXPECT_TRUE(back.asDictionary()->isMutable());
+  EXPECT_FALSE(back.asDictionary()->objectForKey("frozen").asArray()->isMutable());
+
+  auto items = back.asDictionary()->objectForKey("numbers").asArray();
+  for (std::size_t i = 0; i < numbers->count(); ++i) {
+    const Value& original = numbers->objectAtIndex(i);
+    const Value& decoded = items->objectAtIndex(i);
+    EXPECT_EQ(decoded.type(), original.type()) << i;
+    if (original.isNumber()) {
+      EXPECT_EQ(decoded.asNumber()->isFloatingPoint(), original.asNumber()->isFloatingPoint()) << i;
+    }
+  }
+  EXPECT_EQ(items->objectAtIndex(9).asNumber()->unsignedLongLongValue(),
+            std::numeric_limits<unsigned long long>::max());
+  EXPECT_TRUE(back.asDictionary()->objectForKey("inner").asDictionary()->objectForKey("null").isNull());
+}
+
+TEST_F(KeyedArchiveTest, RegisteredClassesRoundTripWithSharedReferences) {
+  auto tags = Array::make({Value("exam"), Value("math")});
+  auto first = std::make_shared<BookDetail>();
+  first->title = "First";
+  first->tags = tags;
+  first->pages = 320;
+  first->price = 12.5;
+  first->free = true;
+  first->cover = {1, 2, 3};
+  auto second = std::make_shared<BookDetail>();
+  second->title = "Second";
+  second->tags = tags;  // the same array, shared
+  second->related = first;
+
+  Value back = roundTrip(Value(Array::make({Value(first), Value(second), Value(first)})), allowBooks());
+  ASSERT_TRUE(back.isArray());
+  auto a = back.asArray()->objectAtIndex(0).asObjectOf<BookDetail>();
+  auto b = back.asArray()->objectAtIndex(1).asObjectOf<BookDetail>();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->title, "First");
+  EXPECT_EQ(a->pages, 320);
+  EXPECT_DOUBLE_EQ(a->price, 12.5);
+  EXPECT_TRUE(a->free);
+  EXPECT_EQ(a->cover, (Data{1, 2, 3}));
+  EXPECT_EQ(b->related, a);                                        // one object, referred to twice
+  EXPECT_EQ(back.asArray()->objectAtIndex(2).asObject(), a);
+  EXPECT_EQ(a->tags, b->tags);                                     // one array, shared
+  EXPECT_EQ(b->related->tags->objectAtIndex(1).stringValue(), "math");
+  EXPECT_FALSE(b->free);
+}
+
+// Reads the archive's outer property list to check it has the platform's
+// layout.
+TEST_F(KeyedArchiveTest, ArchivesHaveThePlatformLayout) {
+  auto book = std::make_shared<BookDetail>();
+  book->title = "T";
+  auto data = KeyedArchiver::archivedDataWithRootObject(Value(book));
+  ASSERT_TRUE(data);
+  ASSERT_GE(data->size(), 8u);
+  EXPECT_EQ(std::string(data->begin(), data->begin() + 8), "bplist00");
+
+  plist_t root = nullptr;
+  plist_from_bin(reinterpret_cast<const char*>(data->data()), static_cast<uint32_t>(data->size()), &root);
+  ASSERT_TRUE(root);
+  auto text = [](plist_t node) {
+    char* s = nullptr;
+    plist_get_string_val(node, &s);
+    std::string out = s ? s : "";
+    std::free(s);
+    return out;
+  };
+  EXPECT_EQ(text(plist_dict_get_item(root, "$archiver")), "NSKeyedArchiver");
+  uint64_t version = 0;
+  plist_get_uint_val(plist_dict_get_item(root, "$version"), &version);
+  EXPECT_EQ(version, 100000u);
+  plist_t objects = plist_dict_get_item(root, "$objects");
+  EXPECT_EQ(text(plist_array_get_item(objects, 0)), "$null");
+  uint64_t rootIndex = 0;
+  plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(root, "$top"), "root"), &rootIndex);
+  plist_t object = plist_array_get_item(objects, static_cast<uint32_t>(rootIndex));
+  EXPECT_TRUE(plist_dict_get_item(object, "$$cover"));  // "$" keys are escaped
+  uint64_t classIndex = 0;
+  plist_get_uid_val(plist_dict_get_item(object, "$class"), &classIndex);
+  plist_t record = plist_array_get_item(objects, static_cast<uint32_t>(classIndex));
+  EXPECT_EQ(text(plist_dict_get_item(record, "$classname")), "ST_Book_Detail");
+  plist_t chain = plist_dict_get_item(record, "$classes");
+  ASSERT_EQ(plist_array_get_size(chain), 2u);
+  EXPECT_EQ(text(plist_array_get_item(chain, 1)), "NSObject");
+  plist_free(root);
+}
+
+// Builds archives by hand, as another program writing the documented format
+// would, including broken ones.
+class HandMadeArchive {
+ public:
+  HandMadeArchive() : objects_(plist_new_array()), top_(plist_new_dict()) { add(plist_new_string("$null")); }
+  ~HandMadeArchive() {
+    plist_free(objects_);
+    plist_free(top_);
+  }
+  static plist_t uid(uint64_t index) { return plist_new_uid(index); }
+  uint64_t add(plist_t node) {
+    plist_array_append_item(objects_, node);
+    return plist_array_get_size(objects_) - 1;
+  }
+  uint64_t addClass(const char* name, std::vector<const char*> chain) {
+    plist_t record = plist_new_dict();
+    plist_dict_set_item(record, "$classname", plist_new_string(name));
+    plist_t classes = plist_new_array();
+    plist_array_append_item(classes, plist_new_string(name));
+    for (const char* superclass : chain) plist_array_append_item(classes, plist_new_string(superclass));
+    plist_dict_set_item(record, "$classes", classes);
+    return add(record);
+  }
+  static plist_t object(uint64_t classIndex, std::vector<std::pair<const char*, plist_t>> fields) {
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "$class", uid(classIndex));
+    for (auto& [key, value] : fields) plist_dict_set_item(dict, key, value);
+    return dict;
+  }
+  static plist_t uids(std::vector<uint64_t> indexes) {
+    plist_t list = plist_new_array();
+    for (uint64_t index : indexes) plist_array_append_item(list, uid(index));
+    return list;
+  }
+  plist_t objectAt(uint64_t index) { return plist_array_get_item(objects_, static_cast<uint32_t>(index)); }
+  void setRoot(uint64_t index) { plist_dict_set_item(top_, "root", uid(index)); }
+  Data bytes(const char* archiver = "NSKeyedArchiver", uint64_t version = 100000) {
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "$archiver", plist_new_string(archiver));
+    plist_dict_set_item(root, "$version", plist_new_uint(version));
+    plist_dict_set_item(root, "$top", plist_copy(top_));
+    plist_dict_set_item(root, "$objects", plist_copy(objects_));
+    char* out = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &out, &length);
+    Data data(reinterpret_cast<uint8_t*>(out), reinterpret_cast<uint8_t*>(out) + length);
+    plist_to_bin_free(out);
+    plist_free(root);
+    return data;
+  }
+
+ private:
+  plist_t objects_;
+  plist_t top_;
+};
+
+TEST_F(KeyedArchiveTest, DecodesArchivesWrittenToTheDocumentedFormat) {
+  // The forms the platform writes for mutable strings and data, a date and
+  // an immutable dictionary.
+  HandMadeArchive archive;
+  uint64_t dictRoot = archive.add(plist_new_dict());
+  uint64_t keyA = archive.add(plist_new_string("name"));
+  uint64_t keyB = archive.add(plist_new_string("bytes"));
+  uint64_t keyC = archive.add(plist_new_string("when"));
+  uint64_t stringClass = archive.addClass("NSMutableString", {"NSString", "NSObject"});
+  uint64_t name = archive.add(HandMadeArchive::object(stringClass, {{"NS.string", plist_new_string("amy")}}));
+  uint64_t dataClass = archive.addClass("NSMutableData", {"NSData", "NSObject"});
+  uint64_t bytes = archive.add(HandMadeArchive::object(dataClass, {{"NS.data", plist_new_data("\x01\x02", 2)}}));
+  uint64_t dateClass = archive.addClass("NSDate", {"NSObject"});
+  uint64_t when = archive.add(HandMadeArchive::object(dateClass, {{"NS.time", plist_new_real(100.5)}}));
+  uint64_t dictClass = archive.addClass("NSDictionary", {"NSObject"});
+  plist_t dict = archive.objectAt(dictRoot);
+  plist_dict_set_item(dict, "$class", HandMadeArchive::uid(dictClass));
+  plist_dict_set_item(dict, "NS.keys", HandMadeArchive::uids({keyA, keyB, keyC}));
+  plist_dict_set_item(dict, "NS.objects", HandMadeArchive::uids({name, bytes, when}));
+  archive.setRoot(dictRoot);
+
+  ErrorRef error;
+  Value back = KeyedUnarchiver::unarchiveObjectWithData(archive.bytes(), {}, &error);
+  ASSERT_TRUE(back.isDictionary()) << (error ? error->description() : "");
+  EXPECT_FALSE(back.asDictionary()->isMutable());
+  EXPECT_EQ(back.asDictionary()->stringForKey("name"), "amy");
+  EXPECT_EQ(*back.asDictionary()->objectForKey("bytes").asData(), (Data{1, 2}));
+  EXPECT_DOUBLE_EQ(back.asDictionary()->objectForKey("when").asDate()->timeIntervalSinceReferenceDate(), 100.5);
+}
+
+TEST_F(KeyedArchiveTest, ClassNameMappingAndUnknownClassResolution) {
+  auto book = std::make_shared<BookDetail>();
+  book->title = "Mapped";
+  KeyedArchiver archiver;
+  archiver.setClassName("PimPluginMetadata", "ST_Book_Detail");
+  archiver.encodeObject(Value(book), "object");
+  auto data = archiver.finishEncoding();
+  ASSERT_TRUE(data);
+
+  // Without the mapping the archived name is unknown.
+  ErrorRef error;
+  auto plain = KeyedUnarchiver::make(*data, allowBooks(), &error);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->decodeObjectForKey("object").isAbsent());
+  ASSERT_TRUE(plain->error());
+  EXPECT_EQ(plain->error()->code(), NSCoderReadCorruptError);
+
+  auto mapped = KeyedUnarchiver::make(*data, allowBooks());
+  mapped->setClassForClassName("ST_Book_Detail", "PimPluginMetadata");
+  EXPECT_EQ(mapped->decodeObjectForKey("object").asObjectOf<BookDetail>()->title, "Mapped");
+
+  auto resolved = KeyedUnarchiver::make(*data, allowBooks());
+  std::vector<std::string> seenChain;
+  resolved->setUnknownClassResolver([&](const std::string& name, const std::vector<std::string>& chain) {
+    seenChain = chain;
+    return name == "PimPluginMetadata" ? std::optional<std::string>("ST_Book_Detail") : std::nullopt;
+  });
+  EXPECT_EQ(resolved->decodeObjectForKey("object").asObjectOf<BookDetail>()->title, "Mapped");
+  EXPECT_EQ(seenChain, (std::vector<std::string>{"PimPluginMetadata", "NSObject"}));
+  EXPECT_FALSE(resolved->error());
+}
+
+TEST_F(KeyedArchiveTest, ValuesThatCannotBeArchivedFail) {
+  auto selfHolding = Array::make();
+  selfHolding->addObject(Value(selfHolding));
+  struct Case {
+    const char* name;
+    Value value;
+  };
+  const Case cases[] = {
+      {"object of an unregistered class", Value(std::make_shared<Unregistered>())},
+      {"array holding itself", Value(selfHolding)},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    EXPECT_FALSE(KeyedArchiver::archivedDataWithRootObject(c.value, &error)) << c.name;
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_EQ(error->domain(), "NSCocoaErrorDomain") << c.name;
+  }
+  selfHolding->removeAllObjects();  // break the cycle so it can be freed
+}
+
+TEST_F(KeyedArchiveTest, HostileOrBrokenArchivesAreRefusedWithAnError) {
+  auto book = std::make_shared<BookDetail>();
+  book->title = "B";
+  Data bookArchive = *KeyedArchiver::archivedDataWithRootObject(Value(book));
+  Data explodingArchive = *KeyedArchiver::archivedDataWithRootObject(Value(std::make_shared<Exploding>()));
+  Data listArchive = *KeyedArchiver::archivedDataWithRootObject(
+      Value(Array::make({Value("a"), Value("b"), Value("c"), Value(Array::make({Value(Array::make())}))})));
+
+  auto cyclic = [] {
+    HandMadeArchive archive;
+    uint64_t arrayClass = archive.addClass("NSArray", {"NSObject"});
+    uint64_t self = archive.add(HandMadeArchive::object(arrayClass, {}));
+    plist_dict_set_item(archive.objectAt(self), "NS.objects", HandMadeArchive::uids({self}));
+    archive.setRoot(self);
+    return archive.bytes();
+  };
+  auto withArray = [](std::vector<uint64_t> elements, uint64_t extra = 0) {
+    HandMadeArchive archive;
+    uint64_t arrayClass = archive.addClass("NSArray", {"NSObject"});
+    uint64_t list = archive.add(HandMadeArchive::object(arrayClass, {{"NS.objects", HandMadeArchive::uids(elements)}}));
+    for (uint64_t i = 0; i < extra; ++i) archive.add(plist_new_string("x"));
+    archive.setRoot(list);
+    return archive.bytes();
+  };
+  auto classless = [] {
+    HandMadeArchive archive;
+    archive.setRoot(archive.add(plist_new_dict()));
+    return archive.bytes();
+  };
+  auto numericKey = [] {
+    HandMadeArchive archive;
+    uint64_t dictClass = archive.addClass("NSDictionary", {"NSObject"});
+    uint64_t key = archive.add(plist_new_uint(7));
+    uint64_t value = archive.add(plist_new_string("v"));
+    archive.setRoot(archive.add(HandMadeArchive::object(
+        dictClass, {{"NS.keys", HandMadeArchive::uids({key})}, {"NS.objects", HandMadeArchive::uids({value})}})));
+    return archive.bytes();
+  };
+  auto deep = [](int levels) {
+    Value nested = Value(Array::make());
+    for (int i = 0; i < levels; ++i) nested = Value(Array::make({nested}));
+    return *KeyedArchiver::archivedDataWithRootObject(nested);
+  };
+
+  UnarchiveOptions tight = allowBooks();
+  tight.maxObjects = 5;
+  UnarchiveOptions small = allowBooks();
+  small.maxBytes = 64;
+  struct Case {
+    const char* name;
+    Data data;
+    UnarchiveOptions options;
+  };
+  const Case cases[] = {
+      {"class outside the allow-list", bookArchive, {}},
+      {"registered class not allowed", explodingArchive, {}},
+      {"decoder that raises", explodingArchive, {.allowedClasses = {"Exploding"}}},
+      {"truncated", Data(bookArchive.begin(), bookArchive.end() - 40), allowBooks()},
+      {"cut in half", Data(bookArchive.begin(), bookArchive.begin() + bookArchive.size() / 2), allowBooks()},
+      {"cyclic", cyclic(), {}},
+      {"not a property list", Data{'h', 'e', 'l', 'l', 'o'}, {}},
+      {"empty", Data{}, {}},
+      {"another archiver", HandMadeArchive().bytes("NSArchiver"), {}},
+      {"another version", HandMadeArchive().bytes("NSKeyedArchiver", 1), {}},
+      {"reference past the table", withArray({99}), {}},
+      {"missing element", withArray({0}), {}},
+      {"object without a class", classless(), {}},
+      {"dictionary key that is not a string", numericKey(), {}},
+      {"more objects than allowed", listArchive, tight},
+      {"larger than allowed", bookArchive, small},
+      {"nested deeper than allowed", deep(100), {}},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    Value value = KeyedUnarchiver::unarchiveObjectWithData(c.data, c.options, &error);
+    EXPECT_TRUE(value.isAbsent()) << c.name << ": " << value.description();
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_EQ(error->domain(), "NSCocoaErrorDomain") << c.name;
+    EXPECT_EQ(error->code(), NSCoderReadCorruptError) << c.name;
+  }
+  // Within the limits the same shapes decode.
+  EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(deep(60), {}).isArray());
+  EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(withArray({3}, 1), {}).isArray());  // 3 is the extra "x"
+}
+
+TEST_F(KeyedArchiveTest, TopLevelKeysAndMissingFields) {
+  KeyedArchiver archiver;
+  archiver.encodeObject(Value("value"), "object");
+  archiver.encodeInteger(-3, "count");
+  archiver.encodeBool(true, "flag");
+  auto data = archiver.finishEncoding();
+  ASSERT_TRUE(data);
+  EXPECT_FALSE(archiver.finishEncoding());  // only once
+
+  auto unarchiver = KeyedUnarchiver::make(*data, {});
+  ASSERT_TRUE(unarchiver);
+  EXPECT_EQ(unarchiver->decodeObjectForKey("object").stringValue(), "value");
+  EXPECT_EQ(unarchiver->decodeIntegerForKey("count"), -3);
+  EXPECT_TRUE(unarchiver->decodeBoolForKey("flag"));
+  EXPECT_TRUE(unarchiver->containsValueForKey("flag"));
+  EXPECT_FALSE(unarchiver->containsValueForKey("missing"));
+  EXPECT_TRUE(unarchiver->decodeObjectForKey("missing").isAbsent());
+  EXPECT_EQ(unarchiver->decodeIntegerForKey("missing"), 0);
+  EXPECT_EQ(unarchiver->decodeBytesForKey("count"), std::nullopt);
+  EXPECT_FALSE(unarchiver->error());
+  EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(*data, {}).isAbsent());  // no "root" key
+}
+
+}  // namespace
+}  // namespace talvenor::platform
