@@ -20,9 +20,7 @@
 // Thread safety: every member may be called from any thread.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
+#include <set>
 
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
