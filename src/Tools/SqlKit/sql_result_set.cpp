@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "Tools/SqlKit/sql_busy_retry.h"
 #include "Tools/SqlKit/sql_database.h"
 #include "Tools/SqlKit/sql_statement.h"
@@ -56,6 +58,31 @@ void SqlResultSet::close() {
 
 namespace {
 
+// Equality of two names, without a library call for the short names columns
+// usually have: a name read on every row is compared once per row.
+bool sameName(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  auto load8 = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  auto load4 = [](const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  if (n >= 8 && n <= 16) {
+    // Two overlapping words cover the whole name.
+    return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
+  }
+  if (n >= 4 && n < 8) {
+    return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
+  }
+  return a == b;
+}
+
 sqlite3_stmt* handleOf(const std::shared_ptr<SqlStatement>& statement) {
   return statement ? statement->statement() : nullptr;
 }
@@ -88,7 +115,7 @@ int SqlResultSet::columnIndexForName(std::string_view columnName) {
   const std::size_t count = lookedUpNames_.size();
   std::size_t i = nextLookUp_ < count ? nextLookUp_ : 0;
   for (std::size_t k = 0; k < count; ++k) {
-    if (lookedUpNames_[i].first == columnName) {
+    if (sameName(lookedUpNames_[i].first, columnName)) {
       nextLookUp_ = i + 1;
       return lookedUpNames_[i].second;
     }

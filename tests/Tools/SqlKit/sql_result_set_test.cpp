@@ -50,6 +50,30 @@ TEST_F(SqlResultSetTest, ALaterColumnWithTheSameNameWins) {
   EXPECT_EQ(rs->intForColumn("n"), 2);
 }
 
+TEST_F(SqlResultSetTest, NamesOfEveryLengthAreTold) {
+  // Names that differ in one character only, at the start, the middle or
+  // the end, looked up row after row.
+  const std::vector<std::string> names = {"a",        "abc",       "abcd",   "abcdefg",         "abcdefgh",
+                                          "abcdefghi", "abcdefghijklmnop",   "abcdefghijklmnopq"};
+  std::string sql = "select ";
+  for (std::size_t i = 0; i < names.size(); ++i) sql += (i ? ", " : "") + std::to_string(i) + " as " + names[i];
+  ASSERT_TRUE(db_.executeUpdate("create table many as " + sql));
+  ASSERT_TRUE(db_.executeUpdate("insert into many " + sql));
+  auto rs = db_.executeQuery("select * from many");
+  ASSERT_TRUE(rs);
+  while (rs->next()) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      EXPECT_EQ(rs->intForColumn(name), static_cast<int>(i)) << name;
+      for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+        std::string other = name;
+        other[at] = 'z';
+        EXPECT_EQ(rs->columnIndexForName(other), -1) << other;
+      }
+    }
+  }
+}
+
 TEST_F(SqlResultSetTest, ResultDictionaryKeepsNamesAndResultDictLowerCasesThem) {
   auto rs = firstRow("select exam_id, Paper_Name, score from paper");
   auto kept = rs->resultDictionary();
