@@ -311,8 +311,7 @@ RunLoop::PassResult RunLoop::servePass(const RunLoopMode& mode) {
     return fa != fb ? fa < fb : a.order < b.order;
   });
   for (const auto& t : due) {
-    t.timer->fireFromLoop();
-    result.anything = true;
+    if (t.timer->fireFromLoop(now)) result.anything = true;
   }
   return result;
 }

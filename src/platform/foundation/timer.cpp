@@ -55,12 +55,12 @@ void Timer::fire() {
   if (!repeats_) invalidate();
 }
 
-void Timer::fireFromLoop() {
+bool Timer::fireFromLoop(Date now) {
   auto self = shared_from_this();  // the callback may drop the last other reference
   Callback callback;
   {
     std::lock_guard lock(mutex_);
-    if (!valid_ || firing_) return;
+    if (!valid_ || firing_ || fireDate_ > now) return false;
     firing_ = true;
     movedWhileFiring_ = false;
     callback = callback_;
@@ -71,7 +71,7 @@ void Timer::fireFromLoop() {
   {
     std::lock_guard lock(mutex_);
     firing_ = false;
-    if (!valid_) return;
+    if (!valid_) return true;
     if (!repeats_) {
       invalidateNow = true;
     } else if (!movedWhileFiring_) {
@@ -84,6 +84,7 @@ void Timer::fireFromLoop() {
     }
   }
   if (invalidateNow) invalidate();
+  return true;
 }
 
 bool Timer::isFiring() const {

@@ -64,9 +64,10 @@ class Timer final : public std::enable_shared_from_this<Timer> {
   Timer(Date fireDate, double interval, bool repeats, Callback callback, Value userInfo);
   // Binds the timer to a loop; false when it already belongs to another.
   bool attach(const std::shared_ptr<RunLoop>& loop);
-  // Called by the loop when the fire date has come: runs the callback,
-  // then reschedules a repeating timer or invalidates a one-shot one.
-  void fireFromLoop();
+  // Called by the loop once the fire date has come: runs the callback,
+  // then reschedules a repeating timer or invalidates a one-shot one. False
+  // when the timer was invalidated or moved past now meanwhile.
+  bool fireFromLoop(Date now);
   bool isFiring() const;
 
   const double interval_;

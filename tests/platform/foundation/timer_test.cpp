@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/thread.h"
@@ -90,6 +92,22 @@ TEST(Timer, FallenBehindFiresOnceAndRestartsFromNow) {
   EXPECT_EQ(firings, 1);
   EXPECT_NEAR(timer->fireDate().timeIntervalSince1970() - start, 6.5, 1e-6);
   timer->invalidate();
+}
+
+TEST(Timer, ATimerMovedLaterByAnEarlierOneWaitsForItsNewDate) {
+  VirtualClock clock;
+  std::vector<std::string> fired;
+  auto later = Timer::create(1.0, false, [&](Timer&) { fired.push_back("moved"); });
+  auto earlier = Timer::create(1.0, false, [&](Timer&) {
+    fired.push_back("mover");
+    later->setFireDate(Date::now().dateByAddingTimeInterval(2));
+  });
+  RunLoop::main()->addTimer(earlier, kDefaultRunLoopMode);
+  RunLoop::main()->addTimer(later, kDefaultRunLoopMode);
+  runFor(1.5);
+  EXPECT_EQ(fired, std::vector<std::string>{"mover"});
+  runFor(2);
+  EXPECT_EQ(fired, (std::vector<std::string>{"mover", "moved"}));
 }
 
 TEST(Timer, FireRunsTheCallbackAtOnce) {
