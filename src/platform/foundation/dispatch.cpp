@@ -61,15 +61,16 @@ bool waitReal(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, d
 // timers go to the main loop instead, whose idle turns move the clock.
 std::shared_ptr<RunLoop> dispatchTimerLoop() {
   if (Clock::isVirtual()) return RunLoop::main();
-  static const std::shared_ptr<RunLoop> loop = [] {
+  // Never destroyed: its thread runs until the process ends.
+  static const auto* loop = [] {
     auto thread = Thread::create("talvenor.dispatch.timers", [] { RunLoop::current()->run(); });
-    auto loop = thread->runLoop();
+    auto* loop = new std::shared_ptr<RunLoop>(thread->runLoop());
     // A source that never fires keeps the loop running for the process.
-    loop->addSource(RunLoopSource::create(), kDefaultRunLoopMode);
+    (*loop)->addSource(RunLoopSource::create(), kDefaultRunLoopMode);
     thread->start();
     return loop;
   }();
-  return loop;
+  return *loop;
 }
 
 }  // namespace
@@ -110,23 +111,25 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, Flavor flavor, Priori
 DispatchQueue::~DispatchQueue() = default;
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-  static const std::shared_ptr<DispatchQueue> queue(
+  // The process-wide queues are never destroyed: workers may still use them
+  // while the process exits.
+  static const auto* queue = new std::shared_ptr<DispatchQueue>(
       new DispatchQueue("com.apple.main-thread", Kind::Serial, Flavor::Main, Priority::Default));
-  return queue;
+  return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global(Priority priority) {
-  static const std::array<std::shared_ptr<DispatchQueue>, 4> queues = [] {
+  static const auto* queues = [] {
     auto make = [](const char* label, Priority p) {
       return std::shared_ptr<DispatchQueue>(new DispatchQueue(label, Kind::Concurrent, Flavor::Global, p));
     };
-    return std::array<std::shared_ptr<DispatchQueue>, 4>{
+    return new std::array<std::shared_ptr<DispatchQueue>, 4>{
         make("com.apple.root.high-priority", Priority::High),
         make("com.apple.root.default-priority", Priority::Default),
         make("com.apple.root.low-priority", Priority::Low),
         make("com.apple.root.background-priority", Priority::Background)};
   }();
-  return queues[static_cast<int>(priority)];
+  return (*queues)[static_cast<int>(priority)];
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::create(std::string label, Kind kind) {

@@ -52,12 +52,14 @@ std::shared_ptr<OperationQueue> OperationQueue::create() {
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
-  static const std::shared_ptr<OperationQueue> queue = [] {
-    std::shared_ptr<OperationQueue> q(new OperationQueue(true));
-    q->setName("NSOperationQueue Main Queue");
+  // Never destroyed: operations may still report to it while the process
+  // exits.
+  static const auto* queue = [] {
+    auto* q = new std::shared_ptr<OperationQueue>(new OperationQueue(true));
+    (*q)->setName("NSOperationQueue Main Queue");
     return q;
   }();
-  return queue;
+  return *queue;
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::currentQueue() {

@@ -33,14 +33,16 @@ constexpr double kVirtualQuietSeconds = 0.001;
 // mode is noticed.
 constexpr double kLongestRealWait = 1.0;
 
+// The process-wide objects of this layer are made once and never destroyed:
+// detached threads may still use them while the process exits.
 std::mutex& registryMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::vector<std::weak_ptr<RunLoop>>& registry() {
-  static std::vector<std::weak_ptr<RunLoop>> loops;
-  return loops;
+  static auto* loops = new std::vector<std::weak_ptr<RunLoop>>;
+  return *loops;
 }
 
 struct ScheduledTimer {

@@ -9,14 +9,16 @@ namespace talvenor::platform {
 
 namespace {
 
+// Made once and never destroyed: detached threads may ask for them while
+// the process exits.
 std::mutex& mainIdMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::thread::id& mainId() {
-  static std::thread::id id;
-  return id;
+  static auto* id = new std::thread::id;
+  return *id;
 }
 
 // Static initialisation runs on the process's first thread: that is the
@@ -141,12 +143,12 @@ std::shared_ptr<Thread> Thread::current() {
 }
 
 std::shared_ptr<Thread> Thread::mainThread() {
-  static const std::shared_ptr<Thread> main = [] {
-    std::shared_ptr<Thread> thread(new Thread("main", {}, true));
-    thread->state_ = State::Executing;
+  static const auto* main = [] {
+    auto* thread = new std::shared_ptr<Thread>(new Thread("main", {}, true));
+    (*thread)->state_ = State::Executing;
     return thread;
   }();
-  return main;
+  return *main;
 }
 
 bool Thread::isMainThread() { return std::this_thread::get_id() == mainThreadId(); }
