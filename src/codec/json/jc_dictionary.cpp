@@ -41,13 +41,14 @@ std::size_t JCDictionary::capacityForCount(std::size_t n) {
 JCDictionary::JCDictionary(std::size_t capacity, bool isMutable, const JCInstance& instance)
     : capacity_(capacity),
       mutations_(isMutable ? 1 : 0),
-      table_(capacity ? std::make_unique<Entry[]>(capacity) : nullptr),
+      slots_(capacity ? std::make_unique<std::uint32_t[]>(capacity) : nullptr),
       instance_(instance) {}
 
 std::shared_ptr<JCDictionary> JCDictionary::create(std::span<JCKeyedObject> entries, bool isMutable,
                                                    const JCInstance& instance) {
   auto dictionary = std::make_shared<JCDictionary>(capacityForCount(entries.size()), isMutable, instance);
-  for (auto& entry : entries) dictionary->add(entry.keyHash, std::move(entry.key), std::move(entry.object));
+  dictionary->entries_.reserve(entries.size());
+  for (auto& entry : entries) dictionary->add(std::move(entry));
   return dictionary;
 }
 
@@ -62,34 +63,39 @@ std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
   const std::size_t start = hash % capacity_;
   for (std::size_t i = 0; i < capacity_; ++i) {
     const std::size_t s = (start + i) % capacity_;
-    const Entry& entry = table_[s];
-    if (!entry.present) return capacity_;
+    if (slots_[s] == 0) return capacity_;
+    const JCKeyedObject& entry = entries_[slots_[s] - 1];
     if (entry.keyHash == hash && entry.key == key) return s;
   }
   return capacity_;
 }
 
-void JCDictionary::add(std::uint32_t hash, std::string key, Value object) {
-  if (capacity_ == 0) return;
+void JCDictionary::file(std::uint32_t hash, std::uint32_t position) {
   const std::size_t start = hash % capacity_;
   for (std::size_t i = 0; i < capacity_; ++i) {
     const std::size_t s = (start + i) % capacity_;
-    Entry& entry = table_[s];
-    if (entry.present && entry.keyHash == hash && entry.key == key) {
-      removeSlot(s);
-      // The removal may have moved later entries of the run; probe again.
-      add(hash, std::move(key), std::move(object));
+    if (slots_[s] == 0) {
+      slots_[s] = position + 1;
       return;
     }
-    if (!entry.present) {
-      // An equal key may still sit further along the run only if it was
-      // never reachable, which the table never allows: the first free slot
-      // ends the run.
-      entry.keyHash = hash;
-      entry.present = true;
-      entry.key = std::move(key);
-      entry.object = std::move(object);
-      ++count_;
+  }
+}
+
+void JCDictionary::add(JCKeyedObject entry) {
+  if (capacity_ == 0) return;
+  const std::size_t start = entry.keyHash % capacity_;
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    const std::size_t s = (start + i) % capacity_;
+    if (slots_[s] == 0) {
+      entries_.push_back(std::move(entry));
+      slots_[s] = static_cast<std::uint32_t>(entries_.size());
+      return;
+    }
+    const JCKeyedObject& filed = entries_[slots_[s] - 1];
+    if (filed.keyHash == entry.keyHash && filed.key == entry.key) {
+      removeSlot(s);
+      // The removal may have moved later entries of the run; probe again.
+      add(std::move(entry));
       return;
     }
   }
@@ -97,38 +103,48 @@ void JCDictionary::add(std::uint32_t hash, std::string key, Value object) {
 }
 
 void JCDictionary::removeSlot(std::size_t slot) {
-  table_[slot] = Entry{};
-  --count_;
+  const std::uint32_t position = slots_[slot] - 1;
+  slots_[slot] = 0;
+  // Keep the entries dense: the last entry takes the removed one's place
+  // and its slot is pointed there.
+  const auto last = static_cast<std::uint32_t>(entries_.size() - 1);
+  if (position != last) {
+    const std::size_t start = entries_[last].keyHash % capacity_;
+    for (std::size_t i = 0; i < capacity_; ++i) {
+      const std::size_t s = (start + i) % capacity_;
+      if (slots_[s] == last + 1) {
+        slots_[s] = position + 1;
+        break;
+      }
+    }
+    entries_[position] = std::move(entries_[last]);
+  }
+  entries_.pop_back();
   // Re-file every entry of the rest of the run so that none is cut off
   // from its first probe slot by the new gap.
   for (std::size_t i = 0; i < capacity_; ++i) {
     const std::size_t s = (slot + 1 + i) % capacity_;
-    if (!table_[s].present) break;
-    Entry moved = std::move(table_[s]);
-    table_[s] = Entry{};
-    --count_;
-    add(moved.keyHash, std::move(moved.key), std::move(moved.object));
+    if (slots_[s] == 0) break;
+    const std::uint32_t moved = slots_[s] - 1;
+    slots_[s] = 0;
+    file(entries_[moved].keyHash, moved);
   }
 }
 
 const Value& JCDictionary::objectForKey(std::string_view key) const {
   static const Value kAbsent;
   const std::size_t s = find(key, jcKeyHash(key));
-  return s == capacity_ ? kAbsent : table_[s].object;
+  return s == capacity_ ? kAbsent : entries_[slots_[s] - 1].object;
 }
 
 void JCDictionary::noteMutation() { mutations_ = mutations_ == UINT32_MAX ? 1 : mutations_ + 1; }
 
 void JCDictionary::resizeIfNecessary() {
-  const std::size_t wanted = capacityForCount(count_ + 1);
+  const std::size_t wanted = capacityForCount(entries_.size() + 1);
   if (wanted <= capacity_) return;
-  std::unique_ptr<Entry[]> old = std::move(table_);
-  const std::size_t oldCapacity = capacity_;
-  table_ = std::make_unique<Entry[]>(wanted);
+  slots_ = std::make_unique<std::uint32_t[]>(wanted);
   capacity_ = wanted;
-  count_ = 0;
-  for (std::size_t s = 0; s < oldCapacity; ++s)
-    if (old[s].present) add(old[s].keyHash, std::move(old[s].key), std::move(old[s].object));
+  for (std::size_t i = 0; i < entries_.size(); ++i) file(entries_[i].keyHash, static_cast<std::uint32_t>(i));
 }
 
 void JCDictionary::setObject(Value value, std::string_view key) {
@@ -141,7 +157,7 @@ void JCDictionary::setObject(Value value, std::string_view key) {
                     collectionReason(instance_.dictionaryClassName, kSelector,
                                      "attempt to insert nil value (key: " + std::string(key) + ")"));
   resizeIfNecessary();
-  add(jcKeyHash(key), std::string(key), std::move(value));
+  add(JCKeyedObject{std::string(key), jcKeyHash(key), std::move(value)});
   noteMutation();
 }
 
@@ -158,15 +174,16 @@ void JCDictionary::removeObjectForKey(std::string_view key) {
 
 void JCDictionary::forEach(const std::function<void(const std::string&, const Value&)>& fn) const {
   for (std::size_t s = 0; s < capacity_; ++s)
-    if (table_[s].present) fn(table_[s].key, table_[s].object);
+    if (const JCKeyedObject* entry = entryAtSlot(s)) fn(entry->key, entry->object);
 }
 
 void JCDictionary::getObjectsAndKeys(Value* objects, std::string* keys) const {
   std::size_t written = 0;
   for (std::size_t s = 0; s < capacity_; ++s) {
-    if (!table_[s].present) continue;
-    if (objects) objects[written] = table_[s].object;
-    if (keys) keys[written] = table_[s].key;
+    const JCKeyedObject* entry = entryAtSlot(s);
+    if (!entry) continue;
+    if (objects) objects[written] = entry->object;
+    if (keys) keys[written] = entry->key;
     ++written;
   }
 }
@@ -181,8 +198,7 @@ JCDictionaryEnumerator::JCDictionaryEnumerator(std::shared_ptr<const JCDictionar
 
 Value JCDictionaryEnumerator::nextObject() {
   while (nextSlot_ < dictionary_->capacity()) {
-    const auto& entry = dictionary_->slot(nextSlot_++);
-    if (entry.present) return Value(entry.key);
+    if (const JCKeyedObject* entry = dictionary_->entryAtSlot(nextSlot_++)) return Value(entry->key);
   }
   return Value();
 }

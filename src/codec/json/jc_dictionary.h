@@ -1,6 +1,8 @@
 // JCDictionary: the dictionary class the strict JSON decoder builds its
 // objects as, an open-addressing hash table with linear probing whose
-// capacity always comes from a fixed table of sizes. It behaves as a
+// capacity always comes from a fixed table of sizes. The slots hold the
+// positions of the entries, which are kept densely beside the table, so a
+// table costs four bytes per slot. It behaves as a
 // platform Dictionary towards every user and walks its entries in slot
 // order. Immutable unless the parse asked for mutable collections; a
 // mutable instance counts its mutations. JCDictionaryEnumerator walks the
@@ -16,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec/json/jc_instance.h"
 #include "platform/foundation/collections.h"
@@ -49,7 +52,7 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
 
   std::string className() const override;
   bool isMutable() const override { return mutations_ != 0; }
-  std::size_t count() const override { return count_; }
+  std::size_t count() const override { return entries_.size(); }
   const platform::Value& objectForKey(std::string_view key) const override;
   void setObject(platform::Value value, std::string_view key) override;
   void removeObjectForKey(std::string_view key) override;
@@ -68,14 +71,11 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   std::size_t capacity() const { return capacity_; }
   const JCInstance& instance() const { return instance_; }
 
-  struct Entry {
-    std::uint32_t keyHash = 0;
-    bool present = false;  // a slot without a key is empty
-    std::string key;
-    platform::Value object;
-  };
-  // Slot access for the enumerator. REQUIRES: slot < capacity().
-  const Entry& slot(std::size_t slot) const { return table_[slot]; }
+  // The entry filed in a slot, or null for an empty slot.
+  // REQUIRES: slot < capacity().
+  const JCKeyedObject* entryAtSlot(std::size_t slot) const {
+    return slots_[slot] ? &entries_[slots_[slot] - 1] : nullptr;
+  }
 
   JCDictionary(std::size_t capacity, bool isMutable, const JCInstance& instance);  // use create()
 
@@ -84,15 +84,17 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   std::size_t find(std::string_view key, std::uint32_t hash) const;
   // Files the entry at the first free slot from its hash, after removing
   // an equal key. Drops it when the table is full.
-  void add(std::uint32_t hash, std::string key, platform::Value object);
+  void add(JCKeyedObject entry);
+  // Files an entry position at the first free slot from the hash.
+  void file(std::uint32_t hash, std::uint32_t position);
   void removeSlot(std::size_t slot);
   void resizeIfNecessary();
   void noteMutation();
 
-  std::size_t count_ = 0;
   std::size_t capacity_;
   std::uint32_t mutations_;  // 0: immutable
-  std::unique_ptr<Entry[]> table_;
+  std::vector<JCKeyedObject> entries_;   // dense, in no particular order
+  std::unique_ptr<std::uint32_t[]> slots_;  // entry position + 1; 0 for an empty slot
   const JCInstance& instance_;
 };
 

@@ -50,6 +50,27 @@ std::uint32_t hashValueBytes(bool alternate, std::uint32_t hash, const std::uint
   return alternate ? hashBytes<true>(hash, bytes, length) : hashBytes<false>(hash, bytes, length);
 }
 
+// The value hash of a string; only strings the cache keeps need one.
+std::uint32_t stringHash(bool alternate, const std::uint8_t* bytes, std::size_t length) {
+  if (length > JCValueCache::kLongestCachedString) return 0;
+  return hashValueBytes(alternate, kJCHashSeed, bytes, length);
+}
+
+// True when none of the eight bytes needs a look: no quotation mark, no
+// backslash, no control byte and no byte of 0x80 or above.
+inline bool plainWord(const std::uint8_t* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t control = (x - kOnes * 0x20) & ~x;
+  const std::uint64_t quote = (x ^ (kOnes * '"'));
+  const std::uint64_t backslash = (x ^ (kOnes * '\\'));
+  const std::uint64_t quoteZero = (quote - kOnes) & ~quote;
+  const std::uint64_t backslashZero = (backslash - kOnes) & ~backslash;
+  return ((control | quoteZero | backslashZero | x) & kHighs) == 0;
+}
+
 int hexValue(std::uint8_t b) {
   if (b >= '0' && b <= '9') return b - '0';
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
@@ -291,6 +312,7 @@ bool JCParseState::scanString() {
   // Fast path: no escapes and well-formed UTF-8, so the value is the input
   // bytes themselves.
   for (;;) {
+    while (end - p >= 8 && plainWord(p)) p += 8;
     if (p >= end) {
       recordError(kInvalidString);
       return false;
@@ -309,6 +331,10 @@ bool JCParseState::scanString() {
       return false;
     }
     if (cls == kHigh) {
+      if (const std::size_t n = jc_utf8::quickLegalLength(p, end)) {
+        p += n;
+        continue;
+      }
       const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
       if (seq.result == jc_utf8::SequenceResult::Legal) {
         p = seq.next;
@@ -322,7 +348,7 @@ bool JCParseState::scanString() {
   token_.value.type = JCValueType::String;
   token_.value.bytes = first;
   token_.value.length = static_cast<std::size_t>(p - first);
-  token_.value.hash = hashValueBytes(instance_.alternateHashStep, kJCHashSeed, first, token_.value.length);
+  token_.value.hash = stringHash(instance_.alternateHashStep, first, token_.value.length);
   position_.atIndex = static_cast<std::size_t>(p + 1 - input_);
   return true;
 }
@@ -354,6 +380,11 @@ bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
       return false;
     }
     if (b >= 0x80) {
+      if (const std::size_t n = jc_utf8::quickLegalLength(p, end)) {
+        tokenBuffer_.append(reinterpret_cast<const char*>(p), n);
+        p += n;
+        continue;
+      }
       const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
       if (seq.result == jc_utf8::SequenceResult::Legal) {
         tokenBuffer_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(seq.next - p));
@@ -379,7 +410,7 @@ bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
   token_.value.type = JCValueType::String;
   token_.value.bytes = reinterpret_cast<const std::uint8_t*>(tokenBuffer_.data());
   token_.value.length = tokenBuffer_.size();
-  token_.value.hash = hashValueBytes(instance_.alternateHashStep, kJCHashSeed, token_.value.bytes, token_.value.length);
+  token_.value.hash = stringHash(instance_.alternateHashStep, token_.value.bytes, token_.value.length);
   position_.atIndex = static_cast<std::size_t>(p + 1 - input_);
   return true;
 }

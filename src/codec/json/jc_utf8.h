@@ -27,6 +27,22 @@ struct Sequence {
 // FFFF) count as illegal, their bytes consumed.
 Sequence convertSingleCodePoint(const std::uint8_t* lead, const std::uint8_t* end);
 
+// The length of a legal two- or three-byte sequence at lead (no
+// noncharacter), or 0 when the full check of convertSingleCodePoint is
+// needed. Keeps the common case of CJK text out of the full decoder.
+inline std::size_t quickLegalLength(const std::uint8_t* lead, const std::uint8_t* end) {
+  const std::uint8_t b0 = lead[0];
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    return (end - lead >= 2 && (lead[1] & 0xC0) == 0x80) ? 2 : 0;
+  }
+  // E1..EC and EE: any continuation bytes give a legal character that is
+  // no noncharacter (those live under EF and ED is limited).
+  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE) {
+    return (end - lead >= 3 && (lead[1] & 0xC0) == 0x80 && (lead[2] & 0xC0) == 0x80) ? 3 : 0;
+  }
+  return 0;
+}
+
 // True for the code points the codec never writes as such: surrogates,
 // U+FDD0..U+FDEF, code points whose low 16 bits are FFFE or FFFF, 0, and
 // anything above U+10FFFF.

@@ -48,7 +48,8 @@ void JCValueCache::age() {
 
 Value JCValueCache::objectFor(JCTokenValue& token) {
   token.cacheItem = -1;
-  if (token.type == JCValueType::String && token.length == 0) return Value(std::string());
+  if (token.type == JCValueType::String && (token.length == 0 || token.length > kLongestCachedString))
+    return makeObject(token);
 
   int place = -1;
   std::size_t bucket = token.hash & (kItemCount - 1);

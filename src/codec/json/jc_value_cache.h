@@ -38,13 +38,18 @@ struct JCTokenValue {
 class JCValueCache final {
  public:
   static constexpr std::size_t kItemCount = 1024;
+  // Strings longer than this are made afresh and not cached: a string
+  // value owns its bytes, so a cached copy of a long string would cost the
+  // same allocation as a new one and only add work. Short strings copy
+  // without allocating.
+  static constexpr std::size_t kLongestCachedString = 15;
 
   JCValueCache();
   JCValueCache(const JCValueCache&) = delete;
   JCValueCache& operator=(const JCValueCache&) = delete;
 
-  // The value for a string or number token; sets token.cacheItem. An empty
-  // string never touches the cache.
+  // The value for a string or number token; sets token.cacheItem. Empty
+  // and long strings never touch the cache.
   platform::Value objectFor(JCTokenValue& token);
 
   // The key hash remembered in a bucket, 0 when not known yet.

@@ -1,0 +1,132 @@
+// Decoding speed of the codec's JSON parsers against two reference parsers
+// (RapidJSON's DOM and nlohmann::json, from their Debian packages, used here
+// only): a catalogue-like reply of about 1 MB (an array of bank records
+// with Chinese text) and a few documents of JSONTestSuite's size.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+
+#include <string>
+#include <vector>
+
+#include "codec/json/json_codec_deserializing.h"
+#include "codec/json/json_decoder.h"
+#include "codec/json/rd_json_categories.h"
+
+namespace {
+
+// A reply of the catalogue service: status, message and about 1 MB of bank
+// records whose names and introductions are Chinese.
+std::string catalogueReply() {
+  const char* subjects[] = {"会计从业资格", "注册会计师", "执业药师", "一级建造师", "英语四级", "公务员考试",
+                            "教师资格证", "计算机二级"};
+  const char* kinds[] = {"历年真题", "模拟试卷", "章节练习", "考前押题"};
+  std::string out = R"({"status":1,"info":"获取成功","data":[)";
+  for (int i = 0; out.size() < 1024 * 1024; ++i) {
+    if (i) out += ',';
+    const std::string subject = subjects[i % 8];
+    const std::string kind = kinds[i % 4];
+    out += R"({"ExamID":)" + std::to_string(100000 + i);
+    out += R"(,"ExamName":")" + subject + "（" + std::to_string(2010 + i % 5) + "年）" + kind + R"(")";
+    out += R"(,"TypeName":")" + subject + R"(")";
+    out += R"(,"Price":)" + std::to_string(i % 7) + "." + std::to_string(i % 10) + "0";
+    out += R"(,"DownCount":)" + std::to_string(i * 37 % 100000);
+    out += R"(,"IsFree":)" + std::string(i % 3 ? "false" : "true");
+    out += R"(,"UpdateTime":"2014-0)" + std::to_string(1 + i % 9) + R"(-12 10:20:30")";
+    out += R"(,"Intro":"本题库收录)" + subject + kind + "共" + std::to_string(50 + i % 400) +
+           R"(题，含答案与解析，适合考前复习。\n支持离线练习")";
+    out += R"(,"Url":"http:\/\/example.com\/bank\/)" + std::to_string(i) + R"(.zip","Size":)" +
+           std::to_string(1024 * (i % 900)) + "}";
+  }
+  out += "]}";
+  return out;
+}
+
+// Documents of the size of JSONTestSuite's files.
+const std::vector<std::string>& smallDocuments() {
+  static const std::vector<std::string> kDocuments = {
+      R"({"asd":"sdf", "dfg":"fgh"})",
+      R"([1, -0.5, 1E22, -123e-12, 0])",
+      R"(["\u0060\u012a\u12AB", "\uD834\uDD1E", "€𝄞", "\"\\\/\b\f\n\r\t"])",
+      R"({"a":[], "b":{}, "c":[null, true, false], "d":"中文"})",
+  };
+  return kDocuments;
+}
+
+const std::string& catalogue() {
+  static const std::string kText = catalogueReply();
+  return kText;
+}
+
+template <typename Parse>
+void run(benchmark::State& state, const std::string& text, Parse parse) {
+  for (auto _ : state) parse(text);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+template <typename Parse>
+void runSmall(benchmark::State& state, Parse parse) {
+  std::size_t bytes = 0;
+  for (auto _ : state)
+    for (const auto& text : smallDocuments()) {
+      parse(text);
+      bytes += text.size();
+    }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+void strictDecoder(const std::string& text) {
+  static talvenor::JSONDecoder decoder;
+  auto value = decoder.objectWithUTF8String(text.data(), text.size());
+  if (value.isAbsent()) std::abort();
+  benchmark::DoNotOptimize(value);
+}
+
+void strictDecoderOneShot(const std::string& text) {
+  auto value = talvenor::objectFromJSONString(text);
+  if (value.isAbsent()) std::abort();
+  benchmark::DoNotOptimize(value);
+}
+
+void recursiveDescent(const std::string& text) {
+  auto value = talvenor::JSONValue(text);
+  if (value.isAbsent()) std::abort();
+  benchmark::DoNotOptimize(value);
+}
+
+void rapidJsonDom(const std::string& text) {
+  rapidjson::Document document;
+  document.Parse(text.data(), text.size());
+  if (document.HasParseError()) std::abort();
+  benchmark::DoNotOptimize(document);
+}
+
+void nlohmannJson(const std::string& text) {
+  auto value = nlohmann::json::parse(text);
+  benchmark::DoNotOptimize(value);
+}
+
+void BM_Catalogue_StrictDecoder(benchmark::State& s) { run(s, catalogue(), strictDecoder); }
+void BM_Catalogue_StrictDecoderOneShot(benchmark::State& s) { run(s, catalogue(), strictDecoderOneShot); }
+void BM_Catalogue_RecursiveDescent(benchmark::State& s) { run(s, catalogue(), recursiveDescent); }
+void BM_Catalogue_RapidJsonDom(benchmark::State& s) { run(s, catalogue(), rapidJsonDom); }
+void BM_Catalogue_Nlohmann(benchmark::State& s) { run(s, catalogue(), nlohmannJson); }
+void BM_Small_StrictDecoder(benchmark::State& s) { runSmall(s, strictDecoder); }
+void BM_Small_StrictDecoderOneShot(benchmark::State& s) { runSmall(s, strictDecoderOneShot); }
+void BM_Small_RecursiveDescent(benchmark::State& s) { runSmall(s, recursiveDescent); }
+void BM_Small_RapidJsonDom(benchmark::State& s) { runSmall(s, rapidJsonDom); }
+void BM_Small_Nlohmann(benchmark::State& s) { runSmall(s, nlohmannJson); }
+
+BENCHMARK(BM_Catalogue_StrictDecoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Catalogue_StrictDecoderOneShot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Catalogue_RecursiveDescent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Catalogue_RapidJsonDom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Catalogue_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Small_StrictDecoder);
+BENCHMARK(BM_Small_StrictDecoderOneShot);
+BENCHMARK(BM_Small_RecursiveDescent);
+BENCHMARK(BM_Small_RapidJsonDom);
+BENCHMARK(BM_Small_Nlohmann);
+
+}  // namespace
