@@ -1,0 +1,74 @@
+#include "net/ServiceHosts.h"
+
+#include <cstdlib>
+
+#include "platform/foundation/url.h"
+
+namespace talvenor {
+
+namespace {
+
+std::optional<std::string> environmentValue(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+ServiceHosts::ServiceHosts(std::string origin)
+    : ebookApiHost_(origin),
+      ebookServiceHost_(origin),
+      webSiteHost_(origin),
+      bankServiceHost_(origin),
+      secondSiteHost_(origin),
+      storeLookupHost_(origin),
+      adminHost_(origin),
+      packageHost_(std::move(origin)),
+      storeAppId_(kDefaultStoreAppId),
+      accountMailDomain_(kDefaultAccountMailDomain) {}
+
+ServiceHosts ServiceHosts::current() { return fromLookup(environmentValue); }
+
+ServiceHosts ServiceHosts::fromLookup(const Lookup& lookup) {
+  std::string common = kDefaultOrigin;
+  if (auto value = lookup(kServiceHostVariable)) {
+    if (auto origin = normalizedOrigin(*value)) common = *origin;
+  }
+  ServiceHosts hosts(common);
+  auto pick = [&lookup](const char* name, std::string& field) {
+    if (auto value = lookup(name)) {
+      if (auto origin = normalizedOrigin(*value)) field = *origin;
+    }
+  };
+  pick(kEbookApiHostVariable, hosts.ebookApiHost_);
+  pick(kEbookServiceHostVariable, hosts.ebookServiceHost_);
+  pick(kWebSiteHostVariable, hosts.webSiteHost_);
+  pick(kBankServiceHostVariable, hosts.bankServiceHost_);
+  pick(kSecondSiteHostVariable, hosts.secondSiteHost_);
+  pick(kStoreLookupHostVariable, hosts.storeLookupHost_);
+  pick(kAdminHostVariable, hosts.adminHost_);
+  pick(kPackageHostVariable, hosts.packageHost_);
+  if (auto value = lookup(kStoreAppIdVariable); value && !value->empty()) hosts.storeAppId_ = *value;
+  if (auto value = lookup(kAccountMailDomainVariable); value && !value->empty()) {
+    hosts.accountMailDomain_ = *value;
+  }
+  return hosts;
+}
+
+std::optional<std::string> ServiceHosts::normalizedOrigin(std::string_view text) {
+  std::string origin(text);
+  if (!origin.empty() && origin.back() == '/') origin.pop_back();
+  auto url = platform::URL::URLWithString(origin);
+  if (!url || !url->scheme() || !url->host() || url->host()->empty()) return std::nullopt;
+  if (*url->scheme() != "http" && *url->scheme() != "https") return std::nullopt;
+  // Only an origin: the fixed paths are appended to it as they stand.
+  if (!url->percentEncodedPath().empty() || url->query() || url->fragment()) return std::nullopt;
+  return origin;
+}
+
+std::string ServiceHosts::adminServiceBase() const { return adminHost_ + "/index.php/Admin/"; }
+
+std::string ServiceHosts::packageBase() const { return packageHost_ + "/"; }
+
+}  // namespace talvenor

@@ -1,0 +1,88 @@
+// The configuration of service hosts: precedence of the settings, the
+// origin rule and the defaults that point at the local stand-in.
+#include "net/ServiceHosts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvenor {
+namespace {
+
+ServiceHosts::Lookup lookupFrom(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+    auto it = values.find(std::string(name));
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(ServiceHostsTest, DefaultsPointEveryBaseAtTheLocalStandin) {
+  ServiceHosts hosts = ServiceHosts::fromLookup(lookupFrom({}));
+  for (const std::string& origin :
+       {hosts.ebookApiHost(), hosts.ebookServiceHost(), hosts.webSiteHost(), hosts.bankServiceHost(),
+        hosts.secondSiteHost(), hosts.storeLookupHost(), hosts.adminHost(), hosts.packageHost()}) {
+    EXPECT_EQ(origin, "http://127.0.0.1:18930");
+  }
+  EXPECT_EQ(hosts.storeAppId(), ServiceHosts::kDefaultStoreAppId);
+  EXPECT_EQ(hosts.accountMailDomain(), ServiceHosts::kDefaultAccountMailDomain);
+  EXPECT_EQ(hosts.adminServiceBase(), "http://127.0.0.1:18930/index.php/Admin/");
+  EXPECT_EQ(hosts.packageBase(), "http://127.0.0.1:18930/");
+}
+
+TEST(ServiceHostsTest, ASpecificHostWinsOverTheCommonOne) {
+  ServiceHosts hosts = ServiceHosts::fromLookup(lookupFrom({
+      {ServiceHosts::kServiceHostVariable, "http://common.test:8080"},
+      {ServiceHosts::kPackageHostVariable, "http://packages.test/"},
+      {ServiceHosts::kAdminHostVariable, "https://admin.test"},
+      {ServiceHosts::kStoreAppIdVariable, "987654"},
+      {ServiceHosts::kAccountMailDomainVariable, "mail.test"},
+  }));
+  EXPECT_EQ(hosts.bankServiceHost(), "http://common.test:8080");
+  EXPECT_EQ(hosts.webSiteHost(), "http://common.test:8080");
+  EXPECT_EQ(hosts.packageHost(), "http://packages.test");
+  EXPECT_EQ(hosts.packageBase(), "http://packages.test/");
+  EXPECT_EQ(hosts.adminServiceBase(), "https://admin.test/index.php/Admin/");
+  EXPECT_EQ(hosts.storeAppId(), "987654");
+  EXPECT_EQ(hosts.accountMailDomain(), "mail.test");
+}
+
+TEST(ServiceHostsTest, OnlyPlainOriginsAreTakenAsHosts) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> origin;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:18930", "http://127.0.0.1:18930"},
+      {"http://example.test/", "http://example.test"},
+      {"https://example.test", "https://example.test"},
+      {"", std::nullopt},
+      {"example.test", std::nullopt},
+      {"ftp://example.test", std::nullopt},
+      {"http://example.test/api", std::nullopt},
+      {"http://example.test?x=1", std::nullopt},
+      {"http://exa mple.test", std::nullopt},
+      {"http://", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ServiceHosts::normalizedOrigin(c.text), c.origin);
+  }
+}
+
+TEST(ServiceHostsTest, AMalformedSettingFallsBackInsteadOfBeingUsed) {
+  ServiceHosts hosts = ServiceHosts::fromLookup(lookupFrom({
+      {ServiceHosts::kServiceHostVariable, "not a host"},
+      {ServiceHosts::kWebSiteHostVariable, "http://web.test/path"},
+      {ServiceHosts::kStoreAppIdVariable, ""},
+  }));
+  EXPECT_EQ(hosts.webSiteHost(), ServiceHosts::kDefaultOrigin);
+  EXPECT_EQ(hosts.bankServiceHost(), ServiceHosts::kDefaultOrigin);
+  EXPECT_EQ(hosts.storeAppId(), ServiceHosts::kDefaultStoreAppId);
+}
+
+}  // namespace
+}  // namespace talvenor
