@@ -369,7 +369,11 @@ bool FileManager::writeData(const Data& data, const std::string& path, bool atom
       ok = false;
       cause = errno;
     }
-    return ok ? true : fail(error, fileError(cause, FileOperation::Write, path));
+    if (ok) return true;
+    // The file was already truncated; a part of the new contents is worth
+    // less than no file.
+    ::unlink(path.c_str());
+    return fail(error, fileError(cause, FileOperation::Write, path));
   }
   // The temporary file sits beside the target so the rename stays on one
   // file system and replaces the target in one step.

@@ -144,7 +144,8 @@ class FileManager final {
 
   // Writes the whole file: atomically (temporary file renamed over the
   // target; on failure the old file is left as it was) or in place
-  // (truncate and write). The folder must exist.
+  // (truncate and write; a write that fails part way removes the file
+  // rather than leave a part). The folder must exist.
   bool writeData(const Data& data, const std::string& path, bool atomically, ErrorRef* error = nullptr) const;
 
   // A path in the sandbox's temporary folder that nothing uses yet.

@@ -50,7 +50,8 @@ Value UserDefaults::objectForKey(std::string_view key) const {
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
   Value value = objectForKey(key);
   if (value.isString()) return *value.asString();
-  if (value.isNumber()) return value.stringValue();
+  // Booleans are numbers on the platform, so they read as "1" and "0".
+  if (value.isNumber() || value.isBoolean()) return value.stringValue();
   return std::nullopt;
 }
 

@@ -40,7 +40,8 @@ class UserDefaults final {
   const std::string& path() const { return path_; }
 
   Value objectForKey(std::string_view key) const;
-  // A string as it is, a number as its text; nullopt for anything else.
+  // A string as it is, a number as its text (a boolean as "1" or "0");
+  // nullopt for anything else.
   std::optional<std::string> stringForKey(std::string_view key) const;
   // The lenient readings of numbers, booleans and strings; 0 / NO otherwise.
   long integerForKey(std::string_view key) const;

@@ -52,6 +52,7 @@ TEST_F(SandboxTest, TypedReadingsOfStoredValues) {
   defaults->setObject(Value("34abc"), "text");
   defaults->setObject(Value(Array::make({Value(1)})), "array");
   defaults->setObject(Value(Data{1, 2}), "bytes");
+  defaults->setObject(Value(true), "boolean");
   struct Case {
     const char* key;
     std::optional<std::string> string;
@@ -62,6 +63,7 @@ TEST_F(SandboxTest, TypedReadingsOfStoredValues) {
       {"number", "12", 12, true},
       {"real", "1.5", 1, true},
       {"text", "34abc", 34, true},
+      {"boolean", "1", 1, true},
       {"array", std::nullopt, 0, false},
       {"bytes", std::nullopt, 0, false},
       {"missing", std::nullopt, 0, false},
