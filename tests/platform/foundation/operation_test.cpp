@@ -258,6 +258,34 @@ TEST(OperationQueue, AConcurrentOperationsFinishIsSeenByItsQueue) {
   EXPECT_EQ(announced, (std::vector<std::string>{"isExecuting=1", "isExecuting=0", "isFinished=1"}));
 }
 
+// An operation that holds itself back until told, announcing its readiness.
+class GatedOperation final : public Operation {
+ public:
+  static std::shared_ptr<GatedOperation> create() { return std::shared_ptr<GatedOperation>(new GatedOperation()); }
+  bool isReady() const override { return open_ && Operation::isReady(); }
+  void open() {
+    willChangeValueForKey("isReady");
+    open_ = true;
+    didChangeValueForKey("isReady");
+  }
+  void main() override { ran = true; }
+  std::atomic<bool> ran{false};
+
+ private:
+  GatedOperation() = default;
+  std::atomic<bool> open_{false};
+};
+
+TEST(OperationQueue, StartsAnOperationWhenItAnnouncesItIsReady) {
+  auto queue = OperationQueue::create();
+  auto gated = GatedOperation::create();
+  queue->addOperation(gated);
+  EXPECT_FALSE(gated->isExecuting() || gated->isFinished());
+  gated->open();
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_TRUE(gated->ran);
+}
+
 TEST(Operation, CancelledBeforeStartFinishesWithoutRunning) {
   auto queue = OperationQueue::create();
   queue->setSuspended(true);
