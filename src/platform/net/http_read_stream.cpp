@@ -27,6 +27,7 @@ struct HTTPReadStream::State final : TransferSink {
   std::map<std::string, Value> properties;
   TLSSettings tls;
   ProxySettings proxy;
+  std::function<bool(const std::vector<Data>&)> peerCheck;
 
   unsigned clientEvents = 0;
   ClientCallback client;
@@ -171,6 +172,11 @@ void HTTPReadStream::setProxy(ProxySettings proxy) {
   state_->proxy = std::move(proxy);
 }
 
+void HTTPReadStream::setPeerCheck(std::function<bool(const std::vector<Data>& chain)> check) {
+  std::lock_guard lock(state_->mutex);
+  state_->peerCheck = std::move(check);
+}
+
 void HTTPReadStream::setClient(unsigned events, ClientCallback callback) {
   std::lock_guard lock(state_->mutex);
   state_->clientEvents = callback ? events : 0;
@@ -225,6 +231,7 @@ bool HTTPReadStream::open() {
     request.body = state_->bodyStream;
     request.tls = state_->tls;
     request.proxy = state_->proxy;
+    request.peerCheck = state_->peerCheck;
     if (state_->persistent) {
       // Streams share a pool exactly when their custom properties agree.
       std::string pool = "stream";

@@ -29,6 +29,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/run_loop.h"
@@ -69,6 +70,10 @@ class HTTPReadStream final : public std::enable_shared_from_this<HTTPReadStream>
   Value property(const std::string& name) const;
   void setTLSSettings(TLSSettings settings);
   void setProxy(ProxySettings proxy);
+  // Called on the I/O thread with the chain of a fresh TLS connection
+  // before anything is sent; false ends the exchange. URL loading uses it
+  // to put a server's trust before its delegate.
+  void setPeerCheck(std::function<bool(const std::vector<Data>& chain)> check);
 
   // ---- Client and scheduling ----
   // Registers the callback for the events in the mask (streamEvents());
