@@ -1,0 +1,79 @@
+// Text with attributes over ranges (font, foreground colour, underline,
+// paragraph style), the form labels, measuring and line layout read.
+// Ranges count UTF-16 code units, as the platform does.
+//
+// Thread safety: a plain value; external synchronization to mutate one
+// shared between threads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/text.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/font.h"
+
+namespace talvenor::platform {
+
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncatingHead, TruncatingTail, TruncatingMiddle };
+enum class TextAlignment { Left, Center, Right, Justified, Natural };
+
+struct ParagraphStyle {
+  LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
+  TextAlignment alignment = TextAlignment::Natural;
+  double lineSpacing = 0;  // points added between lines
+  bool operator==(const ParagraphStyle&) const = default;
+};
+
+// The attributes of one run. An unset attribute takes the reader's default
+// (the label's font and colour, for instance).
+struct TextAttributes {
+  std::optional<Font> font;
+  std::optional<Color> foregroundColor;
+  int underlineStyle = 0;  // 0 none, 1 single
+  std::optional<ParagraphStyle> paragraphStyle;
+
+  // Sets every attribute that `other` sets.
+  void merge(const TextAttributes& other);
+  bool operator==(const TextAttributes&) const = default;
+};
+
+class AttributedString final {
+ public:
+  AttributedString() = default;
+  explicit AttributedString(std::string text, TextAttributes attributes = {});
+
+  const std::string& string() const { return text_; }
+  std::size_t length() const { return length_; }  // UTF-16 units
+
+  // Merges (add) or replaces (set) the attributes over a range.
+  // REQUIRES: the range lies within the text.
+  void addAttributes(const TextAttributes& attributes, Range range);
+  void setAttributes(const TextAttributes& attributes, Range range);
+  void append(const AttributedString& other);
+
+  // The attributes at a UTF-16 index, and the run they cover.
+  TextAttributes attributesAtIndex(std::size_t index, Range* effectiveRange = nullptr) const;
+
+  struct Run {
+    Range range;
+    TextAttributes attributes;
+    bool operator==(const Run&) const = default;
+  };
+  // Runs in order, covering the whole text; neighbours differ.
+  const std::vector<Run>& runs() const { return runs_; }
+
+  bool operator==(const AttributedString& other) const { return text_ == other.text_ && runs_ == other.runs_; }
+
+ private:
+  // Splits the run holding `index` so that a run starts there.
+  void splitAt(std::size_t index);
+  void coalesce();
+
+  std::string text_;
+  std::size_t length_ = 0;
+  std::vector<Run> runs_;
+};
+
+}  // namespace talvenor::platform

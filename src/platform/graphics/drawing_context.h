@@ -1,0 +1,123 @@
+// A recording drawing context: instead of pixels it keeps the list of what
+// was drawn (filled and stroked rectangles and paths, arcs, images, text at
+// points), each with the colours and transform in force, so that drawn
+// results can be tested. It keeps the platform's graphics state (fill and
+// stroke colours, line width, current transform, text matrix) with
+// save/restore, and builds paths from move/line/rectangle/arc elements.
+//
+// The current context is a per-thread stack (pushContext / popContext), as
+// views drawing in drawRect: find it.
+//
+// Thread safety: a context is used by one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/affine_transform.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/geometry.h"
+
+namespace talvenor::platform {
+
+struct PathElement {
+  enum class Kind { MoveTo, LineTo, Rect, Arc, Close };
+  Kind kind = Kind::MoveTo;
+  Point point;       // MoveTo, LineTo; centre of an Arc
+  Rect rect;         // Rect
+  double radius = 0; // Arc
+  double startAngle = 0, endAngle = 0;
+  bool clockwise = false;
+};
+
+struct DrawOperation {
+  enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Image, Text };
+  Kind kind = Kind::FillRect;
+  Rect rect;                          // rectangles and images (user space)
+  std::vector<PathElement> path;      // paths
+  Point point;                        // text origin (user space)
+  std::string text;                   // text, or the image's description
+  Font font = Font::systemFontOfSize(17);
+  Color fillColor;
+  Color strokeColor;
+  double lineWidth = 1;
+  AffineTransform transform;          // user space to device space
+  AffineTransform textMatrix;
+};
+
+class DrawingContext final {
+ public:
+  explicit DrawingContext(Size size = {}) : size_(size) {}
+  DrawingContext(const DrawingContext&) = delete;
+  DrawingContext& operator=(const DrawingContext&) = delete;
+
+  Size size() const { return size_; }
+
+  // ---- Graphics state ----
+  void saveGState();
+  void restoreGState();  // no effect with nothing saved
+  void setFillColor(Color c) { state_.fill = c; }
+  void setStrokeColor(Color c) { state_.stroke = c; }
+  void setLineWidth(double w) { state_.lineWidth = w; }
+  void setFont(const Font& f) { state_.font = f; }
+  void translateCTM(double tx, double ty);
+  void scaleCTM(double sx, double sy);
+  void rotateCTM(double angle);
+  void concatCTM(const AffineTransform& t);
+  AffineTransform currentTransform() const { return state_.ctm; }
+  void setTextMatrix(const AffineTransform& t) { state_.textMatrix = t; }
+  AffineTransform textMatrix() const { return state_.textMatrix; }
+  Color fillColor() const { return state_.fill; }
+  Color strokeColor() const { return state_.stroke; }
+
+  // ---- Paths ----
+  void beginPath() { path_.clear(); }
+  void moveToPoint(double x, double y);
+  void addLineToPoint(double x, double y);
+  void addRect(const Rect& r);
+  void addArc(double x, double y, double radius, double startAngle, double endAngle, bool clockwise);
+  void addEllipseInRect(const Rect& r);
+  void closePath();
+  const std::vector<PathElement>& currentPath() const { return path_; }
+  // Draw the current path and clear it.
+  void fillPath();
+  void strokePath();
+
+  // ---- Immediate drawing ----
+  void fillRect(const Rect& r);
+  void strokeRect(const Rect& r);
+  void clearRect(const Rect& r);
+  void drawImage(const Rect& r, const std::string& description);
+  // Text whose line box starts at point, in the current font and fill
+  // colour.
+  void showTextAtPoint(const std::string& text, Point point);
+
+  const std::vector<DrawOperation>& operations() const { return operations_; }
+
+  // The per-thread current context (UIGraphicsGetCurrentContext); nullptr
+  // when none is pushed. The context must outlive its time on the stack.
+  static DrawingContext* current();
+  static void pushContext(DrawingContext* context);
+  static void popContext();
+
+ private:
+  struct State {
+    Color fill = Color::blackColor();
+    Color stroke = Color::blackColor();
+    double lineWidth = 1;
+    Font font = Font::systemFontOfSize(17);
+    AffineTransform ctm;
+    AffineTransform textMatrix;
+  };
+  DrawOperation operation(DrawOperation::Kind kind) const;
+
+  Size size_;
+  State state_;
+  std::vector<State> saved_;
+  std::vector<PathElement> path_;
+  std::vector<DrawOperation> operations_;
+};
+
+}  // namespace talvenor::platform
