@@ -39,10 +39,21 @@ std::size_t JCDictionary::capacityForCount(std::size_t n) {
 }
 
 JCDictionary::JCDictionary(std::size_t capacity, bool isMutable, const JCInstance& instance)
-    : capacity_(capacity),
-      mutations_(isMutable ? 1 : 0),
-      slots_(capacity ? std::make_unique<std::uint32_t[]>(capacity) : nullptr),
-      instance_(instance) {}
+    : capacity_(capacity), mutations_(isMutable ? 1 : 0), instance_(instance) {
+  makeSlots(capacity);
+}
+
+void JCDictionary::makeSlots(std::size_t capacity) {
+  capacity_ = capacity;
+  if (capacity <= kInlineSlots) {
+    heapSlots_.reset();
+    slots_ = inlineSlots_;
+    std::fill_n(inlineSlots_, capacity, 0u);
+  } else {
+    heapSlots_ = std::make_unique<std::uint32_t[]>(capacity);
+    slots_ = heapSlots_.get();
+  }
+}
 
 std::shared_ptr<JCDictionary> JCDictionary::create(std::span<JCKeyedObject> entries, bool isMutable,
                                                    const JCInstance& instance) {
@@ -60,9 +71,8 @@ std::string JCDictionary::className() const { return std::string(instance_.dicti
 
 std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
   if (capacity_ == 0) return capacity_;
-  const std::size_t start = hash % capacity_;
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    const std::size_t s = (start + i) % capacity_;
+  std::size_t s = hash % capacity_;
+  for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) return capacity_;
     const JCKeyedObject& entry = entries_[slots_[s] - 1];
     if (entry.keyHash == hash && entry.key == key) return s;
@@ -71,9 +81,8 @@ std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
 }
 
 void JCDictionary::file(std::uint32_t hash, std::uint32_t position) {
-  const std::size_t start = hash % capacity_;
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    const std::size_t s = (start + i) % capacity_;
+  std::size_t s = hash % capacity_;
+  for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) {
       slots_[s] = position + 1;
       return;
@@ -83,9 +92,8 @@ void JCDictionary::file(std::uint32_t hash, std::uint32_t position) {
 
 void JCDictionary::add(JCKeyedObject entry) {
   if (capacity_ == 0) return;
-  const std::size_t start = entry.keyHash % capacity_;
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    const std::size_t s = (start + i) % capacity_;
+  std::size_t s = entry.keyHash % capacity_;
+  for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) {
       entries_.push_back(std::move(entry));
       slots_[s] = static_cast<std::uint32_t>(entries_.size());
@@ -109,9 +117,8 @@ void JCDictionary::removeSlot(std::size_t slot) {
   // and its slot is pointed there.
   const auto last = static_cast<std::uint32_t>(entries_.size() - 1);
   if (position != last) {
-    const std::size_t start = entries_[last].keyHash % capacity_;
-    for (std::size_t i = 0; i < capacity_; ++i) {
-      const std::size_t s = (start + i) % capacity_;
+    std::size_t s = entries_[last].keyHash % capacity_;
+    for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
       if (slots_[s] == last + 1) {
         slots_[s] = position + 1;
         break;
@@ -122,8 +129,8 @@ void JCDictionary::removeSlot(std::size_t slot) {
   entries_.pop_back();
   // Re-file every entry of the rest of the run so that none is cut off
   // from its first probe slot by the new gap.
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    const std::size_t s = (slot + 1 + i) % capacity_;
+  std::size_t s = next(slot);
+  for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) break;
     const std::uint32_t moved = slots_[s] - 1;
     slots_[s] = 0;
@@ -142,8 +149,7 @@ void JCDictionary::noteMutation() { mutations_ = mutations_ == UINT32_MAX ? 1 : 
 void JCDictionary::resizeIfNecessary() {
   const std::size_t wanted = capacityForCount(entries_.size() + 1);
   if (wanted <= capacity_) return;
-  slots_ = std::make_unique<std::uint32_t[]>(wanted);
-  capacity_ = wanted;
+  makeSlots(wanted);
   for (std::size_t i = 0; i < entries_.size(); ++i) file(entries_[i].keyHash, static_cast<std::uint32_t>(i));
 }
 

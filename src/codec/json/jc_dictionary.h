@@ -78,8 +78,12 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   }
 
   JCDictionary(std::size_t capacity, bool isMutable, const JCInstance& instance);  // use create()
+  JCDictionary(const JCDictionary&) = delete;
+  JCDictionary& operator=(const JCDictionary&) = delete;
 
  private:
+  // The slot after s, wrapping at the end of the table.
+  std::size_t next(std::size_t s) const { return s + 1 == capacity_ ? 0 : s + 1; }
   // Index of the slot holding key, or capacity_ when absent.
   std::size_t find(std::string_view key, std::uint32_t hash) const;
   // Files the entry at the first free slot from its hash, after removing
@@ -89,12 +93,19 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   void file(std::uint32_t hash, std::uint32_t position);
   void removeSlot(std::size_t slot);
   void resizeIfNecessary();
+  // Points slots_ at an emptied table of the capacity.
+  void makeSlots(std::size_t capacity);
   void noteMutation();
 
   std::size_t capacity_;
   std::uint32_t mutations_;  // 0: immutable
-  std::vector<JCKeyedObject> entries_;   // dense, in no particular order
-  std::unique_ptr<std::uint32_t[]> slots_;  // entry position + 1; 0 for an empty slot
+  std::vector<JCKeyedObject> entries_;  // dense, in no particular order
+  // Entry position + 1 per slot, 0 for an empty slot. Small tables (the
+  // common reply record) live inside the object.
+  static constexpr std::size_t kInlineSlots = 23;
+  std::uint32_t* slots_;
+  std::uint32_t inlineSlots_[kInlineSlots];
+  std::unique_ptr<std::uint32_t[]> heapSlots_;
   const JCInstance& instance_;
 };
 

@@ -56,21 +56,6 @@ std::uint32_t stringHash(bool alternate, const std::uint8_t* bytes, std::size_t 
   return hashValueBytes(alternate, kJCHashSeed, bytes, length);
 }
 
-// True when none of the eight bytes needs a look: no quotation mark, no
-// backslash, no control byte and no byte of 0x80 or above.
-inline bool plainWord(const std::uint8_t* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  const std::uint64_t control = (x - kOnes * 0x20) & ~x;
-  const std::uint64_t quote = (x ^ (kOnes * '"'));
-  const std::uint64_t backslash = (x ^ (kOnes * '\\'));
-  const std::uint64_t quoteZero = (quote - kOnes) & ~quote;
-  const std::uint64_t backslashZero = (backslash - kOnes) & ~backslash;
-  return ((control | quoteZero | backslashZero | x) & kHighs) == 0;
-}
-
 int hexValue(std::uint8_t b) {
   if (b >= '0' && b <= '9') return b - '0';
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
@@ -125,6 +110,70 @@ bool magnitudeAtLeastOne(std::string_view token) {
     --place;
   }
   return found && firstDigitPlace + exponent >= 0;
+}
+
+// The bytes of an eight-byte word that end a run of string text: the
+// quotation mark, the backslash and control bytes (high bit of each such
+// byte set in the result). Bytes of 0x80 and above never match.
+inline std::uint64_t stopBytes(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t quote = x ^ (kOnes * '"');
+  const std::uint64_t backslash = x ^ (kOnes * '\\');
+  const std::uint64_t control = (x - kOnes * 0x20) & ~x;
+  const std::uint64_t quoteZero = (quote - kOnes) & ~quote;
+  const std::uint64_t backslashZero = (backslash - kOnes) & ~backslash;
+  return (control | quoteZero | backslashZero) & kHighs;
+}
+
+// The first byte from p on that ends a run of string text, or end. Sets
+// *sawHigh when a byte of 0x80 or above lies before it.
+const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, bool* sawHigh) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t high = 0;
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if (const std::uint64_t stops = stopBytes(x)) {
+      const int at = __builtin_ctzll(stops) / 8;
+      // Only the bytes before the stop count towards the high-byte test.
+      const std::uint64_t before = at ? (x & (~0ull >> (64 - 8 * at))) : 0;
+      *sawHigh = ((high | before) & kHighs) != 0;
+      return p + at;
+    }
+    high |= x;
+    p += 8;
+  }
+  bool seen = (high & kHighs) != 0;
+  for (; p < end; ++p) {
+    const std::uint8_t cls = kStringClass[*p];
+    if (cls == kHigh) {
+      seen = true;
+    } else if (cls != kPlain) {
+      break;
+    }
+  }
+  *sawHigh = seen;
+  return p;
+}
+
+// The first byte in [p, stop) where the UTF-8 is not plainly legal (or
+// stop).
+const std::uint8_t* firstDoubtfulByte(const std::uint8_t* p, const std::uint8_t* stop, const std::uint8_t* end) {
+  while (p < stop) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t n = jc_utf8::quickLegalLength(p, end);
+    if (n == 0) {
+      const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
+      if (seq.result != jc_utf8::SequenceResult::Legal) return p;
+      n = static_cast<std::size_t>(seq.next - p);
+    }
+    p += n;
+  }
+  return p;
 }
 
 }  // namespace
@@ -265,7 +314,13 @@ bool JCParseState::scanLiteral(const char* text, std::size_t length, JCTokenType
 
 bool JCParseState::nextToken() {
   previous_ = position_;
-  skipWhitespace();
+  // Most tokens follow one blank or none: the full white space scan runs
+  // only at a byte that may start white space, a comment or a line break.
+  if (position_.atIndex < length_ && input_[position_.atIndex] == ' ') ++position_.atIndex;
+  if (position_.atIndex < length_) {
+    const std::uint8_t b = input_[position_.atIndex];
+    if (b <= ' ' || b == '/' || b >= 0x80) skipWhitespace();
+  }
   token_.start = position_.atIndex;
   token_.length = 0;
   token_.type = JCTokenType::None;
@@ -308,40 +363,25 @@ bool JCParseState::nextToken() {
 bool JCParseState::scanString() {
   const std::uint8_t* const end = input_ + length_;
   const std::uint8_t* const first = input_ + position_.atIndex + 1;
-  const std::uint8_t* p = first;
   // Fast path: no escapes and well-formed UTF-8, so the value is the input
   // bytes themselves.
-  for (;;) {
-    while (end - p >= 8 && plainWord(p)) p += 8;
-    if (p >= end) {
-      recordError(kInvalidString);
-      return false;
-    }
-    const std::uint8_t cls = kStringClass[*p];
-    if (cls == kPlain) {
-      ++p;
-      continue;
-    }
-    if (cls == kQuote) break;
-    if (cls == kControl) {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "Invalid character < 0x20 found in string: 0x%2.2x.", *p);
-      recordError(buffer);
-      recordError(kInvalidString);
-      return false;
-    }
-    if (cls == kHigh) {
-      if (const std::size_t n = jc_utf8::quickLegalLength(p, end)) {
-        p += n;
-        continue;
-      }
-      const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
-      if (seq.result == jc_utf8::SequenceResult::Legal) {
-        p = seq.next;
-        continue;
-      }
-    }
-    return scanStringSlow(p);
+  bool sawHigh = false;
+  const std::uint8_t* p = findStop(first, end, &sawHigh);
+  if (sawHigh) {
+    const std::uint8_t* doubtful = firstDoubtfulByte(first, p, end);
+    if (doubtful < p) return scanStringSlow(doubtful);
+  }
+  if (p >= end) {
+    recordError(kInvalidString);
+    return false;
+  }
+  if (*p == '\\') return scanStringSlow(p);
+  if (*p < 0x20) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Invalid character < 0x20 found in string: 0x%2.2x.", *p);
+    recordError(buffer);
+    recordError(kInvalidString);
+    return false;
   }
   token_.type = JCTokenType::String;
   token_.length = static_cast<std::size_t>(p + 1 - (first - 1));
