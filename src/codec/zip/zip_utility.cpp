@@ -1,0 +1,305 @@
+#include "codec/zip/zip_utility.h"
+
+#include <filesystem>
+#include <optional>
+
+#include <unzip.h>
+#include <zip.h>
+
+#include "codec/zip/zip_reading.h"
+#include "codec/zip/zip_writing.h"
+#include "platform/foundation/collections.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/safe_path.h"
+
+namespace talvenor {
+
+using platform::Error;
+using platform::ErrorRef;
+using platform::SafeDirectory;
+
+namespace {
+
+void setError(ErrorRef* out, long code, const std::string& description) {
+  if (out) *out = Error::make(kZipUtilityErrorDomain, code, description);
+}
+
+ZipEntryInfo entryInfoOf(const zip_reading::Entry& entry) {
+  ZipEntryInfo info;
+  info.version = static_cast<std::uint32_t>(entry.info.version);
+  info.versionNeeded = static_cast<std::uint32_t>(entry.info.version_needed);
+  info.flag = static_cast<std::uint32_t>(entry.info.flag);
+  info.compressionMethod = static_cast<std::uint32_t>(entry.info.compression_method);
+  info.dosDate = static_cast<std::uint32_t>(entry.info.dosDate);
+  info.crc = static_cast<std::uint32_t>(entry.info.crc);
+  info.compressedSize = entry.info.compressed_size;
+  info.uncompressedSize = entry.info.uncompressed_size;
+  info.internalAttributes = static_cast<std::uint32_t>(entry.info.internal_fa);
+  info.externalAttributes = static_cast<std::uint32_t>(entry.info.external_fa);
+  info.name = entry.name;
+  return info;
+}
+
+// A path whose modification date is set again once every entry is out, so
+// that folders keep their archived dates after their files were written.
+struct DatedPath {
+  std::vector<std::string> components;
+  platform::Date date;
+};
+
+// Runs one extraction; the class operations only supply defaults.
+class Extraction final {
+ public:
+  Extraction(const std::string& archivePath, const std::string& destination, bool overwrite,
+             const std::string& password, ZipUtilityDelegate* delegate)
+      : archivePath_(archivePath),
+        destination_(destination),
+        overwrite_(overwrite),
+        password_(password.empty() ? nullptr : password.c_str()),
+        delegate_(delegate) {}
+
+  bool run(ErrorRef* error);
+
+ private:
+  // One entry; false ends the loop with the result NO.
+  bool extractEntry(std::size_t index, ErrorRef* error);
+  bool writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf, const zip_reading::Entry& entry,
+                        ErrorRef* error);
+
+  const std::string& archivePath_;
+  const std::string& destination_;
+  const bool overwrite_;
+  const char* password_;
+  ZipUtilityDelegate* delegate_;
+
+  unzFile archive_ = nullptr;
+  std::unique_ptr<SafeDirectory> root_;
+  ZipArchiveInfo archiveInfo_;
+  std::uint64_t budget_ = 0;
+  std::vector<DatedPath> datedPaths_;
+};
+
+bool Extraction::run(ErrorRef* error) {
+  archive_ = unzOpen64(archivePath_.c_str());
+  if (!archive_) {
+    setError(error, -1, "failed to open zip file");
+    return false;
+  }
+  unz_global_info64 global{};
+  unzGetGlobalInfo64(archive_, &global);
+  archiveInfo_.numberOfEntries = global.number_entry;
+  archiveInfo_.commentSize = global.size_comment;
+  if (unzGoToFirstFile(archive_) != UNZ_OK) {
+    unzClose(archive_);
+    setError(error, -2, "failed to open first file in zip file");
+    return false;
+  }
+  const ZipExtractionLimits limits = ZipExtractionLimits::current();
+  budget_ = limits.maxTotalBytes;
+  const zip_reading::Preflight preflight = zip_reading::preflightArchive(archive_, limits, true, password_);
+  if (preflight.refusal != zip_reading::Refusal::None) {
+    unzClose(archive_);
+    const bool overLimits = preflight.refusal == zip_reading::Refusal::TooManyEntries ||
+                            preflight.refusal == zip_reading::Refusal::TooLarge;
+    setError(error, overLimits ? -4 : -3, preflight.description());
+    return false;
+  }
+  root_ = SafeDirectory::open(destination_, true);
+
+  if (delegate_) delegate_->zipArchiveWillUnzipArchiveAtPath(archivePath_, archiveInfo_);
+  bool success = root_ != nullptr;
+  for (std::size_t index = 0; success; ++index) {
+    success = extractEntry(index, error);
+    if (!success || unzGoToNextFile(archive_) != UNZ_OK) break;
+  }
+  unzClose(archive_);
+
+  if (root_) {
+    for (const DatedPath& dated : datedPaths_) {
+      if (dated.components.empty()) continue;
+      std::vector<std::string> folder(dated.components.begin(), dated.components.end() - 1);
+      if (auto parent = root_->openSubdirectory(folder, false)) {
+        parent->setModificationDate(dated.components.back(), dated.date);
+      }
+    }
+  }
+  if (success && delegate_) delegate_->zipArchiveDidUnzipArchiveAtPath(archivePath_, archiveInfo_, destination_);
+  return success;
+}
+
+bool Extraction::extractEntry(std::size_t index, ErrorRef* error) {
+  ZipEntryReader reader(archive_);
+  if (!reader.open(password_)) return false;
+  std::optional<zip_reading::Entry> entry = zip_reading::currentEntry(archive_);
+  if (!entry) return false;
+  const ZipEntryInfo info = entryInfoOf(*entry);
+  const std::size_t total = static_cast<std::size_t>(archiveInfo_.numberOfEntries);
+  if (delegate_) delegate_->zipArchiveWillUnzipFileAtIndex(index, total, archivePath_, info);
+
+  std::optional<platform::SafeRelativePath> path = platform::safeRelativePathForEntryName(entry->name);
+  if (!path) {  // the preflight refuses these; kept as a last guard
+    setError(error, -3, zip_reading::Preflight{zip_reading::Refusal::UnsafeName, entry->name}.description());
+    return false;
+  }
+  const std::optional<platform::Date> date = zip_reading::dateFromDosDate(info.dosDate);
+  const bool isLink = !path->isDirectory && zip_reading::isSymbolicLinkEntry(entry->info);
+
+  // The folder itself, or the folder that holds the file. Folders made
+  // here take the entry's date; failures surface when the file is opened.
+  const std::vector<std::string> folder = path->isDirectory ? path->components : path->parentComponents();
+  const bool folderExisted = static_cast<bool>(root_->openSubdirectory(folder, false));
+  std::unique_ptr<SafeDirectory> parent = root_->openSubdirectory(folder, true);
+  if (parent && !folderExisted && !folder.empty() && date) parent->setModificationDate("", *date);
+
+  bool ok = true;
+  if (path->isDirectory) {
+    if (date) datedPaths_.push_back({path->components, *date});
+  } else if (parent) {
+    const std::string& leaf = path->components.back();
+    if (overwrite_ || !parent->exists(leaf)) {
+      if (isLink) {
+        std::optional<std::string> target = zip_reading::readCurrentEntryText(reader, 4096);
+        if (!target || !platform::isSafeLinkTarget(*target, folder.size())) {
+          setError(error, -3, zip_reading::Preflight{zip_reading::Refusal::UnsafeLink, entry->name}.description());
+          ok = false;
+        } else {
+          parent->createSymbolicLink(leaf, *target, true);
+        }
+      } else {
+        ok = writeRegularFile(reader, *parent, leaf, *entry, error);
+        if (ok && date) datedPaths_.push_back({path->components, *date});
+      }
+    }
+  }
+  reader.close();
+  if (ok && delegate_) delegate_->zipArchiveDidUnzipFileAtIndex(index, total, archivePath_, info);
+  return ok;
+}
+
+bool Extraction::writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf, const zip_reading::Entry& entry,
+                                  ErrorRef* error) {
+  // Never through a link; a file that cannot be made is passed over.
+  std::unique_ptr<platform::SafeFile> file = parent.createFile(leaf, true);
+  if (!file) return true;
+  switch (zip_reading::copyCurrentEntry(reader, *file, &budget_)) {
+    case zip_reading::CopyResult::Complete:
+    case zip_reading::CopyResult::WriteFailed:
+      break;
+    case zip_reading::CopyResult::ReadFailed:
+      return false;
+    case zip_reading::CopyResult::OverBudget:
+      setError(error, -4, zip_reading::Preflight{zip_reading::Refusal::TooLarge, entry.name}.description());
+      return false;
+  }
+  if (entry.info.external_fa > 0xFFFF) {
+    file->setPermissions(static_cast<std::uint32_t>(entry.info.external_fa >> 16) & platform::kSafePermissionMask);
+  }
+  file->close();
+  if (entry.info.dosDate != 0) {
+    if (auto date = zip_reading::dateFromDosDate(static_cast<std::uint32_t>(entry.info.dosDate))) {
+      parent.setModificationDate(leaf, *date);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- Extraction -------------------------------------------------------------
+
+bool ZipUtility::unzipFileAtPath(const std::string& path, const std::string& destination) {
+  return unzipFileAtPath(path, destination, true, "", nullptr, nullptr);
+}
+
+bool ZipUtility::unzipFileAtPath(const std::string& path, const std::string& destination,
+                                 ZipUtilityDelegate* delegate) {
+  return unzipFileAtPath(path, destination, true, "", nullptr, delegate);
+}
+
+bool ZipUtility::unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
+                                 const std::string& password, ErrorRef* error) {
+  return unzipFileAtPath(path, destination, overwrite, password, error, nullptr);
+}
+
+bool ZipUtility::unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
+                                 const std::string& password, ErrorRef* error, ZipUtilityDelegate* delegate) {
+  Extraction extraction(path, destination, overwrite, password, delegate);
+  return extraction.run(error);
+}
+
+// --- Writing ----------------------------------------------------------------
+
+bool ZipUtility::createZipFileAtPath(const std::string& path, const std::vector<std::string>& filePaths) {
+  ZipUtility archive(path);
+  bool success = archive.open();
+  for (const std::string& file : filePaths) success = archive.writeFile(file) && success;
+  return archive.close() && success;
+}
+
+bool ZipUtility::createZipFileAtPath(const std::string& path, const std::string& directoryPath) {
+  ZipUtility archive(path);
+  bool success = archive.open();
+  auto& files = platform::FileManager::defaultManager();
+  for (const std::string& relative : files.subpathsAtPath(directoryPath)) {
+    const std::string full = (std::filesystem::path(directoryPath) / relative).string();
+    bool isDirectory = false;
+    if (!files.fileExistsAtPath(full, &isDirectory) || isDirectory) continue;
+    success = archive.writeFileAtPath(full, relative) && success;
+  }
+  return archive.close() && success;
+}
+
+ZipUtility::~ZipUtility() {
+  if (zip_) zipClose(static_cast<zipFile>(zip_), nullptr);
+}
+
+bool ZipUtility::open() {
+  if (zip_) {
+    throw platform::Exception(platform::NSInternalInconsistencyException,
+                              "Attempting open an archive which is already open");
+  }
+  zip_ = zipOpen64(path_.c_str(), APPEND_STATUS_CREATE);
+  return zip_ != nullptr;
+}
+
+bool ZipUtility::writeFile(const std::string& path) {
+  return writeFileAtPath(path, std::filesystem::path(path).filename().string());
+}
+
+bool ZipUtility::writeFileAtPath(const std::string& path, const std::string& fileName) {
+  if (!zip_) {
+    throw platform::Exception(platform::NSInternalInconsistencyException,
+                              "Attempting to write to an archive which was never opened");
+  }
+  std::optional<platform::Data> contents = platform::FileManager::defaultManager().contentsAtPath(path);
+  if (!contents) return false;
+  filename_ = fileName;
+  return writeEntry(fileName, *contents, zip_writing::modificationDateOfFile(path).value_or(platform::Date::now()));
+}
+
+bool ZipUtility::writeData(const platform::Data& data, const std::string& filename) {
+  if (!zip_) {
+    throw platform::Exception(platform::NSInternalInconsistencyException,
+                              "Attempting to write to an archive which was never opened");
+  }
+  filename_ = filename;
+  return writeEntry(filename, data, platform::Date::now());
+}
+
+bool ZipUtility::writeEntry(const std::string& name, const platform::Data& contents, platform::Date date) {
+  zip_fileinfo info{};
+  zip_writing::setZipDate(info, date);
+  return zip_writing::addEntry(static_cast<zipFile>(zip_), name, info, contents, nullptr);
+}
+
+bool ZipUtility::close() {
+  if (!zip_) {
+    throw platform::Exception(platform::NSInternalInconsistencyException,
+                              "[ZipUtility] Attempting to close an archive which was never opened");
+  }
+  const int status = zipClose(static_cast<zipFile>(zip_), nullptr);
+  zip_ = nullptr;
+  return status == ZIP_OK;
+}
+
+}  // namespace talvenor
