@@ -35,12 +35,13 @@ inline std::size_t quickLegalLength(const std::uint8_t* lead, const std::uint8_t
   if (b0 >= 0xC2 && b0 <= 0xDF) {
     return (end - lead >= 2 && (lead[1] & 0xC0) == 0x80) ? 2 : 0;
   }
-  // E1..EC and EE: any continuation bytes give a legal character that is
-  // no noncharacter (those live under EF and ED is limited).
-  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE) {
-    return (end - lead >= 3 && (lead[1] & 0xC0) == 0x80 && (lead[2] & 0xC0) == 0x80) ? 3 : 0;
-  }
-  return 0;
+  if (b0 < 0xE0 || b0 > 0xEF || end - lead < 3 || (lead[1] & 0xC0) != 0x80 || (lead[2] & 0xC0) != 0x80) return 0;
+  const std::uint8_t b1 = lead[1], b2 = lead[2];
+  if (b0 == 0xE0 && b1 < 0xA0) return 0;  // overlong
+  if (b0 == 0xED && b1 > 0x9F) return 0;  // surrogate
+  // Noncharacters U+FDD0..U+FDEF, U+FFFE and U+FFFF.
+  if (b0 == 0xEF && ((b1 == 0xB7 && b2 >= 0x90 && b2 <= 0xAF) || (b1 == 0xBF && b2 >= 0xBE))) return 0;
+  return 3;
 }
 
 // True for the code points the codec never writes as such: surrogates,

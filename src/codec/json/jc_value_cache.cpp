@@ -38,7 +38,7 @@ bool JCValueCache::matches(const Item& item, const JCTokenValue& token) const {
     const std::string& text = *item.object.asString();
     return std::memcmp(text.data(), token.bytes, token.length) == 0;
   }
-  return std::memcmp(item.bytes.data(), token.bytes, token.length) == 0;
+  return std::memcmp(&item.numberBytes, token.bytes, sizeof item.numberBytes) == 0;
 }
 
 void JCValueCache::age() {
@@ -85,11 +85,8 @@ Value JCValueCache::objectFor(JCTokenValue& token) {
     item.keyHash = 0;
     item.length = token.length;
     item.type = token.type;
-    if (token.type == JCValueType::String) {
-      item.bytes.clear();
-    } else {
-      item.bytes.assign(reinterpret_cast<const char*>(token.bytes), token.length);
-    }
+    item.numberBytes = 0;
+    if (token.type != JCValueType::String) std::memcpy(&item.numberBytes, token.bytes, sizeof item.numberBytes);
     ages_[static_cast<std::size_t>(place)] = 0;
     token.cacheItem = place;
   }

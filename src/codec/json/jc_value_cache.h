@@ -66,7 +66,7 @@ class JCValueCache final {
     std::uint32_t keyHash = 0;
     std::size_t length = 0;
     JCValueType type = JCValueType::None;
-    std::string bytes;  // a copy of the number bytes; strings compare with the object's text
+    std::uint64_t numberBytes = 0;  // the 8 bytes of a number; strings compare with the object's text
   };
 
   bool matches(const Item& item, const JCTokenValue& token) const;
