@@ -43,23 +43,6 @@ plist_t fieldOf(plist_t dict, std::string_view key) {
 
 bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
 
-std::string stringOf(plist_t node) {
-  char* text = nullptr;
-  plist_get_string_val(node, &text);
-  std::string result = text ? text : "";
-  std::free(text);
-  return result;
-}
-
-Data dataOf(plist_t node) {
-  char* bytes = nullptr;
-  uint64_t length = 0;
-  plist_get_data_val(node, &bytes, &length);
-  Data data(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + (bytes ? length : 0));
-  std::free(bytes);
-  return data;
-}
-
 double realOf(plist_t node) {
   if (isType(node, PLIST_REAL)) {
     double value = 0;
@@ -129,7 +112,7 @@ class ValueReader {
     Value value;
     switch (node ? plist_get_node_type(node) : PLIST_NONE) {
       case PLIST_STRING:
-        value = Value(stringOf(node));
+        value = Value(plist_node::stringValue(node));
         break;
       case PLIST_BOOLEAN: {
         uint8_t flag = 0;
@@ -144,7 +127,7 @@ class ValueReader {
         value = Value(realOf(node));
         break;
       case PLIST_DATA:
-        value = Value(dataOf(node));
+        value = Value(plist_node::dataValue(node));
         break;
       case PLIST_DICT:
         if (++state_.depth > state_.options.maxDepth) {
@@ -181,7 +164,7 @@ class ValueReader {
       state_.fail("An object in the archive has no valid class record.");
       return {};
     }
-    std::string name = stringOf(className);
+    std::string name = plist_node::stringValue(className);
     if (auto mapped = state_.classForName.find(name); mapped != state_.classForName.end()) name = mapped->second;
     if (isBuiltIn(name)) return readBuiltIn(name, node);
     return readApplicationObject(name, record, node);
@@ -196,10 +179,10 @@ class ValueReader {
     if (name == "NSDictionary" || name == "NSMutableDictionary") return readDictionary(name, node);
     if (name == "NSString" || name == "NSMutableString") {
       plist_t text = fieldOf(node, format::kStringField);
-      if (isType(text, PLIST_STRING)) return Value(stringOf(text));
+      if (isType(text, PLIST_STRING)) return Value(plist_node::stringValue(text));
       plist_t bytes = fieldOf(node, format::kBytesField);
       if (isType(bytes, PLIST_DATA)) {
-        Data data = dataOf(bytes);
+        Data data = plist_node::dataValue(bytes);
         return Value(std::string(data.begin(), data.end()));
       }
       state_.fail("A string in the archive has no text.");
@@ -208,7 +191,7 @@ class ValueReader {
     if (name == "NSData" || name == "NSMutableData") {
       for (std::string_view field : {format::kDataField, format::kBytesField}) {
         plist_t bytes = fieldOf(node, field);
-        if (isType(bytes, PLIST_DATA)) return Value(dataOf(bytes));
+        if (isType(bytes, PLIST_DATA)) return Value(plist_node::dataValue(bytes));
       }
       state_.fail("Data in the archive has no bytes.");
       return {};
@@ -273,7 +256,7 @@ class ValueReader {
       if (isType(classes, PLIST_ARRAY)) {
         for (uint32_t i = 0; i < plist_array_get_size(classes); ++i) {
           plist_t entry = plist_array_get_item(classes, i);
-          if (isType(entry, PLIST_STRING)) chain.push_back(stringOf(entry));
+          if (isType(entry, PLIST_STRING)) chain.push_back(plist_node::stringValue(entry));
         }
       }
       if (auto substitute = state_.resolver(name, chain)) {
@@ -318,7 +301,7 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(const Data& data, Unarchi
   plist_node::Ptr root = plist_node::parse(data, nullptr, nullptr);
   if (!root) return refuse("The archive is not a property list (it may be truncated).");
   plist_t archiver = fieldOf(root.get(), format::kArchiverKey);
-  if (!isType(archiver, PLIST_STRING) || stringOf(archiver) != format::kArchiverName) {
+  if (!isType(archiver, PLIST_STRING) || plist_node::stringValue(archiver) != format::kArchiverName) {
     return refuse("The data is not a keyed archive.");
   }
   plist_t version = fieldOf(root.get(), format::kVersionKey);
@@ -407,7 +390,7 @@ double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const {
 std::optional<Data> KeyedUnarchiver::decodeBytesForKey(std::string_view key) const {
   plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
   if (state_->error || !isType(field, PLIST_DATA)) return std::nullopt;
-  return dataOf(field);
+  return plist_node::dataValue(field);
 }
 
 void KeyedUnarchiver::failWithError(ErrorRef error) {

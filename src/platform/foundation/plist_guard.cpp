@@ -41,7 +41,8 @@ class BinaryLayout {
   std::uint64_t top() const { return top_; }
 
   // The objects that object `index` refers to; false when it lies outside
-  // the bytes.
+  // the bytes or is a string holding a NUL character (libplist's string
+  // accessors assume C strings and abort on one).
   bool references(std::uint64_t index, std::vector<std::uint64_t>* out) const {
     out->clear();
     std::uint64_t offset = readBigEndian(bytes_ + tableOffset_ + index * offsetWidth_, offsetWidth_);
@@ -49,7 +50,9 @@ class BinaryLayout {
     if (offset < kHeaderLength || offset >= end) return false;
     std::uint8_t marker = bytes_[offset];
     std::uint8_t kind = marker >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD) return true;  // not a container
+    const bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+    const bool string = kind == 0x5 || kind == 0x6;
+    if (!container && !string) return true;
     std::uint64_t position = offset + 1;
     std::uint64_t entries = marker & 0x0F;
     if (entries == 0x0F) {
@@ -60,6 +63,7 @@ class BinaryLayout {
       entries = readBigEndian(bytes_ + position + 1, width);
       position += 1 + width;
     }
+    if (string) return stringHasNoNul(kind == 0x6 ? 2 : 1, position, entries, end);
     std::uint64_t refs = kind == 0xD ? entries * 2 : entries;
     if (entries > end || refs > (end - position) / refWidth_) return false;
     out->reserve(static_cast<std::size_t>(refs));
@@ -72,6 +76,18 @@ class BinaryLayout {
   }
 
  private:
+  // An ASCII (unit 1) or UTF-16 (unit 2) string of `units` units at
+  // `position`; a string running past the end is left for libplist to
+  // refuse.
+  bool stringHasNoNul(std::size_t unit, std::uint64_t position, std::uint64_t units, std::uint64_t end) const {
+    if (units > (end - position) / unit) return true;
+    for (std::uint64_t i = 0; i < units; ++i) {
+      const std::uint8_t* at = bytes_ + position + i * unit;
+      if (at[0] == 0 && (unit == 1 || at[1] == 0)) return false;
+    }
+    return true;
+  }
+
   const std::uint8_t* bytes_;
   std::size_t length_;
   std::size_t offsetWidth_ = 0;
@@ -89,6 +105,25 @@ bool endsName(const std::uint8_t* bytes, std::size_t length, std::size_t at) {
   if (at >= length) return true;
   std::uint8_t c = bytes[at];
   return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the text at `at` is "&#" digits ";" or "&#x" hex digits ";"
+// naming the character 0.
+bool isNulReference(const std::uint8_t* bytes, std::size_t length, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i >= length || bytes[i] != '#') return false;
+  ++i;
+  const bool hex = i < length && (bytes[i] == 'x' || bytes[i] == 'X');
+  if (hex) ++i;
+  std::size_t digits = 0;
+  for (; i < length && bytes[i] != ';'; ++i, ++digits) {
+    const std::uint8_t c = bytes[i];
+    const bool isDigit = c >= '0' && c <= '9';
+    const bool isHexLetter = hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+    if (!isDigit && !isHexLetter) return false;
+    if (c != '0') return false;  // names a character other than NUL
+  }
+  return digits > 0 && i < length;
 }
 
 }  // namespace
@@ -144,8 +179,12 @@ bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length) {
 bool xmlIsSafe(const std::uint8_t* bytes, std::size_t length) {
   // Counts the nesting of array and dict elements. Tags inside comments are
   // counted too, which can only make the estimate deeper, never shallower.
+  // A NUL byte or a character reference to NUL ("&#0;", "&#x00;") is
+  // refused, as a NUL inside a string would abort libplist.
   std::size_t depth = 0;
   for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] == 0) return false;  // never valid in XML
+    if (bytes[i] == '&' && isNulReference(bytes, length, i)) return false;
     if (bytes[i] != '<') continue;
     bool closing = i + 1 < length && bytes[i + 1] == '/';
     std::size_t name = i + (closing ? 2 : 1);

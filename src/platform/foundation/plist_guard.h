@@ -2,9 +2,10 @@
 // them. libplist parses nested containers by recursion and copies a
 // container once for every reference to it, so a small hostile file could
 // exhaust the stack (deep nesting) or memory (one container referenced
-// again and again). The check walks only the nesting: XML tags of arrays
-// and dictionaries, or the object references of the binary format. Not for
-// use outside platform/foundation.
+// again and again), and libplist aborts on a string holding a NUL
+// character. The check walks only the nesting (XML tags of arrays and
+// dictionaries, or the object references of the binary format) and looks
+// for NUL characters in strings. Not for use outside platform/foundation.
 //
 // Thread safety: free functions without shared state.
 #pragma once
@@ -20,9 +21,10 @@ inline constexpr std::size_t kMaxDepth = 512;
 // references are counted once per use.
 inline constexpr std::uint64_t kMaxExpandedObjects = 4'000'000;
 
-// Whether the bytes nest no deeper than kMaxDepth and, for the binary
-// format, refer only to objects that exist, without cycles, and expand to
-// no more than kMaxExpandedObjects. Bytes that fail are not parsed.
+// Whether the bytes nest no deeper than kMaxDepth, hold no string with a
+// NUL character and, for the binary format, refer only to objects that
+// exist, without cycles, and expand to no more than kMaxExpandedObjects.
+// Bytes that fail are not parsed.
 bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length);
 bool xmlIsSafe(const std::uint8_t* bytes, std::size_t length);
 

@@ -87,6 +87,20 @@ Number integerValue(plist_t node) {
   return Number(static_cast<long long>(raw));
 }
 
+std::string stringValue(plist_t node) {
+  uint64_t length = 0;
+  const char* text = plist_get_string_ptr(node, &length);
+  return text ? std::string(text, length) : std::string();
+}
+
+Data dataValue(plist_t node) {
+  uint64_t length = 0;
+  const char* bytes = plist_get_data_ptr(node, &length);
+  if (!bytes) return {};
+  auto begin = reinterpret_cast<const uint8_t*>(bytes);
+  return Data(begin, begin + length);
+}
+
 plist_t newDate(const Date& date) {
   double seconds = date.timeIntervalSinceReferenceDate();
   double whole = std::floor(seconds);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/property_list.h"
@@ -35,6 +36,11 @@ plist_t newInteger(const Number& number);
 // The number an integer node holds: long long, or unsigned long long when
 // the node holds an unsigned value past the signed range.
 Number integerValue(plist_t node);
+
+// The text of a string node (empty for other kinds).
+std::string stringValue(plist_t node);
+// The bytes of a data node (empty for other kinds).
+Data dataValue(plist_t node);
 
 // A date node; nullptr when the date lies outside the range a property-list
 // date can hold here (1933-2069).

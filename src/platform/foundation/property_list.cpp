@@ -74,14 +74,6 @@ plist_t toNode(const Value& value, int depth, ErrorRef* error) {
   return nullptr;
 }
 
-std::string stringOf(plist_t node) {
-  char* text = nullptr;
-  plist_get_string_val(node, &text);
-  std::string result = text ? text : "";
-  free(text);
-  return result;
-}
-
 Value fromNode(plist_t node, bool mutableContainers, int depth, bool* ok) {
   if (depth > kMaxDepth) {
     *ok = false;
@@ -101,15 +93,9 @@ Value fromNode(plist_t node, bool mutableContainers, int depth, bool* ok) {
       return Value(real);
     }
     case PLIST_STRING:
-      return Value(stringOf(node));
-    case PLIST_DATA: {
-      char* bytes = nullptr;
-      uint64_t length = 0;
-      plist_get_data_val(node, &bytes, &length);
-      Data data(reinterpret_cast<uint8_t*>(bytes), reinterpret_cast<uint8_t*>(bytes) + (bytes ? length : 0));
-      free(bytes);
-      return Value(std::move(data));
-    }
+      return Value(plist_node::stringValue(node));
+    case PLIST_DATA:
+      return Value(plist_node::dataValue(node));
     case PLIST_DATE:
       return Value(plist_node::dateValue(node));
     case PLIST_ARRAY: {

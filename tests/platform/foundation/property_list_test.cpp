@@ -222,6 +222,38 @@ TEST(PropertyListTest, HostileNestingIsRefusedWithoutExhaustingTheStack) {
   }
 }
 
+TEST(PropertyListTest, StringsHoldingNulAreRefused) {
+  // One ASCII string object "a\0b" as the whole property list.
+  Data binary = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x53, 'a', 0, 'b', 8};
+  std::uint8_t trailer[32] = {};
+  trailer[6] = 1;    // offset width
+  trailer[7] = 1;    // reference width
+  trailer[15] = 1;   // one object
+  trailer[31] = 12;  // offset table after the object
+  binary.insert(binary.end(), trailer, trailer + 32);
+  struct Case {
+    const char* name;
+    Data data;
+  };
+  auto text = [](std::string s) { return Data(s.begin(), s.end()); };
+  const Case cases[] = {
+      {"binary ASCII string with NUL", binary},
+      {"XML decimal reference", text("<plist version=\"1.0\"><string>a&#0;b</string></plist>")},
+      {"XML hex reference", text("<plist version=\"1.0\"><dict><key>&#x00;</key><true/></dict></plist>")},
+      {"XML raw NUL byte", text(std::string("<plist version=\"1.0\"><string>a") + '\0' + "b</string></plist>")},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    EXPECT_TRUE(PropertyListSerialization::propertyListWithData(c.data, PropertyListMutability::Immutable, nullptr,
+                                                                &error).isAbsent()) << c.name;
+    EXPECT_TRUE(error) << c.name;
+  }
+  // The same file without the NUL reads.
+  binary[10] = 'x';
+  EXPECT_EQ(PropertyListSerialization::propertyListWithData(binary, PropertyListMutability::Immutable).stringValue(),
+            "axb");
+}
+
 class PropertyListFileTest : public talvenor::testing::SandboxTest {
  protected:
   std::string path(const char* name) const { return sandbox().documents() + "/" + name; }
