@@ -811,7 +811,7 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordError("Internal error: Object == NULL.");
       return fail();
     }
-    entryStack_.emplace_back(*key.asString(), keyHash, std::move(object));
+    entryStack_.push_back(JCKeyedObject{*key.asString(), keyHash, std::move(object)});
     expect = kExpectComma | kExpectClose;
   }
   return fail();
