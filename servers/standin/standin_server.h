@@ -1,0 +1,90 @@
+// The stand-in for the maker's services: one HTTP server on loopback that
+// answers every base of the application (administration service, question
+// bank service, web site, e-book API, second site, store lookup, package
+// host), told apart by path, from the data folder kept in the repository
+// and the packages and pictures generated at build time.
+//
+// Tests start it in-process on an ephemeral port, point the service hosts
+// at `origin()`, turn knobs, and read what it received. Connections are
+// kept alive; "Range" on files is answered with 206 and "Content-Range".
+//
+// Thread safety: every public method may be called from any thread while
+// the server's workers answer requests.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standin/knobs.h"
+#include "standin/recorded_request.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace talvenor::standin {
+
+class Routes;
+class ServiceData;
+
+// The folders compiled in: the repository's data folder and the build's
+// generated folder (packages/ and web/).
+std::string defaultDataDir();
+std::string defaultGeneratedDir();
+
+struct StandinOptions {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0: an ephemeral port
+  std::string dataDir = defaultDataDir();
+  std::string generatedDir = defaultGeneratedDir();
+  // More folders laid out like the package host (<bank id>/<part>._.zip),
+  // searched before the generated packages: tests add banks of their own.
+  std::vector<std::string> extraPackageRoots;
+};
+
+class StandinServer final {
+ public:
+  // Loads the data, binds and starts answering. On failure answers nullptr
+  // and sets `error`.
+  static std::unique_ptr<StandinServer> start(const StandinOptions& options, std::string* error);
+
+  StandinServer(const StandinServer&) = delete;
+  StandinServer& operator=(const StandinServer&) = delete;
+  // Stops the server.
+  ~StandinServer();
+
+  int port() const { return port_; }
+  // "http://<host>:<port>", the value to configure every service host with.
+  std::string origin() const;
+
+  // Stops answering and closes the port (later connections are refused);
+  // stalled answers end. Waits for the workers. Idempotent.
+  void stop();
+
+  KnobBoard& knobs() { return knobs_; }
+  RequestLog& requests() { return log_; }
+
+ private:
+  StandinServer();
+  void answer(const httplib::Request& request, httplib::Response& response);
+
+  std::unique_ptr<ServiceData> data_;
+  std::unique_ptr<Routes> routes_;
+  std::unique_ptr<httplib::Server> http_;
+  std::vector<std::string> packageRoots_;
+  std::vector<std::string> webRoots_;
+  std::string host_;
+  int port_ = 0;
+  KnobBoard knobs_;
+  RequestLog log_;
+  std::mutex stopMutex_;
+  std::thread listener_;
+  bool stopped_ = false;
+};
+
+}  // namespace talvenor::standin

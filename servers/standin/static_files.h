@@ -1,0 +1,20 @@
+// Files the package host and the web host serve: the first of several
+// folders that holds the requested path answers it, with a content type
+// from the extension and Range support.
+//
+// Thread safety: pure functions; the file system is only read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/routes.h"
+
+namespace talvenor::standin {
+
+// The reply for the decoded request path, or nullopt when no folder holds
+// it. Paths with "..", "." or empty segments, or a NUL, are never served.
+std::optional<Reply> fileReply(const std::vector<std::string>& roots, const std::string& path);
+
+}  // namespace talvenor::standin
