@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!mkdtemp(pattern.data())) return 0;
   const fs::path folder = pattern;
   const std::string archive = (folder / "input.zip").string();
-  std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                 static_cast<std::streamsize>(size));
+  std::ofstream(archive, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
   talvenor::ZipBundle bundle;
   if (bundle.UnzipOpenFile(archive, "password")) {

@@ -40,8 +40,7 @@ ErrorRef posixError(int code) {
 }
 
 ErrorRef fileError(std::string description, ErrorRef underlying = nullptr) {
-  return Error::make(kWireDataCodecErrorDomain, kWireDataCodecErrorCode, std::move(description),
-                     std::move(underlying));
+  return Error::make(kWireDataCodecErrorDomain, kWireDataCodecErrorCode, std::move(description), std::move(underlying));
 }
 
 // Closes a C stream on every path out of the file pump.
@@ -54,14 +53,16 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-WireDataCodec::~WireDataCodec() { closeStream(); }
+WireDataCodec::~WireDataCodec() {
+  closeStream();
+}
 
 ErrorRef WireDataCodec::setupStream() {
   if (streamReady()) return nullptr;
   zStream_ = z_stream{};
   const int status = direction_ == Direction::Compress
-                         ? deflateInit2(&zStream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kDeflateWindowBits,
-                                        kMemoryLevel, Z_DEFAULT_STRATEGY)
+                         ? deflateInit2(&zStream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kDeflateWindowBits, kMemoryLevel,
+                                        Z_DEFAULT_STRATEGY)
                          : inflateInit2(&zStream_, kInflateWindowBits);
   if (status != Z_OK) return errorWithCode(direction_, status);
   streamReady_ = true;
@@ -179,8 +180,8 @@ bool WireDataCodec::processFile(Direction direction, const std::string& source, 
   }
   FileHandle output(std::fopen(destination.c_str(), "wb"));
   if (!output) {
-    setError(error, fileError(format("%s of %@ failed because we were to create a file at %@", verb(direction),
-                                     source, destination),
+    setError(error, fileError(format("%s of %@ failed because we were to create a file at %@", verb(direction), source,
+                                     destination),
                               posixError(errno)));
     return false;
   }

@@ -7,14 +7,14 @@
 // file operations make codecs of their own and share nothing.
 #pragma once
 
+#include <zlib.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <zlib.h>
 
 #include "platform/foundation/error.h"
 
@@ -53,8 +53,8 @@ class WireDataCodec {
   // error without touching zlib. On a zlib failure *error (when given)
   // receives the codec's error and the result is nullopt. `finish` asks
   // deflate to end the stream (compression only).
-  std::optional<platform::Data> processBytes(const std::uint8_t* bytes, std::size_t length,
-                                             platform::ErrorRef* error, bool finish);
+  std::optional<platform::Data> processBytes(const std::uint8_t* bytes, std::size_t length, platform::ErrorRef* error,
+                                             bool finish);
 
   // Moves the file at `source` through a fresh codec into `destination`,
   // which is created empty first. False with *error set on failure.
@@ -67,8 +67,8 @@ class WireDataCodec {
  private:
   // Ends a compression stream whose input is all given (no further bytes).
   std::optional<platform::Data> finishWithoutInput(platform::ErrorRef* error);
-  std::optional<platform::Data> runStream(const std::uint8_t* bytes, std::size_t length,
-                                          platform::ErrorRef* error, bool finish);
+  std::optional<platform::Data> runStream(const std::uint8_t* bytes, std::size_t length, platform::ErrorRef* error,
+                                          bool finish);
   static std::unique_ptr<WireDataCodec> makeReady(Direction direction, platform::ErrorRef* error);
 
   const Direction direction_;

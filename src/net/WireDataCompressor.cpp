@@ -11,8 +11,8 @@ std::shared_ptr<WireDataCompressor> WireDataCompressor::compressor() {
   return codec;
 }
 
-std::optional<Data> WireDataCompressor::compressBytes(const std::uint8_t* bytes, std::size_t length,
-                                                      ErrorRef* error, bool shouldFinish) {
+std::optional<Data> WireDataCompressor::compressBytes(const std::uint8_t* bytes, std::size_t length, ErrorRef* error,
+                                                      bool shouldFinish) {
   return processBytes(bytes, length, error, shouldFinish);
 }
 
@@ -32,6 +32,8 @@ bool WireDataCompressor::compressDataFromFile(const std::string& source, const s
   return processFile(Direction::Compress, source, destination, error);
 }
 
-ErrorRef WireDataCompressor::deflateErrorWithCode(int code) { return errorWithCode(Direction::Compress, code); }
+ErrorRef WireDataCompressor::deflateErrorWithCode(int code) {
+  return errorWithCode(Direction::Compress, code);
+}
 
 }  // namespace talvenor

@@ -25,8 +25,8 @@ class WireDataCompressor final : public WireDataCodec {
 
   // Deflates one chunk. An empty chunk gives nullopt and no error. On a
   // zlib failure *error (when given) is set and the result is nullopt.
-  std::optional<platform::Data> compressBytes(const std::uint8_t* bytes, std::size_t length,
-                                              platform::ErrorRef* error, bool shouldFinish);
+  std::optional<platform::Data> compressBytes(const std::uint8_t* bytes, std::size_t length, platform::ErrorRef* error,
+                                              bool shouldFinish);
 
   // The whole block as one complete gzip member; nullopt for an empty
   // block (no error) or on failure (*error set).

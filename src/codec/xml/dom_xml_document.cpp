@@ -1,8 +1,8 @@
 #include "codec/xml/dom_xml_document.h"
 
-#include <cstdint>
-
 #include <libxml/tree.h>
+
+#include <cstdint>
 
 #include "codec/xml/xml_node_helpers.h"
 #include "codec/xml/xml_read_options.h"
@@ -15,11 +15,9 @@ using platform::Data;
 using platform::Error;
 using platform::ErrorRef;
 
-DomXMLDocument::DomXMLDocument(xmlDocPtr document)
-    : xmlDoc_(document), keeper_(XmlTreeKeeper::forDocument(document)) {}
+DomXMLDocument::DomXMLDocument(xmlDocPtr document) : xmlDoc_(document), keeper_(XmlTreeKeeper::forDocument(document)) {}
 
-std::shared_ptr<DomXMLDocument> DomXMLDocument::initWithData(const Data& data, unsigned /*options*/,
-                                                             ErrorRef* error) {
+std::shared_ptr<DomXMLDocument> DomXMLDocument::initWithData(const Data& data, unsigned /*options*/, ErrorRef* error) {
   ensureXmlParserInitialised();
   xmlDocPtr document = readXmlDocument(reinterpret_cast<const char*>(data.data()), data.size());
   if (!document) {
@@ -70,7 +68,9 @@ void replaceText(const xmlChar*& slot, const std::optional<std::string>& text) {
 
 }  // namespace
 
-void DomXMLDocument::setVersion(const std::optional<std::string>& version) { replaceText(xmlDoc_->version, version); }
+void DomXMLDocument::setVersion(const std::optional<std::string>& version) {
+  replaceText(xmlDoc_->version, version);
+}
 
 void DomXMLDocument::setCharacterEncoding(const std::optional<std::string>& encoding) {
   replaceText(xmlDoc_->encoding, encoding);

@@ -17,7 +17,9 @@ namespace {
 
 const DomXMLNodeList kNoNodes;
 
-bool sameText(const xmlChar* a, const std::string& b) { return a && xmlStrEqual(a, xmlText(b)); }
+bool sameText(const xmlChar* a, const std::string& b) {
+  return a && xmlStrEqual(a, xmlText(b));
+}
 
 }  // namespace
 

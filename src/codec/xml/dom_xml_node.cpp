@@ -1,9 +1,9 @@
 #include "codec/xml/dom_xml_node.h"
 
-#include <cstdint>
-
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
+
+#include <cstdint>
 
 #include "codec/xml/dom_xml_element.h"
 #include "codec/xml/xml_node_helpers.h"
@@ -44,9 +44,13 @@ DomXMLNodeRef DomXMLNode::nodeConsumingXMLNode(xmlNodePtr node) {
   return wrap(node, true, XmlTreeKeeper::forNode(node));
 }
 
-DomXMLNodeRef DomXMLNode::nodeBorrowingXMLNode(xmlNodePtr node) { return wrap(node, false, nullptr); }
+DomXMLNodeRef DomXMLNode::nodeBorrowingXMLNode(xmlNodePtr node) {
+  return wrap(node, false, nullptr);
+}
 
-DomXMLNodeRef DomXMLNode::borrow(xmlNodePtr node) const { return wrap(node, false, keeper_); }
+DomXMLNodeRef DomXMLNode::borrow(xmlNodePtr node) const {
+  return wrap(node, false, keeper_);
+}
 
 // --- Creation -------------------------------------------------------------
 
@@ -190,17 +194,23 @@ DomXMLNodeRef DomXMLNode::childAtIndex(std::size_t index) const {
 unsigned DomXMLNode::kind() const {
   if (!xmlNode_) return DomXMLInvalidKind;
   switch (xmlNode_->type) {
-    case XML_ELEMENT_NODE: return DomXMLElementKind;
-    case XML_ATTRIBUTE_NODE: return DomXMLAttributeKind;
+    case XML_ELEMENT_NODE:
+      return DomXMLElementKind;
+    case XML_ATTRIBUTE_NODE:
+      return DomXMLAttributeKind;
     case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE: return DomXMLTextKind;
+    case XML_CDATA_SECTION_NODE:
+      return DomXMLTextKind;
     case XML_ENTITY_REF_NODE:
     case XML_ENTITY_NODE:
-    case XML_ENTITY_DECL: return DomXMLEntityDeclarationKind;
+    case XML_ENTITY_DECL:
+      return DomXMLEntityDeclarationKind;
     case XML_PI_NODE:
     case XML_XINCLUDE_START:
-    case XML_XINCLUDE_END: return DomXMLProcessingInstructionKind;
-    case XML_COMMENT_NODE: return DomXMLCommentKind;
+    case XML_XINCLUDE_END:
+      return DomXMLProcessingInstructionKind;
+    case XML_COMMENT_NODE:
+      return DomXMLCommentKind;
     case XML_DOCUMENT_NODE:
     case XML_DOCUMENT_TYPE_NODE:
     case XML_DOCUMENT_FRAG_NODE:
@@ -209,18 +219,26 @@ unsigned DomXMLNode::kind() const {
     case XML_DOCB_DOCUMENT_NODE:
 #endif
       return DomXMLDocumentKind;
-    case XML_NOTATION_NODE: return DomXMLNotationDeclarationKind;
-    case XML_DTD_NODE: return DomXMLDTDKind;
-    case XML_ELEMENT_DECL: return DomXMLElementDeclarationKind;
-    case XML_ATTRIBUTE_DECL: return DomXMLAttributeDeclarationKind;
-    case XML_NAMESPACE_DECL: return DomXMLNamespaceKind;
-    default: return DomXMLInvalidKind;
+    case XML_NOTATION_NODE:
+      return DomXMLNotationDeclarationKind;
+    case XML_DTD_NODE:
+      return DomXMLDTDKind;
+    case XML_ELEMENT_DECL:
+      return DomXMLElementDeclarationKind;
+    case XML_ATTRIBUTE_DECL:
+      return DomXMLAttributeDeclarationKind;
+    case XML_NAMESPACE_DECL:
+      return DomXMLNamespaceKind;
+    default:
+      return DomXMLInvalidKind;
   }
 }
 
 // --- Ownership --------------------------------------------------------------
 
-xmlNodePtr DomXMLNode::XMLNodeCopy() const { return copyXmlNodeOfAnyKind(xmlNode_); }
+xmlNodePtr DomXMLNode::XMLNodeCopy() const {
+  return copyXmlNodeOfAnyKind(xmlNode_);
+}
 
 void DomXMLNode::setShouldFreeXMLNode(bool shouldFree) {
   if (shouldFree == shouldFreeXMLNode_) return;
@@ -274,7 +292,9 @@ void DomXMLNode::setStringValue(const std::string& text) {
 
 // --- Object -----------------------------------------------------------------
 
-std::string DomXMLNode::className() const { return "DomXMLNode"; }
+std::string DomXMLNode::className() const {
+  return "DomXMLNode";
+}
 
 std::string DomXMLNode::description() const {
   const int type = xmlNode_ ? static_cast<int>(xmlNode_->type) : -1;

@@ -1,8 +1,8 @@
 // XPath over a wrapped node (DomXMLNode::nodesForXPath).
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
-#include <libxml/xmlerror.h>
 
 #include "codec/xml/dom_xml_node.h"
 #include "codec/xml/xml_node_helpers.h"

@@ -52,9 +52,8 @@ std::string XMLNode::description() const {
   const std::string indentation(nodeDepth_, ' ');
   std::string text = indentation + format("\r\n%@<%@", indentation, *nodeName_);
   if (nodeAttributesDict_) {
-    nodeAttributesDict_->forEach([&](const std::string& key, const platform::Value& value) {
-      text += format(" \"%@\"=\"%@\"", key, value);
-    });
+    nodeAttributesDict_->forEach(
+        [&](const std::string& key, const platform::Value& value) { text += format(" \"%@\"=\"%@\"", key, value); });
   }
   text += ">";
   if (nodeValue_ && !nodeValue_->empty()) text += *nodeValue_;

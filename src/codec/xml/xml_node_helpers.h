@@ -4,17 +4,19 @@
 // Thread safety: pure functions.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <libxml/tree.h>
 
 #include "platform/foundation/format.h"
 
 namespace talvenor {
 
-inline const xmlChar* xmlText(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+inline const xmlChar* xmlText(const std::string& text) {
+  return reinterpret_cast<const xmlChar*>(text.c_str());
+}
 
 inline std::optional<std::string> fromXmlText(const xmlChar* text) {
   if (!text) return std::nullopt;
@@ -24,7 +26,9 @@ inline std::optional<std::string> fromXmlText(const xmlChar* text) {
 // A namespace declaration stands in a wrapper's node slot; libxml2 gives
 // both records the same leading layout (the type field), so the type tells
 // which one it is.
-inline xmlNsPtr asNamespace(xmlNodePtr node) { return reinterpret_cast<xmlNsPtr>(node); }
+inline xmlNsPtr asNamespace(xmlNodePtr node) {
+  return reinterpret_cast<xmlNsPtr>(node);
+}
 
 // The namespace a node is bound to. Only elements and attributes carry one
 // (other records have no such field).

@@ -1,10 +1,10 @@
 #include "codec/xml/xml_parser.h"
 
-#include <climits>
-#include <cstring>
-
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+
+#include <climits>
+#include <cstring>
 
 #include "codec/xml/xml_tree_keeper.h"
 #include "platform/foundation/text.h"
@@ -23,9 +23,13 @@ struct SaxRun {
   xmlParserCtxtPtr context;
 };
 
-SaxRun& runOf(void* userData) { return *static_cast<SaxRun*>(userData); }
+SaxRun& runOf(void* userData) {
+  return *static_cast<SaxRun*>(userData);
+}
 
-std::string text(const xmlChar* bytes) { return bytes ? reinterpret_cast<const char*>(bytes) : ""; }
+std::string text(const xmlChar* bytes) {
+  return bytes ? reinterpret_cast<const char*>(bytes) : "";
+}
 
 void onStartElement(void* userData, const xmlChar* name, const xmlChar** attributes) {
   DictionaryRef dictionary = platform::Dictionary::make();
@@ -156,8 +160,7 @@ XMLNodeRef xmlNodeWithEncoding(const std::string& text, platform::Encoding encod
   return xmlNode(platform::dataUsingEncoding(text, encoding).value_or(Data{}));
 }
 
-XMLNodeList findXMLNodesWithNodeName(const std::string& text, const std::string& name,
-                                     platform::Encoding encoding) {
+XMLNodeList findXMLNodesWithNodeName(const std::string& text, const std::string& name, platform::Encoding encoding) {
   return findXMLNodesWithNodeName(platform::dataUsingEncoding(text, encoding).value_or(Data{}), name);
 }
 

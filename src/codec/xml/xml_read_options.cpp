@@ -1,8 +1,8 @@
 #include "codec/xml/xml_read_options.h"
 
-#include <climits>
-
 #include <libxml/parser.h>
+
+#include <climits>
 
 namespace talvenor {
 
@@ -11,8 +11,8 @@ xmlDocPtr readXmlDocument(const char* bytes, std::size_t length) {
   // NOCDATA | NOBLANKS is the reading the callers rely on; NONET keeps
   // outside input from reaching the network; NOERROR | NOWARNING keep
   // libxml2 from printing.
-  const int options = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR |
-                      XML_PARSE_NOWARNING;
+  const int options =
+      XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   return xmlReadMemory(bytes, static_cast<int>(length), nullptr, nullptr, options);
 }
 

@@ -6,9 +6,9 @@
 // Thread safety: callable from any thread once the parser is initialised.
 #pragma once
 
-#include <cstddef>
-
 #include <libxml/tree.h>
+
+#include <cstddef>
 
 namespace talvenor {
 

@@ -1,8 +1,8 @@
 #include "codec/xml/xml_tree_keeper.h"
 
-#include <mutex>
-
 #include <libxml/parser.h>
+
+#include <mutex>
 
 namespace talvenor {
 

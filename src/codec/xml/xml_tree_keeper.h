@@ -11,10 +11,10 @@
 // time.
 #pragma once
 
+#include <libxml/tree.h>
+
 #include <memory>
 #include <vector>
-
-#include <libxml/tree.h>
 
 namespace talvenor {
 

@@ -1,9 +1,9 @@
 #include "codec/zip/zip_bundle.h"
 
-#include <filesystem>
-
 #include <unzip.h>
 #include <zip.h>
+
+#include <filesystem>
 
 #include "codec/zip/zip_reading.h"
 #include "codec/zip/zip_writing.h"
@@ -17,8 +17,12 @@ using platform::SafeDirectory;
 
 namespace {
 
-unzFile reader(void* handle) { return static_cast<unzFile>(handle); }
-zipFile writer(void* handle) { return static_cast<zipFile>(handle); }
+unzFile reader(void* handle) {
+  return static_cast<unzFile>(handle);
+}
+zipFile writer(void* handle) {
+  return static_cast<zipFile>(handle);
+}
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "codec/zip/zip_cipher.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <random>
-
-#include <zlib.h>
 
 // minizip's crypt.h is written for C: it declares a local `register`
 // variable, which C++17 no longer accepts.

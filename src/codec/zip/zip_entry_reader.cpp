@@ -1,6 +1,5 @@
 #include "codec/zip/zip_entry_reader.h"
 
-
 namespace talvenor {
 
 namespace {

@@ -9,12 +9,12 @@
 // Thread safety: none; one archive handle, one thread.
 #pragma once
 
+#include <unzip.h>
+#include <zlib.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <unzip.h>
-#include <zlib.h>
 
 #include "codec/zip/zip_cipher.h"
 

@@ -13,7 +13,7 @@ namespace talvenor {
 
 struct ZipExtractionLimits {
   std::uint64_t maxTotalBytes = std::uint64_t{2} << 30;  // 2 GiB of extracted data per archive
-  std::uint64_t maxEntries = 65536;                        // entries per archive
+  std::uint64_t maxEntries = 65536;                      // entries per archive
 
   static ZipExtractionLimits current();
   static void setCurrent(const ZipExtractionLimits& limits);

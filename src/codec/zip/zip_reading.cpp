@@ -25,8 +25,8 @@ std::optional<Entry> currentEntry(unzFile archive) {
     return std::nullopt;
   }
   std::vector<char> name(entry.info.size_filename + 1, '\0');
-  if (unzGetCurrentFileInfo64(archive, &entry.info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                              nullptr, 0) != UNZ_OK) {
+  if (unzGetCurrentFileInfo64(archive, &entry.info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                              0) != UNZ_OK) {
     return std::nullopt;
   }
   entry.name.assign(name.data(), entry.info.size_filename);
@@ -35,19 +35,21 @@ std::optional<Entry> currentEntry(unzFile archive) {
 
 std::string Preflight::description() const {
   switch (refusal) {
-    case Refusal::None: return "";
+    case Refusal::None:
+      return "";
     case Refusal::UnsafeName:
       return platform::format("Refused the entry \"%@\": it would be written outside the destination", entryName);
     case Refusal::UnsafeLink:
       return platform::format("Refused the link \"%@\": it points outside the destination", entryName);
-    case Refusal::TooManyEntries: return "Refused the archive: it holds more entries than allowed";
-    case Refusal::TooLarge: return "Refused the archive: it would expand past the allowed size";
+    case Refusal::TooManyEntries:
+      return "Refused the archive: it holds more entries than allowed";
+    case Refusal::TooLarge:
+      return "Refused the archive: it would expand past the allowed size";
   }
   return "";
 }
 
-Preflight preflightArchive(unzFile archive, const ZipExtractionLimits& limits, bool checkLinks,
-                           const char* password) {
+Preflight preflightArchive(unzFile archive, const ZipExtractionLimits& limits, bool checkLinks, const char* password) {
   Preflight result;
   std::uint64_t entries = 0;
   std::uint64_t totalBytes = 0;

@@ -8,11 +8,11 @@
 // Thread safety: none; an archive handle is used by one thread at a time.
 #pragma once
 
+#include <unzip.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <unzip.h>
 
 #include "codec/zip/zip_entry_reader.h"
 #include "codec/zip/zip_extraction_limits.h"
@@ -50,8 +50,7 @@ struct Preflight {
 // given) must stay inside the destination; and the entry count and the
 // declared total size must stay within the limits. Leaves the archive at
 // its first entry.
-Preflight preflightArchive(unzFile archive, const ZipExtractionLimits& limits, bool checkLinks,
-                           const char* password);
+Preflight preflightArchive(unzFile archive, const ZipExtractionLimits& limits, bool checkLinks, const char* password);
 
 // How copying the open entry ended.
 enum class CopyResult { Complete, ReadFailed, WriteFailed, OverBudget };

@@ -1,10 +1,10 @@
 #include "codec/zip/zip_utility.h"
 
-#include <filesystem>
-#include <optional>
-
 #include <unzip.h>
 #include <zip.h>
+
+#include <filesystem>
+#include <optional>
 
 #include "codec/zip/zip_reading.h"
 #include "codec/zip/zip_writing.h"
@@ -63,8 +63,8 @@ class Extraction final {
  private:
   // One entry; false ends the loop with the result NO.
   bool extractEntry(std::size_t index, ErrorRef* error);
-  bool writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf, const zip_reading::Entry& entry,
-                        ErrorRef* error);
+  bool writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf,
+                        const zip_reading::Entry& entry, ErrorRef* error);
 
   const std::string& archivePath_;
   const std::string& destination_;
@@ -176,8 +176,8 @@ bool Extraction::extractEntry(std::size_t index, ErrorRef* error) {
   return ok;
 }
 
-bool Extraction::writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf, const zip_reading::Entry& entry,
-                                  ErrorRef* error) {
+bool Extraction::writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf,
+                                  const zip_reading::Entry& entry, ErrorRef* error) {
   // Never through a link; a file that cannot be made is passed over.
   std::unique_ptr<platform::SafeFile> file = parent.createFile(leaf, true);
   if (!file) return true;

@@ -69,14 +69,12 @@ class ZipUtility final {
   // failures listed above, or NO without one when an entry cannot be
   // opened or read.
   static bool unzipFileAtPath(const std::string& path, const std::string& destination);
-  static bool unzipFileAtPath(const std::string& path, const std::string& destination,
-                              ZipUtilityDelegate* delegate);
+  static bool unzipFileAtPath(const std::string& path, const std::string& destination, ZipUtilityDelegate* delegate);
   static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
                               const std::string& password, platform::ErrorRef* error);
   // REQUIRES: `delegate`, when given, outlives the call.
   static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
-                              const std::string& password, platform::ErrorRef* error,
-                              ZipUtilityDelegate* delegate);
+                              const std::string& password, platform::ErrorRef* error, ZipUtilityDelegate* delegate);
 
   // --- Writing.
   // An archive holding the files under their own names.

@@ -42,8 +42,8 @@ std::optional<platform::Data> rawDeflate(const platform::Data& contents) {
 
 bool addEncryptedEntry(zipFile archive, const std::string& name, const zip_fileinfo& info,
                        const platform::Data& contents, const char* password) {
-  const auto crc = static_cast<std::uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), contents.data(), static_cast<uInt>(contents.size())));
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), contents.data(), static_cast<uInt>(contents.size())));
   std::optional<platform::Data> compressed = rawDeflate(contents);
   if (!compressed) return false;
   ZipTraditionalCipher cipher(password);
@@ -57,8 +57,8 @@ bool addEncryptedEntry(zipFile archive, const std::string& name, const zip_filei
     return false;
   }
   bool written = zipWriteInFileInZip(archive, header.data(), static_cast<unsigned>(header.size())) == ZIP_OK;
-  written = written &&
-            zipWriteInFileInZip(archive, compressed->data(), static_cast<unsigned>(compressed->size())) == ZIP_OK;
+  written =
+      written && zipWriteInFileInZip(archive, compressed->data(), static_cast<unsigned>(compressed->size())) == ZIP_OK;
   const bool closed = zipCloseFileInZipRaw64(archive, contents.size(), crc) == ZIP_OK;
   return written && closed;
 }
@@ -72,8 +72,7 @@ bool addEntry(zipFile archive, const std::string& name, const zip_fileinfo& info
                           Z_DEFAULT_COMPRESSION) != ZIP_OK) {
     return false;
   }
-  const bool written =
-      zipWriteInFileInZip(archive, contents.data(), static_cast<unsigned>(contents.size())) == ZIP_OK;
+  const bool written = zipWriteInFileInZip(archive, contents.data(), static_cast<unsigned>(contents.size())) == ZIP_OK;
   const bool closed = zipCloseFileInZip(archive) == ZIP_OK;
   return written && closed;
 }

@@ -5,10 +5,10 @@
 // Thread safety: pure functions.
 #pragma once
 
+#include <zip.h>
+
 #include <optional>
 #include <string>
-
-#include <zip.h>
 
 #include "platform/foundation/date.h"
 #include "platform/foundation/value.h"

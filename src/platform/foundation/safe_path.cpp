@@ -1,12 +1,12 @@
 #include "platform/foundation/safe_path.h"
 
-#include <cerrno>
-#include <cmath>
-#include <filesystem>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
 
 namespace talvenor::platform {
 
@@ -84,7 +84,9 @@ bool isSafeLinkTarget(std::string_view target, std::size_t linkDepth) {
 
 // --- SafeFile ---------------------------------------------------------------
 
-SafeFile::~SafeFile() { close(); }
+SafeFile::~SafeFile() {
+  close();
+}
 
 bool SafeFile::write(const void* bytes, std::size_t length) {
   const auto* cursor = static_cast<const char*>(bytes);
@@ -100,7 +102,9 @@ bool SafeFile::write(const void* bytes, std::size_t length) {
   return true;
 }
 
-bool SafeFile::setPermissions(std::uint32_t mode) { return fd_ >= 0 && ::fchmod(fd_, mode) == 0; }
+bool SafeFile::setPermissions(std::uint32_t mode) {
+  return fd_ >= 0 && ::fchmod(fd_, mode) == 0;
+}
 
 bool SafeFile::close() {
   if (fd_ < 0) return true;
@@ -184,6 +188,8 @@ bool SafeDirectory::setModificationDate(const std::string& name, Date date) cons
   return ::utimensat(fd_, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool SafeDirectory::setPermissions(std::uint32_t mode) const { return ::fchmod(fd_, mode) == 0; }
+bool SafeDirectory::setPermissions(std::uint32_t mode) const {
+  return ::fchmod(fd_, mode) == 0;
+}
 
 }  // namespace talvenor::platform

@@ -28,9 +28,7 @@ struct SafeRelativePath {
   // The components joined with "/".
   std::string joined() const;
   // The components of the folder that holds the last one.
-  std::vector<std::string> parentComponents() const {
-    return {components.begin(), components.end() - 1};
-  }
+  std::vector<std::string> parentComponents() const { return {components.begin(), components.end() - 1}; }
 };
 
 // An entry name made safe: "\" becomes "/", then the name is refused

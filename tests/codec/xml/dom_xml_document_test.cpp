@@ -1,10 +1,10 @@
 // The document reader: the bank file list read as the catalogue reads it,
 // text trimming, name lookups, parse failures and the borrowing rule.
+#include "codec/xml/dom_xml_document.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "codec/xml/dom_xml_document.h"
 
 namespace talvenor {
 namespace {
@@ -12,7 +12,9 @@ namespace {
 using platform::Data;
 using platform::ErrorRef;
 
-Data bytes(const std::string& text) { return Data(text.begin(), text.end()); }
+Data bytes(const std::string& text) {
+  return Data(text.begin(), text.end());
+}
 
 // A bank's file list: three parts, each with a version and an entry whose
 // path uses backslashes, one value padded with spaces and a line break.
@@ -121,8 +123,7 @@ TEST(DomXMLDocument, NameUtilities) {
     const char* local;
     std::optional<std::string> prefix;
   } cases[] = {
-      {"a:b", "b", "a"}, {"plain", "plain", std::nullopt}, {"a:", "a:", "a"},
-      {":b", "b", ""},   {"a:b:c", "b:c", "a"},
+      {"a:b", "b", "a"}, {"plain", "plain", std::nullopt}, {"a:", "a:", "a"}, {":b", "b", ""}, {"a:b:c", "b:c", "a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,14 +173,13 @@ TEST(DomXMLDocument, SerialisesAndRebuildsAroundARootElement) {
 }
 
 TEST(DomXMLDocument, KindsByNodeType) {
-  auto document = DomXMLDocument::initWithXMLString(
-      "<r xmlns:p=\"urn:p\" a=\"1\"><!--c--><?pi x?>text<e/></r>", 0, nullptr);
+  auto document =
+      DomXMLDocument::initWithXMLString("<r xmlns:p=\"urn:p\" a=\"1\"><!--c--><?pi x?>text<e/></r>", 0, nullptr);
   DomXMLElementRef root = document->rootElement();
   EXPECT_EQ(root->kind(), DomXMLElementKind);
   EXPECT_EQ(root->attributes()[0]->kind(), DomXMLAttributeKind);
   EXPECT_EQ(root->namespaces()[0]->kind(), DomXMLNamespaceKind);
-  const unsigned expected[] = {DomXMLCommentKind, DomXMLProcessingInstructionKind, DomXMLTextKind,
-                               DomXMLElementKind};
+  const unsigned expected[] = {DomXMLCommentKind, DomXMLProcessingInstructionKind, DomXMLTextKind, DomXMLElementKind};
   ASSERT_EQ(root->childCount(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(root->childAtIndex(i)->kind(), expected[i]) << i;
   EXPECT_EQ(root->childAtIndex(0)->name(), "comment");

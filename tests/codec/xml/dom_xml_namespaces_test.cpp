@@ -2,10 +2,9 @@
 // default-namespace prefix in XPath, grafting between documents, and the
 // ownership of nodes made, copied, added and removed.
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 #include <string>
-
-#include <libxml/tree.h>
 
 #include "codec/xml/dom_xml_document.h"
 #include "platform/foundation/collections.h"

@@ -1,17 +1,19 @@
 // The event-driven reader: the tree it builds, text joining and trimming,
 // collecting by name, broken input and depth bookkeeping.
+#include "codec/xml/xml_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "codec/xml/xml_parser.h"
 
 namespace talvenor {
 namespace {
 
 using platform::Data;
 
-Data bytes(const std::string& text) { return Data(text.begin(), text.end()); }
+Data bytes(const std::string& text) {
+  return Data(text.begin(), text.end());
+}
 
 std::vector<std::string> values(const XMLNodeList& nodes) {
   std::vector<std::string> out;

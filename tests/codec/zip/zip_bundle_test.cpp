@@ -1,11 +1,12 @@
 // ZipBundle: extraction as the bank unpacker uses it (separators, folders,
 // overwrite rules, passwords, dates), its writing half, and hostile
 // archives that must leave everything outside the destination untouched.
+#include "codec/zip/zip_bundle.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "codec/zip/zip_bundle.h"
 #include "codec/zip/zip_extraction_limits.h"
 #include "platform/foundation/file_manager.h"
 #include "support/sandbox_fixture.h"
@@ -57,9 +58,7 @@ class ZipBundleTest : public talvenor::testing::SandboxTest {
 
 TEST_F(ZipBundleTest, ExtractsEntriesTurningBackslashesIntoFolders) {
   const std::string path = archive("part.zip");
-  writeArchive(path, {entry("notes\\a.txt", "alpha"),
-                      entry("media/", ""),
-                      entry("media\\img\\b.jpg", "beta"),
+  writeArchive(path, {entry("notes\\a.txt", "alpha"), entry("media/", ""), entry("media\\img\\b.jpg", "beta"),
                       entry("top.bin", std::string(10000, 'x'))});
   ASSERT_TRUE(extract(path, true));
   EXPECT_EQ(readText(destination() + "/notes/a.txt"), "alpha");
@@ -196,9 +195,7 @@ TEST_F(ZipBundleTest, NeverWritesThroughALinkInTheDestination) {
   std::filesystem::create_symlink(elsewhere + "/target.txt", destination() + "/file-link");
 
   const std::string path = archive("through-link.zip");
-  writeArchive(path, {entry("out/new.txt", "pwned"),
-                      entry("file-link", "pwned"),
-                      entry("ok.txt", "fine")});
+  writeArchive(path, {entry("out/new.txt", "pwned"), entry("file-link", "pwned"), entry("ok.txt", "fine")});
   const auto before = listTree(elsewhere);
   ASSERT_TRUE(extract(path, true));
   EXPECT_EQ(listTree(elsewhere), before);
@@ -213,9 +210,11 @@ TEST_F(ZipBundleTest, BombsStopAtTheLimits) {
     ZipExtractionLimits limits;
     std::vector<FixtureEntry> entries;
   } cases[] = {
-      {"expands past the size cap", {.maxTotalBytes = 1 << 20, .maxEntries = 100},
+      {"expands past the size cap",
+       {.maxTotalBytes = 1 << 20, .maxEntries = 100},
        {entry("zeros.bin", std::string(4 << 20, '\0'))}},
-      {"more entries than allowed", {.maxTotalBytes = 1 << 20, .maxEntries = 3},
+      {"more entries than allowed",
+       {.maxTotalBytes = 1 << 20, .maxEntries = 3},
        {entry("1"), entry("2"), entry("3"), entry("4")}},
   };
   for (const auto& c : cases) {

@@ -51,8 +51,8 @@ void writeArchive(const std::string& path, const std::vector<FixtureEntry>& entr
       continue;
     }
     ASSERT_EQ(zipOpenNewFileInZip3(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, entry.method,
-                                   entry.method == 0 ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
-                                   Z_DEFAULT_STRATEGY, nullptr, 0),
+                                   entry.method == 0 ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
+                                   nullptr, 0),
               ZIP_OK)
         << entry.name;
     ASSERT_EQ(zipWriteInFileInZip(archive, entry.data.data(), static_cast<unsigned>(entry.data.size())), ZIP_OK);

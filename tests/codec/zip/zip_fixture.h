@@ -18,15 +18,23 @@ namespace talvenor::testing {
 struct FixtureEntry {
   std::string name;
   std::string data;
-  int method = 8;                // 8 deflate, 0 stored
-  std::string password;          // traditional PKWARE encryption when set
-  std::uint32_t dosDate = 0;     // MS-DOS date-time; 0 leaves the date fields at 1980
+  int method = 8;             // 8 deflate, 0 stored
+  std::string password;       // traditional PKWARE encryption when set
+  std::uint32_t dosDate = 0;  // MS-DOS date-time; 0 leaves the date fields at 1980
   std::uint32_t externalAttributes = 0;
 
-  FixtureEntry stored() const { return with([](FixtureEntry& e) { e.method = 0; }); }
-  FixtureEntry withPassword(std::string p) const { return with([&](FixtureEntry& e) { e.password = p; }); }
-  FixtureEntry dated(std::uint32_t d) const { return with([&](FixtureEntry& e) { e.dosDate = d; }); }
-  FixtureEntry attributes(std::uint32_t a) const { return with([&](FixtureEntry& e) { e.externalAttributes = a; }); }
+  FixtureEntry stored() const {
+    return with([](FixtureEntry& e) { e.method = 0; });
+  }
+  FixtureEntry withPassword(std::string p) const {
+    return with([&](FixtureEntry& e) { e.password = p; });
+  }
+  FixtureEntry dated(std::uint32_t d) const {
+    return with([&](FixtureEntry& e) { e.dosDate = d; });
+  }
+  FixtureEntry attributes(std::uint32_t a) const {
+    return with([&](FixtureEntry& e) { e.externalAttributes = a; });
+  }
 
  private:
   template <typename F>

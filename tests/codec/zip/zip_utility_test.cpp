@@ -2,12 +2,13 @@
 // and link rules, its errors and delegate calls, its writing half, and
 // hostile archives that must leave everything outside the destination as
 // it was.
+#include "codec/zip/zip_utility.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "codec/zip/zip_extraction_limits.h"
-#include "codec/zip/zip_utility.h"
 #include "platform/foundation/file_manager.h"
 #include "support/sandbox_fixture.h"
 #include "zip_fixture.h"
@@ -44,8 +45,8 @@ TEST_F(ZipUtilityTest, PlainFormExtractsAndOverwrites) {
 
 TEST_F(ZipUtilityTest, OverwriteOffKeepsExistingFilesAsTheyWere) {
   const std::string path = archive("scripts.zip");
-  writeArchive(path, {entry("main.js", "new").dated(testing::dosDateOf(2014, 5, 6, 10, 20, 30)),
-                      entry("other.js", "other")});
+  writeArchive(path,
+               {entry("main.js", "new").dated(testing::dosDateOf(2014, 5, 6, 10, 20, 30)), entry("other.js", "other")});
   writeText(destination() + "/main.js", "old");
   const auto before = testing::modificationDate(destination() + "/main.js");
   ErrorRef error;
@@ -80,11 +81,11 @@ TEST_F(ZipUtilityTest, DatesAndPermissions) {
   const std::string path = archive("attributes.zip");
   const std::uint32_t folderDate = testing::dosDateOf(2013, 1, 2, 3, 4, 6);
   const std::uint32_t fileDate = testing::dosDateOf(2014, 5, 6, 10, 20, 30);
-  writeArchive(path, {entry("bin/", "").dated(folderDate),
-                      entry("bin/tool", "#!").dated(fileDate).attributes(0100755u << 16),
-                      entry("bin/setuid", "x").dated(fileDate).attributes(0104777u << 16),
-                      entry("bin/readonly", "x").dated(fileDate).attributes(0100444u << 16),
-                      entry("plain.txt", "x").dated(fileDate)});
+  writeArchive(
+      path,
+      {entry("bin/", "").dated(folderDate), entry("bin/tool", "#!").dated(fileDate).attributes(0100755u << 16),
+       entry("bin/setuid", "x").dated(fileDate).attributes(0104777u << 16),
+       entry("bin/readonly", "x").dated(fileDate).attributes(0100444u << 16), entry("plain.txt", "x").dated(fileDate)});
   ASSERT_TRUE(ZipUtility::unzipFileAtPath(path, destination()));
   const struct {
     const char* name;
@@ -101,8 +102,7 @@ TEST_F(ZipUtilityTest, DatesAndPermissions) {
 
 TEST_F(ZipUtilityTest, LinksInsideTheDestinationAreMade) {
   const std::string path = archive("links.zip");
-  writeArchive(path, {entry("lib/core.js", "core()"),
-                      entry("current", "lib/core.js").stored().attributes(kLinkMarker),
+  writeArchive(path, {entry("lib/core.js", "core()"), entry("current", "lib/core.js").stored().attributes(kLinkMarker),
                       entry("lib/self", "../lib").stored().attributes(kLinkMarker)});
   ASSERT_TRUE(ZipUtility::unzipFileAtPath(path, destination()));
   EXPECT_EQ(fs::read_symlink(destination() + "/current"), "lib/core.js");
@@ -146,8 +146,7 @@ class RecordingDelegate final : public ZipUtilityDelegate {
                                       const ZipEntryInfo& info) override {
     calls.push_back("will " + std::to_string(index) + "/" + std::to_string(total) + " " + info.name);
   }
-  void zipArchiveDidUnzipFileAtIndex(std::size_t index, std::size_t, const std::string&,
-                                     const ZipEntryInfo&) override {
+  void zipArchiveDidUnzipFileAtIndex(std::size_t index, std::size_t, const std::string&, const ZipEntryInfo&) override {
     calls.push_back("did " + std::to_string(index));
   }
   void zipArchiveDidUnzipArchiveAtPath(const std::string&, const ZipArchiveInfo&,

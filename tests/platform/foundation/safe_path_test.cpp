@@ -1,12 +1,13 @@
 // Safe paths below a folder: which entry names and link targets pass, and
 // that folder and file creation never follow a link.
+#include "platform/foundation/safe_path.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/foundation/file_manager.h"
-#include "platform/foundation/safe_path.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::platform {
@@ -56,9 +57,9 @@ TEST(SafePath, LinkTargets) {
     std::size_t depth;
     bool safe;
   } cases[] = {
-      {"lib/core.js", 0, true}, {".", 0, true},      {"../lib", 1, true},     {"../../a/b", 2, true},
-      {"..", 0, false},         {"../x", 0, false},  {"../../x", 1, false},   {"/etc", 3, false},
-      {"a/../../x", 3, false},  {"a/..", 3, false},  {"a//b", 1, false},      {"", 0, false},
+      {"lib/core.js", 0, true}, {".", 0, true},     {"../lib", 1, true},   {"../../a/b", 2, true},
+      {"..", 0, false},         {"../x", 0, false}, {"../../x", 1, false}, {"/etc", 3, false},
+      {"a/../../x", 3, false},  {"a/..", 3, false}, {"a//b", 1, false},    {"", 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
