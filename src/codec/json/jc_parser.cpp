@@ -399,6 +399,13 @@ bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
   tokenBuffer_.assign(reinterpret_cast<const char*>(first), static_cast<std::size_t>(stop - first));
   const std::uint8_t* p = stop;
   for (;;) {
+    // Copy the run of plain, well-formed text up to the next byte that
+    // needs a look in one step.
+    bool sawHigh = false;
+    const std::uint8_t* runEnd = findStop(p, end, &sawHigh);
+    if (sawHigh) runEnd = firstDoubtfulByte(p, runEnd, end);
+    tokenBuffer_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(runEnd - p));
+    p = runEnd;
     if (p >= end) {
       recordError(kInvalidString);
       return false;
@@ -782,18 +789,24 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordError("Unexpected string.");
       return fail();
     }
-    Value key = cache_.objectFor(token_.value);
-    if (!key.isString()) {
-      recordError("Internal error: Key == NULL.");
-      return fail();
-    }
-    std::uint32_t keyHash = 0;
-    const int item = token_.value.cacheItem;
-    if (item >= 0 && cache_.keyHash(item) != 0) {
-      keyHash = cache_.keyHash(item);
-    } else {
-      keyHash = jcKeyHash(*key.asString());
-      if (item >= 0) cache_.setKeyHash(item, keyHash);
+    // The entry is filled in place: its key now, its object once built.
+    const std::size_t entryIndex = entryStack_.size();
+    entryStack_.emplace_back();
+    {
+      Value key = cache_.objectFor(token_.value);
+      if (!key.isString()) {
+        recordError("Internal error: Key == NULL.");
+        return fail();
+      }
+      JCKeyedObject& entry = entryStack_.back();
+      entry.key = *key.asString();
+      const int item = token_.value.cacheItem;
+      if (item >= 0 && cache_.keyHash(item) != 0) {
+        entry.keyHash = cache_.keyHash(item);
+      } else {
+        entry.keyHash = jcKeyHash(entry.key);
+        if (item >= 0) cache_.setKeyHash(item, entry.keyHash);
+      }
     }
 
     if (!nextToken()) return fail();
@@ -811,7 +824,8 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordError("Internal error: Object == NULL.");
       return fail();
     }
-    entryStack_.push_back(JCKeyedObject{*key.asString(), keyHash, std::move(object)});
+    // Nested containers may have grown the stack: find the entry again.
+    entryStack_[entryIndex].object = std::move(object);
     expect = kExpectComma | kExpectClose;
   }
   return fail();
