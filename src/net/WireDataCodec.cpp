@@ -1,13 +1,11 @@
 #include "net/WireDataCodec.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/stream.h"
 
 namespace talvenor {
 
@@ -35,21 +33,9 @@ void setError(ErrorRef* out, ErrorRef error) {
   if (out) *out = std::move(error);
 }
 
-ErrorRef posixError(int code) {
-  return Error::make("NSPOSIXErrorDomain", code, std::strerror(code));
-}
-
 ErrorRef fileError(std::string description, ErrorRef underlying = nullptr) {
   return Error::make(kWireDataCodecErrorDomain, kWireDataCodecErrorCode, std::move(description), std::move(underlying));
 }
-
-// Closes a C stream on every path out of the file pump.
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file) std::fclose(file);
-  }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -154,67 +140,65 @@ std::unique_ptr<WireDataCodec> WireDataCodec::makeReady(Direction direction, Err
 bool WireDataCodec::processFile(Direction direction, const std::string& source, const std::string& destination,
                                 ErrorRef* error) {
   const bool compressing = direction == Direction::Compress;
-  {
-    FileHandle created(std::fopen(destination.c_str(), "wb"));
-    if (!created) {
-      setError(error, fileError(format("%s of %@ failed because we were to create a file at %@", verb(direction),
-                                       source, destination),
-                                posixError(errno)));
-      return false;
-    }
+  auto& files = platform::FileManager::defaultManager();
+  if (!files.createFileAtPath(destination, nullptr)) {
+    setError(error, fileError(format("%s of %@ failed because we were to create a file at %@", verb(direction), source,
+                                     destination)));
+    return false;
   }
-  std::error_code ignored;
-  if (!std::filesystem::exists(source, ignored)) {
+  if (!files.fileExistsAtPath(source)) {
     setError(error, fileError(format("%s of %@ failed the file does not exist", verb(direction), source)));
     return false;
   }
 
   std::unique_ptr<WireDataCodec> codec = makeReady(direction, error);
   if (!codec) return false;
-  FileHandle input(std::fopen(source.c_str(), "rb"));
-  if (!input) {
-    setError(error, fileError(format("%s of %@ failed because we were unable to read from the source data file",
-                                     verb(direction), source),
-                              posixError(errno)));
-    return false;
-  }
-  FileHandle output(std::fopen(destination.c_str(), "wb"));
-  if (!output) {
-    setError(error, fileError(format("%s of %@ failed because we were to create a file at %@", verb(direction), source,
-                                     destination),
-                              posixError(errno)));
-    return false;
-  }
-
-  auto writeOut = [&](const std::optional<Data>& produced) {
-    if (!produced || produced->empty()) return true;
-    if (std::fwrite(produced->data(), 1, produced->size(), output.get()) == produced->size()) return true;
-    setError(error, fileError(format("%s of %@ failed because we were unable to write to the destination data "
-                                     "file at %@",
-                                     verb(direction), source, destination),
-                              posixError(errno)));
+  auto input = platform::InputStream::inputStreamWithFileAtPath(source);
+  auto output = platform::OutputStream::outputStreamToFileAtPath(destination, false);
+  input->open();
+  output->open();
+  auto fail = [&](ErrorRef failure) {
+    setError(error, std::move(failure));
+    input->close();
+    output->close();
+    codec->closeStream();
     return false;
   };
+  auto readFailure = [&] {
+    return fileError(
+        format("%s of %@ failed because we were unable to read from the source data file", verb(direction), source),
+        input->streamError());
+  };
+  // Writes everything produced; false when the destination refuses.
+  auto writeOut = [&](const std::optional<Data>& produced) {
+    std::size_t done = 0;
+    while (produced && done < produced->size()) {
+      const long written = output->write(produced->data() + done, produced->size() - done);
+      if (written <= 0) return false;
+      done += static_cast<std::size_t>(written);
+    }
+    return true;
+  };
+  auto writeFailure = [&] {
+    return fileError(format("%s of %@ failed because we were unable to write to the destination data file at %@",
+                            verb(direction), source, destination),
+                     output->streamError());
+  };
+  if (input->streamStatus() == platform::StreamStatus::Error) return fail(readFailure());
+  if (output->streamStatus() == platform::StreamStatus::Error) return fail(writeFailure());
 
   std::vector<std::uint8_t> piece(kWireDataCodecFileChunkSize);
   bool finished = false;
   while (codec->streamReady()) {
-    const std::size_t readCount = std::fread(piece.data(), 1, piece.size(), input.get());
-    if (std::ferror(input.get())) {
-      setError(error, fileError(format("%s of %@ failed because we were unable to read from the source data file",
-                                       verb(direction), source),
-                                posixError(errno)));
-      return false;
-    }
+    const long readCount = input->read(piece.data(), piece.size());
+    if (readCount < 0 || input->streamStatus() == platform::StreamStatus::Error) return fail(readFailure());
     if (readCount == 0) break;
-    const bool last = compressing && readCount < piece.size();
+    const auto length = static_cast<std::size_t>(readCount);
+    const bool last = compressing && length < piece.size();
     ErrorRef chunkError;
-    std::optional<Data> produced = codec->processBytes(piece.data(), readCount, &chunkError, last);
-    if (chunkError) {
-      setError(error, std::move(chunkError));
-      return false;
-    }
-    if (!writeOut(produced)) return false;
+    std::optional<Data> produced = codec->processBytes(piece.data(), length, &chunkError, last);
+    if (chunkError) return fail(std::move(chunkError));
+    if (!writeOut(produced)) return fail(writeFailure());
     finished = finished || last;
   }
   // A source that is empty or a whole number of pieces long has not ended
@@ -222,19 +206,15 @@ bool WireDataCodec::processFile(Direction direction, const std::string& source, 
   if (compressing && !finished) {
     ErrorRef chunkError;
     std::optional<Data> produced = codec->finishWithoutInput(&chunkError);
-    if (chunkError) {
-      setError(error, std::move(chunkError));
-      return false;
-    }
-    if (!writeOut(produced)) return false;
+    if (chunkError) return fail(std::move(chunkError));
+    if (!writeOut(produced)) return fail(writeFailure());
   }
 
-  input.reset();
-  if (std::fclose(output.release()) != 0) {
-    setError(error, fileError(format("%s of %@ failed because we were unable to write to the destination data "
-                                     "file at %@",
-                                     verb(direction), source, destination),
-                              posixError(errno)));
+  input->close();
+  output->close();
+  if (output->streamStatus() == platform::StreamStatus::Error) {
+    setError(error, writeFailure());
+    codec->closeStream();
     return false;
   }
   if (ErrorRef closeError = codec->closeStream()) {

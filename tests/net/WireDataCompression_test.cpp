@@ -13,6 +13,7 @@
 
 #include "net/WireDataCompressor.h"
 #include "net/WireDataDecompressor.h"
+#include "support/sandbox_fixture.h"
 
 namespace talvenor {
 namespace {
@@ -65,17 +66,13 @@ void writeFile(const fs::path& path, const Data& data) {
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
+// Files of a test live in its own fresh sandbox's temporary folder.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "wire-codec-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
+  fs::path operator/(const std::string& name) const { return fs::path(sandbox_.temporary()) / name; }
 
  private:
-  fs::path path_;
+  testing::ScopedSandbox sandbox_;
 };
 
 struct BlockCase {
@@ -269,7 +266,6 @@ TEST(WireDataCompression, UncreatableDestinationFails) {
   ASSERT_TRUE(error);
   EXPECT_NE(error->localizedDescription().find("failed because we were to create a file at " + destination),
             std::string::npos);
-  EXPECT_TRUE(error->underlyingError());
 }
 
 TEST(WireDataCompression, CorruptFileFailsTheFileInflation) {
