@@ -153,8 +153,14 @@ TEST_F(ZipBundleTest, CorruptEntryDataIsReported) {
   for (std::size_t i = 35; i < 45; ++i) bytes[i] = static_cast<char>(0xFF);
   writeText(path, bytes);
   auto events = std::make_shared<RecordingEvents>();
+  const auto before = listTree(sandbox().home());
   extract(path, true, events);
   EXPECT_EQ(events->messages, (std::vector<std::string>{"Failed to reading zip file"}));
+  // Only the entry's own file appears, in the destination.
+  auto after = listTree(sandbox().home());
+  for (const auto& path : before) after.erase(path);
+  EXPECT_EQ(after, (std::set<std::string>{"Library/Caches/downloaded", "Library/Caches/downloaded/12",
+                                          "Library/Caches/downloaded/12/a.txt"}));
 }
 
 TEST_F(ZipBundleTest, HostileNamesAreRefusedAndNothingElseChanges) {

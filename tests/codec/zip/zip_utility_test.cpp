@@ -127,8 +127,10 @@ TEST_F(ZipUtilityTest, ArchivesThatDoNotOpen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto before = listTree(sandbox().home());
     ErrorRef error;
     EXPECT_FALSE(ZipUtility::unzipFileAtPath(c.path, destination(), true, "", &error));
+    EXPECT_EQ(listTree(sandbox().home()), before);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), kZipUtilityErrorDomain);
     EXPECT_EQ(error->code(), c.code);
