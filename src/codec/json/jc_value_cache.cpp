@@ -32,13 +32,14 @@ Value makeObject(const JCTokenValue& token) {
 
 JCValueCache::JCValueCache() = default;
 
-bool JCValueCache::matches(const Item& item, const JCTokenValue& token) const {
-  if (item.hash != token.hash || item.length != token.length || item.type != token.type) return false;
+bool JCValueCache::matches(std::size_t bucket, const JCTokenValue& token) const {
+  const Probe& probe = probes_[bucket];
+  if (probe.hash != token.hash || probe.length != token.length || probe.type != token.type) return false;
   if (token.type == JCValueType::String) {
-    const std::string& text = *item.object.asString();
+    const std::string& text = *items_[bucket].object.asString();
     return std::memcmp(text.data(), token.bytes, token.length) == 0;
   }
-  return std::memcmp(&item.numberBytes, token.bytes, sizeof item.numberBytes) == 0;
+  return std::memcmp(&probe.numberBytes, token.bytes, sizeof probe.numberBytes) == 0;
 }
 
 void JCValueCache::age() {
@@ -55,15 +56,14 @@ Value JCValueCache::objectFor(JCTokenValue& token) {
   std::size_t bucket = token.hash & (kItemCount - 1);
   const std::size_t step = token.length + static_cast<std::size_t>(token.type) + 3;
   for (std::size_t x = 0; x < 4; ++x) {
-    Item& item = items_[bucket];
-    if (item.object.isAbsent()) {
+    if (probes_[bucket].type == JCValueType::None) {
       place = static_cast<int>(bucket);
       break;
     }
-    if (matches(item, token)) {
+    if (matches(bucket, token)) {
       ages_[bucket] = static_cast<std::uint8_t>(ages_[bucket] * 2 + 1);
       token.cacheItem = static_cast<int>(bucket);
-      return item.object;
+      return items_[bucket].object;
     }
     if (place < 0) {
       if (ages_[bucket] == 0) {
@@ -81,12 +81,13 @@ Value JCValueCache::objectFor(JCTokenValue& token) {
   if (place >= 0 && !object.isAbsent()) {
     Item& item = items_[static_cast<std::size_t>(place)];
     item.object = object;
-    item.hash = token.hash;
     item.keyHash = 0;
-    item.length = token.length;
-    item.type = token.type;
-    item.numberBytes = 0;
-    if (token.type != JCValueType::String) std::memcpy(&item.numberBytes, token.bytes, sizeof item.numberBytes);
+    Probe& probe = probes_[static_cast<std::size_t>(place)];
+    probe.hash = token.hash;
+    probe.length = static_cast<std::uint8_t>(token.length);
+    probe.type = token.type;
+    probe.numberBytes = 0;
+    if (token.type != JCValueType::String) std::memcpy(&probe.numberBytes, token.bytes, sizeof probe.numberBytes);
     ages_[static_cast<std::size_t>(place)] = 0;
     token.cacheItem = place;
   }
@@ -95,6 +96,7 @@ Value JCValueCache::objectFor(JCTokenValue& token) {
 
 void JCValueCache::clear() {
   for (auto& item : items_) item = Item{};
+  probes_.fill(Probe{});
   ages_.fill(0);
 }
 

@@ -60,18 +60,23 @@ class JCValueCache final {
   void clear();
 
  private:
-  struct Item {
-    platform::Value object;  // absent: empty bucket
+  // What a probe compares, kept apart from the values in a small dense
+  // array so that probing touches little memory.
+  struct Probe {
     std::uint32_t hash = 0;
-    std::uint32_t keyHash = 0;
-    std::size_t length = 0;
-    JCValueType type = JCValueType::None;
-    std::uint64_t numberBytes = 0;  // the 8 bytes of a number; strings compare with the object's text
+    std::uint8_t length = 0;
+    JCValueType type = JCValueType::None;  // None: empty bucket
+    std::uint64_t numberBytes = 0;         // the 8 bytes of a number
+  };
+  struct Item {
+    platform::Value object;
+    std::uint32_t keyHash = 0;  // 0 until a dictionary needs it
   };
 
-  bool matches(const Item& item, const JCTokenValue& token) const;
+  bool matches(std::size_t bucket, const JCTokenValue& token) const;
   void age();
 
+  std::array<Probe, kItemCount> probes_{};
   std::array<Item, kItemCount> items_;
   std::array<std::uint8_t, kItemCount> ages_{};
   std::uint32_t prngLfsr_ = 1;
