@@ -147,6 +147,17 @@ std::optional<platform::Data> SGSaveFile::getDataFromDocumentPath(const std::str
   return FileManager::defaultManager().contentsAtPath(path);
 }
 
+void SGSaveFile::writeImage(const std::shared_ptr<platform::Image>& picture, const std::string& path) {
+  if (!picture) return;
+  if (auto png = platform::ImagePNGRepresentation(*picture)) writeData(*png, path);
+}
+
+std::shared_ptr<platform::Image> SGSaveFile::getImageFromDocumentPath(const std::string& path) {
+  auto data = getDataFromDocumentPath(path);
+  if (!data) return nullptr;
+  return platform::Image::imageWithData(*data);
+}
+
 void SGSaveFile::writeArray(const platform::ArrayRef& array, const std::string& path) {
   if (!array) return;
   ensureParentFolder(path);

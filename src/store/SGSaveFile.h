@@ -18,6 +18,7 @@
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/value.h"
+#include "platform/ui/image.h"
 
 namespace talvenor {
 
@@ -56,6 +57,9 @@ class SGSaveFile final {
   static std::optional<std::string> getStringFromDocumentPath(const std::string& path);
   static void writeData(const platform::Data& bytes, const std::string& path);
   static std::optional<platform::Data> getDataFromDocumentPath(const std::string& path);
+  // A picture is stored as its PNG encoding.
+  static void writeImage(const std::shared_ptr<platform::Image>& picture, const std::string& path);
+  static std::shared_ptr<platform::Image> getImageFromDocumentPath(const std::string& path);
   static void writeArray(const platform::ArrayRef& array, const std::string& path);
   static platform::ArrayRef getArrayFromDocumentPath(const std::string& path);
   static void writeDictionary(const platform::DictionaryRef& dictionary, const std::string& path);

@@ -124,6 +124,29 @@ TEST_F(SGSaveFileTest, TextAndBytesRoundTripAndCreateTheirFolder) {
   EXPECT_FALSE(SGSaveFile::isFileExists(binary + "/inside"));
 }
 
+TEST_F(SGSaveFileTest, PicturesAreStoredAsPng) {
+  std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  auto picture = platform::Image::imageWithPixels(2, 2, pixels);
+  std::string path = sandbox().documents() + "/pics/p.png";
+  SGSaveFile::writeImage(picture, path);
+  auto bytes = SGSaveFile::getDataFromDocumentPath(path);
+  ASSERT_TRUE(bytes);
+  ASSERT_GE(bytes->size(), 8u);
+  EXPECT_EQ((*bytes)[1], 'P');  // the PNG signature
+  EXPECT_EQ((*bytes)[2], 'N');
+  auto back = SGSaveFile::getImageFromDocumentPath(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixelWidth(), 2);
+  EXPECT_EQ(back->pixelHeight(), 2);
+  EXPECT_EQ(back->rgba(), pixels);
+
+  SGSaveFile::writeString("not a picture", sandbox().documents() + "/bad.png");
+  EXPECT_EQ(SGSaveFile::getImageFromDocumentPath(sandbox().documents() + "/bad.png"), nullptr);
+  EXPECT_EQ(SGSaveFile::getImageFromDocumentPath(sandbox().documents() + "/none.png"), nullptr);
+  SGSaveFile::writeImage(nullptr, sandbox().documents() + "/null.png");
+  EXPECT_FALSE(SGSaveFile::isFileExists(sandbox().documents() + "/null.png"));
+}
+
 TEST_F(SGSaveFileTest, ArraysAndDictionariesComeBackMutable) {
   std::string arrayPath = sandbox().documents() + "/lists/list.plist";
   std::string dictPath = sandbox().documents() + "/dicts/dict.plist";
