@@ -168,6 +168,13 @@ TEST(DomXMLDocument, SerialisesAndRebuildsAroundARootElement) {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list><item>one</item></list>\n");
   document->setVersion(std::nullopt);
   EXPECT_TRUE(document->XMLData());
+
+  auto parsed = DomXMLDocument::initWithXMLString("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", 0, nullptr);
+  ASSERT_TRUE(parsed);
+  parsed->setCharacterEncoding("UTF-8");
+  parsed->setVersion("1.1");
+  data = parsed->XMLData();
+  EXPECT_EQ(std::string(data->begin(), data->end()), "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<a/>\n");
   EXPECT_EQ(document->description().rfind("DomXMLDocument 0x", 0), 0u);
   EXPECT_FALSE(DomXMLElement::initWithXMLString("", nullptr));
 }

@@ -48,6 +48,10 @@ TEST(DomXMLNamespaces, NamesPrefixesAndUris) {
 
   EXPECT_EQ(names(feed->namespaces()), (std::vector<std::string>{"", "m", "x"}));
   EXPECT_EQ(feed->namespaces()[1]->stringValue(), "urn:media");
+  EXPECT_EQ(feed->namespaces()[1]->XMLString(), "xmlns:m=\"urn:media\"");
+  EXPECT_EQ(feed->namespaces()[1]->prefix(), "");
+  EXPECT_EQ(feed->namespaces()[1]->URI(), std::nullopt);
+  EXPECT_TRUE(feed->namespaces()[1]->children().empty());
   EXPECT_EQ(feed->resolvePrefixForNamespaceURI("urn:media"), "m");
   EXPECT_EQ(feed->resolvePrefixForNamespaceURI("urn:atom"), "");
   EXPECT_EQ(feed->resolvePrefixForNamespaceURI("urn:none"), std::nullopt);
@@ -131,6 +135,15 @@ TEST(DomXMLNamespaces, XPathOnAStandaloneElementUsesATemporaryDocument) {
   EXPECT_EQ(element->XMLNode()->doc, nullptr);
   EXPECT_EQ(element->XMLNode()->parent, nullptr);
   EXPECT_EQ((*found)[1]->stringValue(), "2");
+
+  // Loose nodes of other kinds are their own top.
+  for (const DomXMLNodeRef& loose : {DomXMLNode::attributeWithName("k", "v"), DomXMLNode::textWithStringValue("t")}) {
+    auto self = loose->nodesForXPath(".", nullptr);
+    ASSERT_TRUE(self);
+    ASSERT_EQ(self->size(), 1u);
+    EXPECT_EQ((*self)[0]->XMLNode(), loose->XMLNode());
+    EXPECT_EQ(loose->XMLNode()->doc, nullptr);
+  }
 }
 
 TEST(DomXMLNamespaces, GraftingIntoADocumentThatDeclaresTheNamespaceDropsTheDuplicate) {
