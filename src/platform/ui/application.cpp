@@ -1,0 +1,199 @@
+#include "platform/ui/application.h"
+
+#include <algorithm>
+
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/device.h"
+#include "platform/ui/installed_applications.h"
+#include "platform/ui/presented_alerts.h"
+#include "platform/ui/window.h"
+
+namespace talvenor::platform {
+
+namespace {
+std::shared_ptr<Application>& instance() {
+  static std::shared_ptr<Application> application;
+  return application;
+}
+}  // namespace
+
+std::shared_ptr<Application> Application::sharedApplication() {
+  auto& app = instance();
+  if (!app) app = std::make_shared<Application>();
+  return app;
+}
+
+void Application::reset() { instance().reset(); }
+
+Application::Application()
+    : installed_(std::make_unique<InstalledApplications>()), alerts_(std::make_unique<PresentedAlerts>()) {}
+
+Application::~Application() = default;
+
+void Application::post(const char* name) {
+  NotificationCenter::defaultCenter()->postNotificationFromSender(name, this);
+}
+
+// ---- Life cycle ----
+
+bool Application::launch(const DictionaryRef& launchOptions) {
+  auto keep = self<Application>();
+  bool answer = true;
+  if (delegate_) answer = delegate_->applicationDidFinishLaunchingWithOptions(*this, launchOptions);
+  post(kApplicationDidFinishLaunchingNotification);
+  becomeActive();
+  return answer;
+}
+
+void Application::becomeActive() {
+  if (state_ == ApplicationState::Active) return;
+  state_ = ApplicationState::Active;
+  if (delegate_) delegate_->applicationDidBecomeActive(*this);
+  post(kApplicationDidBecomeActiveNotification);
+}
+
+void Application::resignActive() {
+  if (state_ != ApplicationState::Active) return;
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->applicationWillResignActive(*this);
+  post(kApplicationWillResignActiveNotification);
+}
+
+void Application::enterBackground() {
+  resignActive();
+  if (state_ == ApplicationState::Background) return;
+  state_ = ApplicationState::Background;
+  if (delegate_) delegate_->applicationDidEnterBackground(*this);
+  post(kApplicationDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground() {
+  if (state_ == ApplicationState::Background) {
+    state_ = ApplicationState::Inactive;
+    if (delegate_) delegate_->applicationWillEnterForeground(*this);
+    post(kApplicationWillEnterForegroundNotification);
+  }
+  becomeActive();
+}
+
+void Application::terminate() {
+  if (delegate_) delegate_->applicationWillTerminate(*this);
+  post(kApplicationWillTerminateNotification);
+}
+
+bool Application::openURLFromApplication(const URL& url, const std::string& sourceApplication,
+                                         const Value& annotation) {
+  if (!delegate_) return false;
+  if (auto answer = delegate_->applicationOpenURL(*this, url, sourceApplication, annotation)) return *answer;
+  if (auto answer = delegate_->applicationHandleOpenURL(*this, url)) return *answer;
+  return false;
+}
+
+void Application::receiveRemoteNotification(const DictionaryRef& userInfo) {
+  if (delegate_) delegate_->applicationDidReceiveRemoteNotification(*this, userInfo);
+}
+
+// ---- Windows ----
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+  std::vector<std::shared_ptr<Window>> out;
+  for (auto& weak : windows_) {
+    if (auto w = weak.lock()) out.push_back(w);
+  }
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
+  return out;
+}
+
+void Application::windowBecameVisible(const std::shared_ptr<Window>& window) {
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                [&](auto& w) { return w.expired() || w.lock() == window; }),
+                 windows_.end());
+  windows_.push_back(window);
+}
+
+void Application::windowBecameHidden(const Window* window) {
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                [&](auto& w) { return w.expired() || w.lock().get() == window; }),
+                 windows_.end());
+  if (keyWindow_.lock().get() == window) keyWindow_.reset();
+}
+
+// ---- Status bar ----
+
+void Application::setStatusBarStyle(StatusBarStyle style, bool) { statusBarStyle_ = style; }
+void Application::setStatusBarHidden(bool hidden, bool) { statusBarHidden_ = hidden; }
+
+Rect Application::statusBarFrame() const {
+  if (statusBarHidden_) return Rect(0, 0, 0, 0);
+  return Rect(0, 0, Screen::mainScreen().bounds().width(), 20);
+}
+
+Rect Application::applicationFrame() const {
+  Rect screen = Screen::mainScreen().bounds();
+  double bar = statusBarFrame().height();
+  return Rect(0, bar, screen.width(), screen.height() - bar);
+}
+
+// ---- Remote notifications ----
+
+void Application::registerForRemoteNotificationTypes(unsigned types) {
+  enabledTypes_ = types;
+  std::weak_ptr<Application> weak = self<Application>();
+  RunLoop::main()->perform([weak] {
+    auto app = weak.lock();
+    if (!app || !app->delegate_) return;
+    if (app->registrationError_) {
+      app->enabledTypes_ = 0;
+      app->delegate_->applicationDidFailToRegisterForRemoteNotificationsWithError(*app, app->registrationError_);
+    } else {
+      app->delegate_->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*app, app->deviceToken_);
+    }
+  });
+}
+
+void Application::unregisterForRemoteNotifications() { enabledTypes_ = 0; }
+
+// ---- Background tasks ----
+
+BackgroundTaskIdentifier Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+  BackgroundTaskIdentifier id = nextTask_++;
+  backgroundTasks_.push_back({id, std::move(handler)});
+  return id;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+  backgroundTasks_.erase(std::remove_if(backgroundTasks_.begin(), backgroundTasks_.end(),
+                                        [&](auto& t) { return t.identifier == identifier; }),
+                         backgroundTasks_.end());
+}
+
+std::vector<BackgroundTaskIdentifier> Application::runningBackgroundTasks() const {
+  std::vector<BackgroundTaskIdentifier> out;
+  for (auto& t : backgroundTasks_) out.push_back(t.identifier);
+  return out;
+}
+
+void Application::expireBackgroundTasks() {
+  backgroundTimeRemaining_ = 0;
+  // Handlers usually end their own task; run over a copy.
+  auto tasks = backgroundTasks_;
+  for (auto& t : tasks) {
+    if (t.handler) t.handler();
+  }
+}
+
+// ---- URLs ----
+
+bool Application::canOpenURL(const URL& url) const { return !installed_->applicationForURL(url).empty(); }
+
+bool Application::openURL(const URL& url) {
+  openedURLs_.push_back(url);
+  return canOpenURL(url);
+}
+
+std::shared_ptr<Responder> Application::nextResponder() const {
+  return std::dynamic_pointer_cast<Responder>(std::const_pointer_cast<ApplicationDelegate>(delegate_));
+}
+
+}  // namespace talvenor::platform

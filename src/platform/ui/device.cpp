@@ -1,0 +1,48 @@
+#include "platform/ui/device.h"
+
+#include <cstdlib>
+
+#include "platform/foundation/notification_center.h"
+
+namespace talvenor::platform {
+
+Device& Device::currentDevice() {
+  static Device device;
+  return device;
+}
+
+double Device::systemVersionNumber() const { return std::strtod(systemVersion_.c_str(), nullptr); }
+
+void Device::setOrientation(DeviceOrientation orientation) {
+  if (orientation == orientation_) return;
+  orientation_ = orientation;
+  if (generating_ > 0) {
+    NotificationCenter::defaultCenter()->postNotificationFromSender(kDeviceOrientationDidChangeNotification, this);
+  }
+}
+
+void Device::resetToDefaults() {
+  systemName_ = "iPhone OS";
+  systemVersion_ = "7.0";
+  model_ = "iPhone";
+  name_ = "iPhone";
+  machine_ = "iPhone6,1";
+  vendorIdentifier_ = "6F2B4A4E-6C0B-4E8B-9E64-1D2C3B4A5F60";
+  idiom_ = UserInterfaceIdiom::Phone;
+  multitasking_ = true;
+  orientation_ = DeviceOrientation::Portrait;
+  generating_ = 0;
+}
+
+Screen& Screen::mainScreen() {
+  static Screen screen;
+  return screen;
+}
+
+void Screen::resetToDefaults() {
+  size_ = Size{320, 568};
+  scale_ = 2;
+  brightness_ = 0.5;
+}
+
+}  // namespace talvenor::platform

@@ -1,0 +1,83 @@
+#include "platform/ui/label.h"
+
+#include <cmath>
+#include <limits>
+
+namespace talvenor::platform {
+
+Label::Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+
+void Label::setText(std::optional<std::string> text) {
+  text_ = std::move(text);
+  attributedText_.reset();
+  setNeedsDisplay();
+}
+
+AttributedString Label::attributedText() const {
+  if (attributedText_) return *attributedText_;
+  ParagraphStyle style;
+  style.alignment = alignment_;
+  style.lineBreakMode = lineBreakMode_;
+  return AttributedString(text_.value_or(""), TextAttributes{font_, textColor_, 0, style});
+}
+
+void Label::setAttributedText(std::optional<AttributedString> text) {
+  attributedText_ = std::move(text);
+  text_ = attributedText_ ? std::optional<std::string>(attributedText_->string()) : std::nullopt;
+  setNeedsDisplay();
+}
+
+TextLayout Label::layoutText(const Rect& bounds, int numberOfLines) const {
+  TextLayoutOptions options;
+  options.width = bounds.width();
+  options.maximumLines = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : 0;
+  options.lineBreakMode = lineBreakMode_;
+  options.alignment = alignment_;
+  options.defaultFont = font_;
+  options.singleLine = numberOfLines == 1;
+  return TextLayout::layout(attributedText(), options);
+}
+
+Rect Label::textRectForBounds(const Rect& bounds, int numberOfLines) const {
+  TextLayout layout = layoutText(bounds, numberOfLines);
+  Size size = layout.size();
+  // Text is measured in whole points, as the platform rounds its rects up.
+  return Rect(bounds.origin.x, bounds.origin.y, std::min(std::ceil(size.width), bounds.width()),
+              std::min(std::ceil(size.height), bounds.height()));
+}
+
+TextLayout Label::layoutInBounds() const { return layoutText(bounds(), numberOfLines_); }
+
+void Label::drawTextInRect(const Rect& rect) {
+  DrawingContext* context = DrawingContext::current();
+  if (!context) return;
+  TextLayout layout = layoutText(rect, numberOfLines_);
+  double top = rect.origin.y + (rect.height() - layout.size().height) / 2;
+  context->saveGState();
+  context->setFont(font_);
+  context->setFillColor(highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_);
+  for (const TextLine& line : layout.lines()) {
+    context->showTextAtPoint(line.text, Point{rect.origin.x + line.origin.x, top + line.origin.y});
+  }
+  context->restoreGState();
+}
+
+void Label::drawRect(const Rect& rect) { drawTextInRect(rect); }
+
+Size Label::sizeThatFits(Size size) const {
+  double width = numberOfLines_ == 1 || size.width <= 0 ? std::numeric_limits<double>::infinity() : size.width;
+  TextLayoutOptions options;
+  options.width = width;
+  options.maximumLines = numberOfLines_ > 0 ? static_cast<std::size_t>(numberOfLines_) : 0;
+  options.lineBreakMode = lineBreakMode_;
+  options.defaultFont = font_;
+  TextLayout layout = TextLayout::layout(attributedText(), options);
+  return Size{std::ceil(layout.size().width), std::ceil(layout.size().height)};
+}
+
+void Label::describeForDump(DumpAttributes& attributes) const {
+  if (text_) attributes.emplace_back("text", *text_);
+  View::describeForDump(attributes);
+}
+
+}  // namespace talvenor::platform

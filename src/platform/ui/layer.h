@@ -1,0 +1,120 @@
+// The layer behind a view: the look that is not the view's own state
+// (corner radius, masks to bounds, opacity, border, shadow) and the
+// animations added to it. Animations are recorded, not rendered: each stays
+// on the layer, under its key, for its duration on the run loop clock and is
+// then removed, so tests can see what ran and for how long.
+//
+// The view's alpha and background colour are the layer's opacity and
+// background colour.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+
+namespace talvenor::platform {
+
+class Timer;
+
+// Transition types and subtypes ("push", "fromRight", ...) and timing
+// function names, as the platform spells them.
+inline constexpr const char* kTransitionFade = "fade";
+inline constexpr const char* kTransitionMoveIn = "moveIn";
+inline constexpr const char* kTransitionPush = "push";
+inline constexpr const char* kTransitionReveal = "reveal";
+inline constexpr const char* kTransitionFromRight = "fromRight";
+inline constexpr const char* kTransitionFromLeft = "fromLeft";
+inline constexpr const char* kTransitionFromTop = "fromTop";
+inline constexpr const char* kTransitionFromBottom = "fromBottom";
+inline constexpr const char* kTimingLinear = "linear";
+inline constexpr const char* kTimingEaseIn = "easeIn";
+inline constexpr const char* kTimingEaseOut = "easeOut";
+inline constexpr const char* kTimingEaseInEaseOut = "easeInEaseOut";
+inline constexpr const char* kTimingDefault = "default";
+
+// A recorded animation: a transition (type set) or a property animation
+// (keyPath set).
+struct LayerAnimation {
+  std::string type;            // transition type, empty for a property animation
+  std::string subtype;         // transition direction
+  std::string keyPath;         // animated property ("position", "opacity", ...)
+  double duration = 0.25;      // seconds; 0 takes the default 0.25
+  double beginTime = 0;        // delay, seconds
+  std::string timingFunction;  // timing function name
+  std::function<void(bool finished)> didStop;  // animationDidStop:finished:
+};
+
+class Layer final {
+ public:
+  Layer() = default;
+  ~Layer();
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double r) { cornerRadius_ = r; }
+  bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool on) { masksToBounds_ = on; }
+  double opacity() const { return opacity_; }
+  void setOpacity(double o) { opacity_ = o; }
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double w) { borderWidth_ = w; }
+  Color borderColor() const { return borderColor_; }
+  void setBorderColor(Color c) { borderColor_ = c; }
+  std::optional<Color> backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<Color> c) { backgroundColor_ = c; }
+  std::optional<Color> shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
+  double shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(double o) { shadowOpacity_ = o; }
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size s) { shadowOffset_ = s; }
+  double shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(double r) { shadowRadius_ = r; }
+
+  // Adds an animation under a key (a transition without a key is kept
+  // under "transition"); one already under that key stops, unfinished.
+  // It stays until its delay and duration have passed on the clock.
+  void addAnimation(LayerAnimation animation, const std::string& key);
+  const LayerAnimation* animationForKey(const std::string& key) const;
+  std::vector<std::string> animationKeys() const;
+  void removeAnimationForKey(const std::string& key);
+  // Stops every animation unfinished (view animations on this layer then
+  // complete with finished NO).
+  void removeAllAnimations();
+
+  // Every animation ever added, in order, with its key: the record tests
+  // read after the animations have ended.
+  const std::vector<std::pair<std::string, LayerAnimation>>& animationHistory() const { return history_; }
+
+ private:
+  struct Running {
+    LayerAnimation animation;
+    std::shared_ptr<Timer> timer;
+  };
+  void stop(const std::string& key, bool finished);
+
+  double cornerRadius_ = 0;
+  bool masksToBounds_ = false;
+  double opacity_ = 1;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::blackColor();
+  std::optional<Color> backgroundColor_;
+  std::optional<Color> shadowColor_;
+  double shadowOpacity_ = 0;
+  Size shadowOffset_{0, -3};
+  double shadowRadius_ = 3;
+  std::map<std::string, Running> running_;
+  std::vector<std::string> order_;  // keys in the order they were added
+  std::vector<std::pair<std::string, LayerAnimation>> history_;
+};
+
+}  // namespace talvenor::platform

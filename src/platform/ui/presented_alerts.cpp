@@ -1,0 +1,28 @@
+#include "platform/ui/presented_alerts.h"
+
+#include <algorithm>
+
+namespace talvenor::platform {
+
+bool PresentedAlerts::pressButton(const std::string& title) {
+  auto prompt = front();
+  if (!prompt) return false;
+  auto titles = prompt->promptButtonTitles();
+  auto it = std::find(titles.begin(), titles.end(), title);
+  if (it == titles.end()) return false;
+  prompt->pressButtonAtIndex(it - titles.begin());
+  return true;
+}
+
+void PresentedAlerts::add(const std::shared_ptr<PresentedPrompt>& prompt) {
+  remove(prompt.get());
+  prompts_.push_back(prompt);
+  history_.push_back(prompt);
+}
+
+void PresentedAlerts::remove(const PresentedPrompt* prompt) {
+  prompts_.erase(std::remove_if(prompts_.begin(), prompts_.end(), [&](auto& p) { return p.get() == prompt; }),
+                 prompts_.end());
+}
+
+}  // namespace talvenor::platform
