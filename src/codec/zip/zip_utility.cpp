@@ -141,7 +141,9 @@ bool Extraction::extractEntry(std::size_t index, ErrorRef* error) {
     setError(error, -3, zip_reading::Preflight{zip_reading::Refusal::UnsafeName, entry->name}.description());
     return false;
   }
-  const std::optional<platform::Date> date = zip_reading::dateFromDosDate(info.dosDate);
+  // An entry without a date (field 0) keeps the dates the file system gives.
+  const std::optional<platform::Date> date =
+      info.dosDate != 0 ? zip_reading::dateFromDosDate(info.dosDate) : std::nullopt;
   const bool isLink = !path->isDirectory && zip_reading::isSymbolicLinkEntry(entry->info);
 
   // The folder itself, or the folder that holds the file. Folders made
