@@ -78,6 +78,18 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
   return path;
 }
 
+std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
+                                          std::string_view table) const {
+  auto path = pathForResource(table.empty() ? "Localizable" : table, "strings");
+  if (path) {
+    if (DictionaryRef strings = dictionaryWithContentsOfFile(*path)) {
+      const Value& text = strings->objectForKey(key);
+      if (text.isString()) return *text.asString();
+    }
+  }
+  return std::string(value.empty() ? key : value);
+}
+
 std::vector<std::string> Bundle::pathsForResourcesOfType(std::string_view type, std::string_view directory) const {
   std::string folder = joined(path_, directory);
   type = withoutDot(type);

@@ -44,6 +44,9 @@ class Bundle final {
   // The contents of Info.plist; an empty dictionary when there is none.
   const DictionaryRef& infoDictionary() const { return info_; }
   Value objectForInfoDictionaryKey(std::string_view key) const { return info_->objectForKey(key); }
+  // The information dictionary of the current language. The application
+  // has one localization, so this is the information dictionary.
+  const DictionaryRef& localizedInfoDictionary() const { return info_; }
   // "CFBundleIdentifier", or nullopt when the bundle has none.
   std::optional<std::string> bundleIdentifier() const;
 
@@ -52,6 +55,12 @@ class Bundle final {
   // or folder.
   std::optional<std::string> pathForResource(std::string_view name, std::string_view type,
                                              std::string_view directory = {}) const;
+  // The text for `key` in the string table "<table>.strings" ("Localizable"
+  // when `table` is empty), a table kept as a property-list dictionary.
+  // When the table or the key is missing: `value` when not empty, else
+  // `key` itself.
+  std::string localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const;
+
   // The paths of every resource with the extension `type` (every resource
   // when `type` is empty), sorted.
   std::vector<std::string> pathsForResourcesOfType(std::string_view type, std::string_view directory = {}) const;

@@ -61,6 +61,29 @@ TEST_F(BundleResourceTest, PathForResourceByNameAndType) {
   EXPECT_EQ(Bundle::bundleWithPath(root_ + "/choose.html"), nullptr);
 }
 
+TEST_F(BundleResourceTest, LocalizedStringsFallBackToTheValueThenTheKey) {
+  ASSERT_TRUE(writePropertyListFile(Value(Dictionary::make({{"Cancel", Value("\u53d6\u6d88")}})),
+                                    root_ + "/HcNetworking.strings", true));
+  auto bundle = Bundle::bundleWithPath(root_);
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* table;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Cancel", "", "HcNetworking", "\u53d6\u6d88"},
+      {"Missing", "Fallback", "HcNetworking", "Fallback"},
+      {"Missing", "", "HcNetworking", "Missing"},
+      {"Cancel", "", "", "Cancel"},  // no default table here
+      {"Cancel", "", "NoSuchTable", "Cancel"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bundle->localizedStringForKey(c.key, c.value, c.table), c.expected) << c.key << " " << c.table;
+  }
+  EXPECT_EQ(bundle->localizedInfoDictionary(), bundle->infoDictionary());
+}
+
 TEST_F(BundleResourceTest, MainBundlePathCanBeMovedAtRunTime) {
   ASSERT_TRUE(writePropertyListFile(Value(Dictionary::make({{"CFBundleIdentifier", Value("test.bundle")}})),
                                     root_ + "/Info.plist", true));
