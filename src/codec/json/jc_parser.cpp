@@ -7,6 +7,10 @@
 #include <limits>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/json/jc_array.h"
 #include "codec/json/jc_parse_state.h"
 #include "codec/json/jc_utf8.h"
@@ -129,6 +133,27 @@ inline std::uint64_t stopBytes(std::uint64_t x) {
 // The first byte from p on that ends a run of string text, or end. Sets
 // *sawHigh when a byte of 0x80 or above lies before it.
 const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, bool* sawHigh) {
+  bool seen = false;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+    if (stops) {
+      const int at = __builtin_ctz(stops);
+      *sawHigh = seen || (highs & ((1u << at) - 1)) != 0;
+      return p + at;
+    }
+    seen = seen || highs != 0;
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   std::uint64_t high = 0;
   while (end - p >= 8) {
@@ -138,13 +163,13 @@ const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, boo
       const int at = __builtin_ctzll(stops) / 8;
       // Only the bytes before the stop count towards the high-byte test.
       const std::uint64_t before = at ? (x & (~0ull >> (64 - 8 * at))) : 0;
-      *sawHigh = ((high | before) & kHighs) != 0;
+      *sawHigh = seen || ((high | before) & kHighs) != 0;
       return p + at;
     }
     high |= x;
     p += 8;
   }
-  bool seen = (high & kHighs) != 0;
+  seen = seen || (high & kHighs) != 0;
   for (; p < end; ++p) {
     const std::uint8_t cls = kStringClass[*p];
     if (cls == kHigh) {

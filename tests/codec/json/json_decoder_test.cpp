@@ -152,6 +152,25 @@ TEST(JSONDecoderTest, StringsAndLiterals) {
   EXPECT_TRUE(a->objectAtIndex(7).isNull());
 }
 
+TEST(JSONDecoderTest, StringScanningAtEveryOffset) {
+  // The scanner reads strings in blocks; a byte that needs a look must be
+  // found wherever it stands in a block.
+  for (std::size_t at = 0; at < 40; ++at) {
+    SCOPED_TRACE(at);
+    const std::string before(at, 'a');
+    const std::string chinese = "中文";
+    EXPECT_EQ(decode("[\"" + before + chinese + "\"]").asArray()->objectAtIndex(0), Value(before + chinese));
+    EXPECT_EQ(decode("[\"" + chinese + before + "\\n\"]").asArray()->objectAtIndex(0), Value(chinese + before + "\n"));
+    ErrorRef error;
+    EXPECT_TRUE(decode("[\"" + before + "\x01zzzzzzzzzzzzzzzzzzzz\"]", &error).isAbsent());
+    EXPECT_EQ(error->localizedDescription(), "Invalid character < 0x20 found in string: 0x01.");
+    EXPECT_TRUE(decode("[\"" + chinese + before + "\xff" + std::string(20, 'z') + "\"]", &error).isAbsent());
+    EXPECT_EQ(error->localizedDescription(), "Illegal UTF8 sequence found in \"\" string.");
+    EXPECT_TRUE(decode("[\"" + before + "\\n" + before + "\xef\xbf\xbf" + "\"]", &error).isAbsent());
+    EXPECT_EQ(error->localizedDescription(), "Illegal UTF8 sequence found in \"\" string.");
+  }
+}
+
 TEST(JSONDecoderTest, CollectionsAreImmutableUnlessAskedFor) {
   JSONDecoder decoder;
   const std::string text = R"({"a":[1],"a":{"b":2},"c":"d"})";
