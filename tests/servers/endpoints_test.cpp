@@ -91,7 +91,7 @@ TEST_F(EndpointsTest, RegistrationAnswersOneAccountPerName) {
 TEST_F(EndpointsTest, OrderedBookListsSortPageAndFilter) {
   struct Case {
     const char* name;
-    httplib::Params fields;
+    Fields fields;
     long long count;
     std::vector<std::string> ids;
   };

@@ -45,7 +45,7 @@ void StandinTest::TearDown() {
   if (server_) server_->stop();
 }
 
-httplib::Result StandinTest::postForm(const std::string& path, const httplib::Params& fields) {
+httplib::Result StandinTest::postForm(const std::string& path, const Fields& fields) {
   std::string body;
   for (const auto& [key, value] : fields) {
     if (!body.empty()) body += '&';

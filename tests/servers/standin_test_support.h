@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/value.h"
@@ -20,8 +21,9 @@ class StandinTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  using Fields = std::vector<std::pair<std::string, std::string>>;
   // A POST of URL-encoded fields, in order.
-  httplib::Result postForm(const std::string& path, const httplib::Params& fields);
+  httplib::Result postForm(const std::string& path, const Fields& fields);
   // The parsed JSON body of a reply; absent (and a test failure) when the
   // exchange failed or the body is not JSON.
   platform::Value json(const httplib::Result& result);
