@@ -45,6 +45,7 @@ JCDictionary::JCDictionary(std::size_t capacity, bool isMutable, const JCInstanc
 
 void JCDictionary::makeSlots(std::size_t capacity) {
   capacity_ = capacity;
+  modMagic_ = capacity ? UINT64_MAX / capacity + 1 : 0;
   if (capacity <= kInlineSlots) {
     heapSlots_.reset();
     slots_ = inlineSlots_;
@@ -71,7 +72,7 @@ std::string JCDictionary::className() const { return std::string(instance_.dicti
 
 std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
   if (capacity_ == 0) return capacity_;
-  std::size_t s = hash % capacity_;
+  std::size_t s = home(hash);
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) return capacity_;
     const JCKeyedObject& entry = entries_[slots_[s] - 1];
@@ -81,7 +82,7 @@ std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
 }
 
 void JCDictionary::file(std::uint32_t hash, std::uint32_t position) {
-  std::size_t s = hash % capacity_;
+  std::size_t s = home(hash);
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) {
       slots_[s] = position + 1;
@@ -92,7 +93,7 @@ void JCDictionary::file(std::uint32_t hash, std::uint32_t position) {
 
 void JCDictionary::add(JCKeyedObject entry) {
   if (capacity_ == 0) return;
-  std::size_t s = entry.keyHash % capacity_;
+  std::size_t s = home(entry.keyHash);
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) {
       entries_.push_back(std::move(entry));
@@ -117,7 +118,7 @@ void JCDictionary::removeSlot(std::size_t slot) {
   // and its slot is pointed there.
   const auto last = static_cast<std::uint32_t>(entries_.size() - 1);
   if (position != last) {
-    std::size_t s = entries_[last].keyHash % capacity_;
+    std::size_t s = home(entries_[last].keyHash);
     for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
       if (slots_[s] == last + 1) {
         slots_[s] = position + 1;

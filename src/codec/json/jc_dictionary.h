@@ -82,6 +82,12 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   JCDictionary& operator=(const JCDictionary&) = delete;
 
  private:
+  // hash mod capacity_ by multiplication with a precomputed inverse: the
+  // division would cost more than the rest of a lookup.
+  std::size_t home(std::uint32_t hash) const {
+    const std::uint64_t lowBits = modMagic_ * hash;
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(lowBits) * capacity_) >> 64);
+  }
   // The slot after s, wrapping at the end of the table.
   std::size_t next(std::size_t s) const { return s + 1 == capacity_ ? 0 : s + 1; }
   // Index of the slot holding key, or capacity_ when absent.
@@ -98,6 +104,7 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   void noteMutation();
 
   std::size_t capacity_;
+  std::uint64_t modMagic_ = 0;  // 2^64 / capacity_, rounded up
   std::uint32_t mutations_;  // 0: immutable
   std::vector<JCKeyedObject> entries_;  // dense, in no particular order
   // Entry position + 1 per slot, 0 for an empty slot. Small tables (the
