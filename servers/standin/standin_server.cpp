@@ -91,6 +91,9 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
   httplib::Server& http = *server->http_;
   http.set_keep_alive_max_count(1000);
   http.set_keep_alive_timeout(5);
+  // Headers and body go out in separate writes; without this, delayed
+  // acknowledgements hold every small reply back by tens of milliseconds.
+  http.set_tcp_nodelay(true);
   // Multipart bodies are kept whole: the Content-Type is moved aside before
   // the body is read, so the library stores the bytes instead of parsing.
   http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {

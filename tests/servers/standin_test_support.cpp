@@ -38,6 +38,7 @@ void StandinTest::SetUp() {
   ASSERT_NE(server_, nullptr) << error;
   client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
   client_->set_keep_alive(true);
+  client_->set_tcp_nodelay(true);
 }
 
 void StandinTest::TearDown() {
