@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)target->XMLString();
     }
   }
-  (void)talvenor::xmlNode(bytes);
+  (void)talvenor::XMLParser::xmlNode(bytes);
   return 0;
 }

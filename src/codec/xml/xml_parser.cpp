@@ -146,21 +146,22 @@ void XMLParser::parserDidEndElement(const std::string&, const std::optional<std:
   if (XMLNodeRef node = currentNode_.lock()) currentNode_ = node->nodeParent();
 }
 
-XMLNodeRef xmlNode(const Data& data) {
+XMLNodeRef XMLParser::xmlNode(const Data& data) {
   XMLParser parser;
   return parser.parse(data);
 }
 
-XMLNodeList findXMLNodesWithNodeName(const Data& data, const std::string& name) {
+XMLNodeList XMLParser::findXMLNodesWithNodeName(const Data& data, const std::string& name) {
   XMLParser parser;
   return parser.findXMLNodesWithNodeName(name, data);
 }
 
-XMLNodeRef xmlNodeWithEncoding(const std::string& text, platform::Encoding encoding) {
+XMLNodeRef XMLParser::xmlNodeWithEncoding(const std::string& text, platform::Encoding encoding) {
   return xmlNode(platform::dataUsingEncoding(text, encoding).value_or(Data{}));
 }
 
-XMLNodeList findXMLNodesWithNodeName(const std::string& text, const std::string& name, platform::Encoding encoding) {
+XMLNodeList XMLParser::findXMLNodesWithNodeName(const std::string& text, const std::string& name,
+                                                platform::Encoding encoding) {
   return findXMLNodesWithNodeName(platform::dataUsingEncoding(text, encoding).value_or(Data{}), name);
 }
 

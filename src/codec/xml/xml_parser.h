@@ -4,8 +4,8 @@
 // collects the elements of one name. A parse error ends the run; what was
 // built until then is the result.
 //
-// The free functions at the end are the entry points on bytes and text:
-// each makes a fresh parser, makes one call, and drops the parser.
+// The static entry points work on bytes and on text: each makes a fresh
+// parser, makes one call, and drops the parser.
 //
 // Thread safety: none; one parser object per call, on the calling thread.
 #pragma once
@@ -22,6 +22,15 @@ namespace talvenor {
 
 class XMLParser final {
  public:
+  // Entry points on bytes and on text (the text is turned into bytes in
+  // the given encoding first; text the encoding cannot hold reads as no
+  // data).
+  static XMLNodeRef xmlNode(const platform::Data& data);
+  static XMLNodeList findXMLNodesWithNodeName(const platform::Data& data, const std::string& name);
+  static XMLNodeRef xmlNodeWithEncoding(const std::string& text, platform::Encoding encoding);
+  static XMLNodeList findXMLNodesWithNodeName(const std::string& text, const std::string& name,
+                                              platform::Encoding encoding);
+
   XMLParser() = default;
   XMLParser(const XMLParser&) = delete;
   XMLParser& operator=(const XMLParser&) = delete;
@@ -54,12 +63,5 @@ class XMLParser final {
   XMLNodeList marrNode_;
   std::string nodeName_;
 };
-
-// Entry points on bytes and on text (the text is turned into bytes in the
-// given encoding first; text the encoding cannot hold reads as no data).
-XMLNodeRef xmlNode(const platform::Data& data);
-XMLNodeList findXMLNodesWithNodeName(const platform::Data& data, const std::string& name);
-XMLNodeRef xmlNodeWithEncoding(const std::string& text, platform::Encoding encoding);
-XMLNodeList findXMLNodesWithNodeName(const std::string& text, const std::string& name, platform::Encoding encoding);
 
 }  // namespace talvenor

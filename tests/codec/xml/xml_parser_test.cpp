@@ -24,13 +24,13 @@ std::vector<std::string> values(const XMLNodeList& nodes) {
 TEST(XMLParser, DataWithoutAnElementGivesNothing) {
   for (const char* text : {"", "just text", "<?xml version=\"1.0\"?>"}) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(xmlNode(bytes(text)));
-    EXPECT_TRUE(findXMLNodesWithNodeName(bytes(text), "a").empty());
+    EXPECT_FALSE(XMLParser::xmlNode(bytes(text)));
+    EXPECT_TRUE(XMLParser::findXMLNodesWithNodeName(bytes(text), "a").empty());
   }
 }
 
 TEST(XMLParser, BuildsTheTreeWithAttributesAndDepths) {
-  XMLNodeRef root = xmlNode(bytes("<root v=\"1\"><a k=\"x\" j=\"y\"><b>leaf</b></a><a/></root>"));
+  XMLNodeRef root = XMLParser::xmlNode(bytes("<root v=\"1\"><a k=\"x\" j=\"y\"><b>leaf</b></a><a/></root>"));
   ASSERT_TRUE(root);
   EXPECT_EQ(root->nodeName(), "root");
   EXPECT_EQ(root->nodeDepth(), 0u);
@@ -47,40 +47,41 @@ TEST(XMLParser, BuildsTheTreeWithAttributesAndDepths) {
 }
 
 TEST(XMLParser, TextSplitByChildrenIsJoinedWithoutLineBreaks) {
-  XMLNodeRef root = xmlNode(bytes("<p>one<b/>\n  two\n<i/>three</p>"));
+  XMLNodeRef root = XMLParser::xmlNode(bytes("<p>one<b/>\n  two\n<i/>three</p>"));
   ASSERT_TRUE(root);
   EXPECT_EQ(root->nodeValue(), "one  twothree");
 }
 
 TEST(XMLParser, CollectsByNameInStartOrderAndFindsLevelByLevel) {
   const std::string text = "<r><x>1<x>2</x></x><y><x>3</x></y><x>4</x></r>";
-  EXPECT_EQ(values(findXMLNodesWithNodeName(bytes(text), "x")), (std::vector<std::string>{"1", "2", "3", "4"}));
-  XMLNodeRef root = xmlNode(bytes(text));
+  EXPECT_EQ(values(XMLParser::findXMLNodesWithNodeName(bytes(text), "x")),
+            (std::vector<std::string>{"1", "2", "3", "4"}));
+  XMLNodeRef root = XMLParser::xmlNode(bytes(text));
   EXPECT_EQ(values(root->findNodesWithNodeName("x")), (std::vector<std::string>{"1", "4", "2", "3"}));
-  EXPECT_TRUE(findXMLNodesWithNodeName(bytes(text), "").empty());
+  EXPECT_TRUE(XMLParser::findXMLNodesWithNodeName(bytes(text), "").empty());
 }
 
 TEST(XMLParser, BrokenDocumentsGiveWhatCameBeforeTheError) {
   const std::string text = "<r><x>1</x><x>2</x><x>3</y></r>";
-  XMLNodeRef root = xmlNode(bytes(text));
+  XMLNodeRef root = XMLParser::xmlNode(bytes(text));
   ASSERT_TRUE(root);
   EXPECT_EQ(root->children().size(), 3u);
-  EXPECT_EQ(findXMLNodesWithNodeName(bytes(text), "x").size(), 3u);
+  EXPECT_EQ(XMLParser::findXMLNodesWithNodeName(bytes(text), "x").size(), 3u);
   // An unknown entity is an error too; nothing is fetched or expanded.
-  XMLNodeRef entity = xmlNode(bytes("<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>a&e;b</r>"));
+  XMLNodeRef entity = XMLParser::xmlNode(bytes("<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>a&e;b</r>"));
   ASSERT_TRUE(entity);
   EXPECT_EQ(entity->nodeValue().value_or("").find("root:"), std::string::npos);
 }
 
 TEST(XMLParser, TextEntryPointsUseTheEncoding) {
-  XMLNodeRef root = xmlNodeWithEncoding("<r>题库</r>", platform::Encoding::UTF8);
+  XMLNodeRef root = XMLParser::xmlNodeWithEncoding("<r>题库</r>", platform::Encoding::UTF8);
   ASSERT_TRUE(root);
   EXPECT_EQ(root->nodeValue(), "题库");
-  EXPECT_EQ(findXMLNodesWithNodeName("<r><a/><a/></r>", "a", platform::Encoding::UTF8).size(), 2u);
+  EXPECT_EQ(XMLParser::findXMLNodesWithNodeName("<r><a/><a/></r>", "a", platform::Encoding::UTF8).size(), 2u);
 }
 
 TEST(XMLParser, MovingASubtreeRenumbersItsDepths) {
-  XMLNodeRef root = xmlNode(bytes("<r><a><b><c/></b></a><z/></r>"));
+  XMLNodeRef root = XMLParser::xmlNode(bytes("<r><a><b><c/></b></a><z/></r>"));
   XMLNodeRef b = root->children()[0]->children()[0];
   XMLNodeRef c = b->children()[0];
   EXPECT_EQ(c->nodeDepth(), 3u);
@@ -92,7 +93,7 @@ TEST(XMLParser, MovingASubtreeRenumbersItsDepths) {
 }
 
 TEST(XMLParser, DescriptionIndentsByDepth) {
-  XMLNodeRef root = xmlNode(bytes("<r k=\"v\"><a>t</a></r>"));
+  XMLNodeRef root = XMLParser::xmlNode(bytes("<r k=\"v\"><a>t</a></r>"));
   // Each element's text opens with its indentation, then a line break and
   // the indentation again.
   EXPECT_EQ(root->description(), "\r\n<r \"k\"=\"v\"> \r\n <a>t</a>\r\n</r>");
