@@ -229,7 +229,11 @@ struct URLConnection::Steps {
   void checkStatus() {
     if (d.ended) return;
     reportBytesSent();
-    if (d.pending) return;  // no time-out while the delegate decides
+    // No time-out while the delegate decides or while unscheduled.
+    if (d.pending || d.schedules.empty()) {
+      d.lastActivity = Clock::now();
+      return;
+    }
     double timeout = d.current.timeoutInterval();
     if (timeout > 0 && Clock::now() - d.lastActivity > timeout) {
       fail(makeURLError(NSURLErrorTimedOut, currentURL()));

@@ -1,0 +1,95 @@
+// A task of a URL session: one load of a request, as data in memory (data
+// and upload tasks) or into a file (download tasks). A task starts
+// suspended; resume() starts or continues it, suspend() holds its data
+// back, cancel() ends it with NSURLErrorCancelled.
+//
+// Observers hear every change of `state` (the old and the new value) on
+// the thread that made the change.
+//
+// Thread safety: every public member may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "platform/net/url_request.h"
+#include "platform/net/url_response.h"
+
+namespace talvenor::platform {
+
+class URLSession;
+class SessionTaskLoader;
+
+// The platform's "size not known" value for the byte counts.
+inline constexpr long long NSURLSessionTransferSizeUnknown = -1;
+
+enum class URLSessionTaskState { Running = 0, Suspended = 1, Canceling = 2, Completed = 3 };
+
+class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
+ public:
+  enum class Kind { Data, Upload, Download };
+  using StateObserver = std::function<void(URLSessionTask& task, URLSessionTaskState oldState,
+                                           URLSessionTaskState newState)>;
+
+  virtual ~URLSessionTask();
+  URLSessionTask(const URLSessionTask&) = delete;
+  URLSessionTask& operator=(const URLSessionTask&) = delete;
+
+  Kind kind() const { return kind_; }
+  unsigned long taskIdentifier() const { return identifier_; }
+  const URLRequest& originalRequest() const { return originalRequest_; }
+  URLRequest currentRequest() const;
+  URLResponseRef response() const;
+  ErrorRef error() const;
+  URLSessionTaskState state() const;
+  long long countOfBytesReceived() const;
+  long long countOfBytesSent() const;
+  long long countOfBytesExpectedToSend() const;
+  long long countOfBytesExpectedToReceive() const;
+
+  void resume();
+  void suspend();
+  void cancel();
+
+  // Returns a token for removeStateObserver.
+  std::uint64_t addStateObserver(StateObserver observer);
+  void removeStateObserver(std::uint64_t token);
+
+  struct Private;
+
+ protected:
+  URLSessionTask(Kind kind, unsigned long identifier, URLRequest request, std::weak_ptr<URLSession> session);
+
+ private:
+  friend class URLSession;
+  friend class SessionTaskLoader;
+  Kind kind_;
+  unsigned long identifier_;
+  URLRequest originalRequest_;
+  std::unique_ptr<Private> d_;
+};
+
+class URLSessionDataTask : public URLSessionTask {
+ protected:
+  using URLSessionTask::URLSessionTask;
+  friend class URLSession;
+};
+
+class URLSessionUploadTask final : public URLSessionDataTask {
+  using URLSessionDataTask::URLSessionDataTask;
+  friend class URLSession;
+};
+
+class URLSessionDownloadTask final : public URLSessionTask {
+  using URLSessionTask::URLSessionTask;
+  friend class URLSession;
+};
+
+using URLSessionTaskRef = std::shared_ptr<URLSessionTask>;
+
+}  // namespace talvenor::platform

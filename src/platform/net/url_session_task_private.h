@@ -1,0 +1,45 @@
+// The inside of a URL session task, shared by the task's own accessors and
+// the session that runs it. Not part of the public interface.
+//
+// Thread safety: fields above the marker are guarded by `mutex`; the rest
+// belong to the session's loader thread.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/net/url_connection.h"
+#include "platform/net/url_session.h"
+#include "platform/net/url_session_task.h"
+
+namespace talvenor::platform {
+
+struct URLSessionTask::Private {
+  std::mutex mutex;
+  std::weak_ptr<URLSession> session;
+  URLRequest current;
+  URLResponseRef response;
+  ErrorRef error;
+  URLSessionTaskState state = URLSessionTaskState::Suspended;
+  long long received = 0;
+  long long sent = 0;
+  long long expectedToSend = NSURLSessionTransferSizeUnknown;
+  long long expectedToReceive = NSURLSessionTransferSizeUnknown;
+  std::map<std::uint64_t, StateObserver> observers;
+  std::uint64_t nextObserverToken = 1;
+  bool started = false;
+  URLSession::DataCompletion dataCompletion;
+  URLSession::DownloadCompletion downloadCompletion;
+
+  // ---- loader thread only ----
+  URLConnectionRef connection;
+  std::shared_ptr<URLConnectionDelegate> connectionDelegate;
+  Data collected;               // body for a completion handler
+  std::FILE* file = nullptr;    // a download's temporary file
+  std::string filePath;
+  bool finished = false;        // the outcome has been reported
+};
+
+}  // namespace talvenor::platform
