@@ -1,0 +1,200 @@
+// TalvenorDB: the read-write SQLite database of one user
+// (Documents/"TalvenorDB<user id>"). It keeps the user's bank list with its
+// download state (tab_exam_offline), the questions of the papers opened in
+// online banks with the user's answers, marks and favourites
+// (tab_question_online), and the questions of papers copied out of
+// downloaded banks with the same state (tab_question_offline).
+//
+// Operations that serve both kinds of bank take a mode: "talvenor" selects
+// the online table, anything else the offline one. Type codes: the paper
+// lists and counts take 1 wrong, 2 favourites, 3 answered (or the score of
+// right answers); the question sets take 1 favourites, 2 wrong, 3 all.
+//
+// Each operation takes the instance's lock, opens the connection, runs its
+// statements and closes the connection again, except those marked "stays
+// open". A connection that cannot be opened makes an operation answer nil,
+// NO or 0; a statement SQLite rejects answers an empty result. Every value
+// is bound as a parameter, so a value holding a quote is stored as it is.
+//
+// Thread safety: the shared instance is made and dropped under the class
+// lock; an instance serializes its operations with a re-entrant lock, so
+// one operation's statements never interleave with another's. The instance
+// is shared: a caller that holds it keeps it alive across a clearDataBase
+// made on another thread.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/collections.h"
+#include "platform/foundation/value.h"
+
+namespace talvenor {
+
+class MangerCache;
+class SqlDatabase;
+class SqlDatabaseQueue;
+
+class TalvenorDB final {
+ public:
+  using Text = std::optional<std::string>;
+
+  // The shared instance; the first call makes it and sets up the file and
+  // tables of the user id, later calls ignore their argument.
+  static std::shared_ptr<TalvenorDB> sampleDataBase(std::string_view userId);
+  // Drops the shared instance, so the next sampleDataBase opens the file of
+  // the user id then given.
+  static void clearDataBase();
+
+  TalvenorDB(const TalvenorDB&) = delete;
+  TalvenorDB& operator=(const TalvenorDB&) = delete;
+  ~TalvenorDB();
+
+  const std::shared_ptr<SqlDatabase>& curDataBase() const { return curDataBase_; }
+  // Made with the database and kept; no operation uses it.
+  const std::shared_ptr<SqlDatabaseQueue>& curDataQueue() const { return curDataQueue_; }
+
+  // --- Bank list (tab_exam_offline).
+
+  // YES when the bank is listed with a name (stays open).
+  bool TableisExist(std::string_view examId);
+  // YES when the list holds a bank (stays open).
+  bool SelectFromTab_offline();
+  platform::ArrayRef ReadTheQuestionDownload();           // {exam_id}
+  platform::ArrayRef ReadTheQuestion_offlineAllExamid();  // {exam_id, status}
+  // {exam_id, exam_name, exam_q_count, status, exam_size}
+  platform::ArrayRef getTheExam_offlineFromDB();
+  // {exam_id, exam_name, exam_q_count, exam_size, status, isUpdate}
+  platform::ArrayRef getDownLoadList();
+  platform::ArrayRef SelectTheDownloadInfoForUnLogin();
+  // A newer package exists: status "4" and the given update flag.
+  void InsertUrlForTab_Offline(std::string_view isUpdate, std::string_view examId);
+  // The download is complete: status "2", update flag "0" (stays open).
+  void UpdateTab_exam_offlineStatus(std::string_view examId);
+  // Removes the listed banks' rows only (stays open).
+  void DeleteTheInsertExamWithExam_id(const platform::ArrayRef& examIds);
+  // Removes the bank's row and every question copied from it.
+  void DeleteTab_exam_offlineWithExam_id(std::string_view examId);
+  // Adds (or renames and recounts) the bank of the first element, a
+  // dictionary with "exam_id", "exam_name", "size" and "count" (stays open).
+  void insertInfoToDBWith(const platform::ArrayRef& banks);
+  // Stores the banks a sign-in reply lists ("questionID", "questionCount",
+  // "questionName") (stays open).
+  void InsertTheLoginDownLoadInfoToLogin(const platform::ArrayRef& banks);
+  // Merges a bank list ("exam_id", "exam_name", "exam_size", "exam_q_count",
+  // "status", "isUpdate"); new banks are added to the "info" list of the
+  // user's "InsertDownloadinfo" file.
+  void InsertTheDownLoadInfoToLogin(const platform::ArrayRef& banks);
+
+  // --- Online questions (tab_question_online).
+
+  // Stores the questions of the open paper: type name -> ids, or type name
+  // -> {key: id or ids} for questions that come in groups. An id already
+  // stored keeps its row.
+  void insertInfoToDataBaseOnlineWith(const std::shared_ptr<MangerCache>& cache,
+                                      const platform::DictionaryRef& allquestion);
+  // Whether the id is stored. REQUIRES: called inside an operation (it
+  // neither locks nor opens).
+  bool isExist(std::string_view questionId);
+  // Writes the answers of the cache's answer list, with its test times.
+  void updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache);
+  // One row per paper with wrong (1), favourite (2) or answered (3)
+  // questions.
+  platform::ArrayRef getWrongListWith(std::string_view examId, int type);
+  // Wrong (1) or favourite (2) questions of the paper, or the sum of the
+  // scores of its right answers (3) (type 3 stays open).
+  float getCountWithTestpaperid(std::string_view testpaperId, std::string_view examId, int type);
+  // {question_type, question_count} per type of the paper.
+  platform::ArrayRef getTestInfomationWith(std::string_view examId, std::string_view testpaperId);
+  // Type name -> ids of the paper's favourite (1), wrong (2) or all (3)
+  // questions.
+  platform::DictionaryRef getQuestionsWith(std::string_view examId, std::string_view testpaperId, int type);
+  // The stored status, none when absent or empty (stays open).
+  Text getTheQuestionMark(std::string_view questionId);
+
+  // --- Offline questions (tab_question_offline).
+
+  // Copies a paper of a downloaded bank, with its sub-questions; questions
+  // already stored keep their rows.
+  void insertQuestionToDBWith(std::string_view examId, std::string_view testpaperId);
+  // Whether the id is stored (stays open).
+  bool isQuestionEmpty(std::string_view questionId);
+  // Writes the test times of the open paper and the cache's answers.
+  void updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache);
+  // One row per paper with favourites ("我的收藏..."), wrong questions
+  // ("错题重做...") or answers ("成绩统计..."); other modules: empty.
+  platform::ArrayRef getTestPapersWithExamid(std::string_view examId, std::string_view menuType);
+  // Wrong (1) or favourite (2) questions, or the sum of the scores of the
+  // right answers (3), added as reals (type 3 stays open).
+  float getWrongOrCollectCountWithExamid(std::string_view examId, std::string_view testpaperId, int type);
+  // {question_type, question_count} per type of the paper.
+  platform::ArrayRef getTestReportWithExamid(std::string_view examId, std::string_view testpaperId);
+  int TheQuestionCountForTestpaper(std::string_view testpaperId, std::string_view questionType);
+  // Type name -> ids for the answer card of favourite (1), wrong (2) or all
+  // (3) questions; the ids of a group's sub-questions gather under the
+  // group's type name.
+  platform::DictionaryRef getAnswerCardWithExamid(std::string_view examId, std::string_view testpaperId, int type);
+  // The bank's papers; this database keeps no paper list: empty.
+  platform::ArrayRef getAllTestPaperIDWithExamid(std::string_view examId);
+
+  // --- Both modes.
+
+  int getisRightQuestionCount(std::string_view examId, std::string_view testpaperId, std::string_view questionType,
+                              std::string_view mode);
+  // Right answers of the paper (stays open).
+  int SelectTheQuestionRightCount(std::string_view examId, std::string_view testpaperId, std::string_view mode);
+  Text getAnswerWithQuestionid(std::string_view questionId, std::string_view mode);
+  // Whether the question is a favourite in that paper and bank (stays
+  // open).
+  bool getTheQuestionCollected(std::string_view questionId, std::string_view testpaperId, std::string_view examId,
+                               std::string_view mode);
+  // The stored status, none when absent or empty (stays open).
+  Text getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode);
+  // Clears the favourite ("我的收藏") or wrong ("错题重做") marks of one
+  // paper of one bank (stays open).
+  void makeTheTestpaperUncollected(std::string_view testpaperId, std::string_view examId, std::string_view mode,
+                                   std::string_view moduleName);
+
+  // --- Kept in the interface; no screen calls them.
+
+  bool isempty();  // stays open
+  bool getTheQuestionMake(std::string_view questionId, std::string_view mode);  // stays open
+  Text getTheQuestion_type(std::string_view questionId, std::string_view mode);  // stays open
+  Text getAnswerOfflineWithQuestionid(std::string_view questionId);
+  int getRightCountWithExamid(std::string_view examId, std::string_view testpaperId, std::string_view questionType);
+  platform::DictionaryRef getTestQuestionsofflineFromTestPaperod(std::string_view testpaperId,
+                                                                 std::string_view questionId);
+  // The "imgURL" of each entry of the bank's stored menu JSON (stays open).
+  platform::ArrayRef SelectImageFromTab_exam(std::string_view examId);
+  // A bank-file query this database cannot answer: empty.
+  platform::ArrayRef SelectQuemMenuFromTab_exam(std::string_view planId);
+  // The first dictionary whose "flag" text equals `flag`; none when absent.
+  platform::DictionaryRef getMenuInArr(const platform::ArrayRef& menus, std::string_view flag) const;
+  // The "ButtonAlterName" of the first dictionary whose
+  // "MenuManageButtonID" text equals `buttonId`.
+  platform::Value getANswerTimeArr(const platform::ArrayRef& buttons, std::string_view buttonId) const;
+
+ private:
+  TalvenorDB() = default;
+  void createDataBaseWith(std::string_view userId);
+  // Opens the connection when closed. REQUIRES: lock_ held.
+  bool open();
+  void close();
+  // Runs a query; the rows as dictionaries (empty when it fails).
+  platform::ArrayRef rows(std::string_view sql, std::initializer_list<platform::Value> arguments);
+  // The column's text in the last row; none without rows or for NULL.
+  Text lastText(std::string_view sql, std::initializer_list<platform::Value> arguments, std::string_view column);
+  bool update(std::string_view sql, std::initializer_list<platform::Value> arguments);
+  void insertBank(const platform::Value& examId, const platform::Value& name, const platform::Value& count,
+                  const platform::Value& size, const platform::Value& status);
+  platform::ArrayRef questionIds(std::string_view sql, std::initializer_list<platform::Value> arguments);
+
+  std::recursive_mutex lock_;  // serializes the operations
+  std::shared_ptr<SqlDatabase> curDataBase_;
+  std::shared_ptr<SqlDatabaseQueue> curDataQueue_;
+};
+
+}  // namespace talvenor

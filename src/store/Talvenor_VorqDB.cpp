@@ -1,0 +1,385 @@
+#include "store/Talvenor_VorqDB.h"
+
+#include <sqlite3.h>
+
+#include "Tools/SqlKit/sql_database.h"
+#include "Tools/SqlKit/sql_database_queue.h"
+#include "Tools/SqlKit/sql_result_set.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/locks.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/string_path.h"
+#include "store/MangerCache.h"
+#include "store/TalvenorClient.h"
+
+namespace talvenor {
+namespace {
+
+using platform::Array;
+using platform::ArrayRef;
+using platform::Dictionary;
+using platform::DictionaryRef;
+using platform::Value;
+
+constexpr const char* kBankDatabaseName = "vorq_update.db";
+constexpr const char* kDownloadedMode = "downloaded";
+constexpr const char* kOnlineMode = "talvenor";
+
+// Guarded by the class lock.
+std::shared_ptr<Talvenor_VorqDB>& instanceSlot() {
+  static std::shared_ptr<Talvenor_VorqDB> instance;
+  return instance;
+}
+
+bool isSafeComponent(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string cachesPath() { return platform::searchPathForDirectory(platform::SearchPathDirectory::Caches); }
+
+std::string text(const Value& value) { return value.isNilOrNull() ? std::string() : value.stringValue(); }
+
+}  // namespace
+
+std::shared_ptr<Talvenor_VorqDB> Talvenor_VorqDB::sampleDataBase(const Text& examId) {
+  std::lock_guard guard(platform::classLock<Talvenor_VorqDB>());
+  std::shared_ptr<Talvenor_VorqDB>& slot = instanceSlot();
+  if (!slot) {
+    std::shared_ptr<Talvenor_VorqDB> made(new Talvenor_VorqDB());
+    made->createDataBaseWith(examId);
+    slot = std::move(made);
+  }
+  return slot;
+}
+
+void Talvenor_VorqDB::clearDataBase() {
+  std::shared_ptr<Talvenor_VorqDB> dropped;  // released outside the lock
+  std::lock_guard guard(platform::classLock<Talvenor_VorqDB>());
+  dropped = std::move(instanceSlot());
+}
+
+Talvenor_VorqDB::~Talvenor_VorqDB() {
+  if (curDataBase_) curDataBase_->close();
+}
+
+void Talvenor_VorqDB::createDataBaseWith(const Text& examId) {
+  // An id that could leave the bank folders names no file: every query
+  // then answers nil.
+  if (!examId || !isSafeComponent(*examId)) return;
+  const std::string userId = TalvenorClient::getUserID();
+  if (!userId.empty() && !isSafeComponent(userId)) return;
+
+  std::shared_ptr<MangerCache> cache = MangerCache::sampleMangerCacheWith(std::nullopt);
+  const Text current = cache->str_isonline() == kDownloadedMode ? cache->str_examid_offline() : cache->str_examid();
+  const bool fileExists = current && TalvenorClient::TheFileManagerAndImagesIsExist(*current, kBankDatabaseName);
+  const bool signedIn = !userId.empty();
+
+  std::optional<std::string> path;
+  if (fileExists && signedIn) {
+    path = platform::format("%@/downloaded/%@/%@", platform::stringByAppendingPathComponent(cachesPath(), userId),
+                            *examId, kBankDatabaseName);
+  } else if (fileExists || signedIn) {
+    path = platform::stringByAppendingPathComponent(
+        cachesPath(), platform::format("downloaded/%@/%@", *examId, kBankDatabaseName));
+  }
+  // Without either, a private in-memory database: every query answers
+  // empty.
+  readOnlyFile_ = path.has_value();
+  curDataBase_ = SqlDatabase::databaseWithPath(path);
+  if (openConnection()) {
+    curDataQueue_ = SqlDatabaseQueue::databaseQueueWithPath(path);
+    cache->setStr_isonline(std::nullopt);
+  }
+}
+
+bool Talvenor_VorqDB::openConnection() {
+  if (!curDataBase_) return false;
+  if (curDataBase_->databaseExists()) return true;
+  if (!readOnlyFile_) return curDataBase_->open();
+  if (!curDataBase_->openWithFlags(SQLITE_OPEN_READONLY)) return false;
+  // The file comes from a server: its schema may not run functions or
+  // change the file through crafted views and triggers.
+  sqlite3_db_config(curDataBase_->sqliteHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  curDataBase_->executeUpdate("PRAGMA trusted_schema=OFF;");
+  return true;
+}
+
+void Talvenor_VorqDB::closeConnection() {
+  if (curDataBase_) curDataBase_->close();
+}
+
+ArrayRef Talvenor_VorqDB::rows(std::string_view sql, std::initializer_list<Value> arguments) {
+  ArrayRef result = Array::make();
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, Array::make(std::vector<Value>(arguments)));
+  while (set && set->next()) result->addObject(set->resultDictionary());
+  return result;
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::lastText(std::string_view sql, std::initializer_list<Value> arguments,
+                                                std::string_view column) {
+  Text last;
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, Array::make(std::vector<Value>(arguments)));
+  while (set && set->next()) last = set->stringForColumn(column);
+  return last;
+}
+
+ArrayRef Talvenor_VorqDB::papersNamed(const ArrayRef& planRows) {
+  ArrayRef papers = Array::make();
+  for (const Value& row : *planRows) {
+    DictionaryRef plan = row.asDictionary();
+    if (!plan) continue;
+    ArrayRef named = rows("SELECT PaperName, ExamPaperID FROM tb_E_ExamPaper WHERE ExamPaperId=?;",
+                          {plan->objectForKey("PaperID")});
+    papers->addObjectsFromArray(*named);
+  }
+  return papers;
+}
+
+ArrayRef Talvenor_VorqDB::SelectQuemMenuFromTab_exam(std::string_view planId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  ArrayRef menus = rows(
+      "SELECT Name,ImageUrl,tb_dic_MenuManageID,QuePLanID,Flag,ModuleName FROM tb_L_QueMenu where QuePLanID=? "
+      "ORDER BY 'Order' ASC;",
+      {Value(planId)});
+  closeConnection();
+  return menus;
+}
+
+ArrayRef Talvenor_VorqDB::getMenuDirectoryWithFlag(std::string_view flag) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  return rows(
+      "SELECT Name, ParentId, ClassTypeid, ChildState FROM Tb_E_ChapterClassTypeID WHERE Flag=? AND Deep='1' "
+      "ORDER BY 'OrdetList' ASC;",
+      {Value(flag)});
+}
+
+ArrayRef Talvenor_VorqDB::SelectTheParentFrom(std::string_view chapterId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  return rows(
+      "SELECT Name, ClassTypeid,ChildState FROM Tb_E_ChapterClassTypeID WHERE ParentId=? ORDER BY 'OrdetList' ASC;",
+      {Value(chapterId)});
+}
+
+ArrayRef Talvenor_VorqDB::getTestPapersWithFlag(std::string_view flag) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  return papersNamed(rows("SELECT PaperID FROM tb_l_DownPaperQuePlan WHERE Flag=?;", {Value(flag)}));
+}
+
+ArrayRef Talvenor_VorqDB::SelectThePaperNameFromTable(std::string_view chapterId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  return papersNamed(
+      rows("SELECT PaperID FROM tb_l_DownPaperQuePlan WHERE ClassTypeid=? ORDER BY 'Order' ASC;", {Value(chapterId)}));
+}
+
+DictionaryRef Talvenor_VorqDB::getTestQuestionsofflineFromTestPaperod(std::string_view /*ignored*/,
+                                                                      std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  DictionaryRef merged = Dictionary::make();
+  ArrayRef found = rows(
+      "SELECT QuestionID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,AnswerNum,SelectAnswer,"
+      "SelectAnswerScore,StandardAnswer,QuestionContent,QuestionAnalysis,VideoPath FROM tb_E_Question WHERE "
+      "QuestionID=? ORDER BY 'Order' ASC;",
+      {Value(questionId)});
+  for (const Value& row : *found) merged->addEntriesFromDictionary(*row.asDictionary());
+  closeConnection();
+  return merged;
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::SelectTheQuestionTypeWith(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  return lastText("SELECT QuestionBaseTypeCode FROM tb_E_Question WHERE QuestionID=?;", {Value(questionId)},
+                  "QuestionBaseTypeCode");
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::TheQuestionTypeSon(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  Text type = SelectTheQuestionTypeWith(questionId);
+  closeConnection();
+  return type;
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::TheQuestionContentFrom(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  return lastText("SELECT QuestionContent FROM tb_E_Question WHERE QuestionID=?;", {Value(questionId)},
+                  "QuestionContent");
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::GetTheNameForTittle(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  Value typeId;
+  ArrayRef own = rows("SELECT QuestionTypeID,PID FROM tb_E_Question WHERE QuestionID=?;", {Value(questionId)});
+  for (const Value& row : *own) {
+    DictionaryRef question = row.asDictionary();
+    typeId = question->objectForKey("QuestionTypeID");
+    const Value& parent = question->objectForKey("PID");
+    if (text(parent) != "0") {
+      ArrayRef group = rows("SELECT QuestionTypeID FROM tb_E_Question WHERE QuestionID=?;", {parent});
+      for (const Value& groupRow : *group) typeId = groupRow.asDictionary()->objectForKey("QuestionTypeID");
+    }
+  }
+  Text name = lastText("SELECT Name FROM tb_Dic_QuestionType WHERE QuestionTypeID=?;", {typeId}, "Name");
+  closeConnection();
+  return name;
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::getTheTypeNameFor(std::string_view typeId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  return lastText("SELECT Name FROM tb_Dic_QuestionType WHERE QuestionTypeID=?;", {Value(typeId)}, "Name");
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::TheTestPaperName(std::string_view paperId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  return lastText("SELECT PaperName FROM tb_E_ExamPaper WHERE ExamPaperID=?;", {Value(paperId)}, "PaperName");
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::GetTheFlagFrom(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  Text flag;
+  ArrayRef papers = rows("SELECT PaperID FROM tb_E_ExamPaperNodeQuestion WHERE QuestionID=?;", {Value(questionId)});
+  for (const Value& paper : *papers) {
+    Text found = lastText("SELECT Flag FROM tb_l_DownPaperQuePlan WHERE PaperID=?;",
+                          {paper.asDictionary()->objectForKey("PaperID")}, "Flag");
+    if (found) flag = found;
+  }
+  return flag;
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::getTheChapterName(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  Text name;
+  ArrayRef papers = rows("SELECT PaperID FROM tb_E_ExamPaperNodeQuestion WHERE QuestionID=?;", {Value(questionId)});
+  for (const Value& paper : *papers) {
+    ArrayRef flags =
+        rows("SELECT Flag FROM tb_l_DownPaperQuePlan WHERE PaperID=?;", {paper.asDictionary()->objectForKey("PaperID")});
+    for (const Value& flag : *flags) {
+      Text found = lastText("SELECT Name FROM tb_L_QueMenu WHERE Flag=?;", {flag.asDictionary()->objectForKey("Flag")},
+                            "Name");
+      if (found) name = found;
+    }
+  }
+  return name;
+}
+
+ArrayRef Talvenor_VorqDB::GetTheQuestion(std::string_view /*ignored*/, std::string_view paperId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  ArrayRef questions = Array::make();
+  ArrayRef listed = rows("SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=? ORDER BY 'ListOrder' ASC;",
+                         {Value(paperId)});
+  for (const Value& entry : *listed) {
+    const Value& questionId = entry.asDictionary()->objectForKey("QuestionID");
+    questions->addObjectsFromArray(*rows(
+        "SELECT QUESTIONID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,"
+        "SelectAnswerScore,StandardAnswer,QuestionAnalysis,QuestionContent,VideoPath FROM tb_E_Question WHERE "
+        "QUESTIONID=? OR PID=? ORDER BY 'ListOrder';",
+        {questionId, questionId}));
+  }
+  return questions;
+}
+
+DictionaryRef Talvenor_VorqDB::getAnswerCardWithExamid(std::string_view /*ignored*/, std::string_view paperId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  ArrayRef keys = Array::make();
+  DictionaryRef questionsByNode = Dictionary::make();
+  ArrayRef nodes = rows(
+      "SELECT PaperNodeID,PaperNodeName,ListOrder FROM tb_E_ExamPaperNode WHERE PaperID=? ORDER BY ListOrder ASC;",
+      {Value(paperId)});
+  for (const Value& nodeRow : *nodes) {
+    DictionaryRef node = nodeRow.asDictionary();
+    const Value& nodeName = node->objectForKey("PaperNodeName");
+    keys->addObject(nodeName);
+    ArrayRef ids = Array::make();
+    ArrayRef listed = rows(
+        "SELECT e.QuestionID,q.PID,q.QuestionBaseTypeCode FROM tb_E_ExamPaperNodeQuestion e INNER JOIN tb_E_Question "
+        "q ON  e.QuestionID = q.QuestionID WHERE e.PaperID=? AND e.PaperNodeID=? ORDER BY e.ListOrder",
+        {Value(paperId), node->objectForKey("PaperNodeID")});
+    for (const Value& questionRow : *listed) {
+      DictionaryRef question = questionRow.asDictionary();
+      const Value& questionId = question->objectForKey("QuestionID");
+      if (text(question->objectForKey("PID")) == "0" &&
+          text(question->objectForKey("QuestionBaseTypeCode")) == "compose") {
+        ids->addObjectsFromArray(*getComposeSmallQuestionWithPID(text(questionId)));
+      } else {
+        ids->addObject(questionId);
+      }
+    }
+    questionsByNode->setObject(ids, text(nodeName));
+  }
+  closeConnection();
+  return Dictionary::make({{"allkeys", keys}, {"allquestion", questionsByNode}});
+}
+
+ArrayRef Talvenor_VorqDB::getComposeSmallQuestionWithPID(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  ArrayRef ids = Array::make();
+  ArrayRef found = rows(
+      "SELECT QuestionID,PID,QuestionBaseTypeCode FROM tb_E_Question WHERE PID=? ORDER BY 'ListOrder' ASC;",
+      {Value(questionId)});
+  for (const Value& row : *found) {
+    DictionaryRef question = row.asDictionary();
+    const bool topLevelComposite = text(question->objectForKey("PID")) == "0" &&
+                                   text(question->objectForKey("QuestionBaseTypeCode")) == "compose";
+    if (!topLevelComposite) ids->addObject(question->objectForKey("QuestionID"));
+  }
+  return ids;
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::TheNameForTheAnswerCard(std::string_view nodeId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  Text name = lastText("SELECT PaperNodeName FROM tb_E_ExamPaperNode WHERE PaperNodeID=?;", {Value(nodeId)},
+                       "PaperNodeName");
+  closeConnection();
+  return name;
+}
+
+ArrayRef Talvenor_VorqDB::getTestPapersWithExamid(std::string_view flag, std::string_view /*ignored*/) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  ArrayRef papers = getTheNameForChapter(rows("SELECT PaperID FROM tb_l_DownPaperQuePlan WHERE Flag=?;", {Value(flag)}));
+  closeConnection();
+  return papers;
+}
+
+ArrayRef Talvenor_VorqDB::getTheNameForChapter(const ArrayRef& papers) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  ArrayRef named = Array::make();
+  if (!papers) return named;
+  for (const Value& paper : *papers) {
+    DictionaryRef entry = paper.asDictionary();
+    if (!entry) continue;
+    named->addObjectsFromArray(*rows("SELECT PaperName,ExamPaperID FROM tb_E_ExamPaper WHERE ExamPaperId=?;",
+                                     {entry->objectForKey("PaperID")}));
+  }
+  return named;
+}
+
+Talvenor_VorqDB::Text Talvenor_VorqDB::getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return std::nullopt;
+  const char* sql = mode == kOnlineMode ? "SELECT status FROM tab_question_online WHERE question_id=?;"
+                                        : "SELECT status FROM tab_question_offline WHERE question_id=?;";
+  Text status = lastText(sql, {Value(questionId)}, "status");
+  if (status && status->empty()) return std::nullopt;
+  return status;
+}
+
+}  // namespace talvenor

@@ -1,0 +1,121 @@
+// Talvenor_VorqDB: the reader of a downloaded question bank's database
+// ("vorq_update.db" in the bank folder). One shared instance is bound to one
+// bank at a time and answers the practice screens' questions about menus,
+// chapters, papers, question rows and the answer card. It never writes: the
+// file is opened read-only (a missing file is never created), in SQLite's
+// defensive mode with untrusted schema objects, since it comes from a
+// server.
+//
+// Arguments are bound as parameters. Order clauses that name a column in
+// single quotes sort by a constant, so those rows come in storage order;
+// only the answer card sorts for real.
+//
+// A query answers nil (nullptr or none) when the connection cannot be
+// opened, and an empty list or none when its statement fails.
+//
+// Thread safety: making and dropping the shared instance are serialized by
+// the class lock; every query holds the instance's re-entrant lock for its
+// whole run. The instance is shared: a caller that holds it keeps it alive
+// (and its connection open) across a clearDataBase made by another thread.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/collections.h"
+#include "platform/foundation/value.h"
+
+namespace talvenor {
+
+class SqlDatabase;
+class SqlDatabaseQueue;
+
+class Talvenor_VorqDB final {
+ public:
+  using Text = std::optional<std::string>;
+
+  // The shared instance, made and bound to the bank on the first call; the
+  // argument of later calls is ignored.
+  static std::shared_ptr<Talvenor_VorqDB> sampleDataBase(const Text& examId);
+  // Forgets the shared instance, so the next sampleDataBase binds anew.
+  static void clearDataBase();
+
+  Talvenor_VorqDB(const Talvenor_VorqDB&) = delete;
+  Talvenor_VorqDB& operator=(const Talvenor_VorqDB&) = delete;
+  ~Talvenor_VorqDB();
+
+  const std::shared_ptr<SqlDatabase>& curDataBase() const { return curDataBase_; }
+  // Made with the connection and kept; no query uses it.
+  const std::shared_ptr<SqlDatabaseQueue>& curDataQueue() const { return curDataQueue_; }
+
+  // The bank's menu entries (closes the connection).
+  platform::ArrayRef SelectQuemMenuFromTab_exam(std::string_view planId);
+  // Top-level chapters of a menu flag.
+  platform::ArrayRef getMenuDirectoryWithFlag(std::string_view flag);
+  // Sub-chapters of a chapter.
+  platform::ArrayRef SelectTheParentFrom(std::string_view chapterId);
+  // {PaperName, ExamPaperID} of the papers of a menu flag, in plan order.
+  platform::ArrayRef getTestPapersWithFlag(std::string_view flag);
+  // {PaperName, ExamPaperID} of the papers of a chapter.
+  platform::ArrayRef SelectThePaperNameFromTable(std::string_view chapterId);
+  // Every column of the question's rows merged, the last row winning
+  // (closes the connection).
+  platform::DictionaryRef getTestQuestionsofflineFromTestPaperod(std::string_view ignored,
+                                                                 std::string_view questionId);
+  Text SelectTheQuestionTypeWith(std::string_view questionId);
+  // As SelectTheQuestionTypeWith, and closes the connection.
+  Text TheQuestionTypeSon(std::string_view questionId);
+  Text TheQuestionContentFrom(std::string_view questionId);
+  // The type name shown as the question's title: its own type's name, or
+  // its group's for a sub-question (closes the connection).
+  Text GetTheNameForTittle(std::string_view questionId);
+  Text getTheTypeNameFor(std::string_view typeId);
+  Text TheTestPaperName(std::string_view paperId);
+  // The plan flag of the question's paper (the last found).
+  Text GetTheFlagFrom(std::string_view questionId);
+  // The menu name of the question's paper (the last found).
+  Text getTheChapterName(std::string_view questionId);
+  // Every question of the paper, each followed by its sub-questions, keyed
+  // QUESTIONID, QuestionCode, PID, QuestionTypeID, QuestionBaseTypeCode,
+  // QuestionScore, SelectAnswer, SelectAnswerScore, StandardAnswer,
+  // QuestionAnalysis, QuestionContent, VideoPath.
+  platform::ArrayRef GetTheQuestion(std::string_view ignored, std::string_view paperId);
+  // {"allkeys": node names in ListOrder, "allquestion": node name -> ids},
+  // a composite question standing as its sub-questions (closes the
+  // connection).
+  platform::DictionaryRef getAnswerCardWithExamid(std::string_view ignored, std::string_view paperId);
+  // The ids of a composite question's sub-questions.
+  platform::ArrayRef getComposeSmallQuestionWithPID(std::string_view questionId);
+  // The name of an answer-card node (closes the connection).
+  Text TheNameForTheAnswerCard(std::string_view nodeId);
+  // {PaperName, ExamPaperID} of the papers of a menu flag (closes the
+  // connection).
+  platform::ArrayRef getTestPapersWithExamid(std::string_view flag, std::string_view ignored);
+  // {PaperName, ExamPaperID} for each {PaperID} of the list.
+  platform::ArrayRef getTheNameForChapter(const platform::ArrayRef& papers);
+  // A status from the per-user database's tables, which a bank file does
+  // not hold: none in practice.
+  Text getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode);
+
+ private:
+  Talvenor_VorqDB() = default;
+  void createDataBaseWith(const Text& examId);
+  // Opens the connection when it is closed; false when it cannot be.
+  bool openConnection();
+  void closeConnection();
+  // Rows of a query as dictionaries; empty when the statement fails.
+  platform::ArrayRef rows(std::string_view sql, std::initializer_list<platform::Value> arguments);
+  // The column's text in the last row; none without rows.
+  Text lastText(std::string_view sql, std::initializer_list<platform::Value> arguments, std::string_view column);
+  platform::ArrayRef papersNamed(const platform::ArrayRef& planRows);
+
+  std::recursive_mutex lock_;  // serializes the queries
+  std::shared_ptr<SqlDatabase> curDataBase_;
+  std::shared_ptr<SqlDatabaseQueue> curDataQueue_;
+  bool readOnlyFile_ = false;  // a bank file, opened read-only and defensive
+};
+
+}  // namespace talvenor
