@@ -818,13 +818,12 @@ Value JCParseState::parseDictionary(std::size_t depth) {
     const std::size_t entryIndex = entryStack_.size();
     entryStack_.emplace_back();
     {
-      Value key = cache_.objectFor(token_.value);
-      if (!key.isString()) {
-        recordError("Internal error: Key == NULL.");
-        return fail();
-      }
       JCKeyedObject& entry = entryStack_.back();
-      entry.key = *key.asString();
+      if (const Value* cached = cache_.cachedObject(token_.value)) {
+        entry.key = *cached->asString();
+      } else {
+        entry.key.assign(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
+      }
       const int item = token_.value.cacheItem;
       if (item >= 0 && cache_.keyHash(item) != 0) {
         entry.keyHash = cache_.keyHash(item);

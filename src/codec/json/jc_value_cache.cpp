@@ -48,9 +48,13 @@ void JCValueCache::age() {
 }
 
 Value JCValueCache::objectFor(JCTokenValue& token) {
+  if (const Value* cached = cachedObject(token)) return *cached;
+  return makeObject(token);
+}
+
+const Value* JCValueCache::cachedObject(JCTokenValue& token) {
   token.cacheItem = -1;
-  if (token.type == JCValueType::String && (token.length == 0 || token.length > kLongestCachedString))
-    return makeObject(token);
+  if (token.type == JCValueType::String && (token.length == 0 || token.length > kLongestCachedString)) return nullptr;
 
   int place = -1;
   std::size_t bucket = token.hash & (kItemCount - 1);
@@ -63,7 +67,7 @@ Value JCValueCache::objectFor(JCTokenValue& token) {
     if (matches(bucket, token)) {
       ages_[bucket] = static_cast<std::uint8_t>(ages_[bucket] * 2 + 1);
       token.cacheItem = static_cast<int>(bucket);
-      return items_[bucket].object;
+      return &items_[bucket].object;
     }
     if (place < 0) {
       if (ages_[bucket] == 0) {
@@ -76,22 +80,22 @@ Value JCValueCache::objectFor(JCTokenValue& token) {
     }
     bucket = (token.hash + (x + 1) * step) & (kItemCount - 1);
   }
+  if (place < 0) return nullptr;
 
-  Value object = makeObject(token);
-  if (place >= 0 && !object.isAbsent()) {
-    Item& item = items_[static_cast<std::size_t>(place)];
-    item.object = object;
-    item.keyHash = 0;
-    Probe& probe = probes_[static_cast<std::size_t>(place)];
-    probe.hash = token.hash;
-    probe.length = static_cast<std::uint8_t>(token.length);
-    probe.type = token.type;
-    probe.numberBytes = 0;
-    if (token.type != JCValueType::String) std::memcpy(&probe.numberBytes, token.bytes, sizeof probe.numberBytes);
-    ages_[static_cast<std::size_t>(place)] = 0;
-    token.cacheItem = place;
-  }
-  return object;
+  // No match: the value is made in the chosen bucket, replacing what was
+  // there.
+  Item& item = items_[static_cast<std::size_t>(place)];
+  item.object = makeObject(token);
+  item.keyHash = 0;
+  Probe& probe = probes_[static_cast<std::size_t>(place)];
+  probe.hash = token.hash;
+  probe.length = static_cast<std::uint8_t>(token.length);
+  probe.type = token.type;
+  probe.numberBytes = 0;
+  if (token.type != JCValueType::String) std::memcpy(&probe.numberBytes, token.bytes, sizeof probe.numberBytes);
+  ages_[static_cast<std::size_t>(place)] = 0;
+  token.cacheItem = place;
+  return &item.object;
 }
 
 void JCValueCache::clear() {

@@ -51,6 +51,9 @@ class JCValueCache final {
   // The value for a string or number token; sets token.cacheItem. Empty
   // and long strings never touch the cache.
   platform::Value objectFor(JCTokenValue& token);
+  // The cached value for the token, stored now when it was missing and a
+  // bucket could take it; null for a value the cache does not keep.
+  const platform::Value* cachedObject(JCTokenValue& token);
 
   // The key hash remembered in a bucket, 0 when not known yet.
   std::uint32_t keyHash(int item) const { return items_[static_cast<std::size_t>(item)].keyHash; }
