@@ -61,6 +61,24 @@ bool hasText(const std::optional<std::string>& value) { return value && !value->
 
 std::string textOf(const Value& value) { return value.isNilOrNull() ? std::string() : value.stringValue(); }
 
+// Bound arguments; an absent value binds NULL, as a missing reply field
+// did.
+ArrayRef argumentsOf(std::initializer_list<Value> arguments) {
+  ArrayRef bound = Array::make();
+  for (const Value& argument : arguments) bound->addObject(argument.isAbsent() ? Value::null() : argument);
+  return bound;
+}
+
+// A row's value under a column name in any case: the bank reader's rows
+// carry the names SQLite reports, whatever case its query used.
+Value columnValue(const DictionaryRef& row, std::string_view name) {
+  Value found;
+  row->forEach([&](const std::string& key, const Value& value) {
+    if (found.isAbsent() && platform::caseInsensitiveCompare(key, name) == 0) found = value;
+  });
+  return found;
+}
+
 std::string decimal(std::size_t count) { return platform::format("%lu", static_cast<unsigned long>(count)); }
 
 }  // namespace
@@ -114,7 +132,7 @@ void TalvenorDB::close() {
 
 ArrayRef TalvenorDB::rows(std::string_view sql, std::initializer_list<Value> arguments) {
   ArrayRef result = Array::make();
-  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, Array::make(std::vector<Value>(arguments)));
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, argumentsOf(arguments));
   while (set && set->next()) result->addObject(set->resultDictionary());
   return result;
 }
@@ -123,7 +141,7 @@ TalvenorDB::Text TalvenorDB::lastText(std::string_view sql, std::initializer_lis
                                       std::string_view column) {
   Text last;
   bool any = false;
-  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, Array::make(std::vector<Value>(arguments)));
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, argumentsOf(arguments));
   while (set && set->next()) {
     any = true;
     last = set->stringForColumn(column);
@@ -132,7 +150,7 @@ TalvenorDB::Text TalvenorDB::lastText(std::string_view sql, std::initializer_lis
 }
 
 bool TalvenorDB::update(std::string_view sql, std::initializer_list<Value> arguments) {
-  return curDataBase_->executeUpdate(sql, Array::make(std::vector<Value>(arguments)));
+  return curDataBase_->executeUpdate(sql, argumentsOf(arguments));
 }
 
 ArrayRef TalvenorDB::questionIds(std::string_view sql, std::initializer_list<Value> arguments) {
@@ -452,9 +470,9 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   const std::string count = decimal(questions->count());
   for (const Value& entry : *questions) {
     DictionaryRef question = entry.asDictionary();
-    // The bank's rows carry the id as QUESTIONID and the analysis as
-    // QuestionAnalysis, as its query spells them.
-    const std::string questionId = textOf(question->objectForKey("QUESTIONID"));
+    // The bank's rows carry the id and the analysis under the bank's own
+    // column names (QuestionID, QuestionAnalysis).
+    const std::string questionId = textOf(columnValue(question, "QuestionID"));
     const Talvenor_VorqDB::Text chapter = bank->getTheChapterName(questionId);
     const Talvenor_VorqDB::Text typeName = bank->getTheTypeNameFor(textOf(question->objectForKey("QuestionTypeID")));
     if (isQuestionEmpty(questionId)) continue;
@@ -471,7 +489,7 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
          question->objectForKey("QuestionContent"), question->objectForKey("QuestionScore"),
          question->objectForKey("SelectAnswer"), question->objectForKey("VideoPath"),
          question->objectForKey("StandardAnswer"), empty, empty, Value("0"), Value("0"), Value("2"),
-         question->objectForKey("QuestionAnalysis"), question->objectForKey("PID"),
+         columnValue(question, "QuestionAnalysis"), question->objectForKey("PID"),
          question->objectForKey("QuestionCode"), empty, empty});
   }
   close();

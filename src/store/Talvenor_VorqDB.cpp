@@ -40,6 +40,14 @@ std::string cachesPath() { return platform::searchPathForDirectory(platform::Sea
 
 std::string text(const Value& value) { return value.isNilOrNull() ? std::string() : value.stringValue(); }
 
+// Arguments as the statement texts carried them: an absent value as
+// "(null)".
+ArrayRef argumentsOf(std::initializer_list<Value> arguments) {
+  ArrayRef bound = Array::make();
+  for (const Value& argument : arguments) bound->addObject(argument.isAbsent() ? Value("(null)") : argument);
+  return bound;
+}
+
 }  // namespace
 
 std::shared_ptr<Talvenor_VorqDB> Talvenor_VorqDB::sampleDataBase(const Text& examId) {
@@ -111,7 +119,7 @@ void Talvenor_VorqDB::closeConnection() {
 
 ArrayRef Talvenor_VorqDB::rows(std::string_view sql, std::initializer_list<Value> arguments) {
   ArrayRef result = Array::make();
-  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, Array::make(std::vector<Value>(arguments)));
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, argumentsOf(arguments));
   while (set && set->next()) result->addObject(set->resultDictionary());
   return result;
 }
@@ -119,7 +127,7 @@ ArrayRef Talvenor_VorqDB::rows(std::string_view sql, std::initializer_list<Value
 Talvenor_VorqDB::Text Talvenor_VorqDB::lastText(std::string_view sql, std::initializer_list<Value> arguments,
                                                 std::string_view column) {
   Text last;
-  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, Array::make(std::vector<Value>(arguments)));
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, argumentsOf(arguments));
   while (set && set->next()) last = set->stringForColumn(column);
   return last;
 }

@@ -78,10 +78,11 @@ class Talvenor_VorqDB final {
   Text GetTheFlagFrom(std::string_view questionId);
   // The menu name of the question's paper (the last found).
   Text getTheChapterName(std::string_view questionId);
-  // Every question of the paper, each followed by its sub-questions, keyed
-  // QUESTIONID, QuestionCode, PID, QuestionTypeID, QuestionBaseTypeCode,
+  // Every question of the paper, each followed by its sub-questions, with
+  // the id, QuestionCode, PID, QuestionTypeID, QuestionBaseTypeCode,
   // QuestionScore, SelectAnswer, SelectAnswerScore, StandardAnswer,
-  // QuestionAnalysis, QuestionContent, VideoPath.
+  // QuestionAnalysis, QuestionContent and VideoPath. Keys are the names
+  // SQLite reports: the id comes as the table spells it (QuestionID).
   platform::ArrayRef GetTheQuestion(std::string_view ignored, std::string_view paperId);
   // {"allkeys": node names in ListOrder, "allquestion": node name -> ids},
   // a composite question standing as its sub-questions (closes the
