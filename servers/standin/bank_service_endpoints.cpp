@@ -1,6 +1,7 @@
 // The question-bank service ("/app/*.ashx"): temporary-account
 // registration, the book lists (ordered, by category, search), companion
-// and recommended banks, the online exercise menu and the category lists.
+// and recommended banks, the user's banks, the online exercise menu and
+// the category lists. Bank covers by id are files (see the server).
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -220,6 +221,23 @@ Reply categorySearch(const ServiceData& data, const Exchange& exchange) {
   return jsonReply(reply, exchange);
 }
 
+// The banks a signed-in user has taken: the catalogue's ordered banks.
+Reply userOrders(const ServiceData& data, const Exchange& exchange) {
+  if (exchange.request.field("user_id").value_or("").empty()) {
+    return jsonReply(statusResult(0, "请先登录"), exchange);
+  }
+  auto info = Array::make();
+  for (const auto& book : allBooks(data)) {
+    if (!book->objectForKey("ordered").boolValue()) continue;
+    info->addObject(Dictionary::make({{"questionID", book->objectForKey("id")},
+                                      {"questionName", book->objectForKey("name")},
+                                      {"questionCount", book->objectForKey("questionCount")}}));
+  }
+  auto reply = statusResult(1, "").asDictionary();
+  reply->setObject(Dictionary::make({{"info", info}}), "data");
+  return jsonReply(reply, exchange);
+}
+
 }  // namespace
 
 void addBankServiceEndpoints(Routes& routes, const ServiceData& data) {
@@ -248,6 +266,8 @@ void addBankServiceEndpoints(Routes& routes, const ServiceData& data) {
              [source](const Exchange& exchange) { return relatedBooks(*source, exchange, true); });
   routes.add("POST", "/app/ConfigEbook.ashx",
              [source](const Exchange& exchange) { return relatedBooks(*source, exchange, false); });
+  routes.add("POST", "/app/GetUserOrderList.ashx",
+             [source](const Exchange& exchange) { return userOrders(*source, exchange); });
   routes.add("POST", "/app/GetClassList.ashx",
              [source](const Exchange& exchange) { return onlineMenu(*source, exchange); });
   for (const char* method : {"GET", "POST"}) {

@@ -85,6 +85,7 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
   server->packageRoots_ = options.extraPackageRoots;
   server->packageRoots_.push_back(options.generatedDir + "/packages");
   server->webRoots_ = {options.generatedDir + "/web", options.dataDir + "/web"};
+  addCoverEndpoint(*server->routes_, server->webRoots_);
   server->host_ = options.host;
 
   server->http_ = std::make_unique<httplib::Server>();

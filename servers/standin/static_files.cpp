@@ -52,4 +52,14 @@ std::optional<Reply> fileReply(const std::vector<std::string>& roots, const std:
   return std::nullopt;
 }
 
+void addCoverEndpoint(Routes& routes, std::vector<std::string> webRoots) {
+  routes.add("GET", "/app/GetImgUrl.ashx", [webRoots = std::move(webRoots)](const Exchange& exchange) {
+    const std::string id = exchange.request.field("id").value_or("");
+    const bool plainId = !id.empty() && id.find_first_not_of("0123456789") == std::string::npos;
+    auto cover = plainId ? fileReply(webRoots, "/images/covers/" + id + ".png") : std::nullopt;
+    if (!cover) return Reply{404, "text/html; charset=utf-8", "<html><body><h1>404 Not Found</h1></body></html>\n"};
+    return *cover;
+  });
+}
+
 }  // namespace talvenor::standin

@@ -17,4 +17,8 @@ namespace talvenor::standin {
 // it. Paths with "..", "." or empty segments, or a NUL, are never served.
 std::optional<Reply> fileReply(const std::vector<std::string>& roots, const std::string& path);
 
+// The question-bank service's cover by bank id ("/app/GetImgUrl.ashx?id="),
+// the web host's "images/covers/<id>.png"; 404 for an unknown id.
+void addCoverEndpoint(Routes& routes, std::vector<std::string> webRoots);
+
 }  // namespace talvenor::standin

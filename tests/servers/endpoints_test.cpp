@@ -158,6 +158,28 @@ TEST_F(EndpointsTest, CompanionAndRecommendedBanks) {
   EXPECT_EQ(at(unknown, {"query", "run_number"}).intValue(), 0);
 }
 
+TEST_F(EndpointsTest, TheUsersBanksAndBankCovers) {
+  Value orders = json(postForm("/app/GetUserOrderList.ashx", {{"user_id", "1001"}}));
+  EXPECT_EQ(at(orders, {"status"}).intValue(), 1);
+  ASSERT_EQ(countOf(at(orders, {"data", "info"})), 1u);
+  EXPECT_EQ(at(orders, {"data", "info", "0", "questionID"}).stringValue(), "41");
+  EXPECT_EQ(at(orders, {"data", "info", "0", "questionName"}).stringValue(), "初级会计实务");
+  EXPECT_EQ(at(orders, {"data", "info", "0", "questionCount"}).stringValue(), "26");
+  Value signedOut = json(postForm("/app/GetUserOrderList.ashx", {{"user_id", ""}}));
+  EXPECT_EQ(at(signedOut, {"status"}).intValue(), 0);
+
+  auto cover = client_->Get("/app/GetImgUrl.ashx?id=41");
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->status, 200);
+  EXPECT_EQ(cover->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(cover->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  for (const char* id : {"999", "../41", ""}) {
+    auto missing = client_->Get(std::string("/app/GetImgUrl.ashx?id=") + id);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404) << id;
+  }
+}
+
 TEST_F(EndpointsTest, OnlineExerciseMenuUsesStatusAndQuemMenu) {
   Value menu = json(postForm("/app/GetClassList.ashx", {{"questionID", "41"}}));
   EXPECT_EQ(at(menu, {"status"}).intValue(), 1);
