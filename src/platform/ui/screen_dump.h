@@ -1,0 +1,38 @@
+// The screen dump: a readable text tree of what a window shows — one line
+// per visible view, indented by depth, with its class, frame (in its
+// superview), tag and what it shows (texts, images, states) — followed by
+// the alerts and action sheets on screen. Tests and the application runner
+// read it; the driver finds views in the same walk.
+//
+//   Window frame={{0, 0}, {320, 568}}
+//     View frame={{0, 0}, {320, 568}}
+//       Button frame={{10, 10}, {100, 44}} tag=3 title="Start"
+//   Alert title="Error" message="No network" buttons=["OK"]
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace talvenor::platform {
+
+class View;
+class Window;
+
+class ScreenDump final {
+ public:
+  // The key window's dump; "" when there is no key window.
+  static std::string dumpKeyWindow();
+  static std::string dump(const View& root);
+  // Whether a view shows: not hidden, not transparent, and so for every
+  // ancestor.
+  static bool isVisible(const View& view);
+  // Calls `visit` for each visible view of the tree, front-most last, with
+  // its depth; a view that lists its subviews itself (dumpsSubviews() NO)
+  // hides them from the walk.
+  static void walk(const View& root, const std::function<void(const View& view, int depth)>& visit);
+};
+
+}  // namespace talvenor::platform
