@@ -155,7 +155,8 @@ bool TalvenorDB::update(std::string_view sql, std::initializer_list<Value> argum
 
 ArrayRef TalvenorDB::questionIds(std::string_view sql, std::initializer_list<Value> arguments) {
   ArrayRef ids = Array::make();
-  for (const Value& row : *rows(sql, arguments)) ids->addObject(row.asDictionary()->objectForKey("question_id"));
+  const ArrayRef found = rows(sql, arguments);
+  for (const Value& row : *found) ids->addObject(row.asDictionary()->objectForKey("question_id"));
   return ids;
 }
 
@@ -398,9 +399,10 @@ float TalvenorDB::getCountWithTestpaperid(std::string_view testpaperId, std::str
   if (type < 1 || type > 3 || !open()) return 0;
   if (type == 3) {
     float sum = 0;
-    for (const Value& row : *rows("SELECT question_score from tab_question_online WHERE testpaper_id=? AND "
+    const ArrayRef found = rows("SELECT question_score from tab_question_online WHERE testpaper_id=? AND "
                                   "exam_id=? AND isright='1';",
-                                  {quoted(testpaperId), quoted(examId)})) {
+                                  {quoted(testpaperId), quoted(examId)});
+    for (const Value& row : *found) {
       sum += static_cast<float>(row.asDictionary()->objectForKey("question_score").doubleValue());
     }
     return sum;
@@ -441,7 +443,8 @@ DictionaryRef TalvenorDB::getQuestionsWith(std::string_view examId, std::string_
   std::lock_guard guard(lock_);
   if (type < 1 || type > 3 || !open()) return nullptr;
   DictionaryRef byType = Dictionary::make();
-  for (const Value& row : *rows(kTypes[type - 1], {quoted(testpaperId), quoted(examId)})) {
+  const ArrayRef found = rows(kTypes[type - 1], {quoted(testpaperId), quoted(examId)});
+  for (const Value& row : *found) {
     const Value& questionType = row.asDictionary()->objectForKey("question_type");
     byType->setObject(questionIds(kIds[type - 1], {quoted(testpaperId), quoted(examId), quoted(questionType)}),
                       textOf(questionType));
@@ -547,9 +550,10 @@ float TalvenorDB::getWrongOrCollectCountWithExamid(std::string_view examId, std:
   if (type == 3) {
     // Scores such as "2.5" are added as reals, as the online sum does.
     float sum = 0;
-    for (const Value& row : *rows("SELECT question_score from tab_question_offline WHERE testpaper_id=? AND "
+    const ArrayRef found = rows("SELECT question_score from tab_question_offline WHERE testpaper_id=? AND "
                                   "exam_id=? AND isright='1';",
-                                  {quoted(testpaperId), quoted(examId)})) {
+                                  {quoted(testpaperId), quoted(examId)});
+    for (const Value& row : *found) {
       sum += static_cast<float>(row.asDictionary()->objectForKey("question_score").doubleValue());
     }
     return sum;
@@ -611,7 +615,8 @@ DictionaryRef TalvenorDB::getAnswerCardWithExamid(std::string_view examId, std::
   const Value paper = quoted(testpaperId);
   const Value bank = quoted(examId);
   DictionaryRef card = Dictionary::make();
-  for (const Value& entry : *rows(kRows[type - 1], {paper, bank})) {
+  const ArrayRef found = rows(kRows[type - 1], {paper, bank});
+  for (const Value& entry : *found) {
     DictionaryRef row = entry.asDictionary();
     const Value& exampleType = row->objectForKey("example_type");
     const std::string typeName = textOf(row->objectForKey("question_type"));
@@ -732,7 +737,8 @@ bool TalvenorDB::getTheQuestionMake(std::string_view questionId, std::string_vie
                                      "question_id=? AND ismake='4';"
                                    : "SELECT ismake='1' FROM tab_question_offline WHERE question_id=? AND "
                                      "ismake='1' or  question_id=? AND ismake='4';";
-  for (const Value& row : *rows(sql, {quoted(questionId), quoted(questionId)})) {
+  const ArrayRef found = rows(sql, {quoted(questionId), quoted(questionId)});
+  for (const Value& row : *found) {
     if (!row.asDictionary()->objectForKey("ismake").isNilOrNull()) return true;
   }
   return false;
@@ -761,11 +767,11 @@ DictionaryRef TalvenorDB::getTestQuestionsofflineFromTestPaperod(std::string_vie
   std::lock_guard guard(lock_);
   if (!open()) return nullptr;
   DictionaryRef merged = Dictionary::make();
-  for (const Value& row :
-       *rows("SELECT quextion_tigan, question_xuanxiang,answer_right,example_type,Analysis,question_longtigan,"
+  const ArrayRef found = rows("SELECT quextion_tigan, question_xuanxiang,answer_right,example_type,Analysis,question_longtigan,"
              "question_id,qNo,questionson_type,answer_choose,testpaper_id FROM tab_question_offline WHERE "
              "question_id=? AND testpaper_id=?;",
-             {quoted(questionId), quoted(testpaperId)})) {
+             {quoted(questionId), quoted(testpaperId)});
+  for (const Value& row : *found) {
     merged->addEntriesFromDictionary(*row.asDictionary());
   }
   close();
