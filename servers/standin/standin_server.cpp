@@ -150,46 +150,47 @@ void StandinServer::answer(const httplib::Request& request, httplib::Response& r
 
   const std::string host = request.get_header_value("Host");
   const Exchange exchange{recorded, isPlainHost(host) ? "http://" + host : origin()};
-  Reply reply;
-  if (knob && knob->reply) {
-    reply = Reply{knob->reply->status, knob->reply->contentType, knob->reply->body, false};
-  } else if (const Endpoint* endpoint = routes_->find(recorded.method, recorded.path)) {
-    reply = (*endpoint)(exchange);
-  } else if (auto file = recorded.method == "GET" || recorded.method == "HEAD"
-                             ? fileReply(packageRoots_, recorded.path)
-                             : std::nullopt) {
-    reply = std::move(*file);
-  } else if (auto page = recorded.method == "GET" || recorded.method == "HEAD" ? fileReply(webRoots_, recorded.path)
-                                                                              : std::nullopt) {
-    reply = std::move(*page);
-  } else {
-    reply = notFound();
-  }
-
+  Reply reply = knob && knob->reply ? Reply{knob->reply->status, knob->reply->contentType, knob->reply->body, false}
+                                    : replyFor(exchange);
   response.status = reply.status;
   if (reply.servesRanges) {
     response.set_header("Accept-Ranges", "bytes");
-    const std::string rangeHeader = request.get_header_value("Range");
-    if (!rangeHeader.empty() && !(knob && knob->ignoreRange)) {
-      ByteRange range;
-      const size_t total = reply.body.size();
-      switch (readRange(rangeHeader, total, &range)) {
-        case RangeAnswer::kPartial:
-          response.status = 206;
-          response.set_header("Content-Range", contentRangeValue(range, total));
-          reply.body = reply.body.substr(range.first, range.last - range.first + 1);
-          break;
-        case RangeAnswer::kUnsatisfiable:
-          response.status = 416;
-          response.set_header("Content-Range", "bytes */" + std::to_string(total));
-          reply.body.clear();
-          break;
-        case RangeAnswer::kWholeBody:
-          break;
-      }
-    }
+    if (!(knob && knob->ignoreRange)) applyRange(request.get_header_value("Range"), reply, response);
   }
+  send(std::move(reply), knob, response);
+}
 
+Reply StandinServer::replyFor(const Exchange& exchange) const {
+  const RecordedRequest& request = exchange.request;
+  if (const Endpoint* endpoint = routes_->find(request.method, request.path)) return (*endpoint)(exchange);
+  if (request.method == "GET" || request.method == "HEAD") {
+    if (auto file = fileReply(packageRoots_, request.path)) return std::move(*file);
+    if (auto page = fileReply(webRoots_, request.path)) return std::move(*page);
+  }
+  return notFound();
+}
+
+void StandinServer::applyRange(const std::string& rangeHeader, Reply& reply, httplib::Response& response) {
+  if (rangeHeader.empty()) return;
+  ByteRange range;
+  const size_t total = reply.body.size();
+  switch (readRange(rangeHeader, total, &range)) {
+    case RangeAnswer::kPartial:
+      response.status = 206;
+      response.set_header("Content-Range", contentRangeValue(range, total));
+      reply.body = reply.body.substr(range.first, range.last - range.first + 1);
+      break;
+    case RangeAnswer::kUnsatisfiable:
+      response.status = 416;
+      response.set_header("Content-Range", "bytes */" + std::to_string(total));
+      reply.body.clear();
+      break;
+    case RangeAnswer::kWholeBody:
+      break;
+  }
+}
+
+void StandinServer::send(Reply reply, const std::optional<Knob>& knob, httplib::Response& response) {
   if (!knob || (!knob->dropAfterBytes && !knob->stallAfterBytes)) {
     response.set_content(reply.body, reply.contentType);
     return;

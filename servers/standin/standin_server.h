@@ -14,12 +14,14 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "standin/knobs.h"
 #include "standin/recorded_request.h"
+#include "standin/routes.h"
 
 namespace httplib {
 class Server;
@@ -29,7 +31,6 @@ struct Response;
 
 namespace talvenor::standin {
 
-class Routes;
 class ServiceData;
 
 // The folders compiled in: the repository's data folder and the build's
@@ -71,7 +72,14 @@ class StandinServer final {
 
  private:
   StandinServer();
+  // Records the request, applies the first matching knob and answers.
   void answer(const httplib::Request& request, httplib::Response& response);
+  // The endpoint's reply, else a package or web file, else 404.
+  Reply replyFor(const Exchange& exchange) const;
+  // Cuts a file reply down to the requested range (206) or to nothing (416).
+  static void applyRange(const std::string& rangeHeader, Reply& reply, httplib::Response& response);
+  // Sends the body, in pieces when a knob drops or stalls it.
+  void send(Reply reply, const std::optional<Knob>& knob, httplib::Response& response);
 
   std::unique_ptr<ServiceData> data_;
   std::unique_ptr<Routes> routes_;
