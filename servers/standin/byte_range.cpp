@@ -20,12 +20,12 @@ std::optional<size_t> number(std::string_view text) {
 RangeAnswer readRange(std::string_view header, size_t total, ByteRange* range) {
   constexpr std::string_view kUnit = "bytes=";
   if (header.substr(0, kUnit.size()) != kUnit) return RangeAnswer::kWholeBody;
-  const std::string_view spec = header.substr(kUnit.size());
-  if (spec.find(',') != std::string_view::npos) return RangeAnswer::kWholeBody;
-  const auto dash = spec.find('-');
+  const std::string_view rangeSet = header.substr(kUnit.size());
+  if (rangeSet.find(',') != std::string_view::npos) return RangeAnswer::kWholeBody;
+  const auto dash = rangeSet.find('-');
   if (dash == std::string_view::npos) return RangeAnswer::kWholeBody;
-  const auto first = number(spec.substr(0, dash));
-  const auto last = number(spec.substr(dash + 1));
+  const auto first = number(rangeSet.substr(0, dash));
+  const auto last = number(rangeSet.substr(dash + 1));
   if (!first) {
     // A suffix: the last N bytes.
     if (!last || *last == 0) return RangeAnswer::kWholeBody;
@@ -34,7 +34,7 @@ RangeAnswer readRange(std::string_view header, size_t total, ByteRange* range) {
     range->last = total - 1;
     return RangeAnswer::kPartial;
   }
-  if (spec.size() > dash + 1 && !last) return RangeAnswer::kWholeBody;
+  if (rangeSet.size() > dash + 1 && !last) return RangeAnswer::kWholeBody;
   if (last && *last < *first) return RangeAnswer::kWholeBody;
   if (*first >= total) return RangeAnswer::kUnsatisfiable;
   range->first = *first;
