@@ -17,6 +17,7 @@
 #include "platform/foundation/time_zone.h"
 #include "platform/foundation/utf8.h"
 #include "platform/security/digest.h"
+#include "platform/ui/device.h"
 #include "store/MangerCache.h"
 
 namespace talvenor {
@@ -550,6 +551,14 @@ std::string TalvenorClient::string_TimestampTransformToTime(std::string_view sec
   platform::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");
   const double interval = static_cast<double>(Value(seconds).longLongValue());
   return formatter.stringFromDate(platform::Date::dateWithTimeIntervalSince1970(interval));
+}
+
+float TalvenorClient::getScreenHeight() {
+  return platform::Screen::mainScreen().bounds().size.height >= 568 ? 555.0f : 467.0f;
+}
+
+float TalvenorClient::getIOS7OriginY(float y) {
+  return platform::Device::currentDevice().systemVersionNumber() >= 7.0 ? y + 20 : y;
 }
 
 bool TalvenorClient::textIsAllSpace(const std::optional<std::string>& text) {

@@ -167,6 +167,12 @@ class TalvenorClient final {
   static std::string string_TimeTransformToTimestamp(std::string_view text, std::string_view zoneName);
   // Seconds since 1970 to "yyyy-MM-dd HH:mm:ss" in the device's zone.
   static std::string string_TimestampTransformToTime(std::string_view seconds);
+  // The usable page height: 555 on a screen at least 568 points tall,
+  // else 467. REQUIRES: the main thread.
+  static float getScreenHeight();
+  // y + 20 on system 7.0 or later (under the status bar), else y.
+  // REQUIRES: the main thread.
+  static float getIOS7OriginY(float y);
   // YES for none, empty, or only U+0020 spaces.
   static bool textIsAllSpace(const std::optional<std::string>& text);
   // Replaces every "replaceA" snippet of the bundle's "onclick.plist" by

@@ -10,6 +10,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/time_zone.h"
+#include "platform/ui/device.h"
 #include "store_fixture.h"
 
 namespace talvenor {
@@ -396,6 +397,19 @@ TEST(TalvenorClientUtilityTest, TextAndTime) {
 
   const long now = std::stol(TalvenorClient::getNowTime());
   EXPECT_NEAR(static_cast<double>(now), platform::Date::now().timeIntervalSince1970(), 2.0);
+}
+
+TEST(TalvenorClientUtilityTest, ScreenMetrics) {
+  platform::Screen& screen = platform::Screen::mainScreen();
+  platform::Device& device = platform::Device::currentDevice();
+  EXPECT_EQ(TalvenorClient::getScreenHeight(), 555.0f);
+  EXPECT_EQ(TalvenorClient::getIOS7OriginY(44), 64.0f);
+  screen.setSize(platform::Size{320, 480});
+  device.setSystemVersion("6.1");
+  EXPECT_EQ(TalvenorClient::getScreenHeight(), 467.0f);
+  EXPECT_EQ(TalvenorClient::getIOS7OriginY(44), 44.0f);
+  screen.resetToDefaults();
+  device.resetToDefaults();
 }
 
 TEST(TalvenorClientUtilityTest, QuestionTextPlaceholders) {
