@@ -1,0 +1,134 @@
+#include "platform/ui/driver.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/alert_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen_dump.h"
+#include "platform/ui/text_field.h"
+#include "ui_fixture.h"
+
+namespace talvenor::platform::testing {
+namespace {
+
+// A screen with a title, a start button, a name field and a hidden label;
+// the button's action shows an alert whose answer it records.
+class StartScreen final : public ViewController, public AlertViewDelegate {
+ public:
+  Log log;
+  std::shared_ptr<TextField> name;
+
+  void viewDidLoad() override {
+    auto title = Label::create(Rect(20, 40, 280, 30));
+    title->setText("Welcome");
+    title->setTag(1);
+    view()->addSubview(title);
+    auto start = Button::buttonWithType(ButtonType::System);
+    start->setFrame(Rect(20, 100, 120, 44));
+    start->setTitle("Start", kControlStateNormal);
+    start->setAccessibilityLabel("start-button");
+    start->addTarget(this, [this](Control&) { startPressed(); }, kControlEventTouchUpInside);
+    view()->addSubview(start);
+    name = std::make_shared<TextField>(Rect(20, 160, 280, 30));
+    name->setPlaceholder("Your name");
+    view()->addSubview(name);
+    auto secret = Label::create(Rect(20, 200, 100, 20));
+    secret->setText("Hidden");
+    secret->setHidden(true);
+    view()->addSubview(secret);
+  }
+
+  void startPressed() {
+    log.push_back("start");
+    auto alert = std::make_shared<AlertView>("Ready?", "The exam begins now.",
+                                             std::weak_ptr<AlertViewDelegate>(std::static_pointer_cast<StartScreen>(shared_from_this())),
+                                             "Cancel", std::vector<std::string>{"Begin"});
+    alert->show();
+  }
+
+  void alertViewClickedButtonAtIndex(AlertView& alert, long index) override {
+    log.push_back("clicked " + alert.buttonTitleAtIndex(index));
+  }
+  void alertViewDidDismissWithButtonIndex(AlertView&, long index) override {
+    log.push_back("dismissed " + std::to_string(index));
+  }
+};
+
+class DriverTest : public UiTest {
+ protected:
+  DriverTest() : screen_(std::make_shared<StartScreen>()) { showInWindow(screen_); }
+  std::shared_ptr<StartScreen> screen_;
+  Driver driver_;
+};
+
+TEST_F(DriverTest, DumpListsTheVisibleViews) {
+  EXPECT_EQ(driver_.dump(),
+            "Window frame={{0, 0}, {320, 568}}\n"
+            "  View frame={{0, 0}, {320, 568}}\n"
+            "    Label frame={{20, 40}, {280, 30}} tag=1 text=\"Welcome\"\n"
+            "    Button frame={{20, 100}, {120, 44}} title=\"Start\" accessibility=\"start-button\"\n"
+            "    TextField frame={{20, 160}, {280, 30}} text=\"\" placeholder=\"Your name\"\n");
+  EXPECT_EQ(driver_.findByText("Hidden"), nullptr);
+  EXPECT_EQ(driver_.findByTag(1), screen_->view()->viewWithTag(1));
+}
+
+TEST_F(DriverTest, TapFoundByTextReachesTheActionAndTheAlertAnswersTheDelegate) {
+  ASSERT_TRUE(driver_.tapText("Start"));
+  EXPECT_EQ(screen_->log, (Log{"start"}));
+  auto& alerts = Application::sharedApplication()->presentedAlerts();
+  ASSERT_EQ(alerts.prompts().size(), 1u);
+  auto alert = alerts.front();
+  EXPECT_EQ(alert->promptTitle(), "Ready?");
+  EXPECT_EQ(alert->promptMessage(), "The exam begins now.");
+  EXPECT_EQ(alert->promptButtonTitles(), (std::vector<std::string>{"Cancel", "Begin"}));
+  EXPECT_NE(ScreenDump::dumpKeyWindow().find(
+                "Alert title=\"Ready?\" message=\"The exam begins now.\" buttons=[\"Cancel\",\"Begin\"]"),
+            std::string::npos);
+
+  ASSERT_TRUE(driver_.pressAlertButton("Begin"));
+  EXPECT_EQ(screen_->log, (Log{"start", "clicked Begin", "dismissed 1"}));
+  EXPECT_TRUE(alerts.prompts().empty());
+  EXPECT_EQ(alerts.history().size(), 1u);
+  EXPECT_FALSE(driver_.pressAlertButton("Begin"));
+
+  EXPECT_TRUE(driver_.tapAccessibilityLabel("start-button"));
+  EXPECT_EQ(screen_->log.back(), "start");
+}
+
+TEST_F(DriverTest, TypingGoesToTheFieldFoundByItsPlaceholder) {
+  ASSERT_TRUE(driver_.typeText(driver_.findByText("Your name"), "Lin 林"));
+  EXPECT_EQ(screen_->name->text(), "Lin 林");
+  EXPECT_TRUE(screen_->name->isFirstResponder());
+  EXPECT_EQ(driver_.findByText("Lin 林"), screen_->name);
+  EXPECT_FALSE(driver_.typeText(driver_.findByTag(1), "x"));  // a label takes no typing
+}
+
+TEST_F(DriverTest, ACoveredViewIsNotTheOneTapped) {
+  auto cover = View::create(Rect(0, 0, 320, 568));
+  window_->addSubview(cover);
+  EXPECT_TRUE(driver_.tapText("Start"));
+  EXPECT_TRUE(screen_->log.empty());
+}
+
+TEST(ActionSheetTest, ButtonOrderAndDelegate) {
+  struct Delegate final : ActionSheetDelegate {
+    long clicked = -1;
+    void actionSheetClickedButtonAtIndex(ActionSheet&, long index) override { clicked = index; }
+  };
+  Application::reset();
+  auto delegate = std::make_shared<Delegate>();
+  auto sheet = std::make_shared<ActionSheet>("Share", delegate, "Cancel", "Delete",
+                                             std::vector<std::string>{"Mail", "Message"});
+  EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+  EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+  EXPECT_EQ(sheet->firstOtherButtonIndex(), 1);
+  sheet->showInView(nullptr);
+  ASSERT_TRUE(Application::sharedApplication()->presentedAlerts().pressButton("Message"));
+  EXPECT_EQ(delegate->clicked, 2);
+  EXPECT_FALSE(sheet->isVisible());
+  Application::reset();
+}
+
+}  // namespace
+}  // namespace talvenor::platform::testing
