@@ -121,28 +121,28 @@ class MangerCache final {
   }
 
   mutable std::mutex fieldsLock_;
-  bool isBIg_ = false;                  // the bank picture was tapped; nothing reads it
-  Text str_examid_;                     // current bank as the rest of the system uses it
-  Text str_examid_offline_;             // current downloaded bank
-  Text str_menuName_;                   // title of the menu the paper was opened from
-  Text str_testPaperID_;                // open paper or chapter
+  bool isBIg_ = false;       // the bank picture was tapped; nothing reads it
+  Text str_examid_;          // current bank as the rest of the system uses it
+  Text str_examid_offline_;  // current downloaded bank
+  Text str_menuName_;        // title of the menu the paper was opened from
+  Text str_testPaperID_;     // open paper or chapter
   Text str_testPaperName_;
-  Text str_startTime_;                  // seconds since 1970, as text
+  Text str_startTime_;  // seconds since 1970, as text
   Text str_endTime_;
-  platform::ArrayRef mArr_showMenu_;    // module menu entries shown for the bank
-  QuestionListRef mArr_answers_;        // records of the current test
+  platform::ArrayRef mArr_showMenu_;  // module menu entries shown for the bank
+  QuestionListRef mArr_answers_;      // records of the current test
   Text str_QuestionBankName_;
-  platform::ArrayRef mArr_showMenus_;   // the online bank's menu entries as received
-  platform::ArrayRef mArr_Info_;        // banks handed to the user's-banks tab
-  Text str_isonline_;                   // "downloaded": the next bank opening uses str_examid_offline
+  platform::ArrayRef mArr_showMenus_;  // the online bank's menu entries as received
+  platform::ArrayRef mArr_Info_;       // banks handed to the user's-banks tab
+  Text str_isonline_;                  // "downloaded": the next bank opening uses str_examid_offline
   Text str_count_;
   Text str_size_;
-  Text down_Url_;                       // the part the downloader is about to fetch
+  Text down_Url_;  // the part the downloader is about to fetch
   Text str_tempDownPath_;
   Text str_tempName_;
-  int status_ = 0;                      // status of the bank opened from the banks tab
+  int status_ = 0;  // status of the bank opened from the banks tab
   float percentage_ = 0;
-  Text str_examid_online_;              // current online bank
+  Text str_examid_online_;  // current online bank
   Text str_localName_;
   Text str_downPath_;
 };

@@ -71,13 +71,13 @@ class Question final {
   Text str_examid_;         // bank id
   Text str_exampleType_;    // kept; nothing sets or reads it
   Text str_iscollect_;
-  Text str_isparent_;       // kept; nothing sets or reads it
+  Text str_isparent_;  // kept; nothing sets or reads it
   Text str_isright_;
-  Text str_jiexi_;          // explanation text
-  Text str_longTigan_;      // long stem shared by a group
-  Text str_qid_;            // question id: the key of the record
-  Text str_questionType_;   // type name
-  Text str_rightAnswer_;    // standard answer
+  Text str_jiexi_;         // explanation text
+  Text str_longTigan_;     // long stem shared by a group
+  Text str_qid_;           // question id: the key of the record
+  Text str_questionType_;  // type name
+  Text str_rightAnswer_;   // standard answer
   Text str_status_;
   Text str_tigan_;          // stem text
   Text str_videoURL_;       // explanation video address

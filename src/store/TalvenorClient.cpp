@@ -41,14 +41,20 @@ constexpr const char* kNewUpdateFileName = "tempupdate.xml";
 constexpr const char* kPartSuffix = "._.zip";
 constexpr std::uint32_t kOwnerOnly = 0600;
 
-std::string documentsPath() { return platform::searchPathForDirectory(platform::SearchPathDirectory::Documents); }
-std::string cachesPath() { return platform::searchPathForDirectory(platform::SearchPathDirectory::Caches); }
+std::string documentsPath() {
+  return platform::searchPathForDirectory(platform::SearchPathDirectory::Documents);
+}
+std::string cachesPath() {
+  return platform::searchPathForDirectory(platform::SearchPathDirectory::Caches);
+}
 
 std::string join(std::string_view path, std::string_view component) {
   return platform::stringByAppendingPathComponent(path, component);
 }
 
-bool fileExists(const std::string& path) { return FileManager::defaultManager().fileExistsAtPath(path); }
+bool fileExists(const std::string& path) {
+  return FileManager::defaultManager().fileExistsAtPath(path);
+}
 
 // --- Names from outside that become path components.
 
@@ -61,7 +67,9 @@ bool isSafeComponent(std::string_view name) {
 }
 
 // A user folder may be empty (nobody signed in: the shared folder).
-bool isSafeUserFolder(std::string_view name) { return name.empty() || isSafeComponent(name); }
+bool isSafeUserFolder(std::string_view name) {
+  return name.empty() || isSafeComponent(name);
+}
 
 bool refuse(ErrorRef* error, std::string_view what) {
   if (error) {
@@ -71,6 +79,11 @@ bool refuse(ErrorRef* error, std::string_view what) {
   return false;
 }
 
+std::optional<std::string> refusedPath(ErrorRef* error, std::string_view what) {
+  refuse(error, what);
+  return std::nullopt;
+}
+
 // C/userFolder/downloaded/examId, or C/downloaded/examId without a user
 // folder. REQUIRES: both checked.
 std::string bankFolder(std::string_view userFolder, std::string_view examId) {
@@ -78,7 +91,9 @@ std::string bankFolder(std::string_view userFolder, std::string_view examId) {
 }
 
 // The stem of a name: its text up to the first ".".
-std::string stemOf(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
+std::string stemOf(std::string_view name) {
+  return std::string(name.substr(0, name.find('.')));
+}
 
 // "name.ext" of a part or file name ("41.db._.zip" gives 41 and db); none
 // when the name has no extension.
@@ -97,14 +112,12 @@ std::optional<NameAndExtension> splitNameAndExtension(std::string_view fileName)
 std::optional<std::string> userRelativeFolder(std::string_view relativeFolder, ErrorRef* error) {
   const std::string userId = TalvenorClient::getUserID();
   if (!isSafeUserFolder(userId)) {
-    refuse(error, "user id");
-    return std::nullopt;
+    return refusedPath(error, "user id");
   }
   std::string folder = join(cachesPath(), userId);
   for (const std::string& component : platform::componentsSeparatedByString(relativeFolder, "/")) {
     if (!isSafeComponent(component)) {
-      refuse(error, "relative folder");
-      return std::nullopt;
+      return refusedPath(error, "relative folder");
     }
     folder = join(folder, component);
   }
@@ -140,10 +153,10 @@ bool writeOwnerOnlyPropertyList(const Value& plist, const std::string& path) {
       platform::PropertyListSerialization::dataWithPropertyList(plist, platform::PropertyListFormat::XML);
   if (!bytes) return false;
   const FileManager& files = FileManager::defaultManager();
-  DictionaryRef ownerOnly = Dictionary::make({{std::string(platform::NSFilePosixPermissions),
-                                               Value(static_cast<unsigned long>(kOwnerOnly))}});
-  const bool ready = fileExists(path) ? files.setAttributes(ownerOnly, path)
-                                      : files.createFileAtPath(path, nullptr, ownerOnly);
+  DictionaryRef ownerOnly = Dictionary::make(
+      {{std::string(platform::NSFilePosixPermissions), Value(static_cast<unsigned long>(kOwnerOnly))}});
+  const bool ready =
+      fileExists(path) ? files.setAttributes(ownerOnly, path) : files.createFileAtPath(path, nullptr, ownerOnly);
   if (!ready) return false;
   // The atomic write keeps the permissions of the file it replaces.
   return files.writeData(*bytes, path, true);
@@ -160,8 +173,7 @@ std::optional<std::string> keyedPath(const std::string& folder, std::string_view
   return join(folder, platform::format("%@%@.plist", std::string(prefix), std::string(key)));
 }
 
-void writeKeyed(const std::string& folder, std::string_view prefix, std::string_view key,
-                const DictionaryRef& info) {
+void writeKeyed(const std::string& folder, std::string_view prefix, std::string_view key, const DictionaryRef& info) {
   if (!info) return;
   if (std::optional<std::string> path = keyedPath(folder, prefix, key)) writeOwnerOnlyPropertyList(info, *path);
 }
@@ -180,9 +192,13 @@ void clearKeyed(const std::string& folder, std::string_view prefix, std::string_
   writeOwnerOnlyPropertyList(stored, *path);
 }
 
-std::string userInfoPath() { return join(documentsPath(), kUserInfoFileName); }
+std::string userInfoPath() {
+  return join(documentsPath(), kUserInfoFileName);
+}
 
-void writeUserInfo(const DictionaryRef& info) { writeOwnerOnlyPropertyList(withoutNulls(info), userInfoPath()); }
+void writeUserInfo(const DictionaryRef& info) {
+  writeOwnerOnlyPropertyList(withoutNulls(info), userInfoPath());
+}
 
 // --- Download-path records.
 
@@ -193,9 +209,9 @@ std::optional<std::string> preparedDownloadPath(std::string_view name, std::stri
                                                 std::string_view recordSuffix, std::string_view field,
                                                 const std::string& fileName, ErrorRef* error) {
   const std::string userId = TalvenorClient::getUserID();
-  if (!isSafeUserFolder(userId)) return refuse(error, "user id"), std::nullopt;
-  if (!isSafeComponent(examId)) return refuse(error, "exam id"), std::nullopt;
-  if (!isSafeComponent(name) || !isSafeComponent(fileName)) return refuse(error, "file name"), std::nullopt;
+  if (!isSafeUserFolder(userId)) return refusedPath(error, "user id");
+  if (!isSafeComponent(examId)) return refusedPath(error, "exam id");
+  if (!isSafeComponent(name) || !isSafeComponent(fileName)) return refusedPath(error, "file name");
 
   const std::string key = userId.empty() ? "0" : userId;
   std::string folderOwner = key;
@@ -206,7 +222,7 @@ std::optional<std::string> preparedDownloadPath(std::string_view name, std::stri
     folderOwner = record->stringForKey(field);
     if (folderOwner.empty()) folderOwner = "0";
   }
-  if (!isSafeComponent(folderOwner)) return refuse(error, "recorded user folder"), std::nullopt;
+  if (!isSafeComponent(folderOwner)) return refusedPath(error, "recorded user folder");
 
   const std::string userFolder = folderOwner == "0" ? std::string() : folderOwner;
   const std::string folder = bankFolder(userFolder, examId);
@@ -248,7 +264,9 @@ void TalvenorClient::setUserinfo(const DictionaryRef& userInfo) {
   if (userInfo) writeUserInfo(userInfo);
 }
 
-DictionaryRef TalvenorClient::readUserinfo() { return readDictionary(userInfoPath()); }
+DictionaryRef TalvenorClient::readUserinfo() {
+  return readDictionary(userInfoPath());
+}
 
 std::string TalvenorClient::getUserID() {
   DictionaryRef record = readUserinfo();
@@ -275,7 +293,9 @@ void TalvenorClient::updateUserinfo(const DictionaryRef& info) {
   writeUserInfo(record);
 }
 
-void TalvenorClient::clearUserInfo() { writeUserInfo(Dictionary::make()); }
+void TalvenorClient::clearUserInfo() {
+  writeUserInfo(Dictionary::make());
+}
 
 // --- Keyed files.
 
@@ -295,7 +315,9 @@ void TalvenorClient::setquestioninfo(const DictionaryRef& info, std::string_view
 DictionaryRef TalvenorClient::readquestioninfo(std::string_view key) {
   return readKeyed(documentsPath(), "question", key);
 }
-void TalvenorClient::clearquestioninfo(std::string_view key) { clearKeyed(documentsPath(), "question", key); }
+void TalvenorClient::clearquestioninfo(std::string_view key) {
+  clearKeyed(documentsPath(), "question", key);
+}
 
 void TalvenorClient::setDownloadVideoinfo(const DictionaryRef& info, std::string_view key) {
   writeKeyed(cachesPath(), "Videoinfo", key, info);
@@ -303,7 +325,9 @@ void TalvenorClient::setDownloadVideoinfo(const DictionaryRef& info, std::string
 DictionaryRef TalvenorClient::readDownloadVideoinfo(std::string_view key) {
   return readKeyed(cachesPath(), "Videoinfo", key);
 }
-void TalvenorClient::clearDownloadVideoinfo(std::string_view key) { clearKeyed(cachesPath(), "Videoinfo", key); }
+void TalvenorClient::clearDownloadVideoinfo(std::string_view key) {
+  clearKeyed(cachesPath(), "Videoinfo", key);
+}
 
 void TalvenorClient::setUpdateUrlinfo(const DictionaryRef& info, std::string_view key) {
   writeKeyed(documentsPath(), "updatefile", key, info);
@@ -311,7 +335,9 @@ void TalvenorClient::setUpdateUrlinfo(const DictionaryRef& info, std::string_vie
 DictionaryRef TalvenorClient::readUpdateUrlinfo(std::string_view key) {
   return readKeyed(documentsPath(), "updatefile", key);
 }
-void TalvenorClient::clearUpdateUrlInfo(std::string_view key) { clearKeyed(documentsPath(), "updatefile", key); }
+void TalvenorClient::clearUpdateUrlInfo(std::string_view key) {
+  clearKeyed(documentsPath(), "updatefile", key);
+}
 
 void TalvenorClient::setdownloadfileinfo(const DictionaryRef& info, std::string_view key) {
   writeKeyed(documentsPath(), "downloadfile", key, info);
@@ -329,12 +355,16 @@ void TalvenorClient::setadverinfo(const DictionaryRef& info, std::string_view ke
 DictionaryRef TalvenorClient::readAdverinfowith(std::string_view key) {
   return readKeyed(documentsPath(), "adver", key);
 }
-void TalvenorClient::clearAdverInfowith(std::string_view key) { clearKeyed(documentsPath(), "adver", key); }
+void TalvenorClient::clearAdverInfowith(std::string_view key) {
+  clearKeyed(documentsPath(), "adver", key);
+}
 
 DictionaryRef TalvenorClient::readAdverinfo(std::string_view key) {
   return readKeyed(documentsPath(), "adverLogin", key);
 }
-void TalvenorClient::clearAdverInfo(std::string_view key) { clearKeyed(documentsPath(), "adverLogin", key); }
+void TalvenorClient::clearAdverInfo(std::string_view key) {
+  clearKeyed(documentsPath(), "adverLogin", key);
+}
 
 void TalvenorClient::setExamDownLoadPlistWithExamid(std::string_view examId, const DictionaryRef& info) {
   writeKeyed(documentsPath(), "down_", examId, info);
@@ -349,7 +379,8 @@ void TalvenorClient::setADSToPlist(const ArrayRef& advertisements) {
 
 void TalvenorClient::updataADVPlist(const Value& object, std::string_view key) {
   const std::string path = join(documentsPath(), "advs.plist");
-  ArrayRef advertisements = platform::arrayWithContentsOfFile(path, platform::PropertyListMutability::MutableContainers);
+  ArrayRef advertisements =
+      platform::arrayWithContentsOfFile(path, platform::PropertyListMutability::MutableContainers);
   if (!advertisements) return;
   for (std::size_t i = 0; i < advertisements->count(); ++i) {
     DictionaryRef advertisement = advertisements->objectAtIndex(i).asDictionary();

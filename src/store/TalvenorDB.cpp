@@ -51,15 +51,27 @@ std::shared_ptr<TalvenorDB>& instanceSlot() {
 // The text a value had in the statement texts ("%@"): a string itself, a
 // number its digits, none "(null)". Bound as a parameter, it compares and
 // stores exactly as the quoted text did.
-Value quoted(const Value& value) { return Value(value.description()); }
-Value quoted(const std::optional<std::string>& value) { return Value(value ? *value : std::string("(null)")); }
-Value quoted(std::string_view value) { return Value(std::string(value)); }
+Value quoted(const Value& value) {
+  return Value(value.description());
+}
+Value quoted(const std::optional<std::string>& value) {
+  return Value(value ? *value : std::string("(null)"));
+}
+Value quoted(std::string_view value) {
+  return Value(std::string(value));
+}
 
-bool isOnline(std::string_view mode) { return mode == kOnlineMode; }
+bool isOnline(std::string_view mode) {
+  return mode == kOnlineMode;
+}
 
-bool hasText(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool hasText(const std::optional<std::string>& value) {
+  return value && !value->empty();
+}
 
-std::string textOf(const Value& value) { return value.isNilOrNull() ? std::string() : value.stringValue(); }
+std::string textOf(const Value& value) {
+  return value.isNilOrNull() ? std::string() : value.stringValue();
+}
 
 // Bound arguments; an absent value binds NULL, as a missing reply field
 // did.
@@ -79,7 +91,9 @@ Value columnValue(const DictionaryRef& row, std::string_view name) {
   return found;
 }
 
-std::string decimal(std::size_t count) { return platform::format("%lu", static_cast<unsigned long>(count)); }
+std::string decimal(std::size_t count) {
+  return platform::format("%lu", static_cast<unsigned long>(count));
+}
 
 }  // namespace
 
@@ -124,7 +138,9 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   curDataQueue_ = SqlDatabaseQueue::databaseQueueWithPath(path);
 }
 
-bool TalvenorDB::open() { return curDataBase_ && curDataBase_->open(); }
+bool TalvenorDB::open() {
+  return curDataBase_ && curDataBase_->open();
+}
 
 void TalvenorDB::close() {
   if (curDataBase_) curDataBase_->close();
@@ -211,13 +227,14 @@ ArrayRef TalvenorDB::getTheExam_offlineFromDB() {
 ArrayRef TalvenorDB::getDownLoadList() {
   std::lock_guard guard(lock_);
   if (!open()) return nullptr;
-  ArrayRef result =
-      rows("SELECT exam_id,exam_name,exam_q_count,exam_size,status,isUpdate FROM tab_exam_offline;", {});
+  ArrayRef result = rows("SELECT exam_id,exam_name,exam_q_count,exam_size,status,isUpdate FROM tab_exam_offline;", {});
   close();
   return result;
 }
 
-ArrayRef TalvenorDB::SelectTheDownloadInfoForUnLogin() { return getDownLoadList(); }
+ArrayRef TalvenorDB::SelectTheDownloadInfoForUnLogin() {
+  return getDownLoadList();
+}
 
 void TalvenorDB::InsertUrlForTab_Offline(std::string_view isUpdate, std::string_view examId) {
   std::lock_guard guard(lock_);
@@ -270,8 +287,7 @@ void TalvenorDB::InsertTheLoginDownLoadInfoToLogin(const ArrayRef& banks) {
     const Value& examId = bank->objectForKey("questionID");
     if (TableisExist(textOf(examId))) {
       update("UPDATE tab_exam_offline SET exam_q_count=?,exam_name=? WHERE exam_id=?;",
-             {quoted(bank->objectForKey("questionCount")), quoted(bank->objectForKey("questionName")),
-              quoted(examId)});
+             {quoted(bank->objectForKey("questionCount")), quoted(bank->objectForKey("questionName")), quoted(examId)});
     } else {
       insertBank(examId, bank->objectForKey("questionName"), bank->objectForKey("questionCount"), Value(""),
                  Value("4"));
@@ -297,8 +313,7 @@ void TalvenorDB::InsertTheDownLoadInfoToLogin(const ArrayRef& banks) {
         if (bank->objectForKey("isUpdate").intValue() == 1 || bank->objectForKey("status").intValue() == 2) {
           update("UPDATE tab_exam_offline SET status=?,isUpdate=?,exam_size=?,exam_q_count=? WHERE exam_id=?",
                  {quoted(bank->objectForKey("status")), quoted(bank->objectForKey("isUpdate")),
-                  quoted(bank->objectForKey("exam_size")), quoted(bank->objectForKey("exam_q_count")),
-                  quoted(examId)});
+                  quoted(bank->objectForKey("exam_size")), quoted(bank->objectForKey("exam_q_count")), quoted(examId)});
         } else {
           update("UPDATE tab_exam_offline SET isUpdate=?,exam_size=?,exam_q_count=? WHERE exam_id=?",
                  {quoted(bank->objectForKey("isUpdate")), quoted(bank->objectForKey("exam_size")),
@@ -399,9 +414,10 @@ float TalvenorDB::getCountWithTestpaperid(std::string_view testpaperId, std::str
   if (type < 1 || type > 3 || !open()) return 0;
   if (type == 3) {
     float sum = 0;
-    const ArrayRef found = rows("SELECT question_score from tab_question_online WHERE testpaper_id=? AND "
-                                  "exam_id=? AND isright='1';",
-                                  {quoted(testpaperId), quoted(examId)});
+    const ArrayRef found = rows(
+        "SELECT question_score from tab_question_online WHERE testpaper_id=? AND "
+        "exam_id=? AND isright='1';",
+        {quoted(testpaperId), quoted(examId)});
     for (const Value& row : *found) {
       sum += static_cast<float>(row.asDictionary()->objectForKey("question_score").doubleValue());
     }
@@ -411,9 +427,8 @@ float TalvenorDB::getCountWithTestpaperid(std::string_view testpaperId, std::str
                                 "exam_id=? AND isright='2';"
                               : "SELECT count(*) AS counts  from tab_question_online WHERE testpaper_id=? AND "
                                 "exam_id=? AND iscollect='1';";
-  const float counts = static_cast<float>(Value(lastText(sql, {quoted(testpaperId), quoted(examId)}, "counts")
-                                                    .value_or("0"))
-                                              .doubleValue());
+  const float counts = static_cast<float>(
+      Value(lastText(sql, {quoted(testpaperId), quoted(examId)}, "counts").value_or("0")).doubleValue());
   close();
   return counts;
 }
@@ -486,14 +501,31 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
         "question_score, question_xuanxiang, question_videourl, answer_right, answer_choose, ismake, isright, "
         "iscollect, status, Analysis, PID, qNo, starttime, endtime) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {Value(std::string(examId)), chapter ? Value(*chapter) : Value(), Value(std::string(testpaperId)),
-         paperName ? Value(*paperName) : Value(), question->objectForKey("QuestionBaseTypeCode"),
-         typeName ? Value(*typeName) : Value(), empty, Value(questionId), Value(count), empty,
-         question->objectForKey("QuestionContent"), question->objectForKey("QuestionScore"),
-         question->objectForKey("SelectAnswer"), question->objectForKey("VideoPath"),
-         question->objectForKey("StandardAnswer"), empty, empty, Value("0"), Value("0"), Value("2"),
-         columnValue(question, "QuestionAnalysis"), question->objectForKey("PID"),
-         question->objectForKey("QuestionCode"), empty, empty});
+        {Value(std::string(examId)),
+         chapter ? Value(*chapter) : Value(),
+         Value(std::string(testpaperId)),
+         paperName ? Value(*paperName) : Value(),
+         question->objectForKey("QuestionBaseTypeCode"),
+         typeName ? Value(*typeName) : Value(),
+         empty,
+         Value(questionId),
+         Value(count),
+         empty,
+         question->objectForKey("QuestionContent"),
+         question->objectForKey("QuestionScore"),
+         question->objectForKey("SelectAnswer"),
+         question->objectForKey("VideoPath"),
+         question->objectForKey("StandardAnswer"),
+         empty,
+         empty,
+         Value("0"),
+         Value("0"),
+         Value("2"),
+         columnValue(question, "QuestionAnalysis"),
+         question->objectForKey("PID"),
+         question->objectForKey("QuestionCode"),
+         empty,
+         empty});
   }
   close();
 }
@@ -501,8 +533,7 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
 bool TalvenorDB::isQuestionEmpty(std::string_view questionId) {
   std::lock_guard guard(lock_);
   if (!open()) return false;
-  return hasText(
-      lastText("SELECT * FROM tab_question_offline WHERE question_id=?;", {quoted(questionId)}, "exam_id"));
+  return hasText(lastText("SELECT * FROM tab_question_offline WHERE question_id=?;", {quoted(questionId)}, "exam_id"));
 }
 
 void TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache) {
@@ -528,14 +559,17 @@ ArrayRef TalvenorDB::getTestPapersWithExamid(std::string_view examId, std::strin
   if (!open()) return nullptr;
   const char* sql = nullptr;
   if (platform::hasPrefix(menuType, kFavouritesModule)) {
-    sql = "SELECT menu_type, testpaper_id, testpaper_name,starttime FROM tab_question_offline WHERE exam_id=? AND "
-          "iscollect='1' GROUP BY testpaper_name;";
+    sql =
+        "SELECT menu_type, testpaper_id, testpaper_name,starttime FROM tab_question_offline WHERE exam_id=? AND "
+        "iscollect='1' GROUP BY testpaper_name;";
   } else if (platform::hasPrefix(menuType, kWrongModule)) {
-    sql = "SELECT menu_type, testpaper_id, testpaper_name,starttime FROM tab_question_offline WHERE exam_id=?  AND "
-          "isright='2' GROUP BY testpaper_name;";
+    sql =
+        "SELECT menu_type, testpaper_id, testpaper_name,starttime FROM tab_question_offline WHERE exam_id=?  AND "
+        "isright='2' GROUP BY testpaper_name;";
   } else if (platform::hasPrefix(menuType, kStatisticsModule)) {
-    sql = "SELECT menu_type, testpaper_id, testpaper_name,starttime,endtime FROM tab_question_offline WHERE "
-          "exam_id=? AND ismake='1' GROUP BY testpaper_name;";
+    sql =
+        "SELECT menu_type, testpaper_id, testpaper_name,starttime,endtime FROM tab_question_offline WHERE "
+        "exam_id=? AND ismake='1' GROUP BY testpaper_name;";
   }
   // Other modules list the papers of a paper table this database does not
   // keep.
@@ -550,9 +584,10 @@ float TalvenorDB::getWrongOrCollectCountWithExamid(std::string_view examId, std:
   if (type == 3) {
     // Scores such as "2.5" are added as reals, as the online sum does.
     float sum = 0;
-    const ArrayRef found = rows("SELECT question_score from tab_question_offline WHERE testpaper_id=? AND "
-                                  "exam_id=? AND isright='1';",
-                                  {quoted(testpaperId), quoted(examId)});
+    const ArrayRef found = rows(
+        "SELECT question_score from tab_question_offline WHERE testpaper_id=? AND "
+        "exam_id=? AND isright='1';",
+        {quoted(testpaperId), quoted(examId)});
     for (const Value& row : *found) {
       sum += static_cast<float>(row.asDictionary()->objectForKey("question_score").doubleValue());
     }
@@ -582,9 +617,10 @@ ArrayRef TalvenorDB::getTestReportWithExamid(std::string_view examId, std::strin
 int TalvenorDB::TheQuestionCountForTestpaper(std::string_view testpaperId, std::string_view questionType) {
   std::lock_guard guard(lock_);
   if (!open()) return 0;
-  const std::size_t count = rows("SELECT question_id FROM tab_question_offline WHERE question_type=? AND "
-                                 "testpaper_id=?;",
-                                 {quoted(questionType), quoted(testpaperId)})
+  const std::size_t count = rows(
+                                "SELECT question_id FROM tab_question_offline WHERE question_type=? AND "
+                                "testpaper_id=?;",
+                                {quoted(questionType), quoted(testpaperId)})
                                 ->count();
   close();
   return static_cast<int>(count);
@@ -767,10 +803,11 @@ DictionaryRef TalvenorDB::getTestQuestionsofflineFromTestPaperod(std::string_vie
   std::lock_guard guard(lock_);
   if (!open()) return nullptr;
   DictionaryRef merged = Dictionary::make();
-  const ArrayRef found = rows("SELECT quextion_tigan, question_xuanxiang,answer_right,example_type,Analysis,question_longtigan,"
-             "question_id,qNo,questionson_type,answer_choose,testpaper_id FROM tab_question_offline WHERE "
-             "question_id=? AND testpaper_id=?;",
-             {quoted(questionId), quoted(testpaperId)});
+  const ArrayRef found = rows(
+      "SELECT quextion_tigan, question_xuanxiang,answer_right,example_type,Analysis,question_longtigan,"
+      "question_id,qNo,questionson_type,answer_choose,testpaper_id FROM tab_question_offline WHERE "
+      "question_id=? AND testpaper_id=?;",
+      {quoted(questionId), quoted(testpaperId)});
   for (const Value& row : *found) {
     merged->addEntriesFromDictionary(*row.asDictionary());
   }

@@ -160,8 +160,8 @@ class TalvenorDB final {
 
   // --- Kept in the interface; no screen calls them.
 
-  bool isempty();  // stays open
-  bool getTheQuestionMake(std::string_view questionId, std::string_view mode);  // stays open
+  bool isempty();                                                                // stays open
+  bool getTheQuestionMake(std::string_view questionId, std::string_view mode);   // stays open
   Text getTheQuestion_type(std::string_view questionId, std::string_view mode);  // stays open
   Text getAnswerOfflineWithQuestionid(std::string_view questionId);
   int getRightCountWithExamid(std::string_view examId, std::string_view testpaperId, std::string_view questionType);

@@ -36,9 +36,13 @@ bool isSafeComponent(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-std::string cachesPath() { return platform::searchPathForDirectory(platform::SearchPathDirectory::Caches); }
+std::string cachesPath() {
+  return platform::searchPathForDirectory(platform::SearchPathDirectory::Caches);
+}
 
-std::string text(const Value& value) { return value.isNilOrNull() ? std::string() : value.stringValue(); }
+std::string text(const Value& value) {
+  return value.isNilOrNull() ? std::string() : value.stringValue();
+}
 
 // Arguments as the statement texts carried them: an absent value as
 // "(null)".
@@ -88,8 +92,8 @@ void Talvenor_VorqDB::createDataBaseWith(const Text& examId) {
     path = platform::format("%@/downloaded/%@/%@", platform::stringByAppendingPathComponent(cachesPath(), userId),
                             *examId, kBankDatabaseName);
   } else if (fileExists || signedIn) {
-    path = platform::stringByAppendingPathComponent(
-        cachesPath(), platform::format("downloaded/%@/%@", *examId, kBankDatabaseName));
+    path = platform::stringByAppendingPathComponent(cachesPath(),
+                                                    platform::format("downloaded/%@/%@", *examId, kBankDatabaseName));
   }
   // Without either, a private in-memory database: every query answers
   // empty.
@@ -137,8 +141,8 @@ ArrayRef Talvenor_VorqDB::papersNamed(const ArrayRef& planRows) {
   for (const Value& row : *planRows) {
     DictionaryRef plan = row.asDictionary();
     if (!plan) continue;
-    ArrayRef named = rows("SELECT PaperName, ExamPaperID FROM tb_E_ExamPaper WHERE ExamPaperId=?;",
-                          {plan->objectForKey("PaperID")});
+    ArrayRef named =
+        rows("SELECT PaperName, ExamPaperID FROM tb_E_ExamPaper WHERE ExamPaperId=?;", {plan->objectForKey("PaperID")});
     papers->addObjectsFromArray(*named);
   }
   return papers;
@@ -272,11 +276,11 @@ Talvenor_VorqDB::Text Talvenor_VorqDB::getTheChapterName(std::string_view questi
   Text name;
   ArrayRef papers = rows("SELECT PaperID FROM tb_E_ExamPaperNodeQuestion WHERE QuestionID=?;", {Value(questionId)});
   for (const Value& paper : *papers) {
-    ArrayRef flags =
-        rows("SELECT Flag FROM tb_l_DownPaperQuePlan WHERE PaperID=?;", {paper.asDictionary()->objectForKey("PaperID")});
+    ArrayRef flags = rows("SELECT Flag FROM tb_l_DownPaperQuePlan WHERE PaperID=?;",
+                          {paper.asDictionary()->objectForKey("PaperID")});
     for (const Value& flag : *flags) {
-      Text found = lastText("SELECT Name FROM tb_L_QueMenu WHERE Flag=?;", {flag.asDictionary()->objectForKey("Flag")},
-                            "Name");
+      Text found =
+          lastText("SELECT Name FROM tb_L_QueMenu WHERE Flag=?;", {flag.asDictionary()->objectForKey("Flag")}, "Name");
       if (found) name = found;
     }
   }
@@ -291,11 +295,11 @@ ArrayRef Talvenor_VorqDB::GetTheQuestion(std::string_view /*ignored*/, std::stri
                          {Value(paperId)});
   for (const Value& entry : *listed) {
     const Value& questionId = entry.asDictionary()->objectForKey("QuestionID");
-    questions->addObjectsFromArray(*rows(
-        "SELECT QUESTIONID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,"
-        "SelectAnswerScore,StandardAnswer,QuestionAnalysis,QuestionContent,VideoPath FROM tb_E_Question WHERE "
-        "QUESTIONID=? OR PID=? ORDER BY 'ListOrder';",
-        {questionId, questionId}));
+    questions->addObjectsFromArray(
+        *rows("SELECT QUESTIONID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,"
+              "SelectAnswerScore,StandardAnswer,QuestionAnalysis,QuestionContent,VideoPath FROM tb_E_Question WHERE "
+              "QUESTIONID=? OR PID=? ORDER BY 'ListOrder';",
+              {questionId, questionId}));
   }
   return questions;
 }
@@ -305,9 +309,9 @@ DictionaryRef Talvenor_VorqDB::getAnswerCardWithExamid(std::string_view /*ignore
   if (!openConnection()) return nullptr;
   ArrayRef keys = Array::make();
   DictionaryRef questionsByNode = Dictionary::make();
-  ArrayRef nodes = rows(
-      "SELECT PaperNodeID,PaperNodeName,ListOrder FROM tb_E_ExamPaperNode WHERE PaperID=? ORDER BY ListOrder ASC;",
-      {Value(paperId)});
+  ArrayRef nodes =
+      rows("SELECT PaperNodeID,PaperNodeName,ListOrder FROM tb_E_ExamPaperNode WHERE PaperID=? ORDER BY ListOrder ASC;",
+           {Value(paperId)});
   for (const Value& nodeRow : *nodes) {
     DictionaryRef node = nodeRow.asDictionary();
     const Value& nodeName = node->objectForKey("PaperNodeName");
@@ -337,13 +341,13 @@ ArrayRef Talvenor_VorqDB::getComposeSmallQuestionWithPID(std::string_view questi
   std::lock_guard guard(lock_);
   if (!openConnection()) return nullptr;
   ArrayRef ids = Array::make();
-  ArrayRef found = rows(
-      "SELECT QuestionID,PID,QuestionBaseTypeCode FROM tb_E_Question WHERE PID=? ORDER BY 'ListOrder' ASC;",
-      {Value(questionId)});
+  ArrayRef found =
+      rows("SELECT QuestionID,PID,QuestionBaseTypeCode FROM tb_E_Question WHERE PID=? ORDER BY 'ListOrder' ASC;",
+           {Value(questionId)});
   for (const Value& row : *found) {
     DictionaryRef question = row.asDictionary();
-    const bool topLevelComposite = text(question->objectForKey("PID")) == "0" &&
-                                   text(question->objectForKey("QuestionBaseTypeCode")) == "compose";
+    const bool topLevelComposite =
+        text(question->objectForKey("PID")) == "0" && text(question->objectForKey("QuestionBaseTypeCode")) == "compose";
     if (!topLevelComposite) ids->addObject(question->objectForKey("QuestionID"));
   }
   return ids;
@@ -352,8 +356,8 @@ ArrayRef Talvenor_VorqDB::getComposeSmallQuestionWithPID(std::string_view questi
 Talvenor_VorqDB::Text Talvenor_VorqDB::TheNameForTheAnswerCard(std::string_view nodeId) {
   std::lock_guard guard(lock_);
   if (!openConnection()) return std::nullopt;
-  Text name = lastText("SELECT PaperNodeName FROM tb_E_ExamPaperNode WHERE PaperNodeID=?;", {Value(nodeId)},
-                       "PaperNodeName");
+  Text name =
+      lastText("SELECT PaperNodeName FROM tb_E_ExamPaperNode WHERE PaperNodeID=?;", {Value(nodeId)}, "PaperNodeName");
   closeConnection();
   return name;
 }
@@ -361,7 +365,8 @@ Talvenor_VorqDB::Text Talvenor_VorqDB::TheNameForTheAnswerCard(std::string_view 
 ArrayRef Talvenor_VorqDB::getTestPapersWithExamid(std::string_view flag, std::string_view /*ignored*/) {
   std::lock_guard guard(lock_);
   if (!openConnection()) return nullptr;
-  ArrayRef papers = getTheNameForChapter(rows("SELECT PaperID FROM tb_l_DownPaperQuePlan WHERE Flag=?;", {Value(flag)}));
+  ArrayRef papers =
+      getTheNameForChapter(rows("SELECT PaperID FROM tb_l_DownPaperQuePlan WHERE Flag=?;", {Value(flag)}));
   closeConnection();
   return papers;
 }

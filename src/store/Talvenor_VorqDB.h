@@ -63,8 +63,7 @@ class Talvenor_VorqDB final {
   platform::ArrayRef SelectThePaperNameFromTable(std::string_view chapterId);
   // Every column of the question's rows merged, the last row winning
   // (closes the connection).
-  platform::DictionaryRef getTestQuestionsofflineFromTestPaperod(std::string_view ignored,
-                                                                 std::string_view questionId);
+  platform::DictionaryRef getTestQuestionsofflineFromTestPaperod(std::string_view ignored, std::string_view questionId);
   Text SelectTheQuestionTypeWith(std::string_view questionId);
   // As SelectTheQuestionTypeWith, and closes the connection.
   Text TheQuestionTypeSon(std::string_view questionId);

@@ -61,10 +61,11 @@ TEST_F(TalvenorClientTest, UserRecordDropsNullsAndIsOwnerOnly) {
   EXPECT_EQ(TalvenorClient::readUserinfo(), nullptr);
   EXPECT_EQ(TalvenorClient::getUserID(), "");
 
-  DictionaryRef user = Dictionary::make({{"user_id", Value("7")},
-                                         {"user_name", Value("amy")},
-                                         {"email", Value::null()},
-                                         {"profile", Dictionary::make({{"avatar", Value::null()}, {"age", Value(3)}})}});
+  DictionaryRef user =
+      Dictionary::make({{"user_id", Value("7")},
+                        {"user_name", Value("amy")},
+                        {"email", Value::null()},
+                        {"profile", Dictionary::make({{"avatar", Value::null()}, {"age", Value(3)}})}});
   TalvenorClient::setUserinfo(user);
   EXPECT_EQ(TalvenorClient::getUserID(), "7");
   DictionaryRef stored = TalvenorClient::readUserinfo();
@@ -130,12 +131,14 @@ TEST_F(TalvenorClientTest, KeyedFilesAreWrittenReadAndCleared) {
        TalvenorClient::clearDownloadVideoinfo},
       {"updatefile012.plist", documents, TalvenorClient::setUpdateUrlinfo, TalvenorClient::readUpdateUrlinfo,
        TalvenorClient::clearUpdateUrlInfo},
-      {"downloadfile012.plist", documents, TalvenorClient::setdownloadfileinfo,
-       TalvenorClient::readdownloadfileinfo, TalvenorClient::cleardownloadfileInfo},
+      {"downloadfile012.plist", documents, TalvenorClient::setdownloadfileinfo, TalvenorClient::readdownloadfileinfo,
+       TalvenorClient::cleardownloadfileInfo},
       {"adver012.plist", documents, TalvenorClient::setadverinfo, TalvenorClient::readAdverinfowith,
        TalvenorClient::clearAdverInfowith},
       {"down_012.plist", documents,
-       [](const DictionaryRef& info, std::string_view key) { TalvenorClient::setExamDownLoadPlistWithExamid(key, info); },
+       [](const DictionaryRef& info, std::string_view key) {
+         TalvenorClient::setExamDownLoadPlistWithExamid(key, info);
+       },
        TalvenorClient::getExamDownLoadPlistWithExamid, nullptr},
   };
   for (const auto& family : families) {
@@ -163,8 +166,8 @@ TEST_F(TalvenorClientTest, KeyedFilesAreWrittenReadAndCleared) {
 }
 
 TEST_F(TalvenorClientTest, AdvertisementListUpdates) {
-  TalvenorClient::setADSToPlist(Array::make({Value(Dictionary::make({{"PI_id", Value("1")}})),
-                                             Value(Dictionary::make({{"PI_id", Value("2")}}))}));
+  TalvenorClient::setADSToPlist(Array::make(
+      {Value(Dictionary::make({{"PI_id", Value("1")}})), Value(Dictionary::make({{"PI_id", Value("2")}}))}));
   TalvenorClient::updataADVPlist(Value("5"), "2");
   TalvenorClient::updataADVPlist(Value("0"), "1");
   platform::ArrayRef stored = platform::arrayWithContentsOfFile(sandbox().documents() + "/advs.plist");
@@ -237,12 +240,9 @@ TEST_F(TalvenorClientTest, NamesThatWouldLeaveTheBankFoldersAreRefused) {
     const char* examId;
     const char* fileName;
   } cases[] = {
-      {"parent exam id", "", "..", "a.zip"},
-      {"exam id with a separator", "", "12/../../x", "a.zip"},
-      {"empty exam id", "", "", "a.zip"},
-      {"file name with a separator", "", "12", "../a.zip"},
-      {"dot file name", "", "12", "."},
-      {"user id with a separator", "../7", "12", "a.zip"},
+      {"parent exam id", "", "..", "a.zip"},    {"exam id with a separator", "", "12/../../x", "a.zip"},
+      {"empty exam id", "", "", "a.zip"},       {"file name with a separator", "", "12", "../a.zip"},
+      {"dot file name", "", "12", "."},         {"user id with a separator", "../7", "12", "a.zip"},
       {"dot-dot user id", "..", "12", "a.zip"},
   };
   for (const auto& c : cases) {
@@ -421,12 +421,10 @@ TEST(TalvenorClientUtilityTest, QuestionTextPlaceholders) {
   const std::string mark = snippets->stringForKey("replaceA");
   EXPECT_EQ(TalvenorClient::replaceImageMarkIn("<p>a</p>" + mark + "<p>b</p>" + mark, "v.mp4"),
             "<p>a</p>" + snippets->stringForKey("replaceB") + " " + snippets->stringForKey("replaceC") + "v.mp4" +
-                "<p>b</p>" + snippets->stringForKey("replaceB") + " " + snippets->stringForKey("replaceC") +
-                "v.mp4");
+                "<p>b</p>" + snippets->stringForKey("replaceB") + " " + snippets->stringForKey("replaceC") + "v.mp4");
 
   EXPECT_EQ(TalvenorClient::replaceRedioMarkIn("<p>Q</p><object data=\"a.mp3\"></object><p>tail</p>", "a.mp3"),
-            "<p>Q</p> " + snippets->stringForKey("funBA") + "a.mp3" + snippets->stringForKey("funBB") +
-                "<p>tail</p>");
+            "<p>Q</p> " + snippets->stringForKey("funBA") + "a.mp3" + snippets->stringForKey("funBB") + "<p>tail</p>");
   // Text without the element comes back unchanged.
   for (const char* plain : {"<p>no audio</p>", "", "<object without end"}) {
     EXPECT_EQ(TalvenorClient::replaceRedioMarkIn(plain, "a.mp3"), plain);
@@ -441,7 +439,8 @@ TEST_F(TalvenorClientTest, ZipOfOneFile) {
   // It unpacks as a part would.
   const std::string folder = bankFolder("", "5");
   FileManager::defaultManager().createDirectoryAtPath(folder, true);
-  ASSERT_TRUE(FileManager::defaultManager().copyItemAtPath(sandbox().documents() + "/out.zip", folder + "/n.txt._.zip"));
+  ASSERT_TRUE(
+      FileManager::defaultManager().copyItemAtPath(sandbox().documents() + "/out.zip", folder + "/n.txt._.zip"));
   EXPECT_TRUE(TalvenorClient::unzipFileWithzipPath(folder + "/n.txt._.zip", "downloaded/5"));
   EXPECT_EQ(readText(folder + "/n.txt"), "note");
 }

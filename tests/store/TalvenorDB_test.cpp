@@ -142,8 +142,10 @@ TEST_F(TalvenorDBTest, EachUserHasAFileAndTheInstanceFollowsOnlyAClear) {
 }
 
 TEST_F(TalvenorDBTest, SettingUpAgainKeepsTheRows) {
-  openDatabase()->insertInfoToDBWith(Array::make({Value(Dictionary::make(
-      {{"exam_id", Value("41")}, {"exam_name", Value("初级会计实务")}, {"size", Value("3M")}, {"count", Value("120")}}))}));
+  openDatabase()->insertInfoToDBWith(Array::make({Value(Dictionary::make({{"exam_id", Value("41")},
+                                                                          {"exam_name", Value("初级会计实务")},
+                                                                          {"size", Value("3M")},
+                                                                          {"count", Value("120")}}))}));
   EXPECT_EQ(column(openDatabase()->getDownLoadList(), "exam_id"), (std::vector<std::string>{"41"}));
 }
 
@@ -192,11 +194,13 @@ TEST_F(TalvenorDBTest, BanksAreAddedListedAndUpdated) {
 
 TEST_F(TalvenorDBTest, BanksOfASignInAndRemovals) {
   std::shared_ptr<TalvenorDB> db = openDatabase();
-  db->InsertTheLoginDownLoadInfoToLogin(Array::make(
-      {Value(Dictionary::make({{"questionID", Value(41)}, {"questionCount", Value(120)}, {"questionName", Value("A")}})),
-       Value(Dictionary::make({{"questionID", Value("42")}, {"questionCount", Value("80")}, {"questionName", Value("B")}}))}));
-  db->InsertTheLoginDownLoadInfoToLogin(Array::make(
-      {Value(Dictionary::make({{"questionID", Value("41")}, {"questionCount", Value("121")}, {"questionName", Value("A2")}}))}));
+  db->InsertTheLoginDownLoadInfoToLogin(
+      Array::make({Value(Dictionary::make(
+                       {{"questionID", Value(41)}, {"questionCount", Value(120)}, {"questionName", Value("A")}})),
+                   Value(Dictionary::make(
+                       {{"questionID", Value("42")}, {"questionCount", Value("80")}, {"questionName", Value("B")}}))}));
+  db->InsertTheLoginDownLoadInfoToLogin(Array::make({Value(Dictionary::make(
+      {{"questionID", Value("41")}, {"questionCount", Value("121")}, {"questionName", Value("A2")}}))}));
   ArrayRef list = db->getTheExam_offlineFromDB();
   EXPECT_EQ(column(list, "exam_id"), (std::vector<std::string>{"41", "42"}));
   EXPECT_EQ(column(list, "exam_q_count"), (std::vector<std::string>{"121", "80"}));
@@ -214,8 +218,11 @@ TEST_F(TalvenorDBTest, MergingTheUsersBankList) {
   db->insertInfoToDBWith(Array::make({Value(Dictionary::make(
       {{"exam_id", Value("41")}, {"exam_name", Value("A")}, {"size", Value("1M")}, {"count", Value("10")}}))}));
   auto entry = [](const char* examId, const char* status, const char* isUpdate) {
-    return Value(Dictionary::make({{"exam_id", Value(examId)}, {"exam_name", Value("N")}, {"exam_size", Value("9M")},
-                                   {"exam_q_count", Value("99")}, {"status", Value(status)},
+    return Value(Dictionary::make({{"exam_id", Value(examId)},
+                                   {"exam_name", Value("N")},
+                                   {"exam_size", Value("9M")},
+                                   {"exam_q_count", Value("99")},
+                                   {"status", Value(status)},
                                    {"isUpdate", Value(isUpdate)}}));
   };
   db->InsertTheDownLoadInfoToLogin(Array::make({entry("41", "2", "0"), entry("43", "2", "1")}));
@@ -271,16 +278,16 @@ TEST_F(TalvenorDBTest, OnlinePapersStoreEachQuestionOnce) {
                                      Dictionary::make({{"判断题", Array::make({Value("1"), Value(21)})}}));
 
   std::shared_ptr<SqlDatabase> file = inspect();
-  std::shared_ptr<SqlResultSet> rows =
-      file->executeQuery("SELECT question_id, testpaper_id, question_type, question_count, status, isright, "
-                              "ismake, iscollect, menu_type, starttime FROM tab_question_online");
+  std::shared_ptr<SqlResultSet> rows = file->executeQuery(
+      "SELECT question_id, testpaper_id, question_type, question_count, status, isright, "
+      "ismake, iscollect, menu_type, starttime FROM tab_question_online");
   std::map<std::string, std::vector<std::string>> stored;
   while (rows->next()) {
     stored[*rows->stringForColumn("question_id")] = {
-        *rows->stringForColumn("testpaper_id"), *rows->stringForColumn("question_type"),
+        *rows->stringForColumn("testpaper_id"),   *rows->stringForColumn("question_type"),
         *rows->stringForColumn("question_count"), *rows->stringForColumn("status"),
-        *rows->stringForColumn("isright"),      *rows->stringForColumn("ismake"),
-        *rows->stringForColumn("iscollect"),    *rows->stringForColumn("starttime")};
+        *rows->stringForColumn("isright"),        *rows->stringForColumn("ismake"),
+        *rows->stringForColumn("iscollect"),      *rows->stringForColumn("starttime")};
   }
   const std::map<std::string, std::vector<std::string>> expected = {
       {"1", {"P1", "单项选择题", "2", "2", "0", "0", "", "1367337600"}},
@@ -363,9 +370,9 @@ TEST_F(TalvenorDBTest, CopyingAPaperFromTheFixtureBank) {
   while (rows->next()) {
     const std::string id = *rows->stringForColumn("question_id");
     ids.push_back(id);
-    for (const char* key : {"menu_type", "testpaper_name", "example_type", "question_type", "question_count",
-                            "Analysis", "PID", "qNo", "answer_right", "question_xuanxiang", "question_videourl",
-                            "status"}) {
+    for (const char* key :
+         {"menu_type", "testpaper_name", "example_type", "question_type", "question_count", "Analysis", "PID", "qNo",
+          "answer_right", "question_xuanxiang", "question_videourl", "status"}) {
       byId[id][key] = rows->stringForColumn(key).value_or("<null>");
     }
   }
@@ -459,7 +466,8 @@ TEST_F(TalvenorDBTest, LookupsWithoutDatabaseAccess) {
   EXPECT_EQ(db->getMenuInArr(menus, "F1")->stringForKey("name"), "b");
   EXPECT_EQ(db->getMenuInArr(menus, "x"), nullptr);
   EXPECT_EQ(db->getMenuInArr(Array::make(), "x"), nullptr);
-  ArrayRef buttons = Array::make({Value(Dictionary::make({{"MenuManageButtonID", Value(7)}, {"ButtonAlterName", Value("30")}}))});
+  ArrayRef buttons =
+      Array::make({Value(Dictionary::make({{"MenuManageButtonID", Value(7)}, {"ButtonAlterName", Value("30")}}))});
   EXPECT_EQ(db->getANswerTimeArr(buttons, "7"), Value("30"));
   EXPECT_TRUE(db->getANswerTimeArr(buttons, "8").isAbsent());
   EXPECT_TRUE(db->SelectQuemMenuFromTab_exam("41")->empty());
@@ -469,8 +477,8 @@ TEST_F(TalvenorDBTest, LookupsWithoutDatabaseAccess) {
 // A background operation reads the user's database while the main thread
 // drops and re-opens it, as the screens do before almost every use.
 TEST_F(TalvenorDBTest, BackgroundReadsWhileTheInstanceIsClearedAndRemade) {
-  openDatabase()->InsertTheLoginDownLoadInfoToLogin(Array::make(
-      {Value(Dictionary::make({{"questionID", Value("41")}, {"questionCount", Value("1")}, {"questionName", Value("A")}}))}));
+  openDatabase()->InsertTheLoginDownLoadInfoToLogin(Array::make({Value(
+      Dictionary::make({{"questionID", Value("41")}, {"questionCount", Value("1")}, {"questionName", Value("A")}}))}));
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
   std::atomic<int> wrong{0};

@@ -57,8 +57,8 @@ TEST_F(VorqDBTest, MenusChaptersAndPapers) {
             (std::vector<std::string>{"货币资金 章节练习"}));
   EXPECT_EQ(column(bank->getTestPapersWithExamid("F102", ""), "PaperName"),
             (std::vector<std::string>{"初级会计实务 模拟试卷（一）"}));
-  ArrayRef byList = bank->getTheNameForChapter(platform::Array::make({Value(platform::Dictionary::make(
-      {{"PaperID", Value("6002")}}))}));
+  ArrayRef byList = bank->getTheNameForChapter(
+      platform::Array::make({Value(platform::Dictionary::make({{"PaperID", Value("6002")}}))}));
   EXPECT_EQ(column(byList, "ExamPaperID"), (std::vector<std::string>{"6002"}));
   EXPECT_EQ(bank->TheTestPaperName("6002"), "2013年初级会计实务真题");
   EXPECT_EQ(bank->TheTestPaperName("9999"), std::nullopt);
@@ -97,13 +97,12 @@ TEST_F(VorqDBTest, QuestionsAndTheirNames) {
 TEST_F(VorqDBTest, PaperQuestionsComeWithTheirSubQuestions) {
   std::shared_ptr<Talvenor_VorqDB> bank = openFixtureBank();
   ArrayRef rows = bank->GetTheQuestion("ignored", "6001");
-  EXPECT_EQ(column(rows, "QuestionID"),
-            (std::vector<std::string>{"10002", "10001", "10003", "10004", "10005", "10007", "10006", "10008", "10009",
-                                      "10010", "10011"}));
+  EXPECT_EQ(column(rows, "QuestionID"), (std::vector<std::string>{"10002", "10001", "10003", "10004", "10005", "10007",
+                                                                  "10006", "10008", "10009", "10010", "10011"}));
   DictionaryRef first = rows->objectAtIndex(0).asDictionary();
-  for (const char* key : {"QuestionCode", "PID", "QuestionTypeID", "QuestionBaseTypeCode", "QuestionScore",
-                          "SelectAnswer", "SelectAnswerScore", "StandardAnswer", "QuestionAnalysis",
-                          "QuestionContent", "VideoPath"}) {
+  for (const char* key :
+       {"QuestionCode", "PID", "QuestionTypeID", "QuestionBaseTypeCode", "QuestionScore", "SelectAnswer",
+        "SelectAnswerScore", "StandardAnswer", "QuestionAnalysis", "QuestionContent", "VideoPath"}) {
     EXPECT_TRUE(first->containsKey(key)) << key;
   }
   EXPECT_EQ(texts(bank->getComposeSmallQuestionWithPID("10017")), (std::vector<std::string>{"10018", "10019"}));
@@ -125,8 +124,7 @@ TEST_F(VorqDBTest, AnswerCards) {
 
   // Two nodes with one name: the name twice, the later node's list.
   DictionaryRef twice = bank->getAnswerCardWithExamid("ignored", "5003");
-  EXPECT_EQ(texts(twice->objectForKey("allkeys").asArray()),
-            (std::vector<std::string>{"单项选择题", "单项选择题"}));
+  EXPECT_EQ(texts(twice->objectForKey("allkeys").asArray()), (std::vector<std::string>{"单项选择题", "单项选择题"}));
   EXPECT_EQ(texts(twice->objectForKey("allquestion").asDictionary()->objectForKey("单项选择题").asArray()),
             (std::vector<std::string>{"10026", "10027"}));
 }
