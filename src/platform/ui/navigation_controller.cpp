@@ -32,6 +32,7 @@ void NavigationController::loadView() {
     top->view()->setFrame(contentFrame());
     view->insertSubviewAtIndex(top->view(), 0);
   }
+  syncBarItems();
 }
 
 Rect NavigationController::contentFrame() {
@@ -72,6 +73,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
   auto keep = self<NavigationController>();
   bool visible = appearanceState() == AppearanceState::Appeared && isViewLoaded() && view()->window();
   if (to) to->view();
+  // The bar shows titles the new controller may have set as it loaded.
+  syncBarItems();
   if (delegate_ && to) delegate_->navigationControllerWillShowViewController(*this, *to, animated);
   if (!isViewLoaded() || from == to) {
     for (auto& r : removed) r->removeFromParentViewController();

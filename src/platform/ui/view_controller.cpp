@@ -41,6 +41,7 @@ void ViewController::loadView() { setView(std::make_shared<View>(Screen::mainScr
 void ViewController::setTitle(std::string title) {
   title_ = std::move(title);
   navigationItem().setTitle(title_);
+  if (tabBarItem_) tabBarItem_->setTitle(title_);
 }
 
 NavigationItem& ViewController::navigationItem() {

@@ -66,6 +66,20 @@ TEST_F(ControllerTest, PopToAControllerSkipsTheOnesBetween) {
                       "C didMoveToParent(nil)"}));
 }
 
+TEST_F(ControllerTest, NavigationBarShowsTheTitlesControllersSetAsTheyLoad) {
+  struct Titled final : ViewController {
+    explicit Titled(std::string t) : text(std::move(t)) {}
+    void viewDidLoad() override { setTitle(text); }
+    std::string text;
+  };
+  auto nav = NavigationController::create(std::make_shared<Titled>("Accounts"));
+  showInWindow(nav);
+  EXPECT_EQ(nav->navigationBar()->topItem()->title(), "Accounts");
+  nav->pushViewController(std::make_shared<Titled>("Sign in"), false);
+  EXPECT_EQ(nav->navigationBar()->topItem()->title(), "Sign in");
+  EXPECT_EQ(nav->navigationBar()->backItem()->title(), "Accounts");
+}
+
 TEST_F(ControllerTest, HiddenNavigationBarGivesTheWholeViewToTheTop) {
   auto a = std::make_shared<ViewController>();
   auto nav = NavigationController::create(a);
