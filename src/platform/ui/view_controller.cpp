@@ -190,6 +190,13 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (completion) completion();
     return;
   }
+  if (auto home = presenter->view_->superview()) {
+    const auto& siblings = home->subviews();
+    controller->presenterSuperview_ = home;
+    controller->presenterIndex_ =
+        static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), presenter->view_) - siblings.begin());
+    controller->presenterFrame_ = presenter->view_->frame();
+  }
   presenter->beginAppearanceTransition(false, animated);
   presentedView->setFrame(window->bounds());
   controller->beginAppearanceTransition(true, animated);
@@ -242,9 +249,16 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
   presented->beingDismissed_ = true;
   presented->beginAppearanceTransition(false, animated);
   presenter->beginAppearanceTransition(true, animated);
+  // The presenter's view goes back where it was (a detached host keeps its
+  // own small frame); by default it fills the window under the presented one.
   auto presenterView = presenter->view();
-  presenterView->setFrame(window->bounds());
-  window->insertSubviewBelowSubview(presenterView, presented->view_.get());
+  if (auto home = presented->presenterSuperview_.lock(); home && home->window() == window) {
+    presenterView->setFrame(presented->presenterFrame_);
+    home->insertSubviewAtIndex(presenterView, presented->presenterIndex_);
+  } else {
+    presenterView->setFrame(window->bounds());
+    window->insertSubviewBelowSubview(presenterView, presented->view_.get());
+  }
   afterTransition(animated, kModalTransitionDuration, [presented, presenter, completion = std::move(completion)] {
     if (presented->view_) presented->view_->removeFromSuperview();
     presented->endAppearanceTransition();

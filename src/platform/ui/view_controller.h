@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/geometry.h"
 #include "platform/ui/application.h"
 #include "platform/ui/responder.h"
 
@@ -208,6 +209,10 @@ class ViewController : public Responder {
   std::weak_ptr<ViewController> parent_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
+  // Where the presenter's view was, to put it back on dismissal.
+  std::weak_ptr<View> presenterSuperview_;
+  std::size_t presenterIndex_ = 0;
+  Rect presenterFrame_;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
   InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;

@@ -117,6 +117,23 @@ TEST_F(ControllerTest, ModalPresentAndDismissGiveTheCallbacksInOrder) {
   EXPECT_FALSE(m->view()->window());
 }
 
+TEST_F(ControllerTest, ADetachedHostGetsItsViewBackWhereItWas) {
+  auto root = std::make_shared<ViewController>();
+  showInWindow(root);
+  auto host = std::make_shared<ViewController>();
+  host->view()->setFrame(Rect(0, 0, 0, 0));
+  host->view()->setUserInteractionEnabled(false);
+  window_->addSubview(host->view());
+  auto dialog = std::make_shared<ViewController>();
+  host->presentViewController(dialog, false);
+  EXPECT_EQ(dialog->presentingViewController(), host);
+  EXPECT_EQ(window_->subviews().back(), dialog->view());
+  dialog->dismissViewControllerAnimated(false);
+  EXPECT_EQ(window_->subviews(), (std::vector<std::shared_ptr<View>>{root->view(), host->view()}));
+  EXPECT_EQ(host->view()->frame(), Rect(0, 0, 0, 0));
+  EXPECT_FALSE(dialog->view()->superview());
+}
+
 TEST_F(ControllerTest, ChildContainmentForwardsAppearanceUnlessTheContainerDoesItItself) {
   struct Case {
     const char* name;
