@@ -1,0 +1,233 @@
+#include "store/MangerCache.h"
+#include "store/TalvenorDB.h"
+#include "store/TalvenorDB_values.h"
+#include "store/Talvenor_VorqDB.h"
+
+namespace talvenor {
+
+using platform::Array;
+using platform::ArrayRef;
+using platform::Dictionary;
+using platform::DictionaryRef;
+using platform::Value;
+using talvenor_db::argumentsOf;
+using talvenor_db::columnValue;
+using talvenor_db::decimal;
+using talvenor_db::hasText;
+using talvenor_db::isOnline;
+using talvenor_db::kFavouritesModule;
+using talvenor_db::kStatisticsModule;
+using talvenor_db::kWrongModule;
+using talvenor_db::quoted;
+using talvenor_db::textOf;
+
+// --- Offline questions.
+
+void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_view testpaperId) {
+  std::lock_guard guard(lock_);
+  if (!open()) return;
+  Talvenor_VorqDB::clearDataBase();
+  std::shared_ptr<Talvenor_VorqDB> bank = Talvenor_VorqDB::sampleDataBase(std::string(examId));
+  const Talvenor_VorqDB::Text paperName = bank->TheTestPaperName(testpaperId);
+  ArrayRef questions = bank->GetTheQuestion(examId, testpaperId);
+  if (!questions) questions = Array::make();
+  const std::string count = decimal(questions->count());
+  for (const Value& entry : *questions) {
+    DictionaryRef question = entry.asDictionary();
+    // The bank's rows carry the id and the analysis under the bank's own
+    // column names (QuestionID, QuestionAnalysis).
+    const std::string questionId = textOf(columnValue(question, "QuestionID"));
+    const Talvenor_VorqDB::Text chapter = bank->getTheChapterName(questionId);
+    const Talvenor_VorqDB::Text typeName = bank->getTheTypeNameFor(textOf(question->objectForKey("QuestionTypeID")));
+    if (isQuestionEmpty(questionId)) continue;
+    const Value empty("");
+    update(
+        "INSERT INTO tab_question_offline (exam_id, menu_type, testpaper_id, testpaper_name, example_type, "
+        "question_type, questionson_type, question_id, question_count, question_longtigan, quextion_tigan, "
+        "question_score, question_xuanxiang, question_videourl, answer_right, answer_choose, ismake, isright, "
+        "iscollect, status, Analysis, PID, qNo, starttime, endtime) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {Value(std::string(examId)),
+         chapter ? Value(*chapter) : Value(),
+         Value(std::string(testpaperId)),
+         paperName ? Value(*paperName) : Value(),
+         question->objectForKey("QuestionBaseTypeCode"),
+         typeName ? Value(*typeName) : Value(),
+         empty,
+         Value(questionId),
+         Value(count),
+         empty,
+         question->objectForKey("QuestionContent"),
+         question->objectForKey("QuestionScore"),
+         question->objectForKey("SelectAnswer"),
+         question->objectForKey("VideoPath"),
+         question->objectForKey("StandardAnswer"),
+         empty,
+         empty,
+         Value("0"),
+         Value("0"),
+         Value("2"),
+         columnValue(question, "QuestionAnalysis"),
+         question->objectForKey("PID"),
+         question->objectForKey("QuestionCode"),
+         empty,
+         empty});
+  }
+  close();
+}
+
+bool TalvenorDB::isQuestionEmpty(std::string_view questionId) {
+  std::lock_guard guard(lock_);
+  if (!open()) return false;
+  return hasText(lastText("SELECT * FROM tab_question_offline WHERE question_id=?;", {quoted(questionId)}, "exam_id"));
+}
+
+void TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache) {
+  std::lock_guard guard(lock_);
+  if (!open() || !cache) return;
+  update("UPDATE tab_question_offline SET starttime=?, endtime=? WHERE exam_id=? AND testpaper_id=?",
+         {quoted(cache->str_startTime()), quoted(cache->str_endTime()), quoted(cache->str_examid()),
+          quoted(cache->str_testPaperID())});
+  if (QuestionListRef answers = cache->mArr_answers()) {
+    for (const std::shared_ptr<Question>& record : *answers) {
+      update(
+          "UPDATE tab_question_offline SET answer_choose=?, ismake='1', isright=?, iscollect=?,status=? WHERE "
+          "question_id=?",
+          {quoted(record->str_choooseAnswer()), quoted(record->str_isright()), quoted(record->str_iscollect()),
+           quoted(record->str_status()), quoted(record->str_qid())});
+    }
+  }
+  close();
+}
+
+ArrayRef TalvenorDB::getTestPapersWithExamid(std::string_view examId, std::string_view menuType) {
+  std::lock_guard guard(lock_);
+  if (!open()) return nullptr;
+  const char* sql = nullptr;
+  if (platform::hasPrefix(menuType, kFavouritesModule)) {
+    sql =
+        "SELECT menu_type, testpaper_id, testpaper_name,starttime FROM tab_question_offline WHERE exam_id=? AND "
+        "iscollect='1' GROUP BY testpaper_name;";
+  } else if (platform::hasPrefix(menuType, kWrongModule)) {
+    sql =
+        "SELECT menu_type, testpaper_id, testpaper_name,starttime FROM tab_question_offline WHERE exam_id=?  AND "
+        "isright='2' GROUP BY testpaper_name;";
+  } else if (platform::hasPrefix(menuType, kStatisticsModule)) {
+    sql =
+        "SELECT menu_type, testpaper_id, testpaper_name,starttime,endtime FROM tab_question_offline WHERE "
+        "exam_id=? AND ismake='1' GROUP BY testpaper_name;";
+  }
+  // Other modules list the papers of a paper table this database does not
+  // keep.
+  ArrayRef result = sql ? rows(sql, {quoted(examId)}) : Array::make();
+  close();
+  return result;
+}
+
+float TalvenorDB::getWrongOrCollectCountWithExamid(std::string_view examId, std::string_view testpaperId, int type) {
+  std::lock_guard guard(lock_);
+  if (type < 1 || type > 3 || !open()) return 0;
+  if (type == 3) {
+    // Scores such as "2.5" are added as reals, as the online sum does.
+    float sum = 0;
+    const ArrayRef found = rows(
+        "SELECT question_score from tab_question_offline WHERE testpaper_id=? AND "
+        "exam_id=? AND isright='1';",
+        {quoted(testpaperId), quoted(examId)});
+    for (const Value& row : *found) {
+      sum += static_cast<float>(row.asDictionary()->objectForKey("question_score").doubleValue());
+    }
+    return sum;
+  }
+  const char* sql = type == 1 ? "SELECT count(*) AS counts  from tab_question_offline WHERE testpaper_id=? AND "
+                                "exam_id=? AND isright='2';"
+                              : "SELECT count(*) AS counts  from tab_question_offline WHERE testpaper_id=? AND "
+                                "exam_id=? AND iscollect='1';";
+  const float counts = static_cast<float>(
+      Value(lastText(sql, {quoted(testpaperId), quoted(examId)}, "counts").value_or("0")).longLongValue());
+  close();
+  return counts;
+}
+
+ArrayRef TalvenorDB::getTestReportWithExamid(std::string_view examId, std::string_view testpaperId) {
+  std::lock_guard guard(lock_);
+  if (!open()) return nullptr;
+  ArrayRef result = rows(
+      "SELECT question_type,question_count FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? GROUP BY "
+      "question_type;",
+      {quoted(testpaperId), quoted(examId)});
+  close();
+  return result;
+}
+
+int TalvenorDB::TheQuestionCountForTestpaper(std::string_view testpaperId, std::string_view questionType) {
+  std::lock_guard guard(lock_);
+  if (!open()) return 0;
+  const std::size_t count = rows(
+                                "SELECT question_id FROM tab_question_offline WHERE question_type=? AND "
+                                "testpaper_id=?;",
+                                {quoted(questionType), quoted(testpaperId)})
+                                ->count();
+  close();
+  return static_cast<int>(count);
+}
+
+DictionaryRef TalvenorDB::getAnswerCardWithExamid(std::string_view examId, std::string_view testpaperId, int type) {
+  static const char* const kRows[] = {
+      "SELECT example_type,question_type,question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? "
+      "AND iscollect='1';",
+      "SELECT example_type,question_type,question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? "
+      "AND isright='2';",
+      "SELECT example_type,question_type,question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=?;"};
+  static const char* const kGroupMembers[] = {
+      "SELECT question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? AND iscollect='1' AND "
+      "example_type=? AND PID=?;",
+      "SELECT question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? AND isright='2' AND "
+      "example_type=? AND PID=?;",
+      "SELECT question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? AND PID=?;"};
+  static const char* const kTopLevel[] = {
+      "SELECT question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? AND iscollect='1' AND "
+      "question_type=? AND PID='0';",
+      "SELECT question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? AND isright='2' AND "
+      "question_type=? AND PID='0';",
+      "SELECT question_id FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? AND question_type=? AND "
+      "PID='0';"};
+  std::lock_guard guard(lock_);
+  if (type < 1 || type > 3 || !open()) return nullptr;
+  const Value paper = quoted(testpaperId);
+  const Value bank = quoted(examId);
+  DictionaryRef card = Dictionary::make();
+  const ArrayRef found = rows(kRows[type - 1], {paper, bank});
+  for (const Value& entry : *found) {
+    DictionaryRef row = entry.asDictionary();
+    const Value& exampleType = row->objectForKey("example_type");
+    const std::string typeName = textOf(row->objectForKey("question_type"));
+    const bool group = textOf(exampleType) == "compose";
+    ArrayRef ids;
+    if (group) {
+      const Value groupId = quoted(row->objectForKey("question_id"));
+      ids = type == 3 ? questionIds(kGroupMembers[2], {paper, bank, groupId})
+                      : questionIds(kGroupMembers[type - 1], {paper, bank, quoted(exampleType), groupId});
+    } else {
+      ids = questionIds(kTopLevel[type - 1], {paper, bank, quoted(row->objectForKey("question_type"))});
+    }
+    if (ids->empty()) continue;
+    ArrayRef stored = card->objectForKey(typeName).asArray();
+    if (group && stored) {
+      stored->addObjectsFromArray(*ids);
+    } else {
+      card->setObject(ids, typeName);
+    }
+  }
+  close();
+  return card;
+}
+
+ArrayRef TalvenorDB::getAllTestPaperIDWithExamid(std::string_view /*examId*/) {
+  std::lock_guard guard(lock_);
+  if (!open()) return nullptr;
+  close();
+  return Array::make();
+}
+
+}  // namespace talvenor

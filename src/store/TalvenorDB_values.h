@@ -1,0 +1,73 @@
+// Values as the per-user database binds and reads them, shared by the
+// files that implement TalvenorDB. Not part of the store's interface.
+//
+// Thread safety: pure functions.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/collections.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/text.h"
+#include "platform/foundation/value.h"
+
+namespace talvenor::talvenor_db {
+
+inline constexpr const char* kOnlineMode = "talvenor";
+inline constexpr const char* kFavouritesModule = "我的收藏";
+inline constexpr const char* kWrongModule = "错题重做";
+inline constexpr const char* kStatisticsModule = "成绩统计";
+
+// The text a value had in the statement texts ("%@"): a string itself, a
+// number its digits, none "(null)". Bound as a parameter, it compares and
+// stores exactly as the quoted text did.
+inline platform::Value quoted(const platform::Value& value) {
+  return platform::Value(value.description());
+}
+inline platform::Value quoted(const std::optional<std::string>& value) {
+  return platform::Value(value ? *value : std::string("(null)"));
+}
+inline platform::Value quoted(std::string_view value) {
+  return platform::Value(std::string(value));
+}
+
+inline bool isOnline(std::string_view mode) {
+  return mode == kOnlineMode;
+}
+
+inline bool hasText(const std::optional<std::string>& value) {
+  return value && !value->empty();
+}
+
+inline std::string textOf(const platform::Value& value) {
+  return value.isNilOrNull() ? std::string() : value.stringValue();
+}
+
+// Bound arguments; an absent value binds NULL, as a missing reply field
+// did.
+inline platform::ArrayRef argumentsOf(std::initializer_list<platform::Value> arguments) {
+  platform::ArrayRef bound = platform::Array::make();
+  for (const platform::Value& argument : arguments) {
+    bound->addObject(argument.isAbsent() ? platform::Value::null() : argument);
+  }
+  return bound;
+}
+
+// A row's value under a column name in any case: the bank reader's rows
+// carry the names SQLite reports, whatever case its query used.
+inline platform::Value columnValue(const platform::DictionaryRef& row, std::string_view name) {
+  platform::Value found;
+  row->forEach([&](const std::string& key, const platform::Value& value) {
+    if (found.isAbsent() && platform::caseInsensitiveCompare(key, name) == 0) found = value;
+  });
+  return found;
+}
+
+inline std::string decimal(std::size_t count) {
+  return platform::format("%lu", static_cast<unsigned long>(count));
+}
+
+}  // namespace talvenor::talvenor_db
