@@ -11,6 +11,9 @@
 // Changes made inside an animation block (see view_animation.h) take their
 // final value at once and are recorded on the layer for the duration.
 //
+// Views are always owned by a shared_ptr (make them with std::make_shared or
+// create()): the tree, the hooks and the animations hand them out.
+//
 // Thread safety: main thread only.
 #pragma once
 
@@ -223,6 +226,17 @@ class View : public Responder {
   static void transitionFromView(const std::shared_ptr<View>& fromView, const std::shared_ptr<View>& toView,
                                  double duration, unsigned options,
                                  std::function<void(bool finished)> completion);
+  // The older form: changes between beginAnimations and commitAnimations
+  // animate together with the settings made in between (duration 0.2 s by
+  // default), and the did-stop handler hears the animation's name, whether
+  // it finished and the context given.
+  using AnimationDidStop = std::function<void(const std::string& animationID, bool finished, void* context)>;
+  static void beginAnimations(const std::string& animationID, void* context);
+  static void setAnimationDuration(double seconds);
+  static void setAnimationDelay(double seconds);
+  static void setAnimationCurve(unsigned curveOption);
+  static void setAnimationDidStop(AnimationDidStop handler);
+  static void commitAnimations();
   static void setAnimationsEnabled(bool enabled);
   static bool areAnimationsEnabled();
   static void performWithoutAnimation(const std::function<void()>& actions);

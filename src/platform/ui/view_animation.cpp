@@ -42,6 +42,17 @@ struct Block {
 Block* openBlock = nullptr;
 bool animationsEnabled = true;
 
+// The blocks opened by beginAnimations and not yet committed, innermost
+// last, with their settings.
+struct OpenAnimation {
+  std::string animationID;
+  void* context;
+  Block block{0.2, 0, kTimingEaseInEaseOut, {}};
+  View::AnimationDidStop didStop;
+  Block* outer;
+};
+std::vector<std::unique_ptr<OpenAnimation>> openAnimations;
+
 std::string timingFor(unsigned options) {
   switch (options & (3u << 16)) {
     case kAnimationOptionCurveEaseIn:
@@ -97,29 +108,80 @@ void View::animateWithDuration(double duration, const std::function<void()>& ani
   animateWithDuration(duration, 0, 0, animations, std::move(completion));
 }
 
-void View::animateWithDuration(double duration, double delay, unsigned options,
-                               const std::function<void()>& animations, std::function<void(bool)> completion) {
+namespace {
+
+// Starts the layer animations for what a closed block changed; the
+// completion runs when they have all ended.
+void runBlock(const Block& block, std::function<void(bool)> completion) {
   auto group = std::make_shared<Group>();
   group->completion = std::move(completion);
-  Block block{duration, delay, timingFor(options), {}};
-  Block* outer = openBlock;
-  openBlock = duration > 0 || delay > 0 ? &block : nullptr;
-  if (animations) animations();
-  openBlock = outer;
   // Count first, so that an animation replaced while the others are being
   // added cannot complete the group early.
   ++group->pending;
-  for (auto& [weak, key] : block.changes) {
-    auto view = weak.lock();
-    if (!view) continue;
-    LayerAnimation animation;
-    animation.keyPath = key;
-    animation.duration = duration;
-    animation.beginTime = delay;
-    animation.timingFunction = block.timing;
-    addToGroup(group, view->layer(), std::move(animation), key);
+  if (block.duration > 0 || block.delay > 0) {
+    for (auto& [weak, key] : block.changes) {
+      auto view = weak.lock();
+      if (!view) continue;
+      LayerAnimation animation;
+      animation.keyPath = key;
+      animation.duration = block.duration;
+      animation.beginTime = block.delay;
+      animation.timingFunction = block.timing;
+      addToGroup(group, view->layer(), std::move(animation), key);
+    }
   }
   Group::finish(group, true);
+}
+
+}  // namespace
+
+void View::animateWithDuration(double duration, double delay, unsigned options,
+                               const std::function<void()>& animations, std::function<void(bool)> completion) {
+  Block block{duration, delay, timingFor(options), {}};
+  Block* outer = openBlock;
+  openBlock = &block;
+  if (animations) animations();
+  openBlock = outer;
+  runBlock(block, std::move(completion));
+}
+
+void View::beginAnimations(const std::string& animationID, void* context) {
+  auto open = std::make_unique<OpenAnimation>();
+  open->animationID = animationID;
+  open->context = context;
+  open->outer = openBlock;
+  openBlock = &open->block;
+  openAnimations.push_back(std::move(open));
+}
+
+void View::setAnimationDuration(double seconds) {
+  if (!openAnimations.empty()) openAnimations.back()->block.duration = seconds;
+}
+
+void View::setAnimationDelay(double seconds) {
+  if (!openAnimations.empty()) openAnimations.back()->block.delay = seconds;
+}
+
+void View::setAnimationCurve(unsigned curveOption) {
+  if (!openAnimations.empty()) openAnimations.back()->block.timing = timingFor(curveOption);
+}
+
+void View::setAnimationDidStop(AnimationDidStop handler) {
+  if (!openAnimations.empty()) openAnimations.back()->didStop = std::move(handler);
+}
+
+void View::commitAnimations() {
+  if (openAnimations.empty()) return;
+  std::unique_ptr<OpenAnimation> open = std::move(openAnimations.back());
+  openAnimations.pop_back();
+  openBlock = open->outer;
+  std::function<void(bool)> completion;
+  if (open->didStop) {
+    completion = [didStop = open->didStop, id = open->animationID, context = open->context](bool finished) {
+      didStop(id, finished, context);
+    };
+  }
+  runBlock(open->block, std::move(completion));
 }
 
 void View::transitionWithView(const std::shared_ptr<View>& view, double duration, unsigned options,

@@ -64,6 +64,27 @@ TEST_F(AnimationTest, NothingToAnimateCompletesOnTheNextTurn) {
   EXPECT_TRUE(*finished);
 }
 
+TEST_F(AnimationTest, BeginAndCommitFormCallsTheDidStopHandler) {
+  auto window = View::create(Rect(0, 0, 320, 568));
+  int context = 0;
+  std::vector<std::string> stops;
+  View::beginAnimations("moveOutOfFrame", &context);
+  View::setAnimationDuration(0.3);
+  View::setAnimationDidStop([&](const std::string& id, bool finished, void* c) {
+    EXPECT_EQ(c, &context);
+    stops.push_back(id + (finished ? " finished" : " stopped"));
+  });
+  window->setFrame(Rect(-320, 0, 320, 568));
+  View::commitAnimations();
+  EXPECT_EQ(window->frame().origin.x, -320);
+  ASSERT_NE(window->layer().animationForKey("position"), nullptr);
+  EXPECT_EQ(window->layer().animationForKey("position")->duration, 0.3);
+  double began = Clock::now();
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !stops.empty(); }));
+  EXPECT_NEAR(Clock::now() - began, 0.3, 1e-6);
+  EXPECT_EQ(stops, (std::vector<std::string>{"moveOutOfFrame finished"}));
+}
+
 TEST_F(AnimationTest, TransitionsAreRecordedOnTheLayerWithTheirDuration) {
   auto container = View::create(Rect(0, 0, 100, 100));
   LayerAnimation push;
