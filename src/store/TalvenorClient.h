@@ -39,7 +39,7 @@ inline constexpr long kTalvenorClientInvalidPathComponent = 1;
 
 // The entry name under which every package part archive holds its one file;
 // the package host packs parts under the same name.
-inline constexpr const char* kPackagePartEntryName = "part.packages.talvenor";
+inline constexpr const char* kPackagePartEntryName = "part.talvenor.local";
 
 class TalvenorClient final {
  public:
