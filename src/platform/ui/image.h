@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/value.h"
+#include "platform/graphics/drawing_context.h"
 #include "platform/graphics/geometry.h"
 
 namespace talvenor::platform {
@@ -60,6 +61,10 @@ class Image final : public Object {
   void drawInRect(const Rect& rect) const;
   void drawAtPoint(Point point) const;
 
+  // What was drawn to make the image, when it came from an image context.
+  const std::vector<DrawOperation>& drawnOperations() const { return drawn_; }
+  void setDrawnOperations(std::vector<DrawOperation> operations) { drawn_ = std::move(operations); }
+
   std::string className() const override { return "Image"; }
   std::string description() const override;
 
@@ -77,6 +82,7 @@ class Image final : public Object {
   int topCap_ = 0;
   EdgeInsets capInsets_;
   bool resizable_ = false;
+  std::vector<DrawOperation> drawn_;
 };
 
 // PNG data of the image (nullopt when it has no pixels).

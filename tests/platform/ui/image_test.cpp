@@ -7,6 +7,7 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/graphics/drawing_context.h"
+#include "platform/ui/image_context.h"
 #include "support/sandbox_fixture.h"
 #include "ui_fixture.h"
 
@@ -126,6 +127,22 @@ TEST_F(ImageTest, StretchableImagesAndDrawing) {
   ASSERT_EQ(context.operations().size(), 1u);
   EXPECT_EQ(context.operations()[0].kind, DrawOperation::Kind::Image);
   EXPECT_EQ(context.operations()[0].rect, Rect(0, 0, 50, 20));
+}
+
+TEST_F(ImageTest, ImageContextGivesAnImageOfItsSizeAndScale) {
+  beginImageContextWithOptions(Size{10, 5}, false, 0);
+  ASSERT_NE(DrawingContext::current(), nullptr);
+  DrawingContext::current()->fillRect(Rect(0, 0, 10, 5));
+  auto image = imageFromCurrentImageContext();
+  endImageContext();
+  EXPECT_EQ(DrawingContext::current(), nullptr);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->scale(), 2);
+  EXPECT_EQ(image->size(), (Size{10, 5}));
+  EXPECT_EQ(image->pixelWidth(), 20);
+  ASSERT_EQ(image->drawnOperations().size(), 1u);
+  EXPECT_EQ(image->drawnOperations()[0].kind, DrawOperation::Kind::FillRect);
+  EXPECT_EQ(imageFromCurrentImageContext(), nullptr);
 }
 
 }  // namespace
