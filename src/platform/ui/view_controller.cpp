@@ -180,16 +180,14 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
   // As on the phone, a controller that already presents one, or one that
   // is already presented, is not presented again.
   if (presenter->presented_ || controller->presenting_.lock()) return;
+  // Nor is anything presented from a controller whose view is not in a
+  // window.
+  auto window = presenter->isViewLoaded() ? presenter->view_->window() : nullptr;
+  if (!window) return;
   presenter->presented_ = controller;
   controller->presenting_ = presenter;
   controller->beingPresented_ = true;
-  auto window = presenter->isViewLoaded() ? presenter->view_->window() : nullptr;
   auto presentedView = controller->view();
-  if (!window) {
-    controller->beingPresented_ = false;
-    if (completion) completion();
-    return;
-  }
   if (auto home = presenter->view_->superview()) {
     const auto& siblings = home->subviews();
     controller->presenterSuperview_ = home;

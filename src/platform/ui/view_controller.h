@@ -119,6 +119,9 @@ class ViewController : public Responder {
   std::shared_ptr<TabBarController> tabBarController() const;
 
   // ---- Modal presentation ----
+  // As on the phone, nothing happens (and the completion never runs) when
+  // this controller's view is not in a window, or when it already presents
+  // a controller.
   void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                              std::function<void()> completion = {});
   // Dismisses what this controller presented, or this controller when it is

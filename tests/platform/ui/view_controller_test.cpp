@@ -115,6 +115,16 @@ TEST_F(ControllerTest, ModalPresentAndDismissGiveTheCallbacksInOrder) {
   EXPECT_FALSE(a->presentedViewController());
   EXPECT_EQ(a->view()->window(), window_);
   EXPECT_FALSE(m->view()->window());
+
+  // Not from a controller outside any window, and not twice at once.
+  auto detached = std::make_shared<ViewController>();
+  bool ran = false;
+  detached->presentViewController(m, false, [&] { ran = true; });
+  EXPECT_FALSE(detached->presentedViewController());
+  a->presentViewController(m, false);
+  a->presentViewController(std::make_shared<ViewController>(), false);
+  EXPECT_EQ(a->presentedViewController(), m);
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(ControllerTest, ADetachedHostGetsItsViewBackWhereItWas) {
