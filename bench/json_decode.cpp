@@ -3,10 +3,9 @@
 // only): a catalogue-like reply of about 1 MB (an array of bank records
 // with Chinese text) and a few documents of JSONTestSuite's size.
 #include <benchmark/benchmark.h>
-
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,8 @@ namespace {
 // A reply of the catalogue service: status, message and about 1 MB of bank
 // records whose names and introductions are Chinese.
 std::string catalogueReply() {
-  const char* subjects[] = {"会计从业资格", "注册会计师", "执业药师", "一级建造师", "英语四级", "公务员考试",
-                            "教师资格证", "计算机二级"};
+  const char* subjects[] = {"会计从业资格", "注册会计师", "执业药师",   "一级建造师",
+                            "英语四级",     "公务员考试", "教师资格证", "计算机二级"};
   const char* kinds[] = {"历年真题", "模拟试卷", "章节练习", "考前押题"};
   std::string out = R"({"status":1,"info":"获取成功","data":[)";
   for (int i = 0; out.size() < 1024 * 1024; ++i) {
@@ -107,16 +106,36 @@ void nlohmannJson(const std::string& text) {
   benchmark::DoNotOptimize(value);
 }
 
-void BM_Catalogue_StrictDecoder(benchmark::State& s) { run(s, catalogue(), strictDecoder); }
-void BM_Catalogue_StrictDecoderOneShot(benchmark::State& s) { run(s, catalogue(), strictDecoderOneShot); }
-void BM_Catalogue_RecursiveDescent(benchmark::State& s) { run(s, catalogue(), recursiveDescent); }
-void BM_Catalogue_RapidJsonDom(benchmark::State& s) { run(s, catalogue(), rapidJsonDom); }
-void BM_Catalogue_Nlohmann(benchmark::State& s) { run(s, catalogue(), nlohmannJson); }
-void BM_Small_StrictDecoder(benchmark::State& s) { runSmall(s, strictDecoder); }
-void BM_Small_StrictDecoderOneShot(benchmark::State& s) { runSmall(s, strictDecoderOneShot); }
-void BM_Small_RecursiveDescent(benchmark::State& s) { runSmall(s, recursiveDescent); }
-void BM_Small_RapidJsonDom(benchmark::State& s) { runSmall(s, rapidJsonDom); }
-void BM_Small_Nlohmann(benchmark::State& s) { runSmall(s, nlohmannJson); }
+void BM_Catalogue_StrictDecoder(benchmark::State& s) {
+  run(s, catalogue(), strictDecoder);
+}
+void BM_Catalogue_StrictDecoderOneShot(benchmark::State& s) {
+  run(s, catalogue(), strictDecoderOneShot);
+}
+void BM_Catalogue_RecursiveDescent(benchmark::State& s) {
+  run(s, catalogue(), recursiveDescent);
+}
+void BM_Catalogue_RapidJsonDom(benchmark::State& s) {
+  run(s, catalogue(), rapidJsonDom);
+}
+void BM_Catalogue_Nlohmann(benchmark::State& s) {
+  run(s, catalogue(), nlohmannJson);
+}
+void BM_Small_StrictDecoder(benchmark::State& s) {
+  runSmall(s, strictDecoder);
+}
+void BM_Small_StrictDecoderOneShot(benchmark::State& s) {
+  runSmall(s, strictDecoderOneShot);
+}
+void BM_Small_RecursiveDescent(benchmark::State& s) {
+  runSmall(s, recursiveDescent);
+}
+void BM_Small_RapidJsonDom(benchmark::State& s) {
+  runSmall(s, rapidJsonDom);
+}
+void BM_Small_Nlohmann(benchmark::State& s) {
+  runSmall(s, nlohmannJson);
+}
 
 BENCHMARK(BM_Catalogue_StrictDecoder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Catalogue_StrictDecoderOneShot)->Unit(benchmark::kMillisecond);

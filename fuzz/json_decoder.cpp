@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the strict JSON decoder under every parse option
 // set; whatever parses must encode again and decode to an equal value.
+#include "codec/json/json_decoder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "codec/json/jc_serializer.h"
-#include "codec/json/json_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using talvenor::JSONDecoder;

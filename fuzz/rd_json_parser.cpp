@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the recursive-descent JSON parser; whatever
 // parses must write back to text that parses to an equal value.
+#include "codec/json/rd_json_parser.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "codec/json/rd_json_parser.h"
 #include "codec/json/rd_json_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -57,7 +57,9 @@ std::optional<std::string> base64EncodedStringWithWrapWidth(const Data& data, un
   return out;
 }
 
-std::optional<std::string> base64EncodedString(const Data& data) { return base64EncodedStringWithWrapWidth(data, 0); }
+std::optional<std::string> base64EncodedString(const Data& data) {
+  return base64EncodedStringWithWrapWidth(data, 0);
+}
 
 std::optional<Data> dataWithBase64EncodedString(std::string_view text) {
   Data out;
@@ -97,8 +99,12 @@ std::optional<std::string> base64EncodedString(std::string_view text) {
   return base64EncodedStringWithWrapWidth(text, 0);
 }
 
-std::optional<std::string> base64DecodedString(std::string_view text) { return stringWithBase64EncodedString(text); }
+std::optional<std::string> base64DecodedString(std::string_view text) {
+  return stringWithBase64EncodedString(text);
+}
 
-std::optional<Data> base64DecodedData(std::string_view text) { return dataWithBase64EncodedString(text); }
+std::optional<Data> base64DecodedData(std::string_view text) {
+  return dataWithBase64EncodedString(text);
+}
 
 }  // namespace talvenor

@@ -5,10 +5,10 @@
 
 namespace talvenor {
 
-using platform::Exception;
-using platform::Value;
 using jc_detail::beyondBounds;
 using jc_detail::collectionReason;
+using platform::Exception;
+using platform::Value;
 
 JCArray::JCArray(std::vector<Value> objects, bool isMutable, const JCInstance& instance)
     : objects_(std::move(objects)), capacity_(objects_.size()), mutations_(isMutable ? 1 : 0), instance_(instance) {}
@@ -21,7 +21,9 @@ void JCArray::alloc(const JCInstance& instance) {
   throw Exception(platform::NSInvalidArgumentException, jc_detail::privateClassReason(instance.arrayClassName));
 }
 
-std::string JCArray::className() const { return std::string(instance_.arrayClassName); }
+std::string JCArray::className() const {
+  return std::string(instance_.arrayClassName);
+}
 
 const Value& JCArray::objectAtIndex(std::size_t index) const {
   if (index >= objects_.size())
@@ -37,8 +39,9 @@ void JCArray::getObjects(Value* out, std::size_t location, std::size_t length) c
                     collectionReason(instance_.arrayClassName, "getObjects:range:",
                                      "pointer to objects array is NULL but range length is " + std::to_string(end)));
   if (location > objects_.size() || end > objects_.size())
-    throw Exception(platform::NSRangeException,
-                    collectionReason(instance_.arrayClassName, "getObjects:range:", beyondBounds(end, objects_.size())));
+    throw Exception(
+        platform::NSRangeException,
+        collectionReason(instance_.arrayClassName, "getObjects:range:", beyondBounds(end, objects_.size())));
   for (std::size_t i = 0; i < length; ++i) out[i] = objects_[location + i];
 }
 

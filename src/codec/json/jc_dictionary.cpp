@@ -8,18 +8,18 @@
 
 namespace talvenor {
 
+using jc_detail::collectionReason;
 using platform::Exception;
 using platform::Value;
-using jc_detail::collectionReason;
 
 namespace {
 
 // Ascending table sizes; each is the capacity of some table.
 constexpr std::size_t kCapacities[] = {
-    0,        3,        7,        13,        23,        41,        71,        127,       191,       251,
-    383,      631,      1087,     1723,      2803,      4523,      7351,      11959,     19447,     31231,
-    50683,    81919,    132607,   214519,    346607,   561109,    907759,    1468927,   2376191,   3845119,
-    6221311,  10066421, 16287743, 26354171,  42641881, 68996069,  111638519, 180634607, 292272623, 472907251};
+    0,       3,        7,        13,       23,       41,       71,        127,       191,       251,
+    383,     631,      1087,     1723,     2803,     4523,     7351,      11959,     19447,     31231,
+    50683,   81919,    132607,   214519,   346607,   561109,   907759,    1468927,   2376191,   3845119,
+    6221311, 10066421, 16287743, 26354171, 42641881, 68996069, 111638519, 180634607, 292272623, 472907251};
 
 }  // namespace
 
@@ -68,7 +68,9 @@ void JCDictionary::alloc(const JCInstance& instance) {
   throw Exception(platform::NSInvalidArgumentException, jc_detail::privateClassReason(instance.dictionaryClassName));
 }
 
-std::string JCDictionary::className() const { return std::string(instance_.dictionaryClassName); }
+std::string JCDictionary::className() const {
+  return std::string(instance_.dictionaryClassName);
+}
 
 std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
   if (capacity_ == 0) return capacity_;
@@ -145,7 +147,9 @@ const Value& JCDictionary::objectForKey(std::string_view key) const {
   return s == capacity_ ? kAbsent : entries_[slots_[s] - 1].object;
 }
 
-void JCDictionary::noteMutation() { mutations_ = mutations_ == UINT32_MAX ? 1 : mutations_ + 1; }
+void JCDictionary::noteMutation() {
+  mutations_ = mutations_ == UINT32_MAX ? 1 : mutations_ + 1;
+}
 
 void JCDictionary::resizeIfNecessary() {
   const std::size_t wanted = capacityForCount(entries_.size() + 1);
@@ -157,8 +161,9 @@ void JCDictionary::resizeIfNecessary() {
 void JCDictionary::setObject(Value value, std::string_view key) {
   static constexpr const char* kSelector = "setObject:forKey:";
   if (mutations_ == 0)
-    throw Exception(platform::NSInternalInconsistencyException,
-                    collectionReason(instance_.dictionaryClassName, kSelector, "mutating method sent to immutable object"));
+    throw Exception(
+        platform::NSInternalInconsistencyException,
+        collectionReason(instance_.dictionaryClassName, kSelector, "mutating method sent to immutable object"));
   if (value.isAbsent())
     throw Exception(platform::NSInvalidArgumentException,
                     collectionReason(instance_.dictionaryClassName, kSelector,
@@ -171,8 +176,8 @@ void JCDictionary::setObject(Value value, std::string_view key) {
 void JCDictionary::removeObjectForKey(std::string_view key) {
   if (mutations_ == 0)
     throw Exception(platform::NSInternalInconsistencyException,
-                    collectionReason(instance_.dictionaryClassName, "removeObjectForKey:",
-                                     "mutating method sent to immutable object"));
+                    collectionReason(instance_.dictionaryClassName,
+                                     "removeObjectForKey:", "mutating method sent to immutable object"));
   const std::size_t s = find(key, jcKeyHash(key));
   if (s == capacity_) return;
   removeSlot(s);

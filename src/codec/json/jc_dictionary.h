@@ -104,8 +104,8 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   void noteMutation();
 
   std::size_t capacity_;
-  std::uint64_t modMagic_ = 0;  // 2^64 / capacity_, rounded up
-  std::uint32_t mutations_;  // 0: immutable
+  std::uint64_t modMagic_ = 0;          // 2^64 / capacity_, rounded up
+  std::uint32_t mutations_;             // 0: immutable
   std::vector<JCKeyedObject> entries_;  // dense, in no particular order
   // Entry position + 1 per slot, 0 for an empty slot. Small tables (the
   // common reply record) live inside the object.

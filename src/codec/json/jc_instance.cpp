@@ -5,16 +5,21 @@
 namespace talvenor {
 
 const JCInstance& JCInstance::first() {
-  static constexpr JCInstance kFirst{"JCArray",      "JCDictionary",    "JCDictionaryEnumerator",
-                                     "JCErrorDomain", "JCAtIndexKey",    "JCLineNumberKey",
+  static constexpr JCInstance kFirst{"JCArray",       "JCDictionary", "JCDictionaryEnumerator",
+                                     "JCErrorDomain", "JCAtIndexKey", "JCLineNumberKey",
                                      false,           false};
   return kFirst;
 }
 
 const JCInstance& JCInstance::second() {
-  static constexpr JCInstance kSecond{"IZJCArray",      "IZJCDictionary",  "IZJCDictionaryEnumerator",
-                                      "IZJCErrorDomain", "IZJCAtIndexKey",  "IZJCLineNumberKey",
-                                      true,              true};
+  static constexpr JCInstance kSecond{"IZJCArray",
+                                      "IZJCDictionary",
+                                      "IZJCDictionaryEnumerator",
+                                      "IZJCErrorDomain",
+                                      "IZJCAtIndexKey",
+                                      "IZJCLineNumberKey",
+                                      true,
+                                      true};
   return kSecond;
 }
 

@@ -35,11 +35,16 @@ enum : std::uint8_t { kPlain = 0, kQuote = 1, kBackslash = 2, kControl = 3, kHig
 constexpr auto kStringClass = [] {
   std::array<std::uint8_t, 256> table{};
   for (int b = 0; b < 256; ++b) {
-    if (b < 0x20) table[b] = kControl;
-    else if (b == '"') table[b] = kQuote;
-    else if (b == '\\') table[b] = kBackslash;
-    else if (b >= 0x80) table[b] = kHigh;
-    else table[b] = kPlain;
+    if (b < 0x20)
+      table[b] = kControl;
+    else if (b == '"')
+      table[b] = kQuote;
+    else if (b == '\\')
+      table[b] = kBackslash;
+    else if (b >= 0x80)
+      table[b] = kHigh;
+    else
+      table[b] = kPlain;
   }
   return table;
 }();
@@ -67,7 +72,9 @@ int hexValue(std::uint8_t b) {
   return -1;
 }
 
-bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+bool isDigit(std::uint8_t b) {
+  return b >= '0' && b <= '9';
+}
 
 bool beginsValue(JCTokenType type) {
   switch (type) {
@@ -366,19 +373,37 @@ bool JCParseState::nextToken() {
       recordError(kUnexpectedToken);
       return false;
     case '-':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       if (scanNumber()) return true;
       recordError(kUnexpectedToken);
       return false;
-    case '{': return single(JCTokenType::ObjectBegin);
-    case '}': return single(JCTokenType::ObjectEnd);
-    case '[': return single(JCTokenType::ArrayBegin);
-    case ']': return single(JCTokenType::ArrayEnd);
-    case ':': return single(JCTokenType::Separator);
-    case ',': return single(JCTokenType::Comma);
-    case 't': return scanLiteral("true", 4, JCTokenType::True);
-    case 'f': return scanLiteral("false", 5, JCTokenType::False);
-    case 'n': return scanLiteral("null", 4, JCTokenType::Null);
+    case '{':
+      return single(JCTokenType::ObjectBegin);
+    case '}':
+      return single(JCTokenType::ObjectEnd);
+    case '[':
+      return single(JCTokenType::ArrayBegin);
+    case ']':
+      return single(JCTokenType::ArrayEnd);
+    case ':':
+      return single(JCTokenType::Separator);
+    case ',':
+      return single(JCTokenType::Comma);
+    case 't':
+      return scanLiteral("true", 4, JCTokenType::True);
+    case 'f':
+      return scanLiteral("false", 5, JCTokenType::False);
+    case 'n':
+      return scanLiteral("null", 4, JCTokenType::Null);
     default:
       recordError(kUnexpectedToken);
       return false;
@@ -498,15 +523,32 @@ bool JCParseState::appendEscape(const std::uint8_t*& p) {
   const std::uint8_t letter = p[1];
   char simple = 0;
   switch (letter) {
-    case '"': simple = '"'; break;
-    case '\\': simple = '\\'; break;
-    case '/': simple = '/'; break;
-    case 'b': simple = '\b'; break;
-    case 'f': simple = '\f'; break;
-    case 'n': simple = '\n'; break;
-    case 'r': simple = '\r'; break;
-    case 't': simple = '\t'; break;
-    case 'u': break;
+    case '"':
+      simple = '"';
+      break;
+    case '\\':
+      simple = '\\';
+      break;
+    case '/':
+      simple = '/';
+      break;
+    case 'b':
+      simple = '\b';
+      break;
+    case 'f':
+      simple = '\f';
+      break;
+    case 'n':
+      simple = '\n';
+      break;
+    case 'r':
+      simple = '\r';
+      break;
+    case 't':
+      simple = '\t';
+      break;
+    case 'u':
+      break;
     default:
       recordError("Invalid escape sequence found in \"\" string.");
       return false;
@@ -792,9 +834,9 @@ Value JCParseState::parseDictionary(std::size_t depth) {
         return fail();
       }
       instance_.check(entryStack_.size() >= start, "objectStack->index >= startingObjectIndex");
-      auto dictionary = JCDictionary::create(
-          std::span<JCKeyedObject>(entryStack_.data() + start, entryStack_.size() - start), mutableCollections_,
-          instance_);
+      auto dictionary =
+          JCDictionary::create(std::span<JCKeyedObject>(entryStack_.data() + start, entryStack_.size() - start),
+                               mutableCollections_, instance_);
       entryStack_.resize(start);
       return Value(std::static_pointer_cast<platform::Dictionary>(std::move(dictionary)));
     }

@@ -11,9 +11,9 @@
 
 namespace talvenor {
 
+using json_detail::valueClassName;
 using platform::Exception;
 using platform::Value;
-using json_detail::valueClassName;
 
 void JCEncodeState::recordError(const std::string& message) {
   if (error_) return;
@@ -61,13 +61,27 @@ bool JCEncodeState::writeString(const std::string& text) {
     const std::uint8_t b = *p;
     if (b < 0x80) {
       switch (b) {
-        case 0x08: output_ += "\\b"; break;
-        case 0x09: output_ += "\\t"; break;
-        case 0x0A: output_ += "\\n"; break;
-        case 0x0C: output_ += "\\f"; break;
-        case 0x0D: output_ += "\\r"; break;
-        case '"': output_ += "\\\""; break;
-        case '\\': output_ += "\\\\"; break;
+        case 0x08:
+          output_ += "\\b";
+          break;
+        case 0x09:
+          output_ += "\\t";
+          break;
+        case 0x0A:
+          output_ += "\\n";
+          break;
+        case 0x0C:
+          output_ += "\\f";
+          break;
+        case 0x0D:
+          output_ += "\\r";
+          break;
+        case '"':
+          output_ += "\\\"";
+          break;
+        case '\\':
+          output_ += "\\\\";
+          break;
         case '/':
           if (escapeSlash) output_.push_back('\\');
           output_.push_back('/');
@@ -113,13 +127,23 @@ bool JCEncodeState::writeString(const std::string& text) {
 bool JCEncodeState::writeNumber(const platform::Number& number) {
   const char code = number.objCType()[0];
   switch (code) {
-    case 'c': case 'i': case 's': case 'l': case 'q':
+    case 'c':
+    case 'i':
+    case 's':
+    case 'l':
+    case 'q':
       output_ += std::to_string(number.longLongValue());
       return true;
-    case 'C': case 'I': case 'S': case 'L': case 'Q': case 'B':
+    case 'C':
+    case 'I':
+    case 'S':
+    case 'L':
+    case 'Q':
+    case 'B':
       output_ += std::to_string(number.unsignedLongLongValue());
       return true;
-    case 'f': case 'd': {
+    case 'f':
+    case 'd': {
       const double d = number.doubleValue();
       if (!std::isfinite(d)) {
         recordError("Floating point values must be finite.  JSON does not support NaN or Infinity.");
@@ -211,8 +235,8 @@ bool JCEncodeState::addAtom(const Value& object, bool isReplacement, const Value
 }
 
 Value JCSerializer::serializeObject(const Value& object, unsigned options, unsigned encodeOption,
-                                    const JCUnsupportedClassFormatter& block, const JCUnsupportedClassDelegate& delegate,
-                                    platform::ErrorRef* error) {
+                                    const JCUnsupportedClassFormatter& block,
+                                    const JCUnsupportedClassDelegate& delegate, platform::ErrorRef* error) {
   return JCSerializer().serialize(object, options, encodeOption, block, delegate, error);
 }
 

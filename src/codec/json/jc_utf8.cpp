@@ -7,7 +7,9 @@ namespace talvenor::jc_utf8 {
 
 namespace {
 
-bool isContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(std::uint8_t b) {
+  return (b & 0xC0) == 0x80;
+}
 
 Sequence illegal(const std::uint8_t* lead, const std::uint8_t* end, std::size_t announced) {
   const std::uint8_t* p = lead + 1;
@@ -27,10 +29,14 @@ Sequence convertSingleCodePoint(const std::uint8_t* lead, const std::uint8_t* en
   // The second byte's range depends on the lead (no overlongs, no
   // surrogates, nothing above U+10FFFF).
   std::uint8_t low = 0x80, high = 0xBF;
-  if (b0 == 0xE0) low = 0xA0;
-  else if (b0 == 0xED) high = 0x9F;
-  else if (b0 == 0xF0) low = 0x90;
-  else if (b0 == 0xF4) high = 0x8F;
+  if (b0 == 0xE0)
+    low = 0xA0;
+  else if (b0 == 0xED)
+    high = 0x9F;
+  else if (b0 == 0xF0)
+    low = 0x90;
+  else if (b0 == 0xF4)
+    high = 0x8F;
   if (lead[1] < low || lead[1] > high) return illegal(lead, end, announced);
   for (std::size_t i = 2; i < announced; ++i)
     if (!isContinuation(lead[i])) return illegal(lead, end, announced);

@@ -14,7 +14,7 @@ namespace talvenor::jc_utf8 {
 enum class SequenceResult { Legal, CutOff, Illegal };
 
 struct Sequence {
-  char32_t codePoint;    // U+FFFD when not legal
+  char32_t codePoint;        // U+FFFD when not legal
   const std::uint8_t* next;  // first byte after the sequence
   SequenceResult result;
 };

@@ -48,13 +48,14 @@ std::optional<std::string> JSONString(const JSONCollection& collection) {
 }
 
 std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options, ErrorRef* error) {
-  return asString(JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputString | kCollection, {}, {}, error));
+  return asString(
+      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputString | kCollection, {}, {}, error));
 }
 
 std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options,
                                                  const JCUnsupportedClassDelegate& delegate, ErrorRef* error) {
-  return asString(
-      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputString | kCollection, {}, delegate, error));
+  return asString(JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputString | kCollection, {},
+                                                delegate, error));
 }
 
 std::optional<std::string> JSONStringWithOptions(const JSONCollection& collection, unsigned options,
@@ -68,13 +69,14 @@ std::optional<Data> JSONData(const JSONCollection& collection) {
 }
 
 std::optional<Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options, ErrorRef* error) {
-  return asData(JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputData | kCollection, {}, {}, error));
+  return asData(
+      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputData | kCollection, {}, {}, error));
 }
 
 std::optional<Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options,
                                         const JCUnsupportedClassDelegate& delegate, ErrorRef* error) {
-  return asData(
-      JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputData | kCollection, {}, delegate, error));
+  return asData(JCSerializer::serializeObject(collection.value(), options, JCEncodeOutputData | kCollection, {},
+                                              delegate, error));
 }
 
 std::optional<Data> JSONDataWithOptions(const JSONCollection& collection, unsigned options,

@@ -65,7 +65,9 @@ void JSONDecoder::clearCache() {
   if (state_) state_->cache().clear();
 }
 
-void JSONDecoder::releaseParseState() { state_.reset(); }
+void JSONDecoder::releaseParseState() {
+  state_.reset();
+}
 
 IZJSONDecoder::IZJSONDecoder(unsigned parseOptions) : JSONDecoder(parseOptions, JCInstance::second()) {}
 

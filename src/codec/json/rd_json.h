@@ -31,7 +31,8 @@ class RDJSON final : public RDJsonBase {
 
   std::optional<std::string> stringWithObject(const platform::Value& value, platform::ErrorRef* error = nullptr);
   std::optional<std::string> stringWithFragment(const platform::Value& value, platform::ErrorRef* error = nullptr);
-  std::optional<std::string> stringWithObject(const platform::Value& value, bool allowScalar, platform::ErrorRef* error);
+  std::optional<std::string> stringWithObject(const platform::Value& value, bool allowScalar,
+                                              platform::ErrorRef* error);
 
   // The parser's limit; setting it sets the limit of parser and writer.
   unsigned maxDepth() const { return parser_.maxDepth(); }

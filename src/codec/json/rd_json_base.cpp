@@ -5,8 +5,8 @@ namespace talvenor {
 void RDJsonBase::addErrorWithCode(unsigned code, std::string description) {
   if (!errorTrace_) errorTrace_.emplace();
   platform::ErrorRef underlying = errorTrace_->empty() ? nullptr : errorTrace_->back();
-  errorTrace_->push_back(
-      platform::Error::make(std::string(kRDJsonErrorDomain), static_cast<long>(code), std::move(description), underlying));
+  errorTrace_->push_back(platform::Error::make(std::string(kRDJsonErrorDomain), static_cast<long>(code),
+                                               std::move(description), underlying));
 }
 
 bool RDJsonBase::enterNesting() {

@@ -5,7 +5,9 @@
 
 namespace talvenor {
 
-platform::Value JSONValue(std::optional<std::string_view> text) { return RDJsonParser().objectWithString(text); }
+platform::Value JSONValue(std::optional<std::string_view> text) {
+  return RDJsonParser().objectWithString(text);
+}
 
 platform::Value JSONFragmentValue(std::optional<std::string_view> text) {
   return RDJsonParser().fragmentWithString(text);

@@ -23,8 +23,12 @@ constexpr auto kStopTable = [] {
   return table;
 }();
 
-bool isWhitespace(std::uint8_t b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); }
-bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+bool isWhitespace(std::uint8_t b) {
+  return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+bool isDigit(std::uint8_t b) {
+  return b >= '0' && b <= '9';
+}
 
 int hexValue(std::uint8_t b) {
   if (b >= '0' && b <= '9') return b - '0';
@@ -93,8 +97,10 @@ bool RDJsonParser::scanValue(Value& out) {
   }
   ++c_;
   switch (b) {
-    case '{': return scanRestOfDictionary(out);
-    case '[': return scanRestOfArray(out);
+    case '{':
+      return scanRestOfDictionary(out);
+    case '[':
+      return scanRestOfArray(out);
     case '"': {
       std::string text;
       if (!scanRestOfString(text)) return false;
@@ -114,7 +120,16 @@ bool RDJsonParser::scanValue(Value& out) {
       out = Value::null();
       return true;
     case '-':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       --c_;
       return scanNumber(out);
     case '+':
@@ -237,14 +252,30 @@ bool RDJsonParser::scanRestOfString(std::string& out) {
       const std::uint8_t letter = c_ + 1 < end_ ? c_[1] : 0;
       char32_t character = 0;
       switch (letter) {
-        case '"': character = '"'; break;
-        case '\\': character = '\\'; break;
-        case '/': character = '/'; break;
-        case 'b': character = 0x08; break;
-        case 'f': character = 0x0C; break;
-        case 'n': character = 0x0A; break;
-        case 'r': character = 0x0D; break;
-        case 't': character = 0x09; break;
+        case '"':
+          character = '"';
+          break;
+        case '\\':
+          character = '\\';
+          break;
+        case '/':
+          character = '/';
+          break;
+        case 'b':
+          character = 0x08;
+          break;
+        case 'f':
+          character = 0x0C;
+          break;
+        case 'n':
+          character = 0x0A;
+          break;
+        case 'r':
+          character = 0x0D;
+          break;
+        case 't':
+          character = 0x09;
+          break;
         case 'u':
           c_ += 2;
           if (!scanUnicodeChar(character)) {

@@ -38,7 +38,9 @@ std::optional<std::string> RDJsonWriter::stringWithObject(const Value& value) {
   return std::nullopt;
 }
 
-std::string RDJsonWriter::indent() const { return "\n" + std::string(static_cast<std::size_t>(depth_) * 2, ' '); }
+std::string RDJsonWriter::indent() const {
+  return "\n" + std::string(static_cast<std::size_t>(depth_) * 2, ' ');
+}
 
 bool RDJsonWriter::appendValue(const Value& value, std::string& out) {
   if (auto dictionary = value.asDictionary()) return appendDictionary(*dictionary, out);
@@ -65,7 +67,8 @@ bool RDJsonWriter::appendValue(const Value& value, std::string& out) {
     return true;
   }
   if (const RDJsonProxy* proxy = proxyOf(value)) return appendValue(proxy->proxyForJson(), out);
-  addErrorWithCode(RDJsonErrorUnsupportedType, "JSON serialisation not supported for " + json_detail::valueClassName(value));
+  addErrorWithCode(RDJsonErrorUnsupportedType,
+                   "JSON serialisation not supported for " + json_detail::valueClassName(value));
   return false;
 }
 
@@ -120,13 +123,27 @@ void RDJsonWriter::appendString(const std::string& text, std::string& out) const
   } else {
     for (char c : text) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
         default:
           if (static_cast<unsigned char>(c) < 0x20) {
             char escape[8];

@@ -8,7 +8,9 @@ namespace {
 
 using platform::Data;
 
-Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
+Data bytes(std::string_view text) {
+  return Data(text.begin(), text.end());
+}
 
 TEST(Base64Test, Encoding) {
   struct Case {

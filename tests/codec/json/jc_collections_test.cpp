@@ -56,7 +56,8 @@ TEST(JCCollectionsTest, MisuseRaisesWithTheCodecsTexts) {
   auto second = makeArray({Value(1)}, true, JCInstance::second());
   const RaiseCase cases[] = {
       {"array alloc", [] { JCArray::alloc(); }, platform::NSInvalidArgumentException,
-       "*** - [JCArray allocWithZone:]: The JCArray class is private to JSONCodec and should not be used in this fashion."},
+       "*** - [JCArray allocWithZone:]: The JCArray class is private to JSONCodec and should not be used in this "
+       "fashion."},
       {"dictionary alloc", [] { JCDictionary::alloc(JCInstance::second()); }, platform::NSInvalidArgumentException,
        "*** - [IZJCDictionary allocWithZone:]: The IZJCDictionary class is private to JSONCodec and should not be used "
        "in this fashion."},
@@ -70,7 +71,8 @@ TEST(JCCollectionsTest, MisuseRaisesWithTheCodecsTexts) {
          immutable->getObjects(out, 1, 2);
        },
        platform::NSRangeException, "*** -[JCArray getObjects:range:]: index (3) beyond bounds (2)"},
-      {"insert into immutable", [&] { immutable->insertObject(Value(3), 0); }, platform::NSInternalInconsistencyException,
+      {"insert into immutable", [&] { immutable->insertObject(Value(3), 0); },
+       platform::NSInternalInconsistencyException,
        "*** -[JCArray insertObject:atIndex:]: mutating method sent to immutable object"},
       {"immutability checked before nil", [&] { immutable->insertObject(Value(), 9); },
        platform::NSInternalInconsistencyException,
@@ -86,8 +88,8 @@ TEST(JCCollectionsTest, MisuseRaisesWithTheCodecsTexts) {
        "*** -[JCArray insertObject:atIndex:]: index (3) beyond bounds (3)"},
       {"remove past end", [&] { mutableArray->removeObjectAtIndex(2); }, platform::NSRangeException,
        "*** -[JCArray removeObjectAtIndex:]: index (2) beyond bounds (2)"},
-      {"replace with nil", [&] { mutableArray->replaceObjectAtIndex(0, Value()); }, platform::NSInvalidArgumentException,
-       "*** -[JCArray replaceObjectAtIndex:withObject:]: attempt to insert nil"},
+      {"replace with nil", [&] { mutableArray->replaceObjectAtIndex(0, Value()); },
+       platform::NSInvalidArgumentException, "*** -[JCArray replaceObjectAtIndex:withObject:]: attempt to insert nil"},
       {"replace past end", [&] { mutableArray->replaceObjectAtIndex(5, Value(1)); }, platform::NSRangeException,
        "*** -[JCArray replaceObjectAtIndex:withObject:]: index (5) beyond bounds (2)"},
       {"second instance names its class", [&] { second->objectAtIndex(4); }, platform::NSRangeException,

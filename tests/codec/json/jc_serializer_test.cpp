@@ -54,8 +54,9 @@ TEST(JCSerializerTest, StringLiterals) {
 }
 
 TEST(JCSerializerTest, CollectionsAndNumbers) {
-  auto array = Array::make({Value(true), Value(1), Value(0.1), Value(-5LL), Value(18446744073709551615ULL),
-                            Value::null(), Value(false), Value(Number::decimal("2.5")), Value(static_cast<signed char>(1))});
+  auto array =
+      Array::make({Value(true), Value(1), Value(0.1), Value(-5LL), Value(18446744073709551615ULL), Value::null(),
+                   Value(false), Value(Number::decimal("2.5")), Value(static_cast<signed char>(1))});
   EXPECT_EQ(JSONString(array), "[true,1,0.10000000000000001,-5,18446744073709551615,null,false,2.5,1]");
   EXPECT_EQ(JSONString(Array::make({Value(true), Value(1)})), "[true,1]");
 

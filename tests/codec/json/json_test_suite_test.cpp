@@ -104,7 +104,9 @@ class JSONTestSuiteTest : public testing::Test {
 };
 std::vector<SuiteFile>* JSONTestSuiteTest::files_ = nullptr;
 
-TEST_F(JSONTestSuiteTest, CorpusIsThere) { EXPECT_EQ(files_->size(), 318u); }
+TEST_F(JSONTestSuiteTest, CorpusIsThere) {
+  EXPECT_EQ(files_->size(), 318u);
+}
 
 TEST_F(JSONTestSuiteTest, StrictDecoderFollowsTheSuite) {
   JSONDecoder decoder;
@@ -153,7 +155,8 @@ TEST_F(JSONTestSuiteTest, NoFileBreaksAnyParserOrWriter) {
       auto text = JSONFragment(*value);
       ASSERT_TRUE(text);
       EXPECT_EQ(JSONDecoder().objectWithUTF8String(text->data(), text->size()), *value);
-      EXPECT_TRUE(JCSerializer::serializeObject(*value, 0, JCEncodeOutputString | IZJCEncodeOptionCollectionObj).isString());
+      EXPECT_TRUE(
+          JCSerializer::serializeObject(*value, 0, JCEncodeOutputString | IZJCEncodeOptionCollectionObj).isString());
     }
     if (!fragment.isAbsent()) {
       EXPECT_TRUE(JSONFragment(fragment));

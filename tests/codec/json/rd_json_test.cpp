@@ -1,11 +1,12 @@
 // The recursive-descent parser, writer and facades: values, the error
 // trace with its codes and messages, nesting limits, and the writer's
 // layouts.
+#include "codec/json/rd_json.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "codec/json/rd_json.h"
 #include "codec/json/rd_json_categories.h"
 #include "platform/foundation/collections.h"
 #include "value_printer.h"
@@ -44,7 +45,11 @@ TEST(RDJsonParserTest, FailuresLeaveATrace) {
       {"garbage after object", "{} x", false, {"Garbage after JSON"}, 10},
       {"trailing comma in array", "[1,]", false, {"Trailing comma disallowed in array"}, 9},
       {"trailing comma in object", "{\"a\":1,}", false, {"Trailing comma disallowed in object"}, 9},
-      {"array element bad letter", "[1,x]", false, {"Unrecognised leading character", "Expected value while parsing array"}, 3},
+      {"array element bad letter",
+       "[1,x]",
+       false,
+       {"Unrecognised leading character", "Expected value while parsing array"},
+       3},
       {"512 + 1 levels", std::string(513, '[') + std::string(513, ']'), false,
        [] {
          // Each enclosing array adds its own record.
@@ -53,13 +58,26 @@ TEST(RDJsonParserTest, FailuresLeaveATrace) {
          return trace;
        }(),
        3},
-      {"lone low surrogate", "[\"\\uDE00\"]", false,
-       {"Invalid high character in surrogate pair", "Broken unicode character", "Expected value while parsing array"}, 3},
-      {"high without low", "[\"\\uD800x\"]", false,
-       {"Missing low character in surrogate pair", "Broken unicode character", "Expected value while parsing array"}, 3},
-      {"high with bad low", "[\"\\uD800\\u0041\"]", false,
-       {"Invalid low surrogate char", "Broken unicode character", "Expected value while parsing array"}, 3},
-      {"bad hex digit", "\"\\u12g4\"", true, {"Missing hex digit in quad", "Missing hex quad", "Broken unicode character"}, 6},
+      {"lone low surrogate",
+       "[\"\\uDE00\"]",
+       false,
+       {"Invalid high character in surrogate pair", "Broken unicode character", "Expected value while parsing array"},
+       3},
+      {"high without low",
+       "[\"\\uD800x\"]",
+       false,
+       {"Missing low character in surrogate pair", "Broken unicode character", "Expected value while parsing array"},
+       3},
+      {"high with bad low",
+       "[\"\\uD800\\u0041\"]",
+       false,
+       {"Invalid low surrogate char", "Broken unicode character", "Expected value while parsing array"},
+       3},
+      {"bad hex digit",
+       "\"\\u12g4\"",
+       true,
+       {"Missing hex digit in quad", "Missing hex quad", "Broken unicode character"},
+       6},
       {"escape letter q", "\"\\q\"", true, {"Illegal escape sequence '0x71'"}, 8},
       {"escape of a high byte", "\"\\\xc3\xa9\"", true, {"Illegal escape sequence '0xffc3'"}, 8},
       {"raw tab", "\"a\tb\"", true, {"Unescaped control character '0x9'"}, 5},
@@ -80,7 +98,11 @@ TEST(RDJsonParserTest, FailuresLeaveATrace) {
       {"unclosed object", "{\"a\":1", false, {"End of input while parsing object"}, 11},
       {"key not a string", "{1:2}", false, {"Object key string expected"}, 3},
       {"key without colon", "{\"a\" 1}", false, {"Expected ':' separating key and value"}, 3},
-      {"member value missing", "{\"a\":}", false, {"Unrecognised leading character", "Object value expected for key: a"}, 3},
+      {"member value missing",
+       "{\"a\":}",
+       false,
+       {"Unrecognised leading character", "Object value expected for key: a"},
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,13 +217,18 @@ TEST(RDJsonWriterTest, Failures) {
   const Case cases[] = {
       {"string as object", Value("s"), false, {"Not valid type for JSON"}},
       {"date", Value(date), true, {"JSON serialisation not supported for __NSDate"}},
-      {"date in object", Value(Dictionary::make({{"when", Value(date)}})), false,
+      {"date in object",
+       Value(Dictionary::make({{"when", Value(date)}})),
+       false,
        {"JSON serialisation not supported for __NSDate", "Unsupported value for key when in object"}},
-      {"too deep", [] {
+      {"too deep",
+       [] {
          Value v(Array::make(true));
          for (int i = 0; i < 512; ++i) v = Value(Array::make({v}));
          return v;
-       }(), false, {"Nested too deep"}},
+       }(),
+       false,
+       {"Nested too deep"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,8 +256,8 @@ TEST(RDJSONFacadeTest, KeepsTheTraceOfItsLastFailure) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->localizedDescription(), "Expected value while parsing array");
   EXPECT_EQ(error->code(), 3);
-  EXPECT_EQ(traceMessages(json), (std::vector<std::string>{"Unrecognised leading character",
-                                                           "Expected value while parsing array"}));
+  EXPECT_EQ(traceMessages(json),
+            (std::vector<std::string>{"Unrecognised leading character", "Expected value while parsing array"}));
   // Success touches neither the trace nor the out-parameter.
   platform::ErrorRef untouched;
   EXPECT_TRUE(json.objectWithString("[]", &untouched).isArray());
