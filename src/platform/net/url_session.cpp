@@ -178,9 +178,17 @@ class SessionTaskLoader final : public URLConnectionDelegate {
     }
   }
 
-  void connectionDidReceiveData(URLConnection&, const Data& data) override {
+  void connectionDidReceiveData(URLConnection& connection, const Data& data) override {
     auto task = task_.lock();
     if (!task) return;
+    if (task->state() == URLSessionTaskState::Suspended) {
+      // suspend() reaches the loader later than bytes may: hold them, and
+      // stop the connection's events until resume().
+      bool first = d_->heldWhileSuspended.empty();
+      d_->heldWhileSuspended.insert(d_->heldWhileSuspended.end(), data.begin(), data.end());
+      if (first) connection.unscheduleFromRunLoop(RunLoop::current(), kDefaultRunLoopMode);
+      return;
+    }
     long long total;
     long long expected;
     {
@@ -500,7 +508,13 @@ void URLSessionTask::resume() {
     if (!task || !session || task->d_->finished) return;
     Private& d = *task->d_;
     if (!start) {
-      if (d.connection) d.connection->scheduleInRunLoop(RunLoop::current(), kDefaultRunLoopMode);
+      if (!d.connection) return;
+      if (!d.heldWhileSuspended.empty()) {
+        Data held = std::move(d.heldWhileSuspended);
+        d.heldWhileSuspended.clear();
+        d.connectionDelegate->connectionDidReceiveData(*d.connection, held);
+      }
+      d.connection->scheduleInRunLoop(RunLoop::current(), kDefaultRunLoopMode);
       return;
     }
     auto loader = std::make_shared<SessionTaskLoader>(weakSession, weakTask, &d);

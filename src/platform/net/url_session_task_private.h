@@ -40,6 +40,7 @@ struct URLSessionTask::Private {
   std::FILE* file = nullptr;    // a download's temporary file
   std::string filePath;
   bool finished = false;        // the outcome has been reported
+  Data heldWhileSuspended;      // body that arrived after suspend(), delivered on resume()
 };
 
 }  // namespace talvenor::platform

@@ -12,6 +12,14 @@ namespace talvenor::test {
 class Gate final {
  public:
   Gate() = default;
+  // Opens the gate and waits until every waiter has left it, so a gate
+  // may go out of scope while a server thread is still passing through.
+  ~Gate() {
+    std::unique_lock lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return waiters_ == 0; });
+  }
   Gate(const Gate&) = delete;
   Gate& operator=(const Gate&) = delete;
 
@@ -22,6 +30,7 @@ class Gate final {
     changed_.notify_all();
     changed_.wait(lock, [&] { return open_; });
     --waiters_;
+    changed_.notify_all();
   }
   // Lets every present and future waiter through.
   void open() {
