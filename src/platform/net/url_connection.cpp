@@ -131,7 +131,7 @@ void URLConnection::scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, cons
   }
   d_->schedules.emplace_back(loop, mode);
   if (d_->stream) d_->stream->scheduleWithRunLoop(loop, mode);
-  if (d_->timer) loop->addTimer(d_->timer, mode == kRunLoopCommonModes ? kDefaultRunLoopMode : mode);
+  if (d_->timer) loop->addTimer(d_->timer, mode);
 }
 
 void URLConnection::unscheduleFromRunLoop(const std::shared_ptr<RunLoop>& loop, const RunLoopMode& mode) {
@@ -210,7 +210,7 @@ struct URLConnection::Steps {
       if (auto self = weak.lock()) Steps{*self, *self->d_}.checkStatus();
     });
     for (const auto& [weakLoop, mode] : d.schedules) {
-      if (auto loop = weakLoop.lock()) loop->addTimer(d.timer, mode == kRunLoopCommonModes ? kDefaultRunLoopMode : mode);
+      if (auto loop = weakLoop.lock()) loop->addTimer(d.timer, mode);
     }
   }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+
+#include "platform/foundation/thread.h"
 
 #include "platform/foundation/collections.h"
 #include "platform/net/http_cookie_storage.h"
@@ -29,8 +32,8 @@ class RecordingDelegate : public URLConnectionDelegate {
   std::vector<URLResponseRef> redirectResponses;
   Data body;
   ErrorRef error;
-  bool done = false;
-  bool offThread = false;
+  std::atomic<bool> done{false};
+  std::atomic<bool> offThread{false};
   std::thread::id thread = std::this_thread::get_id();
   bool followRedirects = true;
 
@@ -81,7 +84,7 @@ std::shared_ptr<RecordingDelegate> load(const URLRequest& request,
                                         std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>()) {
   auto connection = URLConnection::create(request, delegate);
   EXPECT_TRUE(connection);
-  EXPECT_TRUE(runUntil([&] { return delegate->done; }));
+  EXPECT_TRUE(runUntil([&] { return delegate->done.load(); }));
   return delegate;
 }
 
@@ -441,6 +444,44 @@ TEST(URLConnectionTest, RefusesWhatItCannotLoad) {
   EXPECT_FALSE(URLConnection::create(URLRequest(), std::make_shared<RecordingDelegate>()));
   EXPECT_FALSE(URLConnection::create(requestFor("ftp://example.com/file"), std::make_shared<RecordingDelegate>()));
   EXPECT_TRUE(URLConnection::canHandleRequest(requestFor("https://example.com/")));
+}
+
+}  // namespace
+}  // namespace talvenor::platform
+
+namespace talvenor::platform {
+namespace {
+
+// A connection scheduled on another thread's loop, in the common modes,
+// as a network thread schedules its connections: every callback runs on
+// that thread.
+TEST(URLConnectionThreadTest, CallsBackOnTheLoopItIsScheduledOn) {
+  TestHttpServer server;
+  server.route("GET", "/page", TestResponse::text("from afar"));
+  auto delegate = std::make_shared<RecordingDelegate>();
+  std::atomic<bool> stop{false};
+  std::shared_ptr<URLConnection> connection;
+  auto network = Thread::detachNewThread("network", [&stop] {
+    auto loop = RunLoop::current();
+    auto keepAlive = RunLoopSource::create();
+    loop->addSource(keepAlive, kDefaultRunLoopMode);
+    while (!stop) loop->runMode(kDefaultRunLoopMode, Date::distantFuture());
+    keepAlive->invalidate();
+  });
+  performOnThread(
+      network,
+      [&] {
+        delegate->thread = std::this_thread::get_id();
+        connection = URLConnection::create(URLRequest(URL::URLWithString(server.url("/page"))), delegate, false);
+        connection->scheduleInRunLoop(RunLoop::current(), kRunLoopCommonModes);
+        connection->start();
+      },
+      true);
+  ASSERT_TRUE(runUntil([&] { return delegate->done.load(); }));
+  EXPECT_FALSE(delegate->offThread);
+  EXPECT_EQ(delegate->text(), "from afar");
+  stop = true;
+  performOnThread(network, [&] { connection.reset(); RunLoop::current()->stop(); }, true);
 }
 
 }  // namespace
