@@ -1,0 +1,218 @@
+#include "ui/RemoteImageHeader.h"
+
+#include <cstring>
+
+namespace talvenor {
+namespace {
+
+using platform::Data;
+
+// A cursor over the bytes that never reads past their end: a read beyond
+// it fails and leaves the cursor exhausted.
+class ByteReader final {
+ public:
+  explicit ByteReader(const Data& data, std::size_t start = 0) : data_(data), position_(start) {}
+
+  bool has(std::size_t count) const { return position_ <= data_.size() && data_.size() - position_ >= count; }
+  bool atEnd() const { return !has(1); }
+  std::size_t position() const { return position_; }
+
+  std::optional<std::uint8_t> byte() {
+    if (!has(1)) return exhaust();
+    return data_[position_++];
+  }
+  std::optional<std::uint32_t> bigEndian(std::size_t width) {
+    if (!has(width)) return exhaust();
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) value = (value << 8) | data_[position_++];
+    return value;
+  }
+  std::optional<std::uint32_t> littleEndian(std::size_t width) {
+    if (!has(width)) return exhaust();
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(data_[position_++]) << (8 * i);
+    return value;
+  }
+  // The byte `offset` ahead of the cursor. REQUIRES: has(offset + 1).
+  unsigned peek(std::size_t offset) const { return data_[position_ + offset]; }
+  bool skip(std::size_t count) {
+    if (!has(count)) {
+      exhaust();
+      return false;
+    }
+    position_ += count;
+    return true;
+  }
+  bool startsWith(const char* text) const {
+    std::size_t length = std::strlen(text);
+    return has(length) && std::memcmp(data_.data() + position_, text, length) == 0;
+  }
+
+ private:
+  std::nullopt_t exhaust() {
+    position_ = data_.size();
+    return std::nullopt;
+  }
+  const Data& data_;
+  std::size_t position_;
+};
+
+bool setSize(RemoteImageHeader& header, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint32_t kLargest = 0x7fffffff;
+  if (width == 0 || height == 0 || width > kLargest || height > kLargest) return false;
+  header.pixelWidth = static_cast<int>(width);
+  header.pixelHeight = static_cast<int>(height);
+  return true;
+}
+
+// PNG: the signature, optional "CgBI" chunks, then IHDR with the size.
+void readPNG(const Data& data, RemoteImageHeader& header) {
+  ByteReader in(data, 8);
+  while (!in.atEnd()) {
+    auto length = in.bigEndian(4);
+    if (!length || !in.has(4)) return;
+    bool isIHDR = in.startsWith("IHDR");
+    bool isCgBI = in.startsWith("CgBI");
+    in.skip(4);
+    if (isIHDR) {
+      auto width = in.bigEndian(4);
+      auto height = in.bigEndian(4);
+      if (width && height && setSize(header, *width, *height)) header.frameCount = 1;
+      return;
+    }
+    if (!isCgBI || !in.skip(static_cast<std::size_t>(*length) + 4)) return;
+  }
+}
+
+// JPEG: markers up to the first baseline, extended or progressive frame
+// header, which holds the size. Segments the decoder would refuse end the
+// walk without a size.
+void readJPEG(const Data& data, RemoteImageHeader& header) {
+  constexpr int kNoMarker = -1;
+  ByteReader in(data);
+  auto marker = [&in]() -> int {
+    auto first = in.byte();
+    if (!first || *first != 0xFF) return kNoMarker;
+    std::optional<std::uint8_t> next;
+    do {
+      next = in.byte();
+    } while (next && *next == 0xFF);
+    return next ? *next : kNoMarker;
+  };
+  if (marker() != 0xD8) return;
+  int current = marker();
+  while (true) {
+    if (current == 0xC0 || current == 0xC1 || current == 0xC2) {
+      if (!in.skip(3)) return;  // length and sample precision
+      auto height = in.bigEndian(2);
+      auto width = in.bigEndian(2);
+      if (width && height && setSize(header, *width, *height)) header.frameCount = 1;
+      return;
+    }
+    bool skippable = current == 0xC4 || current == 0xDB || current == 0xDD || current == 0xFE ||
+                     (current >= 0xE0 && current <= 0xEF);
+    if (!skippable) return;
+    auto length = in.bigEndian(2);
+    if (!length || *length < 2 || !in.skip(*length - 2)) return;
+    current = marker();
+    while (current == kNoMarker) {
+      if (in.atEnd()) return;
+      current = marker();
+    }
+  }
+}
+
+// GIF: the logical screen gives the size every frame is drawn on; then the
+// blocks are walked to count image descriptors and collect their delays.
+void readGIF(const Data& data, RemoteImageHeader& header) {
+  ByteReader in(data, 6);
+  auto width = in.littleEndian(2);
+  auto height = in.littleEndian(2);
+  auto packed = in.byte();
+  if (!width || !height || !packed || !setSize(header, *width, *height)) return;
+  auto colourTableBytes = [](std::uint8_t flags) -> std::size_t {
+    return (flags & 0x80) ? 3u * (2u << (flags & 7)) : 0;
+  };
+  if (!in.skip(2 + colourTableBytes(*packed))) return;  // background index, aspect ratio, global table
+  auto skipSubBlocks = [&in]() {
+    while (auto size = in.byte()) {
+      if (*size == 0 || !in.skip(*size)) return;
+    }
+  };
+  std::optional<double> pendingDelay;
+  while (auto introducer = in.byte()) {
+    if (*introducer == 0x21) {
+      auto label = in.byte();
+      if (!label) return;
+      // A graphic control extension: size, flags, then the delay in
+      // hundredths of a second.
+      if (*label == 0xF9 && in.has(4) && in.peek(0) >= 3) {
+        pendingDelay = (in.peek(2) | (in.peek(3) << 8)) / 100.0;
+      }
+      skipSubBlocks();
+    } else if (*introducer == 0x2C) {
+      ++header.frameCount;
+      header.frameDelays.push_back(pendingDelay);
+      pendingDelay.reset();
+      if (!in.skip(8)) return;  // position and size within the screen
+      auto flags = in.byte();
+      if (!flags || !in.skip(colourTableBytes(*flags) + 1)) return;  // local table, LZW code size
+      skipSubBlocks();
+    } else {
+      return;  // the trailer, or bytes the decoder would stop at too
+    }
+  }
+}
+
+// Windows bitmap: the size sits in the information header, whose own size
+// tells its layout.
+void readBMP(const Data& data, RemoteImageHeader& header) {
+  ByteReader in(data, 14);
+  auto infoSize = in.littleEndian(4);
+  if (!infoSize) return;
+  if (*infoSize == 12) {
+    auto width = in.littleEndian(2);
+    auto height = in.littleEndian(2);
+    if (width && height && setSize(header, *width, *height)) header.frameCount = 1;
+    return;
+  }
+  if (*infoSize != 40 && *infoSize != 56 && *infoSize != 108 && *infoSize != 124) return;
+  auto width = in.littleEndian(4);
+  auto height = in.littleEndian(4);
+  if (!width || !height) return;
+  auto signedHeight = static_cast<std::int32_t>(*height);
+  std::uint32_t rows = signedHeight < 0 ? 0u - static_cast<std::uint32_t>(signedHeight) : *height;
+  if (static_cast<std::int32_t>(*width) > 0 && setSize(header, *width, rows)) header.frameCount = 1;
+}
+
+}  // namespace
+
+RemoteImageHeader RemoteImageHeader::read(const Data& data) {
+  RemoteImageHeader header;
+  static const std::uint8_t kPNGSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  ByteReader in(data);
+  if (data.size() >= 8 && std::memcmp(data.data(), kPNGSignature, 8) == 0) {
+    header.format = Format::PNG;
+    readPNG(data, header);
+  } else if (!data.empty() && data[0] == 0xFF) {
+    header.format = Format::JPEG;
+    readJPEG(data, header);
+  } else if (in.startsWith("GIF87a") || in.startsWith("GIF89a")) {
+    header.format = Format::GIF;
+    readGIF(data, header);
+  } else if (in.startsWith("BM")) {
+    header.format = Format::BMP;
+    readBMP(data, header);
+  }
+  return header;
+}
+
+bool RemoteImageHeader::fitsDecodingLimits(std::size_t encodedLength) const {
+  if (encodedLength > kRemoteImageMaxEncodedBytes || !hasSize()) return false;
+  std::uint64_t framePixels = static_cast<std::uint64_t>(pixelWidth) * static_cast<std::uint64_t>(pixelHeight);
+  if (framePixels > kRemoteImageMaxFramePixels) return false;
+  std::uint64_t frames = frameCount > 1 ? static_cast<std::uint64_t>(frameCount) : 1;
+  return frames * framePixels <= kRemoteImageMaxTotalPixels;
+}
+
+}  // namespace talvenor
