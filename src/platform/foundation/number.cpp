@@ -85,9 +85,15 @@ std::string shortest(T value) {
 Number Number::decimal(std::string_view text) {
   Number n;
   n.kind_ = Kind::Decimal;
-  n.decimal_ = normalizeDecimal(text);
-  n.double_ = n.decimal_.empty() ? std::numeric_limits<double>::quiet_NaN() : std::strtod(n.decimal_.c_str(), nullptr);
+  std::string normalized = normalizeDecimal(text);
+  n.double_ = normalized.empty() ? std::numeric_limits<double>::quiet_NaN() : std::strtod(normalized.c_str(), nullptr);
+  n.decimal_ = std::make_shared<const std::string>(std::move(normalized));
   return n;
+}
+
+const std::string& Number::decimalText() const {
+  static const std::string kEmpty;
+  return decimal_ ? *decimal_ : kEmpty;
 }
 
 const char* Number::objCType() const {
@@ -160,7 +166,7 @@ std::string Number::stringValue() const {
   switch (kind_) {
     case Kind::Float: return shortest(static_cast<float>(double_));
     case Kind::Double: return shortest(double_);
-    case Kind::Decimal: return decimal_.empty() ? "NaN" : decimal_;
+    case Kind::Decimal: return decimalText().empty() ? "NaN" : decimalText();
     default:
       return isUnsigned() ? std::to_string(unsigned_) : std::to_string(signed_);
   }
@@ -175,7 +181,7 @@ int Number::compare(const Number& other) const {
     unsigned long long a = unsignedLongLongValue(), b = other.unsignedLongLongValue();
     return a < b ? -1 : (a > b ? 1 : 0);
   }
-  if (isDecimal() && other.isDecimal() && decimal_ == other.decimal_ && !decimal_.empty()) return 0;
+  if (isDecimal() && other.isDecimal() && !decimalText().empty() && decimalText() == other.decimalText()) return 0;
   double a = doubleValue(), b = other.doubleValue();
   return a < b ? -1 : (a > b ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,7 +66,7 @@ class Number {
 
   // The exact text of a decimal, normalized: no exponent, no needless
   // zeros ("12.5", "-0.001", "100"). Empty for other kinds.
-  const std::string& decimalText() const { return decimal_; }
+  const std::string& decimalText() const;
 
   // The description text: integers in decimal, floats with up to 7
   // significant digits, doubles with up to 17 (shortest round trip).
@@ -76,11 +77,17 @@ class Number {
   bool operator==(const Number& other) const { return compare(other) == 0; }
 
  private:
+  // Kept small: a Number sits inside every Value, and parsed replies hold
+  // many of them. Only the member that matches kind_ is meaningful; a
+  // decimal keeps its exact text out of line and its approximation in
+  // double_.
   Kind kind_;
-  long long signed_ = 0;
-  unsigned long long unsigned_ = 0;
-  double double_ = 0;
-  std::string decimal_;
+  union {
+    long long signed_ = 0;
+    unsigned long long unsigned_;
+    double double_;
+  };
+  std::shared_ptr<const std::string> decimal_;
 };
 
 }  // namespace talvenor::platform
