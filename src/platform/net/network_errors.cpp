@@ -40,6 +40,7 @@ const char* urlErrorDescription(long code) {
     case NSURLErrorCannotConnectToHost: return "Could not connect to the server.";
     case NSURLErrorNetworkConnectionLost: return "The network connection was lost.";
     case NSURLErrorHTTPTooManyRedirects: return "too many HTTP redirects";
+    case NSURLErrorResourceUnavailable: return "resource unavailable";
     case NSURLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
     case NSURLErrorBadServerResponse: return "The server returned an invalid response.";
     case NSURLErrorUserCancelledAuthentication: return "The operation couldn't be completed.";

@@ -12,6 +12,7 @@
 #include "platform/net/http_authentication.h"
 #include "platform/net/http_cookie_storage.h"
 #include "platform/net/http_read_stream.h"
+#include "platform/net/url_cache.h"
 #include "platform/net/network_errors.h"
 #include "platform/net/url_credential_storage.h"
 #include "platform/net/url_parts.h"
@@ -192,11 +193,15 @@ struct URLConnection::Steps {
     auto self = d.keepAlive;
     auto delegate = d.delegate;
     // The offer to cache comes for every response from the network.
-    if (delegate) {
-      auto proposed = std::make_shared<CachedURLResponse>(d.response, d.received);
-      delegate->connectionWillCacheResponse(connection, proposed);
-    }
+    CachedURLResponseRef toCache = std::make_shared<CachedURLResponse>(d.response, d.received);
+    if (delegate) toCache = delegate->connectionWillCacheResponse(connection, toCache);
     if (d.ended) return;
+    auto control = d.response->valueForHTTPHeaderField("Cache-Control");
+    bool storable = d.current.HTTPMethod() == "GET" && d.response->statusCode() == 200 &&
+                    !(control && control->find("no-store") != std::string::npos);
+    if (toCache && storable) {
+      if (auto cache = URLCache::sharedURLCache()) cache->storeCachedResponse(toCache, d.current);
+    }
     end();
     if (delegate) delegate->connectionDidFinishLoading(connection);
     d.delegate.reset();
@@ -240,8 +245,37 @@ struct URLConnection::Steps {
     }
   }
 
+  // Answers from the URL cache when the request's policy allows; true
+  // when the load was settled without the network.
+  bool answerFromCache() {
+    const URLRequest& request = d.current;
+    auto policy = request.cachePolicy();
+    if (request.HTTPMethod() != "GET" || policy == URLRequestCachePolicy::ReloadIgnoringLocalCacheData) return false;
+    auto cache = URLCache::sharedURLCache();
+    auto cached = cache ? cache->cachedResponseForRequest(request) : nullptr;
+    bool usable = cached && (policy != URLRequestCachePolicy::UseProtocolCachePolicy ||
+                             isCachedResponseFresh(*cached, Clock::now()));
+    if (!usable) {
+      if (policy != URLRequestCachePolicy::ReturnCacheDataDontLoad) return false;
+      fail(makeURLError(NSURLErrorResourceUnavailable, currentURL()));
+      return true;
+    }
+    // A cached answer is not offered for caching again.
+    auto self = d.keepAlive;
+    auto delegate = d.delegate;
+    if (delegate) delegate->connectionDidReceiveResponse(connection, cached->response());
+    if (!d.ended && delegate && !cached->data().empty()) delegate->connectionDidReceiveData(connection, cached->data());
+    if (d.ended) return true;
+    end();
+    if (delegate) delegate->connectionDidFinishLoading(connection);
+    d.delegate.reset();
+    d.keepAlive.reset();
+    return true;
+  }
+
   void startExchange() {
     if (d.ended) return;
+    if (answerFromCache()) return;
     const URLRequest& request = d.current;
     std::string url = request.url()->absoluteString();
     auto message = HTTPMessage::createRequest(request.HTTPMethod(), url);
