@@ -54,6 +54,10 @@ class Layouter {
       offset += utf8::utf16Units(cp);
     }
     totalUtf16_ = offset;
+    // Running sums of the advances, so that any span's width is one
+    // subtraction however long the text.
+    prefix_.assign(glyphs_.size() + 1, 0);
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) prefix_[i + 1] = prefix_[i] + glyphs_[i].advance;
   }
 
   void run(std::vector<TextLine>* lines, bool* truncated) {
@@ -128,11 +132,7 @@ class Layouter {
            mode_ == LineBreakMode::TruncatingMiddle;
   }
 
-  double widthOf(std::size_t begin, std::size_t end) const {
-    double w = 0;
-    for (std::size_t i = begin; i < end; ++i) w += glyphs_[i].advance;
-    return w;
-  }
+  double widthOf(std::size_t begin, std::size_t end) const { return prefix_[end] - prefix_[begin]; }
 
   std::size_t trimmedEnd(Span span) const {
     std::size_t end = span.end;
@@ -307,6 +307,7 @@ class Layouter {
   TextAlignment alignment_;
   double lineSpacing_;
   std::vector<Glyph> glyphs_;
+  std::vector<double> prefix_;
   std::size_t totalUtf16_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/ui/label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,15 +28,29 @@ void Label::setAttributedText(std::optional<AttributedString> text) {
   setNeedsDisplay();
 }
 
+Font Label::fittingFont(double width) const {
+  if (!adjustsFontSize_ || numberOfLines_ != 1 || attributedText_ || !text_ || width <= 0) return font_;
+  double needed = font_.widthOf(*text_);
+  if (needed <= width) return font_;
+  // Shrinks to fit, but not below the minimum scale.
+  double scale = std::max(minimumScaleFactor_, width / needed);
+  return font_.fontWithSize(font_.pointSize() * scale);
+}
+
 TextLayout Label::layoutText(const Rect& bounds, int numberOfLines) const {
   TextLayoutOptions options;
   options.width = bounds.width();
   options.maximumLines = numberOfLines > 0 ? static_cast<std::size_t>(numberOfLines) : 0;
   options.lineBreakMode = lineBreakMode_;
   options.alignment = alignment_;
-  options.defaultFont = font_;
+  Font font = fittingFont(bounds.width());
+  options.defaultFont = font;
   options.singleLine = numberOfLines == 1;
-  return TextLayout::layout(attributedText(), options);
+  if (font == font_) return TextLayout::layout(attributedText(), options);
+  ParagraphStyle style;
+  style.alignment = alignment_;
+  style.lineBreakMode = lineBreakMode_;
+  return TextLayout::layout(AttributedString(*text_, TextAttributes{font, textColor_, 0, style}), options);
 }
 
 Rect Label::textRectForBounds(const Rect& bounds, int numberOfLines) const {
@@ -54,7 +69,7 @@ void Label::drawTextInRect(const Rect& rect) {
   TextLayout layout = layoutText(rect, numberOfLines_);
   double top = rect.origin.y + (rect.height() - layout.size().height) / 2;
   context->saveGState();
-  context->setFont(font_);
+  context->setFont(fittingFont(rect.width()));
   context->setFillColor(highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_);
   for (const TextLine& line : layout.lines()) {
     context->showTextAtPoint(line.text, Point{rect.origin.x + line.origin.x, top + line.origin.y});

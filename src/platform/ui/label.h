@@ -40,6 +40,8 @@ class Label : public View {
   void setNumberOfLines(int lines) { numberOfLines_ = lines; }
   LineBreakMode lineBreakMode() const { return lineBreakMode_; }
   void setLineBreakMode(LineBreakMode mode) { lineBreakMode_ = mode; }
+  // On one line, a text too wide for the label shows in a smaller size, down
+  // to minimumScaleFactor x the font's size.
   bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
   void setAdjustsFontSizeToFitWidth(bool on) { adjustsFontSize_ = on; }
   double minimumScaleFactor() const { return minimumScaleFactor_; }
@@ -67,6 +69,8 @@ class Label : public View {
 
  private:
   TextLayout layoutText(const Rect& bounds, int numberOfLines) const;
+  // The font the text shows in: smaller when it adjusts to fit the width.
+  Font fittingFont(double width) const;
 
   std::optional<std::string> text_;
   std::optional<AttributedString> attributedText_;

@@ -43,6 +43,16 @@ TEST_F(ControlsTest, LabelMeasuresWithTheMetricsModel) {
   auto ops = label->drawnOperations();
   ASSERT_EQ(ops.size(), 1u);
   EXPECT_EQ(ops[0].text, "ab");
+
+  auto fitting = Label::create(Rect(0, 0, 55, 20));
+  fitting->setFont(Font::systemFontOfSize(20));
+  fitting->setText("abcdefghij");  // 110 points at 20
+  fitting->setAdjustsFontSizeToFitWidth(true);
+  fitting->setMinimumScaleFactor(0.6);
+  EXPECT_EQ(fitting->layoutInBounds().lines().front().text, "abcdefg…");  // 12 points is as small as it goes
+  fitting->setMinimumScaleFactor(0.4);
+  EXPECT_EQ(fitting->layoutInBounds().lines().front().text, "abcdefghij");
+  EXPECT_EQ(fitting->drawnOperations().front().font.pointSize(), 10);
 }
 
 TEST_F(ControlsTest, StringMeasuringFormsAgreeWithTheModel) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/driver.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view.h"
@@ -205,6 +206,24 @@ TEST_F(ControllerTest, TabBarControllerSwitchesTheShownController) {
   EXPECT_EQ(b->view()->frame(), Rect(0, 0, 320, 568 - kTabBarHeight));
   tabs->setSelectedIndex(7);
   EXPECT_EQ(tabs->selectedIndex(), 1u);
+
+  // A tap on a tab asks the delegate first.
+  struct Refusing final : TabBarControllerDelegate {
+    Log asked;
+    bool tabBarControllerShouldSelectViewController(TabBarController&, ViewController& c) override {
+      asked.push_back(c.title());
+      return c.title() != "Second";
+    }
+  } delegate;
+  tabs->setDelegate(&delegate);
+  Driver driver;
+  ASSERT_TRUE(driver.tapText("First"));
+  EXPECT_EQ(tabs->selectedIndex(), 0u);
+  ASSERT_TRUE(driver.tapText("Second"));
+  EXPECT_EQ(tabs->selectedIndex(), 0u);
+  EXPECT_EQ(delegate.asked, (Log{"First", "Second"}));
+  EXPECT_EQ(tabs->tabBar()->selectedItem(), a->tabBarItem());
+  tabs->setDelegate(nullptr);
 }
 
 TEST_F(ControllerTest, RotationQuestionsFollowTheSystemVersion) {
