@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 
 namespace talvenor::platform {
@@ -34,6 +35,10 @@ class HTTPMessage final {
   // the version is neither "HTTP/1.0" nor "HTTP/1.1".
   static std::shared_ptr<HTTPMessage> createRequest(const std::string& method, const std::string& url,
                                                     const std::string& version = kHTTPVersion1_1);
+  static std::shared_ptr<HTTPMessage> createRequest(const std::string& method, const URL& url,
+                                                    const std::string& version = kHTTPVersion1_1) {
+    return createRequest(method, url.absoluteString(), version);
+  }
   // An empty response whose header is not complete yet.
   static std::shared_ptr<HTTPMessage> createEmptyResponse();
   // A complete response (for tests and for callers that make one up).

@@ -59,6 +59,7 @@ bool isTrusted(Trust& trust) {
 struct URLConnection::Private {
   std::shared_ptr<URLConnectionDelegate> delegate;
   std::shared_ptr<URLConnection> keepAlive;  // held while loading, as the platform does
+  std::mutex schedulesMutex;  // challenge answers read the schedules from other threads
   std::vector<std::pair<std::weak_ptr<RunLoop>, RunLoopMode>> schedules;
   bool started = false;
   bool ended = false;
@@ -127,16 +128,23 @@ std::shared_ptr<URLConnection> URLConnection::create(const URLRequest& request,
 URLRequest URLConnection::currentRequest() const { return d_->current; }
 
 void URLConnection::scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, const RunLoopMode& mode) {
-  for (const auto& [scheduled, scheduledMode] : d_->schedules) {
-    if (scheduled.lock() == loop && scheduledMode == mode) return;
+  {
+    std::lock_guard lock(d_->schedulesMutex);
+    for (const auto& [scheduled, scheduledMode] : d_->schedules) {
+      if (scheduled.lock() == loop && scheduledMode == mode) return;
+    }
+    d_->schedules.emplace_back(loop, mode);
   }
-  d_->schedules.emplace_back(loop, mode);
   if (d_->stream) d_->stream->scheduleWithRunLoop(loop, mode);
   if (d_->timer) loop->addTimer(d_->timer, mode);
 }
 
 void URLConnection::unscheduleFromRunLoop(const std::shared_ptr<RunLoop>& loop, const RunLoopMode& mode) {
-  std::erase_if(d_->schedules, [&](const auto& entry) { return entry.first.lock() == loop && entry.second == mode; });
+  {
+    std::lock_guard lock(d_->schedulesMutex);
+    std::erase_if(d_->schedules,
+                  [&](const auto& entry) { return entry.first.lock() == loop && entry.second == mode; });
+  }
   if (d_->stream) d_->stream->unscheduleFromRunLoop(loop, mode);
 }
 
@@ -148,6 +156,7 @@ struct URLConnection::Steps {
 
   // Runs fn on the loop the connection is scheduled on, in its modes.
   void post(std::function<void()> fn) {
+    std::lock_guard lock(d.schedulesMutex);
     for (const auto& [weakLoop, mode] : d.schedules) {
       auto loop = weakLoop.lock();
       if (!loop) continue;
