@@ -4,7 +4,10 @@
 //
 // Thread safety: a read stream calls open, read and close from its I/O
 // thread, one call at a time; implementations need no locking of their own
-// unless they share state with other threads.
+// unless they share state with other threads. The read stream keeps the
+// body stream alive, and after HTTPReadStream::close() the I/O thread may
+// still be inside read() for a moment: an owner that also touches the body
+// stream (to close it, say) must synchronize with those calls.
 #pragma once
 
 #include <cstddef>
