@@ -43,7 +43,10 @@ bool TextField::becomeFirstResponder() {
 }
 
 bool TextField::resignFirstResponder() {
-  if (!isFirstResponder()) return true;
+  if (!isFirstResponder()) {
+    editing_ = false;
+    return true;
+  }
   auto keep = self<TextField>();
   if (delegate_ && !delegate_->textFieldShouldEndEditing(*this)) return false;
   editing_ = false;
@@ -55,7 +58,7 @@ bool TextField::resignFirstResponder() {
 }
 
 bool TextField::replace(Range range, const std::string& replacement) {
-  if (!editing_) return false;
+  if (!editing_ || !isFirstResponder()) return false;
   auto keep = self<TextField>();
   if (delegate_ && !delegate_->textFieldShouldChangeCharactersInRange(*this, range, replacement)) return false;
   std::u16string units = toUtf16(text_);

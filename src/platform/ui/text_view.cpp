@@ -60,7 +60,10 @@ bool TextView::becomeFirstResponder() {
 }
 
 bool TextView::resignFirstResponder() {
-  if (!isFirstResponder()) return true;
+  if (!isFirstResponder()) {
+    editing_ = false;
+    return true;
+  }
   auto keep = self<TextView>();
   if (textDelegate_ && !textDelegate_->textViewShouldEndEditing(*this)) return false;
   editing_ = false;
@@ -71,7 +74,7 @@ bool TextView::resignFirstResponder() {
 }
 
 bool TextView::replace(Range range, const std::string& replacement) {
-  if (!editing_) return false;
+  if (!editing_ || !isFirstResponder()) return false;
   auto keep = self<TextView>();
   if (textDelegate_ && !textDelegate_->textViewShouldChangeTextInRange(*this, range, replacement)) return false;
   std::u16string units = toUtf16(text_);

@@ -106,10 +106,10 @@ void View::moveToWindow(Window* oldWindow, Window* newWindow, bool before) {
   if (oldWindow == newWindow) return;
   auto controller = controller_.lock();
   if (before) {
+    if (oldWindow) oldWindow->viewWillLeaveWindow(this);
     if (controller) controller->viewWillMoveToWindow(newWindow);
     willMoveToWindow(newWindow);
   } else {
-    if (oldWindow && !newWindow) oldWindow->viewLeftWindow(this);
     didMoveToWindow();
   }
   // A copy: hooks may change the tree.

@@ -59,13 +59,14 @@ void Window::makeKeyWindow() { Application::sharedApplication()->makeKey(self<Wi
 
 bool Window::isKeyWindow() const { return Application::sharedApplication()->keyWindow().get() == this; }
 
-void Window::viewLeftWindow(View* view) {
-  auto focus = firstResponder_.lock();
-  auto focusedView = std::dynamic_pointer_cast<View>(focus);
-  if (focusedView && focusedView->isDescendantOfView(view)) {
-    // The focus goes with the view; it resigns without being asked.
-    firstResponder_.reset();
-  }
+void Window::viewWillLeaveWindow(View* view) {
+  auto focusedView = std::dynamic_pointer_cast<View>(firstResponder_.lock());
+  if (!focusedView || !focusedView->isDescendantOfView(view)) return;
+  // The focus goes with the view: it resigns while still in the window (so
+  // its delegate and the keyboard hear of it), and loses the focus even if
+  // it would rather keep it.
+  focusedView->resignFirstResponder();
+  if (firstResponder_.lock() == focusedView) firstResponder_.reset();
 }
 
 std::shared_ptr<Responder> Window::nextResponder() const { return Application::sharedApplication(); }

@@ -55,8 +55,8 @@ class Window : public View {
 
  private:
   friend class View;
-  // A view of this window left it: the focus leaves with it.
-  void viewLeftWindow(View* view);
+  // A view of this window is about to leave it: the focus leaves with it.
+  void viewWillLeaveWindow(View* view);
   void showRoot();
 
   std::shared_ptr<ViewController> rootViewController_;

@@ -178,6 +178,16 @@ TEST_F(ControlsTest, TextFieldFocusTypingAndKeyboard) {
   EXPECT_EQ(keyboard.size(), 1u);
   EXPECT_EQ(delegate.log, (Log{"shouldBegin", "didBegin", "change 0 a", "change 1 1", "change 1 b", "change 1 ",
                                "return", "didEnd"}));
+  // A focused field that leaves the window resigns on the way out.
+  Log hides;
+  auto hideToken = NotificationCenter::defaultCenter()->addObserver(kKeyboardWillHideNotification, nullptr,
+                                                                    [&](const Notification&) { hides.push_back("hide"); });
+  other->removeFromSuperview();
+  EXPECT_FALSE(other->isEditing());
+  EXPECT_EQ(window_->firstResponder(), nullptr);
+  EXPECT_EQ(hides, (Log{"hide"}));
+  EXPECT_FALSE(other->insertText("x"));
+
   DumpAttributes attributes;
   field->describeForDump(attributes);
   EXPECT_EQ(attributes.front(), (std::pair<std::string, std::string>{"text", "\u2022"}));

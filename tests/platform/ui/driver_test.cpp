@@ -6,6 +6,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_dump.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "ui_fixture.h"
 
@@ -109,6 +110,31 @@ TEST_F(DriverTest, ACoveredViewIsNotTheOneTapped) {
   window_->addSubview(cover);
   EXPECT_TRUE(driver_.tapText("Start"));
   EXPECT_TRUE(screen_->log.empty());
+}
+
+TEST_F(DriverTest, SwipeDragAndLongPressGoThroughTheWindow) {
+  Log log;
+  auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { log.push_back("swiped back"); });
+  screen_->view()->addGestureRecognizer(swipe);
+  auto hold = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
+    if (r.state() == GestureRecognizerState::Began) log.push_back("held");
+  });
+  screen_->view()->viewWithTag(1)->setUserInteractionEnabled(true);
+  screen_->view()->viewWithTag(1)->addGestureRecognizer(hold);
+  EXPECT_TRUE(driver_.swipe(screen_->view(), kSwipeDirectionRight));
+  EXPECT_TRUE(driver_.swipe(screen_->view(), kSwipeDirectionLeft));
+  EXPECT_TRUE(driver_.longPress(driver_.findByText("Welcome")));
+  EXPECT_EQ(log, (Log{"swiped back", "held"}));
+
+  auto scroll = std::make_shared<ScrollView>(Rect(0, 300, 320, 200));
+  scroll->setContentSize(Size{320, 1000});
+  auto row = Label::create(Rect(0, 0, 320, 40));
+  row->setText("Row");
+  scroll->addSubview(row);
+  screen_->view()->addSubview(scroll);
+  EXPECT_TRUE(driver_.drag(driver_.findByText("Row"), Point{0, -120}));
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 120}));
+  EXPECT_FALSE(driver_.tap(nullptr));
 }
 
 TEST(ActionSheetTest, ButtonOrderAndDelegate) {
