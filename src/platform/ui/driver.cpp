@@ -20,6 +20,8 @@ std::vector<std::shared_ptr<View>> Driver::visibleViews() const {
   std::vector<std::shared_ptr<View>> out;
   auto w = window();
   if (!w) return out;
+  // A layout pass first, as before the screen is drawn.
+  w->layoutIfNeeded();
   ScreenDump::walk(*w, [&](const View& view, int) {
     out.push_back(std::static_pointer_cast<View>(const_cast<View&>(view).shared_from_this()));
   });
@@ -148,6 +150,7 @@ bool Driver::pressAlertButton(const std::string& title) {
 
 std::string Driver::dump() const {
   auto w = window();
+  if (w) w->layoutIfNeeded();
   if (!w || window_ == nullptr) return ScreenDump::dumpKeyWindow();
   return ScreenDump::dump(*w);
 }

@@ -5,6 +5,8 @@
 // drags and long-presses, all through the window's touch delivery so that
 // gesture recognizers, controls and touch handlers see what they would on
 // the phone. It also presses alert buttons and gives the screen dump.
+// Before it looks at the screen it runs the window's pending layout, as the
+// phone does before it draws.
 //
 // Thread safety: main thread only.
 #pragma once

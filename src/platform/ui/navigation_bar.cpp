@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_bar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace talvenor::platform {
 
@@ -93,7 +94,34 @@ void NavigationBar::backPressed() {
   if (delegate_) delegate_->navigationBarDidPopItem(*this, *top);
 }
 
+std::string NavigationBar::signature() const {
+  std::string out = std::to_string(bounds().width()) + "|" + std::to_string(items_.size());
+  if (NavigationItem* top = topItem()) {
+    out += "|" + top->title() + "|" + top->prompt().value_or("\x01") + "|" + std::to_string(top->hidesBackButton());
+    for (const void* p : {static_cast<const void*>(top->leftBarButtonItem().get()),
+                          static_cast<const void*>(top->rightBarButtonItem().get()),
+                          static_cast<const void*>(top->titleView().get())}) {
+      out += "|" + std::to_string(reinterpret_cast<std::uintptr_t>(p));
+    }
+    for (const auto& item : {top->leftBarButtonItem(), top->rightBarButtonItem()}) {
+      if (item) out += "|" + item->title() + std::to_string(item->isEnabled());
+    }
+  }
+  if (NavigationItem* back = backItem()) {
+    out += "|" + back->title();
+    if (back->backBarButtonItem()) out += "|" + back->backBarButtonItem()->title();
+  }
+  return out;
+}
+
+void NavigationBar::layoutSubviews() {
+  // Items may have changed since they were pushed (a prompt, a title, a
+  // button); rebuild only then.
+  if (signature() != shownSignature_) refresh();
+}
+
 void NavigationBar::refresh() {
+  shownSignature_ = signature();
   for (auto& v : shown_) v->removeFromSuperview();
   shown_.clear();
   titleLabel_->removeFromSuperview();

@@ -139,6 +139,7 @@ class NavigationBar : public View {
 
   // Rebuilds the shown buttons and labels from the top item.
   void refresh();
+  void layoutSubviews() override;
   Size sizeThatFits(Size size) const override;
 
  protected:
@@ -147,6 +148,8 @@ class NavigationBar : public View {
  private:
   std::shared_ptr<View> viewForItem(const std::shared_ptr<BarButtonItem>& item);
   void backPressed();
+  // What the bar shows, in short, to tell whether it must be rebuilt.
+  std::string signature() const;
 
   std::vector<NavigationItem*> items_;
   BarStyle barStyle_ = BarStyle::Default;
@@ -157,6 +160,7 @@ class NavigationBar : public View {
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<Label> promptLabel_;
   std::vector<std::shared_ptr<View>> shown_;
+  std::string shownSignature_;
 };
 
 }  // namespace talvenor::platform

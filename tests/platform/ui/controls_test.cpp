@@ -271,6 +271,15 @@ TEST_F(ControlsTest, NavigationBarShowsItsItemsAsButtons) {
   cancel->sendActionsForControlEvents(kControlEventTouchUpInside);
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(bar->sizeThatFits(Size{320, 0}).height, 74);
+
+  // A change to the shown item appears at the next layout pass.
+  second.setPrompt(std::nullopt);
+  second.setTitle("Welcome back");
+  bar->layoutIfNeeded();
+  auto title = std::dynamic_pointer_cast<Label>(bar->subviews().back());
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "Welcome back");
+  EXPECT_EQ(bar->subviews().size(), 3u);
 }
 
 }  // namespace
