@@ -354,3 +354,24 @@ TEST(HTTPReadStreamTest, MapsFailuresToThePlatformsErrors) {
 
 }  // namespace
 }  // namespace talvenor::platform
+
+namespace talvenor::platform {
+namespace {
+
+TEST(HTTPReadStreamPoolTest, TheLastStreamOfATagTakesItsIdleConnectionAlong) {
+  TestHttpServer server;
+  server.route("GET", "/a", TestResponse::text("a"));
+  auto reader = std::make_unique<StreamReader>(getStream(server.url("/a")));
+  reader->stream->setAttemptPersistentConnection(true);
+  reader->stream->setProperty("Tag", Value(7));
+  reader->stream->open();
+  ASSERT_TRUE(runUntil([&] { return reader->done() && server.hasIdleConnections(); }));
+  reader->stream->close();  // a finished exchange: the connection stays
+  testing::runFor(0.05);
+  EXPECT_TRUE(server.hasIdleConnections());
+  reader.reset();  // no stream of the tag is left: the connection goes
+  ASSERT_TRUE(runUntil([&] { return !server.hasIdleConnections(); }));
+}
+
+}  // namespace
+}  // namespace talvenor::platform
