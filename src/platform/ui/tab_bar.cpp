@@ -1,5 +1,7 @@
 #include "platform/ui/tab_bar.h"
 
+#include <cstdint>
+
 namespace talvenor::platform {
 
 TabBar::TabBar(Rect frame) : View(frame) {}
@@ -22,9 +24,28 @@ void TabBar::itemTapped(const std::shared_ptr<TabBarItem>& item) {
 
 void TabBar::boundsSizeDidChange(Size) { refresh(); }
 
+std::string TabBar::signature() const {
+  std::string out = std::to_string(bounds().width()) + "|" +
+                    std::to_string(reinterpret_cast<std::uintptr_t>(selected_.lock().get()));
+  for (const auto& item : items_) {
+    out += "|" + item->title() + "|" + item->badgeValue().value_or("\x01") + std::to_string(item->isEnabled()) +
+           std::to_string(reinterpret_cast<std::uintptr_t>(item->image().get()));
+  }
+  return out;
+}
+
+void TabBar::layoutSubviews() {
+  // Items may have changed since they were set (a title, a badge); rebuild
+  // only then.
+  if (signature() != shownSignature_) refresh();
+}
+
 void TabBar::refresh() {
+  shownSignature_ = signature();
   for (auto& b : buttons_) b->removeFromSuperview();
   buttons_.clear();
+  for (auto& b : badges_) b->removeFromSuperview();
+  badges_.clear();
   if (items_.empty()) return;
   double width = bounds().width() / static_cast<double>(items_.size());
   auto selected = selected_.lock();
@@ -43,6 +64,16 @@ void TabBar::refresh() {
     }, kControlEventTouchUpInside);
     addSubview(button);
     buttons_.push_back(button);
+    if (item->badgeValue()) {
+      auto badge = std::make_shared<Label>(Rect(width * (i + 1) - 30, 2, 24, 18));
+      badge->setText(*item->badgeValue());
+      badge->setFont(Font::systemFontOfSize(13));
+      badge->setTextAlignment(TextAlignment::Center);
+      badge->setBackgroundColor(Color::redColor());
+      badge->setTextColor(Color::whiteColor());
+      addSubview(badge);
+      badges_.push_back(badge);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // A tab bar and its items: a row of items (title, image, selected image,
-// badge, tag), one selected. The bar shows each item as a button, so the
-// screen dump lists them and a tap on one selects it and tells the
-// delegate.
+// badge, tag), one selected. The bar shows each item as a button (and a
+// badge as a label over it), so the screen dump lists them and a tap on one
+// selects it and tells the delegate. Changes to the items show at the next
+// layout pass.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/label.h"
 #include "platform/ui/view.h"
 
 namespace talvenor::platform {
@@ -69,14 +71,17 @@ class TabBar : public View {
   std::shared_ptr<Image> backgroundImage() const { return background_; }
   void setBackgroundImage(std::shared_ptr<Image> image) { background_ = std::move(image); }
 
-  // Rebuilds the item buttons.
+  // Rebuilds the item buttons (and badges).
   void refresh();
+  void layoutSubviews() override;
 
  protected:
   void boundsSizeDidChange(Size oldSize) override;
 
  private:
   void itemTapped(const std::shared_ptr<TabBarItem>& item);
+  // What the bar shows, in short, to tell whether it must be rebuilt.
+  std::string signature() const;
 
   std::vector<std::shared_ptr<TabBarItem>> items_;
   std::weak_ptr<TabBarItem> selected_;
@@ -84,6 +89,8 @@ class TabBar : public View {
   std::optional<Color> selectedTint_;
   std::shared_ptr<Image> background_;
   std::vector<std::shared_ptr<Button>> buttons_;
+  std::vector<std::shared_ptr<Label>> badges_;
+  std::string shownSignature_;
 };
 
 }  // namespace talvenor::platform

@@ -224,6 +224,9 @@ TEST_F(ControllerTest, TabBarControllerSwitchesTheShownController) {
   EXPECT_EQ(delegate.asked, (Log{"First", "Second"}));
   EXPECT_EQ(tabs->tabBar()->selectedItem(), a->tabBarItem());
   tabs->setDelegate(nullptr);
+
+  b->tabBarItem()->setBadgeValue("3");
+  EXPECT_NE(driver.dump().find("    Label frame={{290, 2}, {24, 18}} text=\"3\"\n"), std::string::npos);
 }
 
 TEST_F(ControllerTest, RotationQuestionsFollowTheSystemVersion) {
