@@ -72,7 +72,8 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       std::vector<std::shared_ptr<ViewController>> removed, bool pushing) {
   auto keep = self<NavigationController>();
   bool visible = appearanceState() == AppearanceState::Appeared && isViewLoaded() && view()->window();
-  if (to) to->view();
+  // A controller's view loads when it is about to show, not before.
+  if (to && isViewLoaded()) to->view();
   // The bar shows titles the new controller may have set as it loaded.
   syncBarItems();
   if (delegate_ && to) delegate_->navigationControllerWillShowViewController(*this, *to, animated);

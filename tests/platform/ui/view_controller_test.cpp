@@ -30,6 +30,8 @@ TEST_F(ControllerTest, PushAndPopGiveTheCallbacksInOrder) {
   auto b = std::make_shared<LoggingController>("B", &log);
   auto nav = NavigationController::create(a);
   showInWindow(nav);
+  EXPECT_EQ(log, (Log{"A willMoveToParent", "A didMoveToParent", "A viewDidLoad", "A viewWillAppear",
+                      "A viewDidAppear"}));
   log.clear();
 
   nav->pushViewController(b, true);
