@@ -21,6 +21,9 @@
 // Repeated callbacks are never sent: a controller that is already
 // appearing (or gone) ignores another begin of the same kind.
 //
+// Controllers are always owned by a shared_ptr (std::make_shared): they hand
+// themselves to their views, children and presented controllers.
+//
 // Thread safety: main thread only.
 #pragma once
 
