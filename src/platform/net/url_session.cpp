@@ -331,8 +331,7 @@ void URLSession::Private::reportInvalidationIfDone(const std::shared_ptr<URLSess
     delegate = std::move(d.delegate);
   }
   d.loaderStop->store(true);
-  auto loop = d.loader->runLoop();
-  loop->perform([loop] { loop->stop(); }, {kDefaultRunLoopMode});
+  d.loader->runLoop()->stop();
   if (delegate) {
     session->delegateQueue()->addOperationWithBlock(
         [session, delegate] { delegate->URLSessionDidBecomeInvalidWithError(*session, nullptr); });
@@ -360,8 +359,7 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<UR
 
 URLSession::~URLSession() {
   d_->loaderStop->store(true);
-  auto loop = d_->loader->runLoop();
-  loop->perform([loop] { loop->stop(); }, {kDefaultRunLoopMode});
+  d_->loader->runLoop()->stop();
 }
 
 std::shared_ptr<URLSession> URLSession::sessionWithConfiguration(URLSessionConfiguration configuration,

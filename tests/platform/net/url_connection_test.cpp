@@ -459,13 +459,14 @@ TEST(URLConnectionThreadTest, CallsBackOnTheLoopItIsScheduledOn) {
   TestHttpServer server;
   server.route("GET", "/page", TestResponse::text("from afar"));
   auto delegate = std::make_shared<RecordingDelegate>();
-  std::atomic<bool> stop{false};
+  // Shared with the thread, which may look at it after this test returns.
+  auto stop = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<URLConnection> connection;
-  auto network = Thread::detachNewThread("network", [&stop] {
+  auto network = Thread::detachNewThread("network", [stop] {
     auto loop = RunLoop::current();
     auto keepAlive = RunLoopSource::create();
     loop->addSource(keepAlive, kDefaultRunLoopMode);
-    while (!stop) loop->runMode(kDefaultRunLoopMode, Date::distantFuture());
+    while (!*stop) loop->runMode(kDefaultRunLoopMode, Date::distantFuture());
     keepAlive->invalidate();
   });
   performOnThread(
@@ -480,7 +481,7 @@ TEST(URLConnectionThreadTest, CallsBackOnTheLoopItIsScheduledOn) {
   ASSERT_TRUE(runUntil([&] { return delegate->done.load(); }));
   EXPECT_FALSE(delegate->offThread);
   EXPECT_EQ(delegate->text(), "from afar");
-  stop = true;
+  *stop = true;
   performOnThread(network, [&] { connection.reset(); RunLoop::current()->stop(); }, true);
 }
 
