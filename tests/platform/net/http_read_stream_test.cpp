@@ -375,3 +375,38 @@ TEST(HTTPReadStreamPoolTest, TheLastStreamOfATagTakesItsIdleConnectionAlong) {
 
 }  // namespace
 }  // namespace talvenor::platform
+
+namespace talvenor::platform {
+namespace {
+
+TEST(HTTPReadStreamBodilessTest, EndsAfterTheHeaderWhenNoBodyFollows) {
+  TestHttpServer server;
+  server.route("*", "/file", TestResponse::text(std::string(20, 'x')));
+  TestResponse noContent;
+  noContent.status = 204;
+  server.route("GET", "/none", noContent);
+  TestResponse notModified = TestResponse::text("ignored");
+  notModified.status = 304;
+  server.route("GET", "/same", notModified);
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+  };
+  const Case cases[] = {{"HEAD", "/file", 200}, {"GET", "/none", 204}, {"GET", "/same", 304}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    StreamReader reader(HTTPReadStream::createForHTTPRequest(HTTPMessage::createRequest(c.method, server.url(c.path))));
+    reader.stream->setAttemptPersistentConnection(true);
+    reader.stream->open();
+    ASSERT_TRUE(runUntil([&] { return reader.done(); }));
+    EXPECT_TRUE(reader.ended);
+    EXPECT_EQ(reader.body, "");
+    EXPECT_EQ(reader.stream->responseHeader()->responseStatusCode(), c.status);
+  }
+  EXPECT_EQ(server.connectionCount(), 1);  // the connection survived every bodiless answer
+  EXPECT_EQ(server.requests()[0].method, "HEAD");
+}
+
+}  // namespace
+}  // namespace talvenor::platform
