@@ -36,6 +36,10 @@ class CountingSource final : public TableViewDataSource, public TableViewDelegat
     if (section == 0) return std::nullopt;
     return "Section " + std::to_string(section);
   }
+  std::optional<std::string> tableViewTitleForFooterInSection(TableView&, long section) override {
+    if (section != 1) return std::nullopt;
+    return "End of list";
+  }
   std::optional<double> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath& ip) override {
     return ip.section == 1 ? std::optional<double>(60) : std::nullopt;
   }
@@ -94,17 +98,21 @@ TEST_F(TableViewTest, SectionsHeadersAndRowHeights) {
   EXPECT_EQ(table_->rectForHeaderInSection(0).height(), 0);  // plain, untitled
   EXPECT_EQ(table_->rectForHeaderInSection(1), Rect(0, 88, 320, 22));
   EXPECT_EQ(table_->rectForRowAtIndexPath(IndexPath{1, 0}), Rect(0, 110, 320, 60));
-  EXPECT_EQ(table_->contentSize().height, 88 + 22 + 180);
+  EXPECT_EQ(table_->rectForFooterInSection(1), Rect(0, 290, 320, 22));
+  EXPECT_EQ(table_->contentSize().height, 88 + 22 + 180 + 22);
   auto header = table_->headerViewForSection(1);
   ASSERT_TRUE(header);
   auto label = std::dynamic_pointer_cast<Label>(header->subviews().front());
   ASSERT_TRUE(label);
   EXPECT_EQ(label->text(), "Section 1");
+  auto footerTitle = table_->footerViewForSection(1);
+  ASSERT_TRUE(footerTitle);
+  EXPECT_EQ(std::dynamic_pointer_cast<Label>(footerTitle->subviews().front())->text(), "End of list");
 
   auto footer = std::make_shared<View>(Rect(0, 0, 320, 10));
   table_->setTableFooterView(footer);
-  EXPECT_EQ(footer->frame(), Rect(0, 290, 320, 10));
-  EXPECT_EQ(table_->contentSize().height, 300);
+  EXPECT_EQ(footer->frame(), Rect(0, 312, 320, 10));
+  EXPECT_EQ(table_->contentSize().height, 322);
 
   auto grouped = std::make_shared<TableView>(Rect(0, 0, 320, 440), TableViewStyle::Grouped);
   grouped->setDataSource(&source_);
