@@ -1,0 +1,46 @@
+// The loads a view has running, kept per view so that a new request on a
+// view cancels the one before it. An image view keeps its single image
+// load and, separately, its list of animation-frame loads; a button keeps
+// one load for all its states, image and background alike.
+//
+// Entries are found by the view's identity; an entry whose view has gone
+// is dropped when next met.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/view.h"
+#include "ui/RemoteImageOperation.h"
+
+namespace talvenor {
+
+class RemoteImageViewLoads final {
+ public:
+  enum class Slot { Image, AnimationImages };
+  using Loads = std::vector<std::shared_ptr<RemoteImageOperation>>;
+
+  static RemoteImageViewLoads& shared();
+
+  // Cancels and forgets the view's loads in the slot.
+  void cancel(const platform::View& view, Slot slot);
+  // Keeps the loads for the view in the slot, in place of what was there.
+  void set(const std::shared_ptr<platform::View>& view, Slot slot, Loads loads);
+  // The loads kept for the view in the slot.
+  Loads get(const platform::View& view, Slot slot) const;
+
+ private:
+  struct Entry {
+    std::weak_ptr<platform::View> view;
+    Loads loads;
+  };
+  using Key = std::pair<const platform::View*, Slot>;
+  void dropGoneViews();
+
+  std::map<Key, Entry> entries_;
+};
+
+}  // namespace talvenor
