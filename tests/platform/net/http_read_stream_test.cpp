@@ -394,15 +394,21 @@ TEST(HTTPReadStreamBodilessTest, EndsAfterTheHeaderWhenNoBodyFollows) {
     int status;
   };
   const Case cases[] = {{"HEAD", "/file", 200}, {"GET", "/none", 204}, {"GET", "/same", 304}};
+  // Each stream is let go only after the next has opened, as the engine
+  // does, so the tag's connection stays.
+  std::unique_ptr<StreamReader> previous;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    StreamReader reader(HTTPReadStream::createForHTTPRequest(HTTPMessage::createRequest(c.method, server.url(c.path))));
-    reader.stream->setAttemptPersistentConnection(true);
-    reader.stream->open();
-    ASSERT_TRUE(runUntil([&] { return reader.done(); }));
-    EXPECT_TRUE(reader.ended);
-    EXPECT_EQ(reader.body, "");
-    EXPECT_EQ(reader.stream->responseHeader()->responseStatusCode(), c.status);
+    auto reader = std::make_unique<StreamReader>(
+        HTTPReadStream::createForHTTPRequest(HTTPMessage::createRequest(c.method, server.url(c.path))));
+    reader->stream->setAttemptPersistentConnection(true);
+    reader->stream->open();
+    previous.reset();
+    ASSERT_TRUE(runUntil([&] { return reader->done(); }));
+    EXPECT_TRUE(reader->ended);
+    EXPECT_EQ(reader->body, "");
+    EXPECT_EQ(reader->stream->responseHeader()->responseStatusCode(), c.status);
+    previous = std::move(reader);
   }
   EXPECT_EQ(server.connectionCount(), 1);  // the connection survived every bodiless answer
   EXPECT_EQ(server.requests()[0].method, "HEAD");
