@@ -91,6 +91,13 @@ std::shared_ptr<RemoteImageCombinedOperation> RemoteImageManager::downloadWithUR
   auto load = std::make_shared<Load>(Load{operation, *url, cacheKeyForURL(*url), options, std::move(progress),
                                           std::move(completed)});
   auto self = shared_from_this();
+  // A cancelled lookup never answers, so the load leaves the running list
+  // when it is cancelled rather than wait for an answer that will not come.
+  std::weak_ptr<RemoteImageManager> weakSelf = self;
+  const RemoteImageCombinedOperation* registered = operation.get();
+  operation->setCancelBlock([weakSelf, registered] {
+    if (auto manager = weakSelf.lock()) manager->removeRunning(registered);
+  });
   operation->setCacheOperation(imageCache_->queryDiskCacheForKey(
       load->key, [self, load](std::shared_ptr<Image> image, RemoteImageCacheType cacheType) {
         self->cacheAnswered(load, std::move(image), cacheType);
@@ -117,8 +124,11 @@ void RemoteImageManager::cacheAnswered(const std::shared_ptr<Load>& load, std::s
                              bool finished) { self->downloadReported(load, cached, image, data, error, finished); });
     // A caller who joined a download already under way gets no operation:
     // cancelling it then cancels nothing in the downloader.
-    operation.setCancelBlock([download] {
+    std::weak_ptr<RemoteImageManager> weakSelf = self;
+    const RemoteImageCombinedOperation* registered = &operation;
+    operation.setCancelBlock([download, weakSelf, registered] {
       if (download) download->cancel();
+      if (auto manager = weakSelf.lock()) manager->removeRunning(registered);
     });
   } else if (cached) {
     onMainThread([&] { load->completed(cached, nullptr, cacheType, true); });
