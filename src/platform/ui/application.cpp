@@ -80,6 +80,23 @@ void Application::enterForeground() {
 void Application::terminate() {
   if (delegate_) delegate_->applicationWillTerminate(*this);
   post(kApplicationWillTerminateNotification);
+  if (inMain_) RunLoop::main()->stop();
+}
+
+int Application::applicationMain(std::shared_ptr<ApplicationDelegate> delegate, const DictionaryRef& launchOptions) {
+  auto app = sharedApplication();
+  app->setDelegate(std::move(delegate));
+  app->inMain_ = true;
+  app->launch(launchOptions);
+  // The loop keeps running while there is nothing to do: a source that
+  // never fires holds it open until terminate() stops it.
+  auto keepAlive = RunLoopSource::create();
+  auto loop = RunLoop::main();
+  loop->addSource(keepAlive, kDefaultRunLoopMode);
+  loop->run();
+  loop->removeSource(keepAlive, kDefaultRunLoopMode);
+  app->inMain_ = false;
+  return 0;
 }
 
 bool Application::openURLFromApplication(const URL& url, const std::string& sourceApplication,

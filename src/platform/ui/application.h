@@ -121,6 +121,12 @@ class Application final : public Responder {
   std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
   void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
 
+  // The program's entry point (UIApplicationMain): hands the delegate to the
+  // shared application, launches it with the options and serves the main
+  // run loop until terminate() ends it. Answers 0.
+  // REQUIRES: called on the main thread.
+  static int applicationMain(std::shared_ptr<ApplicationDelegate> delegate, const DictionaryRef& launchOptions = nullptr);
+
   // ---- Life cycle (simulated by the runner and tests) ----
   // didFinishLaunchingWithOptions:, then becoming active. Answers what the
   // delegate answered.
@@ -129,6 +135,7 @@ class Application final : public Responder {
   void resignActive();
   void enterBackground();    // resign active, then background
   void enterForeground();    // will enter foreground, then active
+  // Tells the delegate and, inside applicationMain, ends the main loop.
   void terminate();
   ApplicationState applicationState() const { return state_; }
   // Another application asks us to open a URL; answers the delegate's answer
@@ -206,6 +213,7 @@ class Application final : public Responder {
   void post(const char* name);
 
   std::shared_ptr<ApplicationDelegate> delegate_;
+  bool inMain_ = false;  // applicationMain is serving the main loop
   ApplicationState state_ = ApplicationState::Inactive;
   std::vector<std::weak_ptr<Window>> windows_;
   std::weak_ptr<Window> keyWindow_;

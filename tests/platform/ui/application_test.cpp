@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/run_loop.h"
 #include "platform/ui/installed_applications.h"
 #include "ui_fixture.h"
 
@@ -69,6 +70,13 @@ TEST_F(ApplicationTest, LaunchSequenceAndStateChanges) {
   EXPECT_EQ(delegate_->log, (Log{"didFinishLaunching push", "didBecomeActive", "willResignActive",
                                  "didEnterBackground", "willEnterForeground", "didBecomeActive"}));
   EXPECT_EQ(activeNotifications, 2);
+}
+
+TEST_F(ApplicationTest, ApplicationMainServesTheLoopUntilTerminated) {
+  RunLoop::main()->perform([] { Application::sharedApplication()->terminate(); });
+  EXPECT_EQ(Application::applicationMain(delegate_, nullptr), 0);
+  EXPECT_EQ(delegate_->log, (Log{"didFinishLaunching (none)", "didBecomeActive"}));
+  EXPECT_EQ(app_->delegate(), delegate_);
 }
 
 TEST_F(ApplicationTest, OpenURLAsksTheNewerDelegateMethodFirst) {
