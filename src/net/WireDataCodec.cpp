@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "net/WireHTTPRequestErrors.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/stream.h"
@@ -33,8 +34,9 @@ void setError(ErrorRef* out, ErrorRef error) {
   if (out) *out = std::move(error);
 }
 
-ErrorRef fileError(std::string description, ErrorRef underlying = nullptr) {
-  return Error::make(kWireDataCodecErrorDomain, kWireDataCodecErrorCode, std::move(description), std::move(underlying));
+ErrorRef codecError(std::string description, ErrorRef underlying = nullptr) {
+  return Error::make(std::string(WireHTTPRequestErrorDomain), WireCompressionError, std::move(description),
+                     std::move(underlying));
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ ErrorRef WireDataCodec::closeStream() {
 ErrorRef WireDataCodec::errorWithCode(Direction direction, int code) {
   const char* text = direction == Direction::Compress ? "Compression of data failed with code %i"
                                                       : "Decompression of data failed with code %i";
-  return Error::make(kWireDataCodecErrorDomain, kWireDataCodecErrorCode, format(text, code));
+  return codecError(format(text, code));
 }
 
 std::optional<Data> WireDataCodec::processBytes(const std::uint8_t* bytes, std::size_t length, ErrorRef* error,
@@ -142,12 +144,12 @@ bool WireDataCodec::processFile(Direction direction, const std::string& source, 
   const bool compressing = direction == Direction::Compress;
   auto& files = platform::FileManager::defaultManager();
   if (!files.createFileAtPath(destination, nullptr)) {
-    setError(error, fileError(format("%s of %@ failed because we were to create a file at %@", verb(direction), source,
-                                     destination)));
+    setError(error, codecError(format("%s of %@ failed because we were to create a file at %@", verb(direction), source,
+                                      destination)));
     return false;
   }
   if (!files.fileExistsAtPath(source)) {
-    setError(error, fileError(format("%s of %@ failed the file does not exist", verb(direction), source)));
+    setError(error, codecError(format("%s of %@ failed the file does not exist", verb(direction), source)));
     return false;
   }
 
@@ -165,7 +167,7 @@ bool WireDataCodec::processFile(Direction direction, const std::string& source, 
     return false;
   };
   auto readFailure = [&] {
-    return fileError(
+    return codecError(
         format("%s of %@ failed because we were unable to read from the source data file", verb(direction), source),
         input->streamError());
   };
@@ -180,9 +182,9 @@ bool WireDataCodec::processFile(Direction direction, const std::string& source, 
     return true;
   };
   auto writeFailure = [&] {
-    return fileError(format("%s of %@ failed because we were unable to write to the destination data file at %@",
-                            verb(direction), source, destination),
-                     output->streamError());
+    return codecError(format("%s of %@ failed because we were unable to write to the destination data file at %@",
+                             verb(direction), source, destination),
+                      output->streamError());
   };
   if (input->streamStatus() == platform::StreamStatus::Error) return fail(readFailure());
   if (output->streamStatus() == platform::StreamStatus::Error) return fail(writeFailure());

@@ -3,6 +3,9 @@
 // calls, the chunk loop that feeds it, and the file-to-file pump that moves a
 // file through it in 256 KiB pieces.
 //
+// Failures are errors of the engine's domain with its compression code
+// (WireHTTPRequestErrorDomain, WireCompressionError).
+//
 // Thread safety: an instance is used by one thread at a time; the static
 // file operations make codecs of their own and share nothing.
 #pragma once
@@ -19,10 +22,6 @@
 #include "platform/foundation/error.h"
 
 namespace talvenor {
-
-// The engine's error domain and its code for a failed compression step.
-inline constexpr const char* kWireDataCodecErrorDomain = "WireHTTPRequestErrorDomain";
-inline constexpr long kWireDataCodecErrorCode = 11;
 
 // Files move through a codec in pieces of this many bytes, so that large
 // bodies never sit whole in memory.
