@@ -35,6 +35,17 @@ void DrawingContext::addEllipseInRect(const Rect& r) {
   path_.push_back({PathElement::Kind::Arc, Point{r.midX(), r.midY()}, r, r.width() / 2, 0, 6.283185307179586,
                    false});
 }
+void DrawingContext::addPath(const std::vector<PathElement>& elements) {
+  path_.insert(path_.end(), elements.begin(), elements.end());
+}
+
+void DrawingContext::clip() {
+  DrawOperation op = operation(DrawOperation::Kind::Clip);
+  op.path = std::move(path_);
+  path_.clear();
+  operations_.push_back(std::move(op));
+}
+
 void DrawingContext::closePath() { path_.push_back({PathElement::Kind::Close, {}, {}, 0, 0, 0, false}); }
 
 DrawOperation DrawingContext::operation(DrawOperation::Kind kind) const {

@@ -26,14 +26,14 @@ struct PathElement {
   enum class Kind { MoveTo, LineTo, Rect, Arc, Close };
   Kind kind = Kind::MoveTo;
   Point point;       // MoveTo, LineTo; centre of an Arc
-  Rect rect;         // Rect
-  double radius = 0; // Arc
+  Rect rect;         // Rect; the bounds of an ellipse's Arc
+  double radius = 0; // Arc; the corner radius of a rounded Rect
   double startAngle = 0, endAngle = 0;
   bool clockwise = false;
 };
 
 struct DrawOperation {
-  enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Image, Text };
+  enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Clip, Image, Text };
   Kind kind = Kind::FillRect;
   Rect rect;                          // rectangles and images (user space)
   std::vector<PathElement> path;      // paths
@@ -80,10 +80,14 @@ class DrawingContext final {
   void addArc(double x, double y, double radius, double startAngle, double endAngle, bool clockwise);
   void addEllipseInRect(const Rect& r);
   void closePath();
+  void addPath(const std::vector<PathElement>& elements);
   const std::vector<PathElement>& currentPath() const { return path_; }
   // Draw the current path and clear it.
   void fillPath();
   void strokePath();
+  // Narrows drawing to the current path (recorded as a Clip operation; the
+  // clip is part of the saved state only as a record).
+  void clip();
 
   // ---- Immediate drawing ----
   void fillRect(const Rect& r);

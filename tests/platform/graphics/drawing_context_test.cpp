@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/bezier_path.h"
+
 namespace talvenor::platform {
 namespace {
 
@@ -46,6 +48,37 @@ TEST(DrawingContextTest, CurrentContextIsAStack) {
   EXPECT_EQ(DrawingContext::current(), &outer);
   DrawingContext::popContext();
   EXPECT_EQ(DrawingContext::current(), nullptr);
+}
+
+TEST(BezierPathTest, PathsFillStrokeAndClipInTheCurrentContext) {
+  BezierPath rounded = BezierPath::pathWithRoundedRect(Rect(0, 0, 40, 20), 6);
+  BezierPath triangle;
+  triangle.moveToPoint({0, 0});
+  triangle.addLineToPoint({10, 0});
+  triangle.addLineToPoint({5, 8});
+  triangle.closePath();
+  triangle.setLineWidth(2);
+  EXPECT_EQ(triangle.bounds(), Rect(0, 0, 10, 8));
+  EXPECT_EQ(BezierPath::pathWithArcCenter({5, 5}, 5, 0, 1, true).bounds(), Rect(0, 0, 10, 10));
+  EXPECT_EQ(BezierPath::pathWithOvalInRect(Rect(0, 0, 30, 10)).bounds(), Rect(0, 0, 30, 10));
+
+  triangle.fill();  // no context: nothing happens
+  DrawingContext context(Size{40, 20});
+  DrawingContext::pushContext(&context);
+  rounded.addClip();
+  triangle.fill();
+  triangle.stroke();
+  DrawingContext::popContext();
+
+  const auto& ops = context.operations();
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0].kind, DrawOperation::Kind::Clip);
+  EXPECT_EQ(ops[0].path.front().radius, 6);
+  EXPECT_EQ(ops[1].kind, DrawOperation::Kind::FillPath);
+  EXPECT_EQ(ops[1].path.size(), 4u);
+  EXPECT_EQ(ops[2].kind, DrawOperation::Kind::StrokePath);
+  EXPECT_EQ(ops[2].lineWidth, 2);
+  EXPECT_EQ(context.operations().size(), 3u);
 }
 
 }  // namespace
