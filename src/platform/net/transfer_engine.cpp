@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -177,9 +178,17 @@ class Engine final {
 
  private:
   Engine() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    thread_ = std::thread([this] { loop(); });
+    // libcurl (and through it OpenSSL) is set up on the I/O thread, which
+    // lives as long as the process: state they keep per thread at set-up
+    // then never belongs to a thread that goes away.
+    std::promise<void> ready;
+    thread_ = std::thread([this, &ready] {
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+      multi_ = curl_multi_init();
+      ready.set_value();
+      loop();
+    });
+    ready.get_future().wait();
     thread_.detach();
   }
 

@@ -25,6 +25,7 @@ struct URLSession::Private {
 
   std::shared_ptr<Thread> loader;
   std::shared_ptr<std::atomic<bool>> loaderStop = std::make_shared<std::atomic<bool>>(false);
+  std::shared_future<void> loaderExited;
 
   // Runs fn on the loader thread.
   void onLoader(std::function<void()> fn) {
@@ -347,19 +348,25 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<UR
   }
   d_->delegate = std::move(delegate);
   auto stop = d_->loaderStop;
-  d_->loader = Thread::detachNewThread("URLSessionLoader", [stop] {
+  auto exited = std::make_shared<std::promise<void>>();
+  d_->loaderExited = exited->get_future().share();
+  d_->loader = Thread::detachNewThread("URLSessionLoader", [stop, exited] {
     auto loop = RunLoop::current();
     // A source that never fires keeps the loop waiting for work.
     auto keepAlive = RunLoopSource::create();
     loop->addSource(keepAlive, kDefaultRunLoopMode);
     while (!stop->load()) loop->runMode(kDefaultRunLoopMode, Date::distantFuture());
     keepAlive->invalidate();
+    exited->set_value();
   });
 }
 
 URLSession::~URLSession() {
   d_->loaderStop->store(true);
   d_->loader->runLoop()->stop();
+  // The loader only waits for the delegate while it holds the session, so
+  // by now it is free to leave; see it gone unless this is that thread.
+  if (Thread::current() != d_->loader) d_->loaderExited.wait();
 }
 
 std::shared_ptr<URLSession> URLSession::sessionWithConfiguration(URLSessionConfiguration configuration,

@@ -483,6 +483,7 @@ TEST(URLConnectionThreadTest, CallsBackOnTheLoopItIsScheduledOn) {
   EXPECT_EQ(delegate->text(), "from afar");
   *stop = true;
   performOnThread(network, [&] { connection.reset(); RunLoop::current()->stop(); }, true);
+  ASSERT_TRUE(runUntil([&] { return network->isFinished(); }));
 }
 
 }  // namespace

@@ -119,7 +119,11 @@ struct SessionFixture : ::testing::Test {
     session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), delegate,
                                                    OperationQueue::mainQueue());
   }
-  void TearDown() override { session->invalidateAndCancel(); }
+  void TearDown() override {
+    session->invalidateAndCancel();
+    // Let the delegate queue drain so the session goes with the fixture.
+    EXPECT_TRUE(runUntil([&] { return delegate->invalid; }));
+  }
   URLRequest request(const std::string& path) { return URLRequest(URL::URLWithString(server.url(path))); }
 };
 
