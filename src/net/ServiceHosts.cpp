@@ -26,7 +26,8 @@ ServiceHosts::ServiceHosts(std::string origin)
       adminHost_(origin),
       packageHost_(std::move(origin)),
       storeAppId_(kDefaultStoreAppId),
-      accountMailDomain_(kDefaultAccountMailDomain) {}
+      accountMailDomain_(kDefaultAccountMailDomain),
+      temporaryAccountPassword_(kDefaultTemporaryAccountPassword) {}
 
 ServiceHosts ServiceHosts::current() { return fromLookup(environmentValue); }
 
@@ -52,6 +53,9 @@ ServiceHosts ServiceHosts::fromLookup(const Lookup& lookup) {
   if (auto value = lookup(kStoreAppIdVariable); value && !value->empty()) hosts.storeAppId_ = *value;
   if (auto value = lookup(kAccountMailDomainVariable); value && !value->empty()) {
     hosts.accountMailDomain_ = *value;
+  }
+  if (auto value = lookup(kTemporaryAccountPasswordVariable); value && !value->empty()) {
+    hosts.temporaryAccountPassword_ = *value;
   }
   return hosts;
 }

@@ -1,6 +1,6 @@
 // Where the maker's services live: the origins of the service bases, the
 // package host and the administration service, the application's store
-// identifier and the mail domain of temporary accounts.
+// identifier, and the mail domain and password of temporary accounts.
 //
 // All of them are configuration, read from the process environment:
 //
@@ -15,6 +15,7 @@
 //   TALVENOR_PACKAGE_HOST        bank packages
 //   TALVENOR_STORE_APP_ID        the application's store identifier
 //   TALVENOR_ACCOUNT_MAIL_DOMAIN the domain after "@" in temporary account names
+//   TALVENOR_TEMPORARY_ACCOUNT_PASSWORD  the password temporary accounts register with
 //
 // A host value is an origin: "http://" or "https://", a host and an
 // optional port, nothing after it ("http://127.0.0.1:18930"); one trailing
@@ -43,6 +44,8 @@ class ServiceHosts final {
   static constexpr const char* kDefaultOrigin = "http://127.0.0.1:18930";
   static constexpr const char* kDefaultStoreAppId = "100000001";
   static constexpr const char* kDefaultAccountMailDomain = "talvenor.local";
+  // The password the maker's service expects of every temporary account.
+  static constexpr const char* kDefaultTemporaryAccountPassword = "740592";
 
   // The names of the variables above.
   static constexpr const char* kServiceHostVariable = "TALVENOR_SERVICE_HOST";
@@ -56,12 +59,13 @@ class ServiceHosts final {
   static constexpr const char* kPackageHostVariable = "TALVENOR_PACKAGE_HOST";
   static constexpr const char* kStoreAppIdVariable = "TALVENOR_STORE_APP_ID";
   static constexpr const char* kAccountMailDomainVariable = "TALVENOR_ACCOUNT_MAIL_DOMAIN";
+  static constexpr const char* kTemporaryAccountPasswordVariable = "TALVENOR_TEMPORARY_ACCOUNT_PASSWORD";
 
   // Answers the value of a setting by name, or nullopt when it is unset.
   using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
 
   // Every origin at `origin` (which must be a valid origin), the store
-  // identifier and mail domain at their defaults.
+  // identifier and the temporary-account settings at their defaults.
   explicit ServiceHosts(std::string origin = kDefaultOrigin);
 
   // The configuration the process environment gives.
@@ -82,6 +86,7 @@ class ServiceHosts final {
   const std::string& packageHost() const { return packageHost_; }
   const std::string& storeAppId() const { return storeAppId_; }
   const std::string& accountMailDomain() const { return accountMailDomain_; }
+  const std::string& temporaryAccountPassword() const { return temporaryAccountPassword_; }
 
   // The administration service's base: the admin host followed by
   // "/index.php/Admin/", to which the screens append their paths.
@@ -100,6 +105,7 @@ class ServiceHosts final {
   std::string packageHost_;
   std::string storeAppId_;
   std::string accountMailDomain_;
+  std::string temporaryAccountPassword_;
 };
 
 }  // namespace talvenor

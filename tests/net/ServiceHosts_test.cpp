@@ -29,6 +29,7 @@ TEST(ServiceHostsTest, DefaultsPointEveryBaseAtTheLocalStandin) {
   }
   EXPECT_EQ(hosts.storeAppId(), ServiceHosts::kDefaultStoreAppId);
   EXPECT_EQ(hosts.accountMailDomain(), ServiceHosts::kDefaultAccountMailDomain);
+  EXPECT_EQ(hosts.temporaryAccountPassword(), "740592");
   EXPECT_EQ(hosts.adminServiceBase(), "http://127.0.0.1:18930/index.php/Admin/");
   EXPECT_EQ(hosts.packageBase(), "http://127.0.0.1:18930/");
 }
@@ -40,6 +41,7 @@ TEST(ServiceHostsTest, ASpecificHostWinsOverTheCommonOne) {
       {ServiceHosts::kAdminHostVariable, "https://admin.test"},
       {ServiceHosts::kStoreAppIdVariable, "987654"},
       {ServiceHosts::kAccountMailDomainVariable, "mail.test"},
+      {ServiceHosts::kTemporaryAccountPasswordVariable, "s3cret"},
   }));
   EXPECT_EQ(hosts.bankServiceHost(), "http://common.test:8080");
   EXPECT_EQ(hosts.webSiteHost(), "http://common.test:8080");
@@ -48,6 +50,7 @@ TEST(ServiceHostsTest, ASpecificHostWinsOverTheCommonOne) {
   EXPECT_EQ(hosts.adminServiceBase(), "https://admin.test/index.php/Admin/");
   EXPECT_EQ(hosts.storeAppId(), "987654");
   EXPECT_EQ(hosts.accountMailDomain(), "mail.test");
+  EXPECT_EQ(hosts.temporaryAccountPassword(), "s3cret");
 }
 
 TEST(ServiceHostsTest, OnlyPlainOriginsAreTakenAsHosts) {
