@@ -81,14 +81,16 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
 }
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
+  // Kept per bundle folder and name, as the platform keeps named images.
   static std::map<std::string, std::shared_ptr<Image>> cache;
   if (name.empty()) return nullptr;
-  auto cached = cache.find(name);
+  auto bundle = Bundle::mainBundle();
+  std::string key = bundle->bundlePath() + "\n" + name;
+  auto cached = cache.find(key);
   if (cached != cache.end()) return cached->second;
   std::string extension = pathExtension(name);
   std::string base = extension.empty() ? name : stringByDeletingPathExtension(name);
   if (extension.empty()) extension = "png";
-  auto bundle = Bundle::mainBundle();
   std::vector<std::string> names;
   if (Screen::mainScreen().scale() >= 2 && !base.ends_with("@2x")) names.push_back(base + "@2x");
   names.push_back(base);
@@ -96,7 +98,7 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
     for (const char* folder : {"", "images"}) {
       if (auto path = bundle->pathForResource(candidate, extension, folder)) {
         if (auto image = imageWithContentsOfFile(*path)) {
-          cache[name] = image;
+          cache[key] = image;
           return image;
         }
       }
