@@ -158,6 +158,12 @@ class TalvenorClient final {
 
   // --- Utilities.
 
+  // A one-button alert ("确定") without title or delegate. The server's
+  // "参数有误" is shown as "加载失败，请先返回上一层后再进行加载".
+  // REQUIRES: the main thread. The loading overlays that go with it are
+  // TalvenorClientOverlays (src/app), as they need the root controller.
+  static void showTheMessage(const std::string& text);
+
   // 32 upper-case hexadecimal digits of the MD5 of the UTF-8 bytes.
   static std::string md5(std::string_view text);
   // Whole seconds since 1970, in decimal.
