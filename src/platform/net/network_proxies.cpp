@@ -48,8 +48,15 @@ std::string lower(std::string text) {
   return text;
 }
 
+// This machine is always reached directly.
+bool isLoopback(const std::string& host) {
+  std::string h = lower(host);
+  return h == "localhost" || h == "::1" || h == "[::1]" || h.rfind("127.", 0) == 0;
+}
+
 // no_proxy patterns: "*", a host, ".domain" or "domain" (its subdomains too).
 bool isException(const std::string& host, const Dictionary& settings) {
+  if (isLoopback(host)) return true;
   auto list = settings.objectForKey(kCFNetworkProxiesExceptionsList).asArray();
   if (!list) return false;
   std::string h = lower(host);

@@ -14,6 +14,7 @@
 #include "platform/net/http_read_stream.h"
 #include "platform/net/url_cache.h"
 #include "platform/net/network_errors.h"
+#include "platform/net/network_proxies.h"
 #include "platform/net/url_credential_storage.h"
 #include "platform/net/url_parts.h"
 #include "platform/security/policy.h"
@@ -149,6 +150,27 @@ void URLConnection::unscheduleFromRunLoop(const std::shared_ptr<RunLoop>& loop, 
 }
 
 // ---- The steps of a load, on the connection's loop ----
+
+namespace {
+
+// The proxy the system settings name for the URL (the first usable entry).
+ProxySettings systemProxyFor(const URL& url) {
+  ProxySettings proxy;
+  auto proxies = copyProxiesForURL(url, *copySystemProxySettings());
+  auto first = proxies->firstObject().asDictionary();
+  if (!first) return proxy;
+  std::string type = first->stringForKey(kCFProxyTypeKey);
+  if (type == kCFProxyTypeHTTP) proxy.type = ProxySettings::Type::HTTP;
+  if (type == kCFProxyTypeHTTPS) proxy.type = ProxySettings::Type::HTTPS;
+  if (type == kCFProxyTypeSOCKS) proxy.type = ProxySettings::Type::SOCKS;
+  if (proxy.type == ProxySettings::Type::None) return proxy;  // none, or a script that is not run
+  proxy.host = first->stringForKey(kCFProxyHostNameKey);
+  proxy.port = first->objectForKey(kCFProxyPortNumberKey).intValue();
+  if (proxy.host.empty() || proxy.port <= 0) proxy.type = ProxySettings::Type::None;
+  return proxy;
+}
+
+}  // namespace
 
 struct URLConnection::Steps {
   URLConnection& connection;
@@ -323,6 +345,7 @@ struct URLConnection::Steps {
     }
     stream->setAttemptPersistentConnection(true);
     stream->setProperty("URLLoading", Value(true));
+    stream->setProxy(systemProxyFor(*request.url()));
     if (strcasecmp(request.url()->scheme()->c_str(), "https") == 0) {
       // The handshake completes unchecked; nothing is sent until the
       // server's trust has been put before the delegate and accepted.

@@ -40,6 +40,8 @@ TEST(NetworkProxiesTest, ChoosesTheProxyForAURL) {
       {"http://example.org/", kCFProxyTypeNone, "", 0},
       {"http://www.example.org/", kCFProxyTypeNone, "", 0},
       {"http://notexample.org/", kCFProxyTypeHTTP, "proxy.local", 3128},
+      {"http://127.0.0.1:8080/", kCFProxyTypeNone, "", 0},
+      {"http://localhost/", kCFProxyTypeNone, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -13,6 +13,7 @@
 #include "platform/foundation/collections.h"
 #include "platform/net/http_cookie_storage.h"
 #include "platform/net/network_errors.h"
+#include "platform/net/network_proxies.h"
 #include "platform/net/url_credential_storage.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"
@@ -484,6 +485,22 @@ TEST(URLConnectionThreadTest, CallsBackOnTheLoopItIsScheduledOn) {
   *stop = true;
   performOnThread(network, [&] { connection.reset(); RunLoop::current()->stop(); }, true);
   ASSERT_TRUE(runUntil([&] { return network->isFinished(); }));
+}
+
+}  // namespace
+}  // namespace talvenor::platform
+
+namespace talvenor::platform {
+namespace {
+
+TEST(URLConnectionProxyTest, GoesThroughTheSystemsProxy) {
+  TestHttpServer proxy;
+  proxy.route("GET", "http://origin.invalid/page", TestResponse::text("proxied"));
+  setSystemProxySettings(proxySettingsFromEnvironment(proxy.hostAndPort(), "", ""));
+  auto delegate = load(requestFor("http://origin.invalid/page"));
+  setSystemProxySettings(nullptr);
+  EXPECT_EQ(delegate->text(), "proxied");
+  EXPECT_EQ(proxy.lastRequest().target, "http://origin.invalid/page");
 }
 
 }  // namespace
