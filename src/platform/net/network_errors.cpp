@@ -101,7 +101,8 @@ ErrorRef streamErrorForTransfer(int curlCode, long osErrno, bool reusedConnectio
     case CURLE_BAD_CONTENT_ENCODING:
       return network(kCFErrorHTTPParseFailure, detail);
     default:
-      return network(kCFURLErrorNetworkConnectionLost, detail);
+      // Not a dropped connection: nothing a caller should retry.
+      return network(kCFURLErrorUnknown, detail);
   }
 }
 
@@ -127,9 +128,10 @@ ErrorRef urlErrorForStreamError(const ErrorRef& streamError, const std::string& 
            : streamCode == errSSLBadCert         ? NSURLErrorClientCertificateRejected
                                                  : NSURLErrorSecureConnectionFailed;
   } else if (domain == kCFErrorDomainCFNetwork) {
-    code = streamCode == kCFHostErrorHostNotFound    ? NSURLErrorCannotFindHost
-           : streamCode == kCFErrorHTTPParseFailure ? NSURLErrorBadServerResponse
-                                                    : NSURLErrorNetworkConnectionLost;
+    code = streamCode == kCFHostErrorHostNotFound            ? NSURLErrorCannotFindHost
+           : streamCode == kCFErrorHTTPParseFailure         ? NSURLErrorBadServerResponse
+           : streamCode == kCFURLErrorNetworkConnectionLost ? NSURLErrorNetworkConnectionLost
+                                                            : NSURLErrorUnknown;
   } else if (domain == NSPOSIXErrorDomain) {
     switch (static_cast<PlatformPOSIXError>(streamCode)) {
       case PlatformPOSIXError::TimedOut: code = NSURLErrorTimedOut; break;

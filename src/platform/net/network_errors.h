@@ -36,6 +36,7 @@ enum class PlatformPOSIXError : long {
 // Network-layer codes (kCFErrorDomainCFNetwork).
 inline constexpr long kCFHostErrorHostNotFound = 1;
 inline constexpr long kCFURLErrorNetworkConnectionLost = -1005;
+inline constexpr long kCFURLErrorUnknown = -998;
 inline constexpr long kCFErrorHTTPParseFailure = 303;
 
 // TLS codes (NSOSStatusErrorDomain).
