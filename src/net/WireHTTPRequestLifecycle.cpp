@@ -392,11 +392,12 @@ void WireHTTPRequest::setStatusTimer(std::shared_ptr<platform::Timer> timer) {
 
 void WireHTTPRequest::updateStatus() {
   checkRequestStatus();
+  std::lock_guard lock(cancelledLock());
   if (!inProgress_) setStatusTimer(nullptr);
 }
 
 void WireHTTPRequest::checkRequestStatus() {
-  std::unique_lock lock(cancelledLock());
+  std::lock_guard lock(cancelledLock());
   if (cancelled_ || complete_) return;
   performThrottling();
 
@@ -409,7 +410,9 @@ void WireHTTPRequest::checkRequestStatus() {
       }
       ++retryCount_;
       unscheduleReadStream();
-      lock.unlock();
+      // The lock stays held while the connection opens again: everything
+      // else a new attempt does runs under it too, and the lock is
+      // re-entrant.
       startRequest();
       return;
     }
@@ -518,6 +521,12 @@ void WireHTTPRequest::markAsFinished() {
   if (wasInProgress) didChangeValueForKey("isExecuting");
   if (!wasFinished) didChangeValueForKey("isFinished");
 
+  // Nothing is left to poll. (A synchronous request's timer would
+  // otherwise stay in its private mode, holding the request, for ever.)
+  {
+    std::lock_guard lock(cancelledLock());
+    setStatusTimer(nullptr);
+  }
   // Ends the run of a synchronous request's loop.
   RunLoop::current()->stop();
 

@@ -208,8 +208,10 @@ void WireHTTPRequest::sendProgressToQueueAndDelegate(WireSelector selector, std:
 }
 
 void WireHTTPRequest::updateProgressIndicator(bool upload, double progress, double total) {
-  std::lock_guard lock(WireEngineState::shared().progressLock);
+  // The receiver is read first: cancelledLock comes before the
+  // progress-indicator lock.
   auto indicator = upload ? uploadProgressDelegate() : downloadProgressDelegate();
+  std::lock_guard lock(WireEngineState::shared().progressLock);
   if (!indicator || !indicator->respondsToSelector(WireSelector::setProgress)) return;
   // An empty body with no length counts as done.
   const float fraction = total > 0 ? static_cast<float>(progress / total) : 1.0f;

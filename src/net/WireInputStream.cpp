@@ -38,11 +38,25 @@ std::shared_ptr<WireInputStream> WireInputStream::inputStreamWithData(const plat
 }
 
 bool WireInputStream::open() {
+  std::lock_guard lock(streamMutex_);
   stream_->open();
   return stream_->streamStatus() != platform::StreamStatus::Error;
 }
 
-void WireInputStream::close() { stream_->close(); }
+void WireInputStream::close() {
+  std::lock_guard lock(streamMutex_);
+  stream_->close();
+}
+
+platform::StreamStatus WireInputStream::streamStatus() const {
+  std::lock_guard lock(streamMutex_);
+  return stream_->streamStatus();
+}
+
+platform::ErrorRef WireInputStream::streamError() const {
+  std::lock_guard lock(streamMutex_);
+  return stream_->streamError();
+}
 
 long WireInputStream::read(std::uint8_t* buffer, std::size_t maxLength) {
   std::size_t length = maxLength;
@@ -58,6 +72,7 @@ long WireInputStream::read(std::uint8_t* buffer, std::size_t maxLength) {
     }
     throttle.incrementBandwidthUsedInLastSecond(length);
   }
+  std::lock_guard lock(streamMutex_);
   return stream_->read(buffer, length);
 }
 

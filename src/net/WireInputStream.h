@@ -3,16 +3,18 @@
 // or memory input stream; the network layer pulls the body from it as the
 // request is sent. Each read first takes, under the class's own lock, the
 // throttling allowance (cut to no less than 1 byte) and counts the length
-// asked for as used; the wrapped stream is then read outside the lock.
+// asked for as used; the wrapped stream is then read outside that lock.
 //
-// Thread safety: the network layer reads from its I/O thread, one call at
-// a time. The class lock serialises the accounting of every body read of
+// Thread safety: the network layer reads from its I/O thread; the request
+// may close the stream from its own thread; each instance serialises the
+// calls on its wrapped stream with a lock of its own. The class lock serialises the accounting of every body read of
 // every request; it is taken before the throttling lock, never after.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -43,14 +45,17 @@ class WireInputStream final : public platform::HTTPBodyStream {
   void close() override;
   std::optional<std::uint64_t> length() const override { return length_; }
 
-  platform::StreamStatus streamStatus() const { return stream_->streamStatus(); }
-  platform::ErrorRef streamError() const { return stream_->streamError(); }
+  platform::StreamStatus streamStatus() const;
+  platform::ErrorRef streamError() const;
 
  private:
   WireInputStream(std::shared_ptr<platform::InputStream> stream, std::weak_ptr<WireHTTPRequest> request,
                   std::optional<std::uint64_t> length)
       : stream_(std::move(stream)), request_(std::move(request)), length_(length) {}
 
+  // Serialises the wrapped stream's calls: the network layer reads from
+  // its I/O thread while the request may close the body on its own.
+  mutable std::mutex streamMutex_;
   std::shared_ptr<platform::InputStream> stream_;
   std::weak_ptr<WireHTTPRequest> request_;
   std::optional<std::uint64_t> length_;

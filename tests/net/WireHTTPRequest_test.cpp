@@ -185,7 +185,8 @@ TEST_F(WireHTTPRequestTest, DownloadProgressIsCountedAndReportedToQueueThenDeleg
   });
 
   request->startAsynchronous();
-  ASSERT_TRUE(runUntil([&] { return request->isFinished() && progress->receivedBytes == 100000; }));
+  // The block's report of the last step is the last thing queued.
+  ASSERT_TRUE(runUntil([&] { return request->isFinished() && blockBytes == 100000; }));
   EXPECT_TRUE(log->allOnMainThread);
   EXPECT_EQ(queue->downloadSize, 100000);
   EXPECT_EQ(progress->downloadSize, 100000);
