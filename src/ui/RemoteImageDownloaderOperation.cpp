@@ -24,7 +24,7 @@ const std::string kIsFinished = "isFinished";
 
 // The first image of the bytes, decoded only within the decoding limits.
 std::shared_ptr<Image> firstImageWithinLimits(const Data& data, const RemoteImageHeader& header) {
-  if (!header.fitsDecodingLimits(data.size())) return nullptr;
+  if (!header.fitsDecodingLimits(data)) return nullptr;
   auto image = Image::imageWithData(data, 1);
   if (image && !image->images().empty()) return image->images().front();
   return image;

@@ -19,7 +19,7 @@ const std::uint8_t kPNGSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A,
 
 // The platform decoder, given only bytes of a known size within limits.
 std::shared_ptr<Image> decodeWithinLimits(const Data& data, const RemoteImageHeader& header, double scale) {
-  if (!header.fitsDecodingLimits(data.size())) return nullptr;
+  if (!header.fitsDecodingLimits(data)) return nullptr;
   return Image::imageWithData(data, scale);
 }
 

@@ -1,6 +1,9 @@
 #include "ui/RemoteImageHeader.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/net/content_decoder.h"
 
 namespace talvenor {
 namespace {
@@ -77,7 +80,12 @@ void readPNG(const Data& data, RemoteImageHeader& header) {
     if (isIHDR) {
       auto width = in.bigEndian(4);
       auto height = in.bigEndian(4);
-      if (width && height && setSize(header, *width, *height)) header.frameCount = 1;
+      auto depth = in.byte();
+      auto colour = in.byte();
+      if (!width || !height || !depth || !colour || !setSize(header, *width, *height)) return;
+      header.frameCount = 1;
+      header.bitDepth = *depth;
+      header.colourType = *colour;
       return;
     }
     if (!isCgBI || !in.skip(static_cast<std::size_t>(*length) + 4)) return;
@@ -185,6 +193,50 @@ void readBMP(const Data& data, RemoteImageHeader& header) {
   if (static_cast<std::int32_t>(*width) > 0 && setSize(header, *width, rows)) header.frameCount = 1;
 }
 
+// The most bytes a PNG's pixel data may inflate to: its rows with their
+// filter bytes, doubled to leave room for interlacing.
+std::uint64_t pngInflatedLimit(const RemoteImageHeader& header) {
+  std::uint64_t channels;
+  switch (header.colourType) {
+    case 0: case 3: channels = 1; break;
+    case 4: channels = 2; break;
+    case 2: channels = 3; break;
+    default: channels = 4; break;
+  }
+  std::uint64_t depth = header.bitDepth > 0 && header.bitDepth <= 16 ? static_cast<std::uint64_t>(header.bitDepth) : 16;
+  std::uint64_t rowBytes = (static_cast<std::uint64_t>(header.pixelWidth) * channels * depth + 7) / 8;
+  return 2 * static_cast<std::uint64_t>(header.pixelHeight) * (1 + rowBytes) + 65536;
+}
+
+// Inflates the IDAT chunks a little at a time, counting what comes out and
+// keeping none of it, and stops as soon as the count passes the limit.
+bool pngInflatesWithin(const Data& data, std::uint64_t limit) {
+  constexpr std::size_t kSlice = 1024;  // input per step: at most about 1 MB out
+  auto inflater = platform::ContentDecoder::create("deflate");
+  if (!inflater) return false;
+  std::uint64_t inflated = 0;
+  Data out;
+  ByteReader in(data, 8);
+  while (!in.atEnd()) {
+    auto length = in.bigEndian(4);
+    if (!length || !in.has(4)) break;
+    bool isIDAT = in.startsWith("IDAT");
+    std::size_t start = in.position() + 4;
+    if (!in.skip(4)) break;
+    std::size_t available = std::min<std::size_t>(*length, data.size() - start);
+    if (isIDAT) {
+      for (std::size_t offset = 0; offset < available; offset += kSlice) {
+        out.clear();
+        if (!inflater->decode(data.data() + start + offset, std::min(kSlice, available - offset), out)) return false;
+        inflated += out.size();
+        if (inflated > limit) return false;
+      }
+    }
+    if (!in.skip(static_cast<std::size_t>(*length) + 4)) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 RemoteImageHeader RemoteImageHeader::read(const Data& data) {
@@ -213,6 +265,15 @@ bool RemoteImageHeader::fitsDecodingLimits(std::size_t encodedLength) const {
   if (framePixels > kRemoteImageMaxFramePixels) return false;
   std::uint64_t frames = frameCount > 1 ? static_cast<std::uint64_t>(frameCount) : 1;
   return frames * framePixels <= kRemoteImageMaxTotalPixels;
+}
+
+}  // namespace talvenor
+
+namespace talvenor {
+
+bool RemoteImageHeader::fitsDecodingLimits(const Data& data) const {
+  if (!fitsDecodingLimits(data.size())) return false;
+  return format != Format::PNG || pngInflatesWithin(data, pngInflatedLimit(*this));
 }
 
 }  // namespace talvenor

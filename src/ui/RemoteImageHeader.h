@@ -45,8 +45,18 @@ struct RemoteImageHeader {
   static RemoteImageHeader read(const platform::Data& data);
 
   bool hasSize() const { return pixelWidth > 0 && pixelHeight > 0; }
-  // Whether bytes of this length with this header may go to the decoder.
+  // Whether bytes of this length with this header may go to the decoder:
+  // the encoded length, the pixels of a frame and of all frames are within
+  // the limits.
   bool fitsDecodingLimits(std::size_t encodedLength) const;
+  // The same, and for a PNG also that its compressed pixel data does not
+  // inflate beyond what its size calls for (a small file must not expand
+  // into gigabytes inside the decoder). REQUIRES: data is what was read.
+  bool fitsDecodingLimits(const platform::Data& data) const;
+
+  // PNG only: what IHDR says of the pixel layout.
+  int bitDepth = 0;
+  int colourType = 0;
 };
 
 }  // namespace talvenor

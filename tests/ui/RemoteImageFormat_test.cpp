@@ -5,6 +5,7 @@
 #include "platform/ui/device.h"
 #include "ui/RemoteImageHeader.h"
 #include "remote_image_fixtures.h"
+#include "support/http_server/gzip.h"
 
 namespace talvenor {
 namespace {
@@ -155,6 +156,23 @@ TEST(RemoteImageHeaderReading, ReadsTheSizeOfEachFormat) {
   EXPECT_TRUE(RemoteImageHeader::read(testing::pngHeaderDeclaring(4096, 4096)).fitsDecodingLimits(100));
   EXPECT_FALSE(RemoteImageHeader::read(testing::pngHeaderDeclaring(4096, 4097)).fitsDecodingLimits(100));
   EXPECT_FALSE(RemoteImageHeader::read(testing::pngBytes(1, 1)).fitsDecodingLimits(kRemoteImageMaxEncodedBytes + 1));
+}
+
+TEST(RemoteImageDecoding, RefusesAPNGWhosePixelDataInflatesFarBeyondItsSize) {
+  // A 16 x 16 picture whose compressed data unpacks to 8 MB.
+  Data bomb = testing::pngHeaderDeclaring(16, 16);
+  std::string packed = test::gzipCompress(std::string(8u << 20, '\0'));
+  for (int shift = 24; shift >= 0; shift -= 8) bomb.push_back(static_cast<std::uint8_t>(packed.size() >> shift));
+  bomb.insert(bomb.end(), {'I', 'D', 'A', 'T'});
+  bomb.insert(bomb.end(), packed.begin(), packed.end());
+  bomb.insert(bomb.end(), {0, 0, 0, 0});
+  RemoteImageHeader header = RemoteImageHeader::read(bomb);
+  EXPECT_TRUE(header.fitsDecodingLimits(bomb.size()));
+  EXPECT_FALSE(header.fitsDecodingLimits(bomb));
+  EXPECT_FALSE(ri_imageWithData(bomb));
+
+  Data honest = testing::pngBytes(16, 16);
+  EXPECT_TRUE(RemoteImageHeader::read(honest).fitsDecodingLimits(honest));
 }
 
 TEST(RemoteImageHeaderReading, LearnsTheSizeFromTheFirstBytesOfAJPEG) {
