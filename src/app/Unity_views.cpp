@@ -129,10 +129,9 @@ void Unity::ShowWait(const std::string& text) {
 void Unity::HideWait() {
   auto window = keyWindow();
   if (!window) return;
-  for (const auto& view : overlaysTagged(window, kWaitIndicatorTag)) {
-    view->removeFromSuperview();
-    return;
-  }
+  // One per call: two ShowWait calls need two HideWait calls.
+  const auto waits = overlaysTagged(window, kWaitIndicatorTag);
+  if (!waits.empty()) waits.front()->removeFromSuperview();
 }
 
 void Unity::removeSTPFromSuperview() {

@@ -3,6 +3,7 @@
 #include "app/Unity.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/property_list.h"
+#include "platform/net/network_reachability.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::testing {
@@ -58,6 +59,24 @@ TEST_F(UnityFilesTest, FileAndFolderSizes) {
   const std::uint64_t subEntry = Unity::fileSizeAtPath(folder + "/sub");
   EXPECT_FLOAT_EQ(Unity::folderSizeAtPath(folder),
                   static_cast<float>(static_cast<double>(1048576 + 1024 + subEntry) / 1048576.0));
+}
+
+TEST_F(UnityFilesTest, NetworkCheckFollowsTheProbeHostsReachability) {
+  using platform::NetworkReachability;
+  const struct {
+    const char* name;
+    platform::NetworkReachabilityFlags flags;
+    bool reachable;
+  } cases[] = {
+      {"Wi-Fi", platform::kNetworkReachabilityFlagsReachable, true},
+      {"mobile network", platform::kNetworkReachabilityFlagsReachable | platform::kNetworkReachabilityFlagsIsWWAN, true},
+      {"no network", 0, false},
+  };
+  for (const auto& c : cases) {
+    NetworkReachability::setSimulatedFlags(c.flags);
+    EXPECT_EQ(Unity::checkTheNetWork(), c.reachable) << c.name;
+  }
+  NetworkReachability::setSimulatedFlags(std::nullopt);
 }
 
 }  // namespace
