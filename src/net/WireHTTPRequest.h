@@ -360,6 +360,8 @@ class WireHTTPRequest : public platform::Operation {
   void startRequest();
   void failWithError(const platform::ErrorRef& error);
   void markAsFinished();
+  // Stops the calling thread's loop when it runs in the request's mode.
+  void stopRequestRunLoop();
   void cancelOnRequestThread();
   void cancelLoad();
   void destroyReadStream();

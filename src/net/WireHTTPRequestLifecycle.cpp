@@ -475,6 +475,14 @@ void WireHTTPRequest::cancelLoad() {
 
 // ---- Failing and finishing ----
 
+void WireHTTPRequest::stopRequestRunLoop() {
+  // Ends the run of a synchronous request's loop (and one turn of the
+  // network thread's, which runs again at once). A request that finished
+  // before its loop ran must not stop whatever runs the loop later.
+  auto loop = RunLoop::current();
+  if (loop->currentMode() == runLoopMode_) loop->stop();
+}
+
 void WireHTTPRequest::failWithError(const ErrorRef& failure) {
   complete_ = true;
   if (failure && failure->code() != WireAuthenticationErrorType && failure->code() != WireTooMuchRedirectionErrorType) {
@@ -527,8 +535,7 @@ void WireHTTPRequest::markAsFinished() {
     std::lock_guard lock(cancelledLock());
     setStatusTimer(nullptr);
   }
-  // Ends the run of a synchronous request's loop.
-  RunLoop::current()->stop();
+  stopRequestRunLoop();
 
   if (isMultitaskingSupported() && shouldContinueWhenAppEntersBackground()) {
     platform::performOnMainThread(

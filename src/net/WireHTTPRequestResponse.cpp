@@ -174,7 +174,7 @@ void WireHTTPRequest::handleStreamComplete() {
 
   if (needsRedirect_ || authenticationNeeded_ != 0 || didUseCachedResponse_) {
     // The event dispatcher goes on with the redirect or the challenge.
-    if (authenticationNeeded_ != 0) platform::RunLoop::current()->stop();
+    if (authenticationNeeded_ != 0) stopRequestRunLoop();
     return;
   }
   requestFinished();

@@ -268,6 +268,40 @@ TEST_F(WireHTTPRequestTest, WithoutAURLTheRequestFailsWithCode5AndOpensNoStream)
   EXPECT_FALSE(request->requestID());
 }
 
+TEST_F(WireHTTPRequestTest, ASynchronousRequestThatFailsAtOnceLeavesTheMainLoopRunning) {
+  auto request = WireHTTPRequest::requestWithURL(std::nullopt);
+  request->startSynchronous();
+  ASSERT_EQ(request->error()->code(), WireUnableToCreateRequestErrorType);
+  // No stop is left pending for whatever runs the main loop next.
+  bool ran = false;
+  platform::RunLoop::main()->perform([&] { ran = true; });
+  const auto result =
+      platform::RunLoop::main()->runMode(platform::kDefaultRunLoopMode, platform::Date::distantFuture(), true);
+  EXPECT_EQ(result, platform::RunLoopResult::HandledSource);
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(WireHTTPRequestTest, UploadProgressCountsTheWholeBody) {
+  TestHttpServer server;
+  server.route("POST", "/upload", TestResponse::text("stored"));
+  auto request = requestFor(server, "/upload");
+  request->appendPostData(platform::Data(3000, 'u'));
+  auto upload = std::make_shared<RecordingProgress>(log, "upload");
+  request->setUploadProgressDelegate(upload);
+  std::int64_t blockBytes = 0;
+  request->setBytesSentBlock([&](std::int64_t amount, std::uint64_t total) {
+    blockBytes += amount;
+    EXPECT_EQ(total, 3000u);
+  });
+  request->startAsynchronous();
+  ASSERT_TRUE(runUntil([&] { return request->isFinished() && blockBytes == 3000; }));
+  EXPECT_EQ(upload->uploadSize, 3000);
+  EXPECT_EQ(upload->sentBytes, 3000);
+  EXPECT_FLOAT_EQ(upload->lastProgress, 1.0f);
+  EXPECT_EQ(request->totalBytesSent(), 3000u);
+  EXPECT_EQ(server.lastRequest().body.size(), 3000u);
+}
+
 TEST_F(WireHTTPRequestTest, AnUnreachableServerFailsWithAConnectionFailure) {
   int port;
   {
@@ -608,6 +642,40 @@ TEST_F(WireHTTPRequestTest, DefaultsOfANewRequest) {
   EXPECT_EQ(request->didFinishSelector(), WireSelector::requestFinished);
   EXPECT_TRUE(request->requestCookies()->empty());
   EXPECT_TRUE(request->isConcurrent());
+}
+
+TEST_F(WireHTTPRequestTest, BackToBackRequestsKeepTheIndicatorVisible) {
+  testing::VirtualClock clock;
+  TestHttpServer server;
+  Gate first, third;
+  GateOpener opener{{&first, &third}};
+  TestResponse a = TestResponse::text("a");
+  a.stallBeforeHeaders = &first;
+  TestResponse c = TestResponse::text("c");
+  c.stallBeforeHeaders = &third;
+  server.route("GET", "/a", a);
+  server.route("GET", "/c", c);
+  auto app = platform::Application::sharedApplication();
+
+  auto requestA = requestFor(server, "/a");
+  requestA->startAsynchronous();
+  ASSERT_TRUE(runUntil([&] { return server.requestCount() == 1 && app->isNetworkActivityIndicatorVisible(); }));
+  first.open();
+  ASSERT_TRUE(runUntil([&] { return requestA->isFinished() && !WireHTTPRequest::isNetworkInUse(); }));
+
+  // Another request starts before the indicator's delayed hide comes due.
+  clock.advance(0.2);
+  auto requestC = requestFor(server, "/c");
+  requestC->startAsynchronous();
+  ASSERT_TRUE(runUntil([&] { return server.requestCount() == 2 && WireHTTPRequest::isNetworkInUse(); }));
+  clock.advance(0.4);
+  platform::RunLoop::main()->runOnce(platform::kDefaultRunLoopMode, 0);
+  EXPECT_TRUE(app->isNetworkActivityIndicatorVisible());
+
+  third.open();
+  ASSERT_TRUE(runUntil([&] { return requestC->isFinished(); }));
+  testing::runFor(0.6);
+  EXPECT_FALSE(app->isNetworkActivityIndicatorVisible());
 }
 
 TEST_F(WireHTTPRequestTest, TheActivityIndicatorShowsWhileARequestRuns) {
