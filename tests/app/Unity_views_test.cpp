@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "platform/foundation/clock.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/presented_alerts.h"
 #include "store/TalvenorClient.h"
 
@@ -152,6 +153,14 @@ TEST_F(UnityIndicatorsTest, ClientOverlaysAndMessageBox) {
   EXPECT_EQ(alerts.prompts()[1]->promptMessage(), "网络请求超时，请检查网络....");
 }
 
+TEST_F(UnityIndicatorsTest, ChangingTheTextReachesTheFirstLabelOfEachOverlay) {
+  Unity::addLoadingView(nullptr, 5, "first");
+  Unity::changeLoadingViewText(nullptr, 5, "changed");
+  std::vector<std::string> texts;
+  collectTexts(*tagged(root_->view(), 5).front(), &texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"changed", "first"}));
+}
+
 TEST(UnityOverlaysWithoutHostTest, NothingHappensWithoutARootController) {
   platform::Application::reset();
   Unity::addLoadingView(nullptr, 11, "x");
@@ -219,6 +228,36 @@ TEST_F(UnityScreensTest, ControllerOfAViewIsFoundAboveIt) {
   screen->view()->addSubview(box);
   EXPECT_EQ(Unity::getViewController(button), screen);
   EXPECT_FALSE(Unity::getViewController(View::create()));
+}
+
+TEST_F(UnityScreensTest, NavigationStackPopsBackByCount) {
+  auto navigation = std::make_shared<platform::NavigationController>();
+  std::vector<std::shared_ptr<platform::ViewController>> screens;
+  for (int i = 0; i < 4; ++i) {
+    screens.push_back(std::make_shared<platform::ViewController>());
+    navigation->pushViewController(screens.back(), false);
+  }
+  Unity::toViewController(*navigation, 5);  // more than the stack holds: nothing
+  Unity::toViewController(*navigation, 0);
+  EXPECT_EQ(navigation->viewControllers().size(), 4u);
+  Unity::toViewController(*navigation, 3);
+  ASSERT_TRUE(runUntil([&] { return navigation->viewControllers().size() == 2u; }));
+  EXPECT_EQ(navigation->viewControllers().back(), screens[1]);
+}
+
+TEST_F(UnityScreensTest, ImagesScaledAndCut) {
+  std::vector<std::uint8_t> pixels;
+  for (int i = 0; i < 4 * 2; ++i) pixels.insert(pixels.end(), {static_cast<std::uint8_t>(i), 0, 0, 255});
+  auto image = platform::Image::imageWithPixels(4, 2, pixels);
+  auto part = Unity::imageFromImage(*image, Rect(1, 1, 2, 5));
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->pixelWidth(), 2);
+  EXPECT_EQ(part->pixelHeight(), 1);
+  EXPECT_EQ(part->rgba()[0], 5);  // the pixel at (1, 1)
+  EXPECT_FALSE(Unity::imageFromImage(*image, Rect(10, 10, 2, 2)));
+  auto scaled = Unity::imageWithImageSimple(*image, platform::Size{8, 4});
+  ASSERT_TRUE(scaled);
+  EXPECT_EQ(scaled->size(), (platform::Size{8, 4}));
 }
 
 TEST_F(UnityScreensTest, FadeInWaitsForTheAnimationOnTheClock) {
