@@ -239,7 +239,7 @@ void RemoteImageDownloaderOperation::connectionDidReceiveResponse(platform::URLC
     imageData_ = Data();
     // A server's claimed length is not trusted with a huge allocation.
     imageData_.reserve(static_cast<std::size_t>(
-        std::min<long long>(expectedSize_, static_cast<long long>(kRemoteImageMaxEncodedBytes))));
+        std::min<long long>(expectedSize_.load(), static_cast<long long>(kRemoteImageMaxEncodedBytes))));
     progress = progressBlock_;
   }
   if (progress) progress(0, expectedSize_);

@@ -120,16 +120,17 @@ class RemoteImageDownloaderOperation final : public platform::Operation,
   std::recursive_mutex mutex_;  // held by start and cancel, and around the blocks and buffers
   const platform::URLRequest request_;
   const unsigned options_;
-  unsigned long width_ = 0;   // pixels
-  unsigned long height_ = 0;  // pixels
-  RemoteImageOrientation orientation_ = RemoteImageOrientation::Up;
+  // Written on the operation's thread, readable from any.
+  std::atomic<unsigned long> width_{0};   // pixels
+  std::atomic<unsigned long> height_{0};  // pixels
+  std::atomic<RemoteImageOrientation> orientation_{RemoteImageOrientation::Up};
   std::atomic<bool> responseFromCached_{true};
   std::atomic<bool> executing_{false};
   std::atomic<bool> finished_{false};
   RemoteImageDownloaderProgressBlock progressBlock_;
   RemoteImageDownloaderCompletedBlock completedBlock_;
   RemoteImageNoParamsBlock cancelBlock_;
-  long long expectedSize_ = 0;  // bytes; 0 when unknown
+  std::atomic<long long> expectedSize_{0};  // bytes; 0 when unknown
   platform::Data imageData_;
   std::shared_ptr<platform::URLConnection> connection_;
   std::shared_ptr<platform::Thread> thread_;
