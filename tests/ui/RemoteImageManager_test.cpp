@@ -145,6 +145,26 @@ TEST_F(RemoteImageManagerTest, FailsAtOnceForAURLThatFailedUnlessToldToRetry) {
   EXPECT_EQ(server.requestCount(), 2u);
 }
 
+TEST_F(RemoteImageManagerTest, FailsAtOnceForAURLThatTimedOut) {
+  testing::VirtualClock clock;
+  TestResponse stalled = imageResponse(testing::pngBytes(1, 1));
+  stalled.stallBeforeHeaders = &gate;
+  server.route("GET", "/stalled.png", stalled);
+  Reports first;
+  manager->downloadWithURL(url("/stalled.png"), 0, nullptr, first.block());
+  ASSERT_TRUE(testing::runUntil([&] { return gate.hasWaiters(); }));
+  clock.advance(RemoteImageDownloader::kDefaultDownloadTimeout + 1);
+  ASSERT_TRUE(testing::runUntil([&] { return first.finished() && !manager->isRunning(); }));
+  ASSERT_TRUE(first.last().error);
+  EXPECT_EQ(first.last().error->code(), platform::NSURLErrorTimedOut);
+
+  Reports again;
+  manager->downloadWithURL(url("/stalled.png"), 0, nullptr, again.block());
+  ASSERT_EQ(again.all.size(), 1u);
+  EXPECT_EQ(again.last().error->code(), -1100);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST_F(RemoteImageManagerTest, ReportsAMissingURLWithTheFailedURLError) {
   for (const char* text : {"", "not a url with spaces"}) {
     Reports reports;
