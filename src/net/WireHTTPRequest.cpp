@@ -75,12 +75,12 @@ std::shared_ptr<WireHTTPRequest> WireHTTPRequest::copyWithZone() const {
   copy->setUsername(username());
   copy->setPassword(password());
   copy->setDomain(domain());
-  copy->proxyUsername_.store(proxyUsername_.load());
-  copy->proxyPassword_.store(proxyPassword_.load());
-  copy->proxyDomain_.store(proxyDomain_.load());
+  copy->setProxyUsername(proxyUsername());
+  copy->setProxyPassword(proxyPassword());
+  copy->setProxyDomain(proxyDomain());
   copy->setProxyHost(proxyHost());
   copy->setProxyPort(proxyPort());
-  copy->proxyType_.store(proxyType_.load());
+  copy->setProxyType(proxyType());
   copy->setUploadProgressDelegate(uploadProgressDelegate());
   copy->setDownloadProgressDelegate(downloadProgressDelegate());
   copy->setShouldPresentAuthenticationDialog(shouldPresentAuthenticationDialog());
@@ -100,7 +100,7 @@ std::shared_ptr<WireHTTPRequest> WireHTTPRequest::copyWithZone() const {
   copy->setUseHTTPVersionOne(useHTTPVersionOne());
   copy->setShouldRedirect(shouldRedirect());
   copy->setValidatesSecureCertificate(validatesSecureCertificate());
-  copy->PACurl_.store(PACurl_.load());
+  copy->setPACurl(PACurl());
   copy->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge());
   copy->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout());
   copy->setShouldUseRFC2616RedirectBehaviour(shouldUseRFC2616RedirectBehaviour());

@@ -246,6 +246,12 @@ class WireHTTPRequest : public platform::Operation {
   void setPassword(std::string password) { password_.store(std::move(password)); }
   std::string domain() const { return domain_.load(); }
   void setDomain(std::string domain) { domain_.store(std::move(domain)); }
+  std::string proxyUsername() const { return proxyUsername_.load(); }
+  void setProxyUsername(std::string name) { proxyUsername_.store(std::move(name)); }
+  std::string proxyPassword() const { return proxyPassword_.load(); }
+  void setProxyPassword(std::string password) { proxyPassword_.store(std::move(password)); }
+  std::string proxyDomain() const { return proxyDomain_.load(); }
+  void setProxyDomain(std::string domain) { proxyDomain_.store(std::move(domain)); }
   bool useKeychainPersistence() const { return useKeychainPersistence_; }
   void setUseKeychainPersistence(bool on) { useKeychainPersistence_ = on; }
   bool useSessionPersistence() const { return useSessionPersistence_; }
@@ -260,6 +266,12 @@ class WireHTTPRequest : public platform::Operation {
   void setProxyHost(std::string host) { proxyHost_.store(std::move(host)); }
   int proxyPort() const { return proxyPort_; }
   void setProxyPort(int port) { proxyPort_ = port; }
+  // A proxy type of the platform's proxy entries ("kCFProxyTypeHTTP",
+  // "kCFProxyTypeSOCKS", ...); empty means HTTP.
+  std::string proxyType() const { return proxyType_.load(); }
+  void setProxyType(std::string type) { proxyType_.store(std::move(type)); }
+  std::string PACurl() const { return PACurl_.load(); }
+  void setPACurl(std::string url) { PACurl_.store(std::move(url)); }
   bool validatesSecureCertificate() const { return validatesSecureCertificate_; }
   void setValidatesSecureCertificate(bool on) { validatesSecureCertificate_ = on; }
 

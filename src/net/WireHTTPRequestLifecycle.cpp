@@ -11,6 +11,7 @@
 #include "net/WireNetworkActivity.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
+#include "platform/net/network_proxies.h"
 #include "platform/ui/application.h"
 
 namespace talvenor {
@@ -82,14 +83,19 @@ void WireHTTPRequest::clearDelegatesAndCancel() {
 void WireHTTPRequest::main() {
   std::lock_guard lock(cancelledLock());
   try {
-    // Background continuation: the application keeps the task alive until
-    // the request finishes, and cancels the request if time runs out.
+    // Background continuation: the application keeps a task alive until
+    // the request finishes, and cancels the request if time runs out. The
+    // application is asked on the main thread without waiting, since the
+    // main thread may itself be waiting for this request's lock; finishing
+    // ends the task through the same queue, so after it.
     if (isMultitaskingSupported() && shouldContinueWhenAppEntersBackground()) {
       std::weak_ptr<WireHTTPRequest> weakSelf = self();
       platform::performOnMainThread(
-          [this, weakSelf] {
+          [weakSelf] {
+            auto me = weakSelf.lock();
+            if (!me || me->backgroundTask_ != platform::kBackgroundTaskInvalid || me->isFinished()) return;
             auto app = platform::Application::sharedApplication();
-            backgroundTask_ = app->beginBackgroundTaskWithExpirationHandler([weakSelf] {
+            me->backgroundTask_ = app->beginBackgroundTaskWithExpirationHandler([weakSelf] {
               auto me = weakSelf.lock();
               if (!me) return;
               const auto task = me->backgroundTask_.exchange(platform::kBackgroundTaskInvalid);
@@ -99,7 +105,7 @@ void WireHTTPRequest::main() {
               }
             });
           },
-          true);
+          false);
     }
 
     if (error()) {
@@ -177,8 +183,14 @@ void WireHTTPRequest::startRequest() {
   const std::string proxyHost = this->proxyHost();
   if (!proxyHost.empty() && proxyPort() != 0) {
     platform::ProxySettings proxy;
-    proxy.type = proxyType_.load() == "kCFProxyTypeSOCKS" ? platform::ProxySettings::Type::SOCKS
-                                                          : platform::ProxySettings::Type::HTTP;
+    // A missing type is an HTTP proxy; HTTPS URLs go through it as HTTPS.
+    if (proxyType() == platform::kCFProxyTypeSOCKS) {
+      proxy.type = platform::ProxySettings::Type::SOCKS;
+    } else if (platform::lowercaseString(url_->scheme().value_or("")) == "https") {
+      proxy.type = platform::ProxySettings::Type::HTTPS;
+    } else {
+      proxy.type = platform::ProxySettings::Type::HTTP;
+    }
     proxy.host = proxyHost;
     proxy.port = proxyPort();
     readStream_->setProxy(proxy);

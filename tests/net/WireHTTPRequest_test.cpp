@@ -302,6 +302,34 @@ TEST_F(WireHTTPRequestTest, UploadProgressCountsTheWholeBody) {
   EXPECT_EQ(server.lastRequest().body.size(), 3000u);
 }
 
+TEST_F(WireHTTPRequestTest, ABackgroundTaskLastsAsLongAsTheRequestAndItsExpiryCancelsIt) {
+  TestHttpServer server;
+  Gate gate;
+  GateOpener opener{{&gate}};
+  TestResponse stalled = TestResponse::text("never");
+  stalled.stallBeforeHeaders = &gate;
+  server.route("GET", "/stall", stalled);
+  server.route("GET", "/quick", TestResponse::text("quick"));
+  auto app = platform::Application::sharedApplication();
+
+  auto quick = requestFor(server, "/quick");
+  quick->setShouldContinueWhenAppEntersBackground(true);
+  quick->startAsynchronous();
+  ASSERT_TRUE(runUntil([&] { return quick->isFinished() && app->runningBackgroundTasks().empty(); }));
+  EXPECT_FALSE(quick->error());
+
+  auto request = requestFor(server, "/stall");
+  request->setShouldContinueWhenAppEntersBackground(true);
+  test::recordBlocks(*request, log);
+  request->startAsynchronous();
+  ASSERT_TRUE(runUntil([&] { return server.requestCount() == 2 && app->runningBackgroundTasks().size() == 1; }));
+  app->expireBackgroundTasks();
+  ASSERT_TRUE(runUntil([&] { return log->contains("block:failed"); }));
+  EXPECT_EQ(request->error()->code(), WireRequestCancelledErrorType);
+  EXPECT_TRUE(request->isCancelled());
+  EXPECT_TRUE(runUntil([&] { return request->isFinished() && app->runningBackgroundTasks().empty(); }));
+}
+
 TEST_F(WireHTTPRequestTest, AnUnreachableServerFailsWithAConnectionFailure) {
   int port;
   {
