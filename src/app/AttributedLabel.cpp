@@ -74,8 +74,8 @@ void AttributedLabel::drawRect(const platform::Rect&) {
   const platform::TextLayout layout = platform::TextLayout::layout(*attString_, options);
   for (const platform::TextLine& line : layout.lines()) {
     // Line origins of the flipped space: measured up from the bottom.
-    context->showTextAtPoint(line.text, platform::Point{box.origin.x + line.origin.x,
-                                                        box.size.height - line.origin.y - line.height});
+    context->showTextAtPoint(
+        line.text, platform::Point{box.origin.x + line.origin.x, box.size.height - line.origin.y - line.height});
   }
 }
 

@@ -30,17 +30,21 @@ std::string setting(const char* key, const char* fallback) {
   return value && !value->empty() ? *value : std::string(fallback);
 }
 
-std::string bundleKey() { return platform::Bundle::mainBundle()->bundleIdentifier().value_or(""); }
+std::string bundleKey() {
+  return platform::Bundle::mainBundle()->bundleIdentifier().value_or("");
+}
 
-Data bytesOf(std::string_view text) { return Data(text.begin(), text.end()); }
+Data bytesOf(std::string_view text) {
+  return Data(text.begin(), text.end());
+}
 
 std::optional<Data> desECB(CryptOperation operation, const Data& data, std::string_view key) {
   const auto keyData = keyBytes(key);
   Data out(data.size() + 16);
   std::size_t moved = 0;
-  const CryptorStatus status =
-      platform::crypt(operation, CryptAlgorithm::DES, platform::CryptOption::PKCS7Padding | platform::CryptOption::ECBMode,
-                      keyData, {}, data, out, &moved);
+  const CryptorStatus status = platform::crypt(operation, CryptAlgorithm::DES,
+                                               platform::CryptOption::PKCS7Padding | platform::CryptOption::ECBMode,
+                                               keyData, {}, data, out, &moved);
   if (status != CryptorStatus::Success) return std::nullopt;
   out.resize(moved);
   return out;
@@ -56,7 +60,9 @@ int alphabetValue(char c) {
   return -1;
 }
 
-bool isBase64Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBase64Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -135,8 +141,7 @@ std::optional<std::string> CommonFunc::encrypt(std::string_view text, int operat
   const Data input = bytesOf(text);
   const auto keyData = keyBytes(key);
   const std::string iv = setting(kCommonFuncIVDefault, kCommonFuncFixedIV);
-  Data out((input.size() + platform::kCryptBlockSizeDES) / platform::kCryptBlockSizeDES *
-           platform::kCryptBlockSizeDES);
+  Data out((input.size() + platform::kCryptBlockSizeDES) / platform::kCryptBlockSizeDES * platform::kCryptBlockSizeDES);
   std::size_t moved = 0;
   const CryptorStatus status = platform::crypt(
       operation == CommonFuncDecrypt ? CryptOperation::Decrypt : CryptOperation::Encrypt, CryptAlgorithm::DES,

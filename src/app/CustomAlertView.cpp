@@ -44,9 +44,10 @@ void CustomAlertView::showMessageWithTittle(const std::optional<std::string>& ti
   panel->addSubview(titleLabel);
 
   const bool hasMessage = message && !message->empty();
-  const double mh =
-      hasMessage ? platform::sizeWithFont(*message, arial, platform::Size{270, 10000}, platform::LineBreakMode::CharWrap).height
-                 : 0;
+  const double mh = hasMessage ? platform::sizeWithFont(*message, arial, platform::Size{270, 10000},
+                                                        platform::LineBreakMode::CharWrap)
+                                     .height
+                               : 0;
   auto middle = std::make_shared<ImageView>(Rect(0, 40, kPanelWidth, mh + 30));
   middle->setImage(bundlePicture("msg_zhong.png"));
   panel->addSubview(middle);
@@ -78,9 +79,12 @@ void CustomAlertView::showMessageWithTittle(const std::optional<std::string>& ti
   }
   sure->setTitle(sureTitle, platform::kControlStateNormal);
   sure->setTitleColor(Color::blackColor(), platform::kControlStateNormal);
-  sure->addTarget(this, [weak](platform::Control& sender) {
-    if (auto alert = weak.lock()) alert->btn_sureClicked(static_cast<Button&>(sender));
-  }, platform::kControlEventTouchUpInside);
+  sure->addTarget(
+      this,
+      [weak](platform::Control& sender) {
+        if (auto alert = weak.lock()) alert->btn_sureClicked(static_cast<Button&>(sender));
+      },
+      platform::kControlEventTouchUpInside);
   bottom->addSubview(sure);
 
   if (hasCancel) {
@@ -91,9 +95,12 @@ void CustomAlertView::showMessageWithTittle(const std::optional<std::string>& ti
     cancel->setTitleColor(Color::blackColor(), platform::kControlStateHighlighted);
     cancel->setBackgroundImage(bundlePicture("button_b.png"), platform::kControlStateNormal);
     cancel->setBackgroundImage(bundlePicture("button_b_s.png"), platform::kControlStateHighlighted);
-    cancel->addTarget(this, [weak](platform::Control& sender) {
-      if (auto alert = weak.lock()) alert->btn_cancleClicked(static_cast<Button&>(sender));
-    }, platform::kControlEventTouchUpInside);
+    cancel->addTarget(
+        this,
+        [weak](platform::Control& sender) {
+          if (auto alert = weak.lock()) alert->btn_cancleClicked(static_cast<Button&>(sender));
+        },
+        platform::kControlEventTouchUpInside);
     bottom->addSubview(cancel);
   }
 

@@ -20,8 +20,7 @@ constexpr int kRightTitleTag = 2002;
 }  // namespace
 
 std::shared_ptr<CustomNavigationBar> CustomNavigationBar::create(Rect frame, const std::string& bgImage,
-                                                                 const std::string& title,
-                                                                 const std::string& leftImage,
+                                                                 const std::string& title, const std::string& leftImage,
                                                                  const std::string& rightImage,
                                                                  const std::string& leftTitle,
                                                                  const std::string& rightTitle) {
@@ -92,15 +91,18 @@ std::shared_ptr<Button> CustomNavigationBar::tapButton(Rect frame, int tag, bool
   button->setBackgroundColor(Color::clearColor());
   button->setTag(tag);
   std::weak_ptr<CustomNavigationBar> weak = self<CustomNavigationBar>();
-  button->addTarget(this, [weak, left](platform::Control& sender) {
-    auto bar = weak.lock();
-    if (!bar) return;
-    if (left) {
-      bar->leftBtnPressed(static_cast<Button&>(sender));
-    } else {
-      bar->rightBtnPressed(static_cast<Button&>(sender));
-    }
-  }, platform::kControlEventTouchUpInside);
+  button->addTarget(
+      this,
+      [weak, left](platform::Control& sender) {
+        auto bar = weak.lock();
+        if (!bar) return;
+        if (left) {
+          bar->leftBtnPressed(static_cast<Button&>(sender));
+        } else {
+          bar->rightBtnPressed(static_cast<Button&>(sender));
+        }
+      },
+      platform::kControlEventTouchUpInside);
   addSubview(button);
   return button;
 }

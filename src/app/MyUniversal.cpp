@@ -39,7 +39,9 @@ std::shared_ptr<MyUniversal> MyUniversal::getInstance() {
   return instance();
 }
 
-void MyUniversal::pergeInstance() { instance().reset(); }
+void MyUniversal::pergeInstance() {
+  instance().reset();
+}
 
 std::uint64_t MyUniversal::fileSizeForDir(const std::string& path) {
   const FileManager& files = FileManager::defaultManager();
@@ -74,7 +76,7 @@ void MyUniversal::removeAllContentsForDir(const std::string& path) {
 }
 
 platform::Size MyUniversal::getLabelRealSizeAccordingTextString(std::string_view text, const platform::Font& font,
-                                                                 platform::Size size) {
+                                                                platform::Size size) {
   if (platform::Device::currentDevice().systemVersionNumber() >= 7.0) {
     platform::TextAttributes attributes;
     attributes.font = font;
@@ -93,7 +95,8 @@ bool MyUniversal::isExiteFullSerInfoBooksWithBookId(std::string_view bookId) {
 }
 
 std::shared_ptr<platform::View> MyUniversal::addAnimationOpenWithView(const std::shared_ptr<platform::View>& view) {
-  if (view) addTransition(*view, platform::kTransitionPush, platform::kTransitionFromTop, 0.2, platform::kTimingEaseOut);
+  if (view)
+    addTransition(*view, platform::kTransitionPush, platform::kTransitionFromTop, 0.2, platform::kTimingEaseOut);
   return view;
 }
 

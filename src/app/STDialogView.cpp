@@ -76,13 +76,13 @@ void STDialogView::build(const std::string& title, const std::string& content, c
   if (!rightTitle.empty()) {
     const platform::Size picture = bundlePictureSize("login_button2_back.png");
     auto left = makeButton("login_button2_back.png", leftTitle, Color::whiteColor(), kDialogLeftButtonTag);
-    left->setFrame(Rect(kButtonInset, buttonTop + (bh - picture.height) / 2 - 5, std::floor(picture.width - 20),
-                        picture.height));
+    left->setFrame(
+        Rect(kButtonInset, buttonTop + (bh - picture.height) / 2 - 5, std::floor(picture.width - 20), picture.height));
     const platform::Size rightPicture = bundlePictureSize("login_button1_back.png");
     const double g = std::floor(rightPicture.width - 20);
     auto right = makeButton("login_button1_back.png", rightTitle, Color::blackColor(), kDialogRightButtonTag);
-    right->setFrame(Rect(g + 2 * kButtonInset - 8, buttonTop + (bh - rightPicture.height) / 2 - 5, g,
-                         rightPicture.height));
+    right->setFrame(
+        Rect(g + 2 * kButtonInset - 8, buttonTop + (bh - rightPicture.height) / 2 - 5, g, rightPicture.height));
   } else {
     const platform::Size picture = bundlePictureSize("login_button4_back.png");
     const double buttonWidth = std::floor(bottomSize.width - 60);
@@ -92,8 +92,8 @@ void STDialogView::build(const std::string& title, const std::string& content, c
   }
 }
 
-std::shared_ptr<Button> STDialogView::makeButton(const std::string& picture, const std::string& title,
-                                                 Color titleColor, int tag) {
+std::shared_ptr<Button> STDialogView::makeButton(const std::string& picture, const std::string& title, Color titleColor,
+                                                 int tag) {
   auto button = std::make_shared<Button>(platform::ButtonType::Custom);
   button->setBackgroundImage(bundlePicture(picture), platform::kControlStateNormal);
   button->setBackgroundImage(bundlePicture(highlightedPictureName(picture)), platform::kControlStateHighlighted);
@@ -102,9 +102,12 @@ std::shared_ptr<Button> STDialogView::makeButton(const std::string& picture, con
   button->titleLabel()->setFont(platform::Font::fontWithName(Unity::getFontName(), Unity::getFontSize() + 1));
   button->setTag(tag);
   std::weak_ptr<STDialogView> weak = self<STDialogView>();
-  button->addTarget(this, [weak](platform::Control& sender) {
-    if (auto dialog = weak.lock()) dialog->btnPressed(static_cast<Button&>(sender));
-  }, platform::kControlEventTouchUpInside);
+  button->addTarget(
+      this,
+      [weak](platform::Control& sender) {
+        if (auto dialog = weak.lock()) dialog->btnPressed(static_cast<Button&>(sender));
+      },
+      platform::kControlEventTouchUpInside);
   myDialogView_->addSubview(button);
   return button;
 }
@@ -115,6 +118,8 @@ void STDialogView::btnPressed(Button& button) {
   removeFromSuperview();
 }
 
-void STDialogView::setLayout(int orientation) { myDialogView_->setTransform(STProgressView::getOrientation(orientation)); }
+void STDialogView::setLayout(int orientation) {
+  myDialogView_->setTransform(STProgressView::getOrientation(orientation));
+}
 
 }  // namespace talvenor

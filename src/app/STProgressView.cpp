@@ -22,7 +22,9 @@ constexpr double kAlertTime = 1.0;   // seconds an alert stays
 
 STProgressView::STProgressView(Rect frame, int type) : View(frame), type_(type) {}
 
-STProgressView::~STProgressView() { RunLoop::cancelPreviousPerformRequests(this); }
+STProgressView::~STProgressView() {
+  RunLoop::cancelPreviousPerformRequests(this);
+}
 
 std::shared_ptr<STProgressView> STProgressView::create(Rect frame, int type) {
   auto view = std::make_shared<STProgressView>(frame, type);
@@ -86,11 +88,13 @@ void STProgressView::showtext(const std::string& text) {
     RunLoop::performAfterDelay(this, "hide", platform::Value(), kAlertTime, [weak] {
       if (auto view = weak.lock()) view->hide();
     });
-    for (platform::View* target : {static_cast<platform::View*>(this), static_cast<platform::View*>(myImageView_.get())}) {
+    for (platform::View* target :
+         {static_cast<platform::View*>(this), static_cast<platform::View*>(myImageView_.get())}) {
       target->setUserInteractionEnabled(true);
-      target->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
-        if (auto view = weak.lock()) view->singleTap();
-      }));
+      target->addGestureRecognizer(
+          std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+            if (auto view = weak.lock()) view->singleTap();
+          }));
     }
   }
   myLabel_->setText(text);

@@ -4,6 +4,8 @@
 
 namespace talvenor {
 
-bool isTallScreen() { return platform::Screen::mainScreen().bounds().size.height >= 568; }
+bool isTallScreen() {
+  return platform::Screen::mainScreen().bounds().size.height >= 568;
+}
 
 }  // namespace talvenor

@@ -52,9 +52,9 @@ void UncaughtExceptionHandler::handleException(const platform::Exception& except
   const std::string message = platform::format(
       localized("You can try to continue but the application may be unstable.\n\nDebug details follow:\n%@\n%@"),
       exception.reason(), addresses);
-  auto alert = std::make_shared<platform::AlertView>(localized("Unhandled exception"), message, weak_from_this(),
-                                                     localized("Quit"),
-                                                     std::vector<std::string>{localized("Continue")});
+  auto alert =
+      std::make_shared<platform::AlertView>(localized("Unhandled exception"), message, weak_from_this(),
+                                            localized("Quit"), std::vector<std::string>{localized("Continue")});
   alert->show();
 
   auto loop = platform::RunLoop::current();

@@ -22,7 +22,8 @@
 namespace talvenor {
 
 // The name of exceptions made from signals, and the user-info keys.
-inline constexpr const char* kUncaughtExceptionHandlerSignalExceptionName = "UncaughtExceptionHandlerSignalExceptionName";
+inline constexpr const char* kUncaughtExceptionHandlerSignalExceptionName =
+    "UncaughtExceptionHandlerSignalExceptionName";
 inline constexpr const char* kUncaughtExceptionHandlerSignalKey = "UncaughtExceptionHandlerSignalKey";
 inline constexpr const char* kUncaughtExceptionHandlerAddressesKey = "UncaughtExceptionHandlerAddressesKey";
 

@@ -21,8 +21,8 @@ constexpr const char* kAttentionClassesFile = "AttentionClasses.txt";
 constexpr const char* kProbeHostDefault = "UnityProbeHost";
 
 std::string deviceTokenPath() {
-  return platform::stringByAppendingPathComponent(platform::searchPathForDirectory(platform::SearchPathDirectory::Caches),
-                                                  kDeviceTokenFile);
+  return platform::stringByAppendingPathComponent(
+      platform::searchPathForDirectory(platform::SearchPathDirectory::Caches), kDeviceTokenFile);
 }
 
 std::string attentionClassesPath() {

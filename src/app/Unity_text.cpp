@@ -31,19 +31,39 @@ std::optional<Date> parse(std::string_view pattern, std::string_view text) {
   return platform::DateFormatter(pattern).dateFromString(text);
 }
 
-std::string print(std::string_view pattern, Date date) { return platform::DateFormatter(pattern).stringFromDate(date); }
+std::string print(std::string_view pattern, Date date) {
+  return platform::DateFormatter(pattern).stringFromDate(date);
+}
 
 }  // namespace
 
-Color Unity::getWhiteColor() { return Color::fromRGB255(255, 255, 255); }
-Color Unity::getGreenColor() { return Color::fromRGB255(0, 140, 137); }
-Color Unity::getRedColor() { return Color::fromRGB255(177, 0, 0); }
-Color Unity::getBackColor() { return Color::fromRGB255(245, 245, 245); }
-Color Unity::getTableItemSeleteColor() { return Color::fromRGB255(229, 229, 229); }
-Color Unity::getTextColor() { return Color::fromRGB255(49, 43, 34); }
-Color Unity::getPrefixColor() { return Color::fromRGB255(240, 29, 29); }
-Color Unity::getPostFixColor() { return Color::fromRGB255(0, 66, 124); }
-Color Unity::getMiddleColor() { return Color::fromRGB255(51, 51, 51); }
+Color Unity::getWhiteColor() {
+  return Color::fromRGB255(255, 255, 255);
+}
+Color Unity::getGreenColor() {
+  return Color::fromRGB255(0, 140, 137);
+}
+Color Unity::getRedColor() {
+  return Color::fromRGB255(177, 0, 0);
+}
+Color Unity::getBackColor() {
+  return Color::fromRGB255(245, 245, 245);
+}
+Color Unity::getTableItemSeleteColor() {
+  return Color::fromRGB255(229, 229, 229);
+}
+Color Unity::getTextColor() {
+  return Color::fromRGB255(49, 43, 34);
+}
+Color Unity::getPrefixColor() {
+  return Color::fromRGB255(240, 29, 29);
+}
+Color Unity::getPostFixColor() {
+  return Color::fromRGB255(0, 66, 124);
+}
+Color Unity::getMiddleColor() {
+  return Color::fromRGB255(51, 51, 51);
+}
 
 Color Unity::getColor(std::string_view text) {
   std::string digits = platform::uppercaseString(
@@ -70,18 +90,40 @@ Color Unity::getColor(std::string_view text) {
   return Color::fromRGB255(components[0], components[1], components[2]);
 }
 
-std::string Unity::getFontName() { return "HelveticaNeue"; }
-double Unity::getFontSize() { return 14.0; }
+std::string Unity::getFontName() {
+  return "HelveticaNeue";
+}
+double Unity::getFontSize() {
+  return 14.0;
+}
 
-std::optional<Date> Unity::stringToDate(std::string_view text) { return parse(kDateFormat, text); }
-std::optional<Date> Unity::stringToTime(std::string_view text) { return parse(kTimeFormat, text); }
-std::optional<Date> Unity::stringToTimeMM(std::string_view text) { return parse(kMinuteFormat, text); }
-std::string Unity::dateToString(Date date) { return print(kDateFormat, date); }
-std::string Unity::timeToString(Date date) { return print(kTimeFormat, date); }
-std::string Unity::timeToMMString(Date date) { return print(kMinuteFormat, date); }
-std::string Unity::systemTime() { return timeToString(Date::now()); }
-std::string Unity::systemTimeToMM() { return timeToMMString(Date::now()); }
-std::string Unity::intToString(int value) { return platform::format("%d", value); }
+std::optional<Date> Unity::stringToDate(std::string_view text) {
+  return parse(kDateFormat, text);
+}
+std::optional<Date> Unity::stringToTime(std::string_view text) {
+  return parse(kTimeFormat, text);
+}
+std::optional<Date> Unity::stringToTimeMM(std::string_view text) {
+  return parse(kMinuteFormat, text);
+}
+std::string Unity::dateToString(Date date) {
+  return print(kDateFormat, date);
+}
+std::string Unity::timeToString(Date date) {
+  return print(kTimeFormat, date);
+}
+std::string Unity::timeToMMString(Date date) {
+  return print(kMinuteFormat, date);
+}
+std::string Unity::systemTime() {
+  return timeToString(Date::now());
+}
+std::string Unity::systemTimeToMM() {
+  return timeToMMString(Date::now());
+}
+std::string Unity::intToString(int value) {
+  return platform::format("%d", value);
+}
 
 bool Unity::strToBool(const std::optional<std::string>& text) {
   if (!text) return false;
@@ -95,7 +137,9 @@ bool Unity::isBlankString(const platform::Value& value) {
   return platform::stringByTrimmingCharactersInSet(*text, platform::CharacterSet::WhitespaceAndNewline).empty();
 }
 
-bool Unity::verfierEmail(std::string_view text) { return platform::textMatchesPattern(text, kEmailPattern); }
+bool Unity::verfierEmail(std::string_view text) {
+  return platform::textMatchesPattern(text, kEmailPattern);
+}
 
 bool Unity::verfierPwd(std::string_view text) {
   const std::size_t length = platform::utf16Length(text);
@@ -118,7 +162,8 @@ void Unity::refreshTheNewTypeTitle(platform::Label& label, std::string_view name
   std::string plainName(name);
   const platform::Range free = platform::rangeOfString(plainName, kFreeSuffix);
   if (free.found()) {
-    plainName = platform::substringToIndex(plainName, free.location) + platform::substringFromIndex(plainName, free.end());
+    plainName =
+        platform::substringToIndex(plainName, free.location) + platform::substringFromIndex(plainName, free.end());
   }
   const std::string title = getNewTitile(plainName, isFullSetBook);
 

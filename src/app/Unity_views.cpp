@@ -21,7 +21,9 @@ using platform::View;
 
 namespace {
 
-std::shared_ptr<platform::Window> keyWindow() { return platform::Application::sharedApplication()->keyWindow(); }
+std::shared_ptr<platform::Window> keyWindow() {
+  return platform::Application::sharedApplication()->keyWindow();
+}
 
 void addOverlay(const std::shared_ptr<View>& host, int tag, const std::string& text,
                 CustomLoadingView::ClickBlock clickBlock) {
@@ -34,9 +36,10 @@ void addOverlay(const std::shared_ptr<View>& host, int tag, const std::string& t
     overlay->setMyClick(std::move(clickBlock));
     overlay->setUserInteractionEnabled(true);
     std::weak_ptr<CustomLoadingView> weak = overlay;
-    overlay->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
-      if (auto view = weak.lock()) view->bgClicked();
-    }));
+    overlay->addGestureRecognizer(
+        std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
+          if (auto view = weak.lock()) view->bgClicked();
+        }));
   }
   host->addSubview(overlay);
 }
@@ -101,7 +104,8 @@ void Unity::fadeIn(const std::shared_ptr<View>& view, double duration, bool wait
   if (!view) return;
   auto finished = std::make_shared<bool>(false);
   view->setAlpha(0);
-  View::animateWithDuration(duration, [view] { view->setAlpha(1); }, [finished](bool) { *finished = true; });
+  View::animateWithDuration(
+      duration, [view] { view->setAlpha(1); }, [finished](bool) { *finished = true; });
   if (!wait) return;
   auto loop = platform::RunLoop::current();
   while (!*finished) loop->runUntilDate(platform::Date::now().dateByAddingTimeInterval(0.01));

@@ -20,7 +20,9 @@ constexpr double kToggleDelay = 0.5;  // seconds after a single tap
 constexpr double kMaximumZoom = 5.0;
 }  // namespace
 
-ZoomPhotoView::~ZoomPhotoView() { RunLoop::cancelPreviousPerformRequests(this); }
+ZoomPhotoView::~ZoomPhotoView() {
+  RunLoop::cancelPreviousPerformRequests(this);
+}
 
 std::shared_ptr<ZoomPhotoView> ZoomPhotoView::create(Rect frame) {
   auto view = std::make_shared<ZoomPhotoView>(frame);
@@ -38,9 +40,13 @@ void ZoomPhotoView::loadSubviewsWithFrame(Rect frame) {
   addSubview(imageView_);
 }
 
-void ZoomPhotoView::setImage(std::shared_ptr<platform::Image> image) { imageView_->setImage(std::move(image)); }
+void ZoomPhotoView::setImage(std::shared_ptr<platform::Image> image) {
+  imageView_->setImage(std::move(image));
+}
 
-bool ZoomPhotoView::isZoomed() const { return zoomScale() != minimumZoomScale(); }
+bool ZoomPhotoView::isZoomed() const {
+  return zoomScale() != minimumZoomScale();
+}
 
 Rect ZoomPhotoView::zoomRectForScale(double scale, Point center) const {
   const double width = frame().size.width / scale;
@@ -90,7 +96,9 @@ void ZoomPhotoView::turnOffZoom() {
   if (isZoomed()) zoomToLocation(Point{0, 0});
 }
 
-void ZoomPhotoView::changeTheSubviews() { imageView_->setContentMode(platform::ContentMode::ScaleAspectFit); }
+void ZoomPhotoView::changeTheSubviews() {
+  imageView_->setContentMode(platform::ContentMode::ScaleAspectFit);
+}
 
 void ZoomPhotoView::setMaxMinZoomScalesForCurrentBounds() {
   const double maximum = 1 / platform::Screen::mainScreen().scale();

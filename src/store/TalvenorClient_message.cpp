@@ -1,8 +1,8 @@
 // TalvenorClient's message box.
 #include <memory>
 
-#include "store/TalvenorClient.h"
 #include "platform/ui/alert_view.h"
+#include "store/TalvenorClient.h"
 
 namespace talvenor {
 

@@ -13,8 +13,12 @@ namespace {
 
 using platform::Data;
 
-Data bytes(std::string_view text) { return Data(text.begin(), text.end()); }
-std::string hex(const Data& data) { return platform::hexString(data, platform::HexCase::Upper); }
+Data bytes(std::string_view text) {
+  return Data(text.begin(), text.end());
+}
+std::string hex(const Data& data) {
+  return platform::hexString(data, platform::HexCase::Upper);
+}
 
 class CommonFuncTest : public SandboxTest {};
 
@@ -39,8 +43,7 @@ TEST_F(CommonFuncTest, EcbRoundTripsWithTheDefaultKeys) {
   EXPECT_FALSE(sealed.empty());
   EXPECT_EQ(CommonFunc::textFromBase64String(sealed), "密码 abc123");
   const std::string bundleKey = platform::Bundle::mainBundle()->bundleIdentifier().value_or("");
-  EXPECT_EQ(CommonFunc::DESDecrypt(*CommonFunc::dataWithBase64EncodedString(sealed), bundleKey),
-            bytes("密码 abc123"));
+  EXPECT_EQ(CommonFunc::DESDecrypt(*CommonFunc::dataWithBase64EncodedString(sealed), bundleKey), bytes("密码 abc123"));
 }
 
 TEST_F(CommonFuncTest, KeysShorterThanEightBytesAreZeroFilled) {
@@ -109,7 +112,11 @@ TEST(CommonFuncBase64Test, EncodingPadsTheLastGroup) {
     Data data;
     const char* text;
   } cases[] = {
-      {{}, ""}, {{'M'}, "TQ=="}, {{'M', 'a'}, "TWE="}, {{'M', 'a', 'n'}, "TWFu"}, {{0xFF, 0xEF, 0x00, 0x01}, "/+8AAQ=="},
+      {{}, ""},
+      {{'M'}, "TQ=="},
+      {{'M', 'a'}, "TWE="},
+      {{'M', 'a', 'n'}, "TWFu"},
+      {{0xFF, 0xEF, 0x00, 0x01}, "/+8AAQ=="},
   };
   for (const auto& c : cases) EXPECT_EQ(CommonFunc::base64EncodedStringFrom(c.data), c.text) << c.text;
 }

@@ -50,7 +50,8 @@ TEST_F(SharedViewsTest, AlertPanelTable) {
     Rect picture;
     Rect label;
   } cases[] = {
-      {"one word takes the picture's height", "好", Rect(0, 0, 320, 568), Rect(35, 284, 250, 60), Rect(40, 289, 240, 50)},
+      {"one word takes the picture's height", "好", Rect(0, 0, 320, 568), Rect(35, 284, 250, 60),
+       Rect(40, 289, 240, 50)},
       {"on the short screen", "好", Rect(0, 0, 320, 480), Rect(35, 240, 250, 60), Rect(40, 245, 240, 50)},
   };
   for (const auto& c : cases) {
@@ -163,7 +164,9 @@ class RecordingAlertDelegate final : public CustomAlertViewDelegate {
 };
 
 // The alert's panel: its second subview (after the dimming layer).
-std::shared_ptr<View> panelOf(const CustomAlertView& alert) { return alert.subviews().at(1); }
+std::shared_ptr<View> panelOf(const CustomAlertView& alert) {
+  return alert.subviews().at(1);
+}
 
 TEST_F(SharedViewsTest, AlertWithoutMessageOrCancelIsOneWideButton) {
   auto alert = CustomAlertView::create();

@@ -174,8 +174,10 @@ TEST(VerticalAlignmentLabelTest, TextRectMovesOnlyVertically) {
   const struct {
     int alignment;
     double y;
-  } cases[] = {{VerticalAlignmentTop, 10}, {VerticalAlignmentMiddle, 10 + (100 - 18) / 2.0},
-               {VerticalAlignmentBottom, 10 + 100 - 18}, {9, 10 + (100 - 18) / 2.0}};
+  } cases[] = {{VerticalAlignmentTop, 10},
+               {VerticalAlignmentMiddle, 10 + (100 - 18) / 2.0},
+               {VerticalAlignmentBottom, 10 + 100 - 18},
+               {9, 10 + (100 - 18) / 2.0}};
   for (const auto& c : cases) {
     label->setVerticalAlignment(c.alignment);
     const Rect rect = label->textRectForBounds(bounds, 0);

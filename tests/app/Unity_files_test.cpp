@@ -69,7 +69,8 @@ TEST_F(UnityFilesTest, NetworkCheckFollowsTheProbeHostsReachability) {
     bool reachable;
   } cases[] = {
       {"Wi-Fi", platform::kNetworkReachabilityFlagsReachable, true},
-      {"mobile network", platform::kNetworkReachabilityFlagsReachable | platform::kNetworkReachabilityFlagsIsWWAN, true},
+      {"mobile network", platform::kNetworkReachabilityFlagsReachable | platform::kNetworkReachabilityFlagsIsWWAN,
+       true},
       {"no network", 0, false},
   };
   for (const auto& c : cases) {

@@ -15,11 +15,15 @@ TEST(UnityColoursTest, NamedColoursTable) {
     Color colour;
     int r, g, b;
   } cases[] = {
-      {"white", Unity::getWhiteColor(), 255, 255, 255},   {"green", Unity::getGreenColor(), 0, 140, 137},
-      {"red", Unity::getRedColor(), 177, 0, 0},           {"back", Unity::getBackColor(), 245, 245, 245},
+      {"white", Unity::getWhiteColor(), 255, 255, 255},
+      {"green", Unity::getGreenColor(), 0, 140, 137},
+      {"red", Unity::getRedColor(), 177, 0, 0},
+      {"back", Unity::getBackColor(), 245, 245, 245},
       {"selected", Unity::getTableItemSeleteColor(), 229, 229, 229},
-      {"text", Unity::getTextColor(), 49, 43, 34},        {"prefix", Unity::getPrefixColor(), 240, 29, 29},
-      {"postfix", Unity::getPostFixColor(), 0, 66, 124},  {"middle", Unity::getMiddleColor(), 51, 51, 51},
+      {"text", Unity::getTextColor(), 49, 43, 34},
+      {"prefix", Unity::getPrefixColor(), 240, 29, 29},
+      {"postfix", Unity::getPostFixColor(), 0, 66, 124},
+      {"middle", Unity::getMiddleColor(), 51, 51, 51},
   };
   for (const auto& c : cases) EXPECT_EQ(c.colour, Color::fromRGB255(c.r, c.g, c.b)) << c.name;
   EXPECT_EQ(Unity::getFontName(), "HelveticaNeue");
