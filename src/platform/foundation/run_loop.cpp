@@ -14,8 +14,6 @@
 
 namespace talvenor::platform {
 
-const RunLoopMode kDefaultRunLoopMode = "kCFRunLoopDefaultMode";
-const RunLoopMode kRunLoopCommonModes = "kCFRunLoopCommonModes";
 
 namespace {
 

@@ -40,10 +40,13 @@ class RunLoopSource;
 
 using RunLoopMode = std::string;
 
+// Mode names are character constants rather than string objects so that they
+// outlive static destruction: threads such as the network thread keep
+// running their loops while the process exits.
 // The default mode ("kCFRunLoopDefaultMode", also NSDefaultRunLoopMode).
-extern const RunLoopMode kDefaultRunLoopMode;
+inline constexpr char kDefaultRunLoopMode[] = "kCFRunLoopDefaultMode";
 // The pseudo-mode standing for every common mode ("kCFRunLoopCommonModes").
-extern const RunLoopMode kRunLoopCommonModes;
+inline constexpr char kRunLoopCommonModes[] = "kCFRunLoopCommonModes";
 
 // Why a run in a mode returned.
 enum class RunLoopResult {
