@@ -168,6 +168,45 @@ TEST_F(WireHTTPRequestTest, AFifthRequestWaitsForASlotInTheSharedQueue) {
   for (const auto& r : requests) EXPECT_EQ(r->responseString(), "released");
 }
 
+TEST_F(WireHTTPRequestTest, ARequestCancelledWhileWaitingForASlotNeverReachesTheServer) {
+  TestHttpServer server;
+  Gate gate;
+  GateOpener opener{{&gate}};
+  TestResponse held = TestResponse::text("released");
+  held.stallBeforeHeaders = &gate;
+  server.route("GET", "/held", held);
+  std::vector<WireHTTPRequestRef> requests;
+  for (int i = 0; i < 5; ++i) {
+    requests.push_back(requestFor(server, "/held"));
+    requests.back()->startAsynchronous();
+  }
+  test::recordBlocks(*requests[4], log);
+  ASSERT_TRUE(runUntil([&] { return server.requestCount() == 4; }));
+
+  requests[4]->cancel();
+  ASSERT_TRUE(runUntil([&] { return log->contains("block:failed"); }));
+  EXPECT_EQ(requests[4]->error()->code(), WireRequestCancelledErrorType);
+  gate.open();
+  ASSERT_TRUE(runUntil([&] { return WireHTTPRequest::sharedQueue()->operationCount() == 0; }));
+  EXPECT_TRUE(requests[4]->isFinished());
+  EXPECT_EQ(server.requestCount(), 4u);
+  EXPECT_EQ(log->count("block:failed"), 1u);
+  EXPECT_FALSE(log->contains("block:started"));
+}
+
+TEST_F(WireHTTPRequestTest, HTTPVersionOfTheRequestLine) {
+  TestHttpServer server;
+  server.route("GET", "/version", TestResponse::text("v"));
+  for (const bool versionOne : {false, true}) {
+    SCOPED_TRACE(versionOne);
+    auto request = requestFor(server, "/version");
+    request->setUseHTTPVersionOne(versionOne);
+    request->startSynchronous();
+    EXPECT_EQ(request->responseString(), "v");
+    EXPECT_EQ(server.lastRequest().version, versionOne ? "HTTP/1.0" : "HTTP/1.1");
+  }
+}
+
 TEST_F(WireHTTPRequestTest, DownloadProgressIsCountedAndReportedToQueueThenDelegate) {
   TestHttpServer server;
   const std::string body(100000, 'x');
