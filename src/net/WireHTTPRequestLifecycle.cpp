@@ -168,6 +168,9 @@ void WireHTTPRequest::startRequest() {
   contentLength_ = 0;
   responseHeaders_.store(nullptr);
   if (downloadDestinationPath().empty()) rawResponseData_.store(std::make_shared<platform::Data>());
+  // A stream still scheduled from the last attempt (one kept open for a
+  // challenge) stops counting as running before the new one starts.
+  unscheduleReadStream();
   readStreamIsScheduled_ = false;
 
   readStream_ = createReadStream();
