@@ -2,10 +2,6 @@
 // wire — the body's length (compressed when asked), the method change for
 // requests with a body, the engine's own headers, and the read stream with
 // its body stream.
-#include <unistd.h>
-
-#include <atomic>
-
 #include "net/WireDataCompressor.h"
 #include "net/WireHTTPRequest.h"
 #include "net/WireHTTPRequestErrors.h"
@@ -20,12 +16,9 @@ namespace talvenor {
 
 namespace {
 
-// A fresh path in the temporary directory.
+// A fresh path in the temporary directory, under a globally unique name.
 std::string temporaryPath() {
-  static std::atomic<unsigned long> counter{0};
-  return platform::stringByAppendingPathComponent(
-      platform::temporaryDirectory(),
-      platform::format("WireHTTPRequest-%d-%lu", static_cast<int>(::getpid()), ++counter));
+  return platform::stringByAppendingPathComponent(platform::temporaryDirectory(), platform::globallyUniqueString());
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "net/WireHTTPRequestErrors.h"
 #include "platform/foundation/charset.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/string_path.h"
 #include "platform/ui/application.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"
@@ -289,6 +293,49 @@ TEST_F(WireHTTPRequestTest, ABodyTurnsGetIntoPostWithContentLength) {
   EXPECT_EQ(seen.method, "POST");
   EXPECT_EQ(seen.body, text);
   EXPECT_EQ(seen.header("Content-Length"), "7");
+}
+
+TEST_F(WireHTTPRequestTest, BodiesFromMemoryCompressedAndStreamedFromAFile) {
+  TestHttpServer server;
+  server.route("*", "/body", TestResponse::text("got it"));
+  const std::string text(5000, 'q');
+  const std::string path =
+      platform::stringByAppendingPathComponent(platform::temporaryDirectory(), platform::globallyUniqueString());
+  std::ofstream(path) << text;
+
+  auto compressed = requestFor(server, "/body");
+  compressed->setRequestMethod("PUT");
+  compressed->setShouldCompressRequestBody(true);
+  compressed->appendPostData(platform::Data(text.begin(), text.end()));
+  compressed->startSynchronous();
+  EXPECT_EQ(compressed->responseString(), "got it");
+  auto seen = server.lastRequest();
+  EXPECT_EQ(seen.method, "PUT");
+  EXPECT_EQ(seen.header("Content-Encoding"), "gzip");
+  ASSERT_GE(seen.body.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(seen.body[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(seen.body[1]), 0x8b);
+  EXPECT_LT(seen.body.size(), text.size());
+  EXPECT_EQ(seen.header("Content-Length"), std::to_string(seen.body.size()));
+
+  auto fromFile = requestFor(server, "/body");
+  fromFile->setShouldStreamPostDataFromDisk(true);
+  fromFile->setPostBodyFilePath(path);
+  fromFile->startSynchronous();
+  EXPECT_EQ(fromFile->responseString(), "got it");
+  seen = server.lastRequest();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.body, text);
+  EXPECT_EQ(fromFile->postLength(), 5000u);
+  platform::FileManager::defaultManager().removeItemAtPath(path);
+
+  auto missing = requestFor(server, "/body");
+  missing->setShouldStreamPostDataFromDisk(true);
+  missing->setPostBodyFilePath(path);
+  missing->startSynchronous();
+  ASSERT_TRUE(missing->error());
+  EXPECT_EQ(missing->error()->code(), WireFileManagementError);
+  EXPECT_EQ(missing->error()->localizedDescription(), "Failed to get attributes for file at path '" + path + "'");
 }
 
 TEST_F(WireHTTPRequestTest, WithoutAURLTheRequestFailsWithCode5AndOpensNoStream) {
