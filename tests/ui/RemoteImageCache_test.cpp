@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
@@ -176,6 +177,20 @@ TEST_F(RemoteImageCacheTest, NeverAnswersACancelledQuery) {
   cache->ioQueue()->resume();
   ASSERT_TRUE(testing::runUntil([&] { return laterCalled; }));
   EXPECT_FALSE(cancelledCalled);
+}
+
+TEST_F(RemoteImageCacheTest, TellsWhetherAKeysFileExistsFromAnotherThread) {
+  cache->storeImage(testing::solidImage(1, 1), std::string("present"));
+  std::atomic<int> answers{0};
+  std::atomic<bool> present{false}, absent{true};
+  platform::DispatchQueue::global()->async([&] {
+    present = cache->diskImageExistsWithKey("present");
+    absent = cache->diskImageExistsWithKey("absent");
+    ++answers;
+  });
+  ASSERT_TRUE(testing::runUntil([&] { return answers == 1; }));
+  EXPECT_TRUE(present);
+  EXPECT_FALSE(absent);
 }
 
 TEST_F(RemoteImageCacheTest, FindsFilesInReadOnlyFolders) {
