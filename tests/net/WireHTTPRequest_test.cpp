@@ -223,6 +223,7 @@ TEST_F(WireHTTPRequestTest, DownloadProgressIsCountedAndReportedToQueueThenDeleg
   std::int64_t blockBytes = 0;
   std::uint64_t blockTotal = 0;
   request->setBytesReceivedBlock([&](std::int64_t amount, std::uint64_t total) {
+    log->add("block:receivedBytes");
     blockBytes += amount;
     blockTotal = total;
   });
@@ -237,8 +238,10 @@ TEST_F(WireHTTPRequestTest, DownloadProgressIsCountedAndReportedToQueueThenDeleg
   EXPECT_EQ(blockBytes, 100000);
   EXPECT_EQ(blockTotal, 100000u);
   EXPECT_FLOAT_EQ(progress->lastProgress, 1.0f);
-  // Each step goes to the queue before the progress delegate.
+  // Each step goes to the queue, then the progress delegate, then the block.
   EXPECT_LT(log->indexOf("queue:receivedBytes"), log->indexOf("download:receivedBytes"));
+  EXPECT_LT(log->indexOf("download:receivedBytes"), log->indexOf("block:receivedBytes"));
+  EXPECT_EQ(log->count("queue:receivedBytes"), log->count("block:receivedBytes"));
 }
 
 TEST_F(WireHTTPRequestTest, WithoutAccurateProgressEachDirectionMakesOneStepOfOne) {
