@@ -48,6 +48,13 @@ double frameDurationAtIndex(std::size_t index, const RemoteImageHeader& source);
 // "name.gif", animated; else the bundle image of that name.
 std::shared_ptr<platform::Image> ri_animatedGIFNamed(const std::string& name);
 
+// The frames scaled to fill `size` (points) with the overflow cut off
+// evenly, drawn in order on one canvas at the main screen's scale without
+// clearing between frames; the duration is kept. A still image counts as
+// one frame. The image itself when `size` is its size or zero.
+std::shared_ptr<platform::Image> ri_animatedImageByScalingAndCroppingToSize(
+    const std::shared_ptr<platform::Image>& image, platform::Size size);
+
 // The image with the scale its key implies: 2 when "@2x." begins within
 // the five characters that start eight before the key's end, else 1. An
 // animated image has each frame rescaled and keeps its duration.

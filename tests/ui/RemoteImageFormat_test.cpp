@@ -72,6 +72,36 @@ TEST(RemoteImageScale, RescalesEveryFrameOfAnAnimatedImage) {
   EXPECT_DOUBLE_EQ(scaled->duration(), 0.7);
 }
 
+TEST(RemoteImageScale, FillsATargetSizeAndCutsTheOverflowEvenly) {
+  // Left half red, right half blue, 4 x 2 pixels at scale 1.
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x < 2 ? 255 : 0), 0,
+                                                          static_cast<std::uint8_t>(x < 2 ? 0 : 255), 255});
+  }
+  auto wide = platform::Image::imageWithPixels(4, 2, rgba);
+  auto animated = platform::Image::animatedImageWithImages({wide, wide}, 0.4);
+  double screenScale = platform::Screen::mainScreen().scale();
+
+  auto square = ri_animatedImageByScalingAndCroppingToSize(animated, platform::Size{2, 2});
+  ASSERT_TRUE(square);
+  ASSERT_EQ(square->images().size(), 2u);
+  EXPECT_DOUBLE_EQ(square->duration(), 0.4);
+  const auto& frame = *square->images()[1];
+  EXPECT_EQ(frame.pixelWidth(), static_cast<int>(2 * screenScale));
+  EXPECT_EQ(frame.scale(), screenScale);
+  // The height fills; the width overflows and is cut evenly on both sides.
+  EXPECT_EQ(frame.rgba()[0], 255);                                            // left edge: red
+  EXPECT_EQ(frame.rgba()[(static_cast<std::size_t>(frame.pixelWidth()) - 1) * 4 + 2], 255);  // right edge: blue
+
+  EXPECT_EQ(ri_animatedImageByScalingAndCroppingToSize(animated, platform::Size{4, 2}), animated);
+  EXPECT_EQ(ri_animatedImageByScalingAndCroppingToSize(animated, platform::Size{0, 0}), animated);
+  auto still = ri_animatedImageByScalingAndCroppingToSize(wide, platform::Size{8, 4});
+  ASSERT_TRUE(still);
+  EXPECT_TRUE(still->images().empty());
+  EXPECT_EQ(still->pixelWidth(), static_cast<int>(8 * screenScale));
+}
+
 TEST(RemoteImageDecoding, DecodesPNGAndJPEG) {
   auto png = ri_imageWithData(testing::pngBytes(3, 5));
   ASSERT_TRUE(png);
