@@ -271,8 +271,8 @@ void RemoteImageDownloaderOperation::reportPartialImage() {
     if (width_ == 0 && height_ == 0 && header.hasSize()) {
       width_ = static_cast<unsigned long>(header.pixelWidth);
       height_ = static_cast<unsigned long>(header.pixelHeight);
-      // The decoder reads no orientation value, which counts as 1.
-      orientation_ = orientationFromPropertyValue(1);
+      // A file without an orientation value counts as upright (1).
+      orientation_ = orientationFromPropertyValue(header.orientation.value_or(1));
     }
     if (width_ == 0 || height_ == 0 || static_cast<long long>(imageData_.size()) >= expectedSize_) return;
     auto first = firstImageWithinLimits(imageData_, header);

@@ -92,6 +92,33 @@ void readPNG(const Data& data, RemoteImageHeader& header) {
   }
 }
 
+// The orientation entry (tag 0x0112) of an Exif block's first image
+// directory, given the bytes after "Exif\0\0".
+std::optional<int> exifOrientation(const Data& data, std::size_t start, std::size_t length) {
+  if (length < 8 || start + length > data.size()) return std::nullopt;
+  Data tiff(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + length));
+  ByteReader in(tiff);
+  bool little = in.startsWith("II");
+  if (!little && !in.startsWith("MM")) return std::nullopt;
+  auto number = [&](ByteReader& reader, std::size_t width) {
+    return little ? reader.littleEndian(width) : reader.bigEndian(width);
+  };
+  in.skip(4);  // byte order and the 42 marker
+  auto directory = number(in, 4);
+  if (!directory) return std::nullopt;
+  ByteReader entries(tiff, *directory);
+  auto count = number(entries, 2);
+  for (std::uint32_t i = 0; count && i < *count; ++i) {
+    auto tag = number(entries, 2);
+    auto type = number(entries, 2);
+    auto values = number(entries, 4);
+    auto value = number(entries, 2);
+    if (!tag || !type || !values || !value || !entries.skip(2)) return std::nullopt;
+    if (*tag == 0x0112 && *type == 3) return static_cast<int>(*value);
+  }
+  return std::nullopt;
+}
+
 // JPEG: markers up to the first baseline, extended or progressive frame
 // header, which holds the size. Segments the decoder would refuse end the
 // walk without a size.
@@ -121,7 +148,11 @@ void readJPEG(const Data& data, RemoteImageHeader& header) {
                      (current >= 0xE0 && current <= 0xEF);
     if (!skippable) return;
     auto length = in.bigEndian(2);
-    if (!length || *length < 2 || !in.skip(*length - 2)) return;
+    if (!length || *length < 2) return;
+    if (current == 0xE1 && !header.orientation && *length >= 8 && in.startsWith("Exif")) {
+      header.orientation = exifOrientation(data, in.position() + 6, *length - 8);
+    }
+    if (!in.skip(*length - 2)) return;
     current = marker();
     while (current == kNoMarker) {
       if (in.atEnd()) return;

@@ -54,6 +54,10 @@ struct RemoteImageHeader {
   // into gigabytes inside the decoder). REQUIRES: data is what was read.
   bool fitsDecodingLimits(const platform::Data& data) const;
 
+  // JPEG only: the Exif orientation value (1 to 8) when the file has one
+  // before its frame header.
+  std::optional<int> orientation;
+
   // PNG only: what IHDR says of the pixel layout.
   int bitDepth = 0;
   int colourType = 0;

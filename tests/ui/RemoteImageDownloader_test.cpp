@@ -237,6 +237,24 @@ TEST_F(RemoteImageDownloaderTest, ReportsProgressAndPartialImagesBeforeTheEnd) {
   EXPECT_EQ(progress.back(), std::make_pair(total, total));
 }
 
+TEST_F(RemoteImageDownloaderTest, LearnsTheOrientationOfAPartialJPEG) {
+  Data jpeg = testing::jpegWithOrientation(10, 8, 6);
+  TestResponse response = imageResponse(jpeg, "image/jpeg");
+  response.body += std::string(32, '\0');
+  response.stallDuringBody = &gate;
+  response.stallAfterBodyBytes = jpeg.size();
+  server.route("GET", "/turned.jpg", response);
+  Outcome outcome;
+  auto operation =
+      downloader->downloadImageWithURL(url("/turned.jpg"), Options::ProgressiveDownload, nullptr, outcome.block());
+  ASSERT_TRUE(testing::runUntil([&] { return operation->width() == 10; }));
+  EXPECT_EQ(operation->height(), 8u);
+  EXPECT_EQ(operation->orientation(), RemoteImageOrientation::Right);
+  gate.open();
+  ASSERT_TRUE(outcome.waitForFinish());
+  EXPECT_TRUE(outcome.image());
+}
+
 TEST_F(RemoteImageDownloaderTest, RunsTwoDownloadsAtATime) {
   Gate second;
   TestResponse a = imageResponse(testing::pngBytes(1, 1));

@@ -205,6 +205,15 @@ TEST(RemoteImageDecoding, RefusesAPNGWhosePixelDataInflatesFarBeyondItsSize) {
   EXPECT_TRUE(RemoteImageHeader::read(honest).fitsDecodingLimits(honest));
 }
 
+TEST(RemoteImageHeaderReading, ReadsTheExifOrientationOfAJPEG) {
+  Data turned = testing::jpegWithOrientation(5, 3, 6);
+  RemoteImageHeader header = RemoteImageHeader::read(turned);
+  EXPECT_EQ(header.orientation, 6);
+  EXPECT_EQ(header.pixelWidth, 5);
+  EXPECT_TRUE(ri_imageWithData(turned));
+  EXPECT_FALSE(RemoteImageHeader::read(testing::jpegBytes(5, 3)).orientation);
+}
+
 TEST(RemoteImageHeaderReading, LearnsTheSizeFromTheFirstBytesOfAJPEG) {
   Data jpeg = testing::jpegBytes(40, 30);
   Data head(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));

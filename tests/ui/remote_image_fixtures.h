@@ -29,6 +29,15 @@ inline platform::Data jpegBytes(int width, int height) {
   return *platform::ImageJPEGRepresentation(*solidImage(width, height), 0.5);
 }
 
+// JPEG bytes whose Exif block gives the orientation value (1 to 8).
+inline platform::Data jpegWithOrientation(int width, int height, std::uint8_t orientation) {
+  platform::Data jpeg = jpegBytes(width, height);
+  const platform::Data exif = {0xFF, 0xE1, 0x00, 0x1E, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8,
+                               0,    1,    0x01, 0x12, 0,   3,   0,   0,   0, 1, 0,   orientation, 0, 0};
+  jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+  return jpeg;
+}
+
 // A 1 x 1 GIF with one frame per delay (hundredths of a second; a negative
 // delay leaves the frame without a graphic control extension).
 inline platform::Data gifBytes(std::initializer_list<int> delays) {
