@@ -125,3 +125,18 @@ TEST(ErrorTest, DescriptionAndUnderlyingError) {
 
 }  // namespace
 }  // namespace talvenor::platform
+
+namespace talvenor::platform {
+namespace {
+
+TEST(CollectionsTest, DictionaryLiteralsWithOneStringEntry) {
+  // Two string literals in one entry must stay a key and a value.
+  DictionaryRef one = Dictionary::make({{"k", "v"}});
+  ASSERT_EQ(one->count(), 1u);
+  EXPECT_EQ(one->stringForKey("k"), "v");
+  DictionaryRef two = Dictionary::make({{"k", "v"}, {"n", 1}});
+  EXPECT_EQ(two->allKeys(), (std::vector<std::string>{"k", "n"}));
+}
+
+}  // namespace
+}  // namespace talvenor::platform
