@@ -119,6 +119,25 @@ TalvenorDB::Text TalvenorDB::lastText(std::string_view sql, std::initializer_lis
   return any ? last : std::nullopt;
 }
 
+float TalvenorDB::countsOrScoreSum(const char* const (&statements)[3], std::string_view testpaperId,
+                                   std::string_view examId, int type) {
+  std::lock_guard guard(lock_);
+  if (type < 1 || type > 3 || !open()) return 0;
+  float result = 0;
+  if (type == 3) {
+    const ArrayRef found = rows(statements[2], {quoted(testpaperId), quoted(examId)});
+    for (const Value& row : *found) {
+      result += static_cast<float>(row.asDictionary()->objectForKey("question_score").doubleValue());
+    }
+  } else {
+    result = static_cast<float>(
+        Value(lastText(statements[type - 1], {quoted(testpaperId), quoted(examId)}, "counts").value_or("0"))
+            .doubleValue());
+  }
+  close();
+  return result;
+}
+
 bool TalvenorDB::update(std::string_view sql, std::initializer_list<Value> arguments) {
   return curDataBase_->executeUpdate(sql, argumentsOf(arguments));
 }

@@ -187,6 +187,12 @@ class TalvenorDB final {
   platform::ArrayRef rows(std::string_view sql, std::initializer_list<platform::Value> arguments);
   // The column's text in the last row; none without rows or for NULL.
   Text lastText(std::string_view sql, std::initializer_list<platform::Value> arguments, std::string_view column);
+  // The wrong-answer count (type 1), the favourite count (type 2) or the sum
+  // of the scores of right answers (type 3) of one paper, from the answer
+  // table whose three statements are given in that order. Scores are added
+  // as reals in both tables.
+  float countsOrScoreSum(const char* const (&statements)[3], std::string_view testpaperId, std::string_view examId,
+                         int type);
   bool update(std::string_view sql, std::initializer_list<platform::Value> arguments);
   void insertBank(const platform::Value& examId, const platform::Value& name, const platform::Value& count,
                   const platform::Value& size, const platform::Value& status);

@@ -100,27 +100,12 @@ ArrayRef TalvenorDB::getWrongListWith(std::string_view examId, int type) {
 }
 
 float TalvenorDB::getCountWithTestpaperid(std::string_view testpaperId, std::string_view examId, int type) {
-  std::lock_guard guard(lock_);
-  if (type < 1 || type > 3 || !open()) return 0;
-  if (type == 3) {
-    float sum = 0;
-    const ArrayRef found = rows(
-        "SELECT question_score from tab_question_online WHERE testpaper_id=? AND "
-        "exam_id=? AND isright='1';",
-        {quoted(testpaperId), quoted(examId)});
-    for (const Value& row : *found) {
-      sum += static_cast<float>(row.asDictionary()->objectForKey("question_score").doubleValue());
-    }
-    return sum;
-  }
-  const char* sql = type == 1 ? "SELECT count(*) AS counts  from tab_question_online WHERE testpaper_id=? AND "
-                                "exam_id=? AND isright='2';"
-                              : "SELECT count(*) AS counts  from tab_question_online WHERE testpaper_id=? AND "
-                                "exam_id=? AND iscollect='1';";
-  const float counts = static_cast<float>(
-      Value(lastText(sql, {quoted(testpaperId), quoted(examId)}, "counts").value_or("0")).doubleValue());
-  close();
-  return counts;
+  static const char* const kStatements[3] = {
+      "SELECT count(*) AS counts  from tab_question_online WHERE testpaper_id=? AND exam_id=? AND isright='2';",
+      "SELECT count(*) AS counts  from tab_question_online WHERE testpaper_id=? AND exam_id=? AND iscollect='1';",
+      "SELECT question_score from tab_question_online WHERE testpaper_id=? AND exam_id=? AND isright='1';",
+  };
+  return countsOrScoreSum(kStatements, testpaperId, examId, type);
 }
 
 ArrayRef TalvenorDB::getTestInfomationWith(std::string_view examId, std::string_view testpaperId) {
