@@ -135,7 +135,10 @@ bool Value::operator==(const Value& other) const {
 std::string Object::description() const {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, ": %p>", static_cast<const void*>(this));
-  return "<" + className() + buffer;
+  std::string text = "<";
+  text += className();
+  text += buffer;
+  return text;
 }
 
 }  // namespace talvenor::platform
