@@ -73,7 +73,10 @@ void appendPrintf(std::string& out, const std::string& spec, T value) {
 std::string specOf(const Conversion& c, const char* length, char conversion) {
   std::string spec = "%" + c.flags;
   if (c.width) spec += std::to_string(*c.width);
-  if (c.precision) spec += "." + std::to_string(*c.precision);
+  if (c.precision) {
+    spec.push_back('.');
+    spec += std::to_string(*c.precision);
+  }
   spec += length;
   spec.push_back(conversion);
   return spec;
