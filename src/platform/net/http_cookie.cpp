@@ -79,7 +79,7 @@ std::vector<std::string> splitJoinedCookies(const std::string& text) {
 
 HTTPCookieRef HTTPCookie::cookieWithProperties(Properties properties) {
   if (properties.name.empty() || properties.domain.empty()) return nullptr;
-  if (properties.path.empty()) properties.path = "/";
+  if (properties.path.empty()) properties.path.push_back('/');
   return HTTPCookieRef(new HTTPCookie(std::move(properties)));
 }
 
