@@ -44,7 +44,8 @@ void JCEncodeState::writeStructural(char c, int depthChange) {
 }
 
 void JCEncodeState::appendHexEscape(unsigned unit) {
-  char escape[8];
+  // Room for any unsigned value, though callers pass UTF-16 code units.
+  char escape[16];
   std::snprintf(escape, sizeof escape, "\\u%4.4x", unit);
   output_ += escape;
 }
@@ -264,24 +265,18 @@ Value JCSerializer::serialize(const Value& object, unsigned options, unsigned en
     state.addAtom(object);
   }
 
-  Value result;
   if (!state.error()) {
     switch (encodeOption & 7u) {
       case JCEncodeOutputString:
-        result = Value(std::move(state.output()));
-        break;
+        return Value(std::move(state.output()));
       case JCEncodeOutputData:
-        result = Value(platform::Data(state.output().begin(), state.output().end()));
-        break;
+        return Value(platform::Data(state.output().begin(), state.output().end()));
       default:
         state.recordError("Unknown encode as type.");
     }
   }
-  if (state.error()) {
-    if (error) *error = state.error();
-    return Value();
-  }
-  return result;
+  if (error) *error = state.error();
+  return Value();
 }
 
 }  // namespace talvenor
