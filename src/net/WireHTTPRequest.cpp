@@ -188,16 +188,6 @@ void WireHTTPRequest::addRequestHeader(const std::string& name, const std::strin
   headers->setObject(value, name);
 }
 
-void WireHTTPRequest::appendPostData(const Data& data) {
-  if (data.empty()) return;
-  auto body = postBody();
-  if (!body) {
-    body = std::make_shared<Data>();
-    setPostBody(body);
-  }
-  body->insert(body->end(), data.begin(), data.end());
-}
-
 std::optional<std::string> WireHTTPRequest::responseString() const {
   auto data = rawResponseData();
   if (!data || data->empty()) return std::nullopt;

@@ -81,6 +81,11 @@ class WireHTTPRequest : public platform::Operation {
   // A new request of the same class for the same URL with the caller's
   // settings copied (not the queue, the blocks, the response or the state).
   virtual std::shared_ptr<WireHTTPRequest> copyWithZone() const;
+  // The HEAD companion: a request of the same class for the same URL with
+  // the connection, credential and proxy settings copied, this request as
+  // its mainRequest and the method "HEAD". It learns the main request's
+  // content length in advance.
+  std::shared_ptr<WireHTTPRequest> HEADRequest();
 
   // ---- Running ----
   // Adds the request to the shared queue, which starts it when one of its
@@ -139,8 +144,24 @@ class WireHTTPRequest : public platform::Operation {
   // ---- Body ----
   std::shared_ptr<platform::Data> postBody() const { return postBody_.load(); }
   void setPostBody(std::shared_ptr<platform::Data> body) { postBody_.store(std::move(body)); }
-  // Adds bytes to the in-memory body (made on first use).
+  // Adds bytes to the body: to the body file when the body streams from
+  // disk, else to the in-memory body (made on first use). Empty data is
+  // ignored.
   void appendPostData(const platform::Data& data);
+  // Copies a file into the body, in pieces of up to 262144 bytes, until its
+  // end or a read error.
+  void appendPostDataFromFile(const std::string& path);
+  // Prepares the body store: a temporary body file with an open write
+  // stream when the body streams from disk, else an empty in-memory body.
+  void setupPostBody();
+  // Closes the body file's write stream, if one is open, so the file can be
+  // measured and sent.
+  void closePostBodyWriteStream();
+  // Measures the body (compressing it when asked), adds "Content-Length"
+  // and turns GET, DELETE and HEAD into POST when the body is not empty.
+  // Runs once; the engine calls it before sending, a queue when it sizes
+  // the request.
+  virtual void buildPostBody();
   bool shouldStreamPostDataFromDisk() const { return shouldStreamPostDataFromDisk_; }
   void setShouldStreamPostDataFromDisk(bool on) { shouldStreamPostDataFromDisk_ = on; }
   std::string postBodyFilePath() const { return postBodyFilePath_.load(); }
@@ -363,7 +384,6 @@ class WireHTTPRequest : public platform::Operation {
   }
 
   // ---- Construction (body, headers, read stream) ----
-  virtual void buildPostBody();
   virtual void buildRequestHeaders();
   // The read stream for the built message, with its body stream.
   platform::HTTPReadStreamRef createReadStream();
@@ -456,6 +476,7 @@ class WireHTTPRequest : public platform::Operation {
   WireAtomic<std::string> postBodyFilePath_;
   std::string compressedPostBodyFilePath_;
   std::atomic<bool> didCreateTemporaryPostDataFile_{false};
+  std::shared_ptr<platform::OutputStream> postBodyWriteStream_;
   std::shared_ptr<WireInputStream> postBodyReadStream_;
   std::atomic<std::uint64_t> postLength_{0};
   bool haveBuiltPostBody_ = false;
