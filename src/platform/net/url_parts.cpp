@@ -36,7 +36,7 @@ std::optional<URLParts> URLParts::parse(const std::string& text) {
   std::string port = part(handle.get(), CURLUPART_PORT);
   if (!port.empty()) parts.port = std::stoi(port);
   parts.path = part(handle.get(), CURLUPART_PATH);
-  if (parts.path.empty()) parts.path = "/";
+  if (parts.path.empty()) parts.path.push_back('/');
   parts.query = part(handle.get(), CURLUPART_QUERY);
   parts.user = part(handle.get(), CURLUPART_USER, CURLU_URLDECODE);
   parts.password = part(handle.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
