@@ -72,7 +72,10 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
   if (name.empty()) return std::nullopt;
   std::string file(name);
   type = withoutDot(type);
-  if (!type.empty()) file += "." + std::string(type);
+  if (!type.empty()) {
+    file.push_back('.');
+    file += type;
+  }
   std::string path = joined(joined(path_, directory), file);
   if (!FileManager::defaultManager().fileExistsAtPath(path)) return std::nullopt;
   return path;
@@ -93,7 +96,8 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
 std::vector<std::string> Bundle::pathsForResourcesOfType(std::string_view type, std::string_view directory) const {
   std::string folder = joined(path_, directory);
   type = withoutDot(type);
-  std::string suffix = "." + std::string(type);
+  std::string suffix = ".";
+  suffix += type;
   std::vector<std::string> paths;
   for (const std::string& name : FileManager::defaultManager().contentsOfDirectoryAtPath(folder)) {
     bool matches = name.size() > suffix.size() &&
