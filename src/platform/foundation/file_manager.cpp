@@ -380,7 +380,10 @@ bool FileManager::writeData(const Data& data, const std::string& path, bool atom
   struct stat existing {};
   mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : kNewFileMode;
   if (S_ISDIR(existing.st_mode)) return fail(error, fileError(EISDIR, FileOperation::Write, path));
-  std::string pattern = joinPath(parentOf(path), "." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX");
+  std::string hiddenName = ".";
+  hiddenName.append(path, path.find_last_of('/') + 1);
+  hiddenName += ".XXXXXX";
+  std::string pattern = joinPath(parentOf(path), hiddenName);
   std::vector<char> temporary(pattern.begin(), pattern.end());
   temporary.push_back('\0');
   int fd = ::mkstemp(temporary.data());
