@@ -59,9 +59,32 @@ void JCDictionary::makeSlots(std::size_t capacity) {
 std::shared_ptr<JCDictionary> JCDictionary::create(std::span<JCKeyedObject> entries, bool isMutable,
                                                    const JCInstance& instance) {
   auto dictionary = std::make_shared<JCDictionary>(capacityForCount(entries.size()), isMutable, instance);
-  dictionary->entries_.reserve(entries.size());
-  for (auto& entry : entries) dictionary->add(std::move(entry));
+  // Replies seldom repeat a key: take the entries over in one step and
+  // file them by position. Only a repeated key needs the entry-by-entry
+  // path, whose replacement keeps the later object.
+  dictionary->entries_.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  if (!dictionary->fileDistinct()) {
+    std::vector<JCKeyedObject> taken = std::move(dictionary->entries_);
+    dictionary->entries_.clear();
+    dictionary->entries_.reserve(taken.size());
+    dictionary->makeSlots(dictionary->capacity_);
+    for (auto& entry : taken) dictionary->add(std::move(entry));
+  }
   return dictionary;
+}
+
+bool JCDictionary::fileDistinct() {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const JCKeyedObject& entry = entries_[i];
+    std::size_t s = home(entry.keyHash);
+    while (slots_[s] != 0) {
+      const JCKeyedObject& filed = entries_[slots_[s] - 1];
+      if (filed.keyHash == entry.keyHash && filed.key == entry.key) return false;
+      s = next(s);
+    }
+    slots_[s] = static_cast<std::uint32_t>(i + 1);
+  }
+  return true;
 }
 
 void JCDictionary::alloc(const JCInstance& instance) {

@@ -95,6 +95,10 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   // Files the entry at the first free slot from its hash, after removing
   // an equal key. Drops it when the table is full.
   void add(JCKeyedObject entry);
+  // Files every entry of entries_ by position into the empty table; false
+  // at the first key equal to an earlier one (the table is then partly
+  // filled). REQUIRES: capacity_ above entries_.size().
+  bool fileDistinct();
   // Files an entry position at the first free slot from the hash.
   void file(std::uint32_t hash, std::uint32_t position);
   void removeSlot(std::size_t slot);

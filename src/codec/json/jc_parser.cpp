@@ -189,9 +189,80 @@ const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, boo
   return p;
 }
 
+// The first byte in [p, limit) where the UTF-8 is not plainly legal, or
+// the first sequence boundary at or after limit.
+const std::uint8_t* firstDoubtfulByteByStep(const std::uint8_t* p, const std::uint8_t* limit,
+                                            const std::uint8_t* end) {
+  while (p < limit) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t n = jc_utf8::quickLegalLength(p, end);
+    if (n == 0) {
+      const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
+      if (seq.result != jc_utf8::SequenceResult::Legal) return p;
+      n = static_cast<std::size_t>(seq.next - p);
+    }
+    p += n;
+  }
+  return p;
+}
+
+#if defined(__SSE2__)
+// Checks the sixteen bytes at p, which start on a sequence boundary, for
+// the text the codec takes as it stands: ASCII and well-formed two- and
+// three-byte sequences that are no noncharacter. Answers how many bytes
+// from p end on a sequence boundary and are known good (a sequence cut by
+// the end of the window is left for the next one), or 0 when the window
+// needs the byte-by-byte check.
+inline unsigned plainUTF8Prefix(const std::uint8_t* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  auto topBits = [&](std::uint8_t keep, std::uint8_t value) {
+    return mask(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(keep))),
+                               _mm_set1_epi8(static_cast<char>(value))));
+  };
+  auto equal = [&](std::uint8_t value) { return mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(value)))); };
+  const unsigned continuation = topBits(0xC0, 0x80);
+  const unsigned lead2 = topBits(0xE0, 0xC0);
+  const unsigned lead3 = topBits(0xF0, 0xE0);
+  // Four-byte leads and bytes that never lead go the long way, as do the
+  // overlong two-byte leads C0 and C1.
+  if (topBits(0xF0, 0xF0) | topBits(0xFE, 0xC0)) return 0;
+  // Each lead owns the continuation bytes after it and nothing else does;
+  // those that fall past the window belong to the next one.
+  const unsigned wanted = ((lead2 | lead3) << 1) | (lead3 << 2);
+  if ((wanted & 0xFFFF) != continuation) return 0;
+  // E0 needs a second byte from A0 (no overlong form), ED one up to 9F (no
+  // surrogate); EF followed by B7 or BF may be a noncharacter.
+  const unsigned low = topBits(0xE0, 0x80);   // 80..9F
+  const unsigned high = topBits(0xE0, 0xA0);  // A0..BF
+  if (((equal(0xE0) << 1) & low) | ((equal(0xED) << 1) & high) | ((equal(0xEF) << 1) & (equal(0xB7) | equal(0xBF))))
+    return 0;
+  // A cut sequence stays whole for the next window.
+  if (lead3 & 0x4000) return 14;
+  if ((lead3 | lead2) & 0x8000) return 15;
+  return 16;
+}
+#endif
+
 // The first byte in [p, stop) where the UTF-8 is not plainly legal (or
 // stop).
 const std::uint8_t* firstDoubtfulByte(const std::uint8_t* p, const std::uint8_t* stop, const std::uint8_t* end) {
+#if defined(__SSE2__)
+  // Whole windows first; a window in doubt is walked sequence by sequence,
+  // which also ends on a boundary.
+  while (stop - p >= 16) {
+    if (const unsigned good = plainUTF8Prefix(p)) {
+      p += good;
+      continue;
+    }
+    const std::uint8_t* next = firstDoubtfulByteByStep(p, p + 16, end);
+    if (next < p + 16 && next < stop) return next;
+    p = next;
+  }
+#endif
   while (p < stop) {
     if (*p < 0x80) {
       ++p;
