@@ -302,6 +302,9 @@ class WireHTTPRequest : public platform::Operation {
   int cachePolicy() const { return cachePolicy_; }
   void setCachePolicy(int policy) { cachePolicy_ = policy; }
   bool didUseCachedResponse() const { return didUseCachedResponse_; }
+  // 0 keeps a stored response for the session, any other value permanently.
+  int cacheStoragePolicy() const { return cacheStoragePolicy_; }
+  void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
 
   // ---- Background ----
   bool shouldContinueWhenAppEntersBackground() const { return shouldContinueWhenAppEntersBackground_; }
@@ -575,6 +578,7 @@ class WireHTTPRequest : public platform::Operation {
   WireAtomic<std::shared_ptr<WireCacheDelegate>> downloadCache_;
   std::atomic<int> cachePolicy_{0};
   std::atomic<bool> didUseCachedResponse_{false};
+  std::atomic<int> cacheStoragePolicy_{0};
 
   // Background
   std::atomic<bool> shouldContinueWhenAppEntersBackground_{false};
