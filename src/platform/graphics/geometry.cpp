@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -99,6 +100,19 @@ std::string number(double v) {
   return std::string(buffer, result.ptr);
 }
 
+// "{a, b, ...}": the text form every geometry structure uses.
+std::string braced(std::initializer_list<std::string> parts) {
+  std::string text = "{";
+  bool first = true;
+  for (const std::string& part : parts) {
+    if (!first) text += ", ";
+    text += part;
+    first = false;
+  }
+  text += "}";
+  return text;
+}
+
 // Reads every number of a text made of numbers, braces, commas and spaces.
 std::optional<std::vector<double>> numbersIn(const std::string& text) {
   std::vector<double> out;
@@ -119,13 +133,11 @@ std::optional<std::vector<double>> numbersIn(const std::string& text) {
 
 }  // namespace
 
-std::string stringFromPoint(Point p) { return "{" + number(p.x) + ", " + number(p.y) + "}"; }
-std::string stringFromSize(Size s) { return "{" + number(s.width) + ", " + number(s.height) + "}"; }
-std::string stringFromRect(const Rect& r) {
-  return "{" + stringFromPoint(r.origin) + ", " + stringFromSize(r.size) + "}";
-}
+std::string stringFromPoint(Point p) { return braced({number(p.x), number(p.y)}); }
+std::string stringFromSize(Size s) { return braced({number(s.width), number(s.height)}); }
+std::string stringFromRect(const Rect& r) { return braced({stringFromPoint(r.origin), stringFromSize(r.size)}); }
 std::string stringFromEdgeInsets(const EdgeInsets& e) {
-  return "{" + number(e.top) + ", " + number(e.left) + ", " + number(e.bottom) + ", " + number(e.right) + "}";
+  return braced({number(e.top), number(e.left), number(e.bottom), number(e.right)});
 }
 
 std::optional<Point> pointFromString(const std::string& text) {
