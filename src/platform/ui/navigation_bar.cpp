@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace talvenor::platform {
 
@@ -95,21 +96,31 @@ void NavigationBar::backPressed() {
 }
 
 std::string NavigationBar::signature() const {
-  std::string out = std::to_string(bounds().width()) + "|" + std::to_string(items_.size());
+  std::string out = std::to_string(bounds().width());
+  auto field = [&out](std::string_view text) {
+    out.push_back('|');
+    out += text;
+  };
+  field(std::to_string(items_.size()));
   if (NavigationItem* top = topItem()) {
-    out += "|" + top->title() + "|" + top->prompt().value_or("\x01") + "|" + std::to_string(top->hidesBackButton());
+    field(top->title());
+    field(top->prompt().value_or("\x01"));
+    field(std::to_string(top->hidesBackButton()));
     for (const void* p : {static_cast<const void*>(top->leftBarButtonItem().get()),
                           static_cast<const void*>(top->rightBarButtonItem().get()),
                           static_cast<const void*>(top->titleView().get())}) {
-      out += "|" + std::to_string(reinterpret_cast<std::uintptr_t>(p));
+      field(std::to_string(reinterpret_cast<std::uintptr_t>(p)));
     }
     for (const auto& item : {top->leftBarButtonItem(), top->rightBarButtonItem()}) {
-      if (item) out += "|" + item->title() + std::to_string(item->isEnabled());
+      if (item) {
+        field(item->title());
+        out += std::to_string(item->isEnabled());
+      }
     }
   }
   if (NavigationItem* back = backItem()) {
-    out += "|" + back->title();
-    if (back->backBarButtonItem()) out += "|" + back->backBarButtonItem()->title();
+    field(back->title());
+    if (back->backBarButtonItem()) field(back->backBarButtonItem()->title());
   }
   return out;
 }
