@@ -67,7 +67,10 @@ std::string ScreenDump::dumpKeyWindow() {
     if (!prompt->promptMessage().empty()) out += " message=" + quoted(prompt->promptMessage());
     out += " buttons=[";
     auto titles = prompt->promptButtonTitles();
-    for (std::size_t i = 0; i < titles.size(); ++i) out += (i ? "," : "") + quoted(titles[i]);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      if (i) out.push_back(',');
+      out += quoted(titles[i]);
+    }
     out += "]\n";
   }
   return out;
