@@ -58,11 +58,18 @@ void JCDictionary::makeSlots(std::size_t capacity) {
 
 std::shared_ptr<JCDictionary> JCDictionary::create(std::span<JCKeyedObject> entries, bool isMutable,
                                                    const JCInstance& instance) {
+  return create(std::vector<JCKeyedObject>(std::make_move_iterator(entries.begin()),
+                                           std::make_move_iterator(entries.end())),
+                isMutable, instance);
+}
+
+std::shared_ptr<JCDictionary> JCDictionary::create(std::vector<JCKeyedObject>&& entries, bool isMutable,
+                                                   const JCInstance& instance) {
   auto dictionary = std::make_shared<JCDictionary>(capacityForCount(entries.size()), isMutable, instance);
   // Replies seldom repeat a key: take the entries over in one step and
   // file them by position. Only a repeated key needs the entry-by-entry
   // path, whose replacement keeps the later object.
-  dictionary->entries_.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  dictionary->entries_ = std::move(entries);
   if (!dictionary->fileDistinct()) {
     std::vector<JCKeyedObject> taken = std::move(dictionary->entries_);
     dictionary->entries_.clear();

@@ -43,6 +43,10 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   // earlier one. The entries are moved from.
   static std::shared_ptr<JCDictionary> create(std::span<JCKeyedObject> entries, bool isMutable,
                                               const JCInstance& instance = JCInstance::first());
+  // The same, taking over the vector's storage as the dictionary's own, so
+  // that no entry moves.
+  static std::shared_ptr<JCDictionary> create(std::vector<JCKeyedObject>&& entries, bool isMutable,
+                                              const JCInstance& instance = JCInstance::first());
   // The class's allocation path: always raises NSInvalidArgumentException.
   [[noreturn]] static void alloc(const JCInstance& instance = JCInstance::first());
 

@@ -1,6 +1,6 @@
 // The strict decoder's parse state: the scan position with line counting,
-// the current token, the object stacks that collect a container's members
-// before the container is made, the value cache and the first error of the
+// the current token, the object stack that collects an array's members
+// before the array is made, the expected sizes of objects, the value cache and the first error of the
 // parse. Private to the decoder.
 //
 // Thread safety: none; one parse at a time.
@@ -89,7 +89,10 @@ class JCParseState final {
   Token token_;
   std::string tokenBuffer_;  // unescaped string bytes
   std::vector<platform::Value> arrayStack_;
-  std::vector<JCKeyedObject> entryStack_;
+  // Entry count of the last object closed at each nesting depth: the
+  // room the next object at that depth reserves, as the records of a
+  // reply tend to share one shape.
+  std::vector<std::uint32_t> entryCountHints_;
   JCValueCache cache_;
   platform::ErrorRef error_;
   bool mutableCollections_ = false;

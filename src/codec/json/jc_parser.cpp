@@ -1,4 +1,5 @@
 // The strict decoder's scanner and recursive builder.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -210,15 +211,16 @@ const std::uint8_t* firstDoubtfulByteByStep(const std::uint8_t* p, const std::ui
 }
 
 #if defined(__SSE2__)
-// Checks the sixteen bytes at p, which start on a sequence boundary, for
-// the text the codec takes as it stands: ASCII and well-formed two- and
-// three-byte sequences that are no noncharacter. Answers how many bytes
-// from p end on a sequence boundary and are known good (a sequence cut by
-// the end of the window is left for the next one), or 0 when the window
-// needs the byte-by-byte check.
-inline unsigned plainUTF8Prefix(const std::uint8_t* p) {
+// Checks the first n (at most 16) of the sixteen readable bytes at p,
+// which start on a sequence boundary, for the text the codec takes as it
+// stands: ASCII and well-formed two- and three-byte sequences that are no
+// noncharacter. Answers how many bytes from p end on a sequence boundary
+// and are known good (a full window leaves a sequence it cuts for the next
+// one), or 0 when the bytes need the byte-by-byte check.
+inline unsigned plainUTF8Prefix(const std::uint8_t* p, unsigned n) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  const unsigned lanes = (1u << n) - 1;  // the bytes that count
+  auto mask = [&](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & lanes; };
   auto topBits = [&](std::uint8_t keep, std::uint8_t value) {
     return mask(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(keep))),
                                _mm_set1_epi8(static_cast<char>(value))));
@@ -231,15 +233,17 @@ inline unsigned plainUTF8Prefix(const std::uint8_t* p) {
   // overlong two-byte leads C0 and C1.
   if (topBits(0xF0, 0xF0) | topBits(0xFE, 0xC0)) return 0;
   // Each lead owns the continuation bytes after it and nothing else does;
-  // those that fall past the window belong to the next one.
+  // those that fall past a full window belong to the next one, while past
+  // a shorter one they would run into the byte that ends the text.
   const unsigned wanted = ((lead2 | lead3) << 1) | (lead3 << 2);
-  if ((wanted & 0xFFFF) != continuation) return 0;
+  if ((wanted & (n == 16 ? 0xFFFFu : 0x3FFFFu)) != continuation) return 0;
   // E0 needs a second byte from A0 (no overlong form), ED one up to 9F (no
   // surrogate); EF followed by B7 or BF may be a noncharacter.
   const unsigned low = topBits(0xE0, 0x80);   // 80..9F
   const unsigned high = topBits(0xE0, 0xA0);  // A0..BF
   if (((equal(0xE0) << 1) & low) | ((equal(0xED) << 1) & high) | ((equal(0xEF) << 1) & (equal(0xB7) | equal(0xBF))))
     return 0;
+  if (n < 16) return n;
   // A cut sequence stays whole for the next window.
   if (lead3 & 0x4000) return 14;
   if ((lead3 | lead2) & 0x8000) return 15;
@@ -253,13 +257,16 @@ const std::uint8_t* firstDoubtfulByte(const std::uint8_t* p, const std::uint8_t*
 #if defined(__SSE2__)
   // Whole windows first; a window in doubt is walked sequence by sequence,
   // which also ends on a boundary.
-  while (stop - p >= 16) {
-    if (const unsigned good = plainUTF8Prefix(p)) {
+  // The tail shorter than a window is checked in place when sixteen bytes
+  // can still be read there.
+  while (p < stop && end - p >= 16) {
+    const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(stop - p, 16));
+    if (const unsigned good = plainUTF8Prefix(p, n)) {
       p += good;
       continue;
     }
-    const std::uint8_t* next = firstDoubtfulByteByStep(p, p + 16, end);
-    if (next < p + 16 && next < stop) return next;
+    const std::uint8_t* next = firstDoubtfulByteByStep(p, p + n, end);
+    if (next < p + n) return next;
     p = next;
   }
 #endif
@@ -331,7 +338,6 @@ Value JCParseState::parse(const std::uint8_t* bytes, std::size_t length, bool mu
 
   // Nothing of the input outlives the parse; the stacks keep their room.
   arrayStack_.clear();
-  entryStack_.clear();
   error_.reset();
   input_ = nullptr;
   length_ = 0;
@@ -891,81 +897,75 @@ Value JCParseState::parseDictionary(std::size_t depth) {
     recordError("Maximum nesting depth of 512 exceeded.");
     return Value();
   }
-  const std::size_t start = entryStack_.size();
+  // The entries are collected straight into the storage the dictionary
+  // takes over, sized like the last object at this depth.
+  if (entryCountHints_.size() <= depth) entryCountHints_.resize(depth + 1, 0);
+  std::vector<JCKeyedObject> entries;
+  entries.reserve(entryCountHints_[depth]);
   unsigned expect = kExpectValue | kExpectClose;  // the value slot stands for a key here
-  auto fail = [&] {
-    entryStack_.resize(start);
-    return Value();
-  };
   while (position_.atIndex < length_) {
-    if (!nextToken()) return fail();
+    if (!nextToken()) return Value();
     if (token_.type == JCTokenType::ObjectEnd) {
       if (!(expect & kExpectClose)) {
         recordError("Unexpected '}'.");
-        return fail();
+        return Value();
       }
-      instance_.check(entryStack_.size() >= start, "objectStack->index >= startingObjectIndex");
-      auto dictionary =
-          JCDictionary::create(std::span<JCKeyedObject>(entryStack_.data() + start, entryStack_.size() - start),
-                               mutableCollections_, instance_);
-      entryStack_.resize(start);
+      entryCountHints_[depth] = static_cast<std::uint32_t>(entries.size());
+      // A hint far above the count would leave the room unused for good.
+      if (entries.capacity() > 2 * entries.size() + 4) entries.shrink_to_fit();
+      auto dictionary = JCDictionary::create(std::move(entries), mutableCollections_, instance_);
       return Value(std::static_pointer_cast<platform::Dictionary>(std::move(dictionary)));
     }
     if (token_.type == JCTokenType::Comma) {
       if (!(expect & kExpectComma)) {
         recordError("Unexpected ','.");
-        return fail();
+        return Value();
       }
       expect = kExpectValue;
       continue;
     }
     if (token_.type != JCTokenType::String) {
       recordExpectation(expect, "a \"STRING\"", "a '}'");
-      return fail();
+      return Value();
     }
     if (!(expect & kExpectValue)) {
       recordError("Unexpected string.");
-      return fail();
+      return Value();
     }
     // The entry is filled in place: its key now, its object once built.
-    const std::size_t entryIndex = entryStack_.size();
-    entryStack_.emplace_back();
-    {
-      JCKeyedObject& entry = entryStack_.back();
-      if (const Value* cached = cache_.cachedObject(token_.value)) {
-        entry.key = *cached->asString();
-      } else {
-        entry.key.assign(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
-      }
-      const int item = token_.value.cacheItem;
-      if (item >= 0 && cache_.keyHash(item) != 0) {
-        entry.keyHash = cache_.keyHash(item);
-      } else {
-        entry.keyHash = jcKeyHash(entry.key);
-        if (item >= 0) cache_.setKeyHash(item, entry.keyHash);
-      }
+    JCKeyedObject& entry = entries.emplace_back();
+    if (const Value* cached = cache_.cachedObject(token_.value)) {
+      entry.key = *cached->asString();
+    } else {
+      entry.key.assign(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
+    }
+    const int item = token_.value.cacheItem;
+    if (item >= 0 && cache_.keyHash(item) != 0) {
+      entry.keyHash = cache_.keyHash(item);
+    } else {
+      entry.keyHash = jcKeyHash(entry.key);
+      if (item >= 0) cache_.setKeyHash(item, entry.keyHash);
     }
 
-    if (!nextToken()) return fail();
+    if (!nextToken()) return Value();
     if (token_.type != JCTokenType::Separator) {
       recordError("Expected ':'.");
-      return fail();
+      return Value();
     }
-    if (!nextToken()) return fail();
+    if (!nextToken()) return Value();
     if (!beginsValue(token_.type)) {
       recordExpectation(expect, "a value", "a '}'");
-      return fail();
+      return Value();
     }
     Value object = buildValue(depth);
     if (object.isAbsent()) {
       recordError("Internal error: Object == NULL.");
-      return fail();
+      return Value();
     }
-    // Nested containers may have grown the stack: find the entry again.
-    entryStack_[entryIndex].object = std::move(object);
+    entry.object = std::move(object);
     expect = kExpectComma | kExpectClose;
   }
-  return fail();
+  return Value();
 }
 
 }  // namespace talvenor
