@@ -711,11 +711,16 @@ bool JCParseState::scanNumber() {
   };
   if (input_[at] == '-') ++at;
   if (at >= length_ || !isDigit(input_[at])) return fail(at);
+  // The integer part's value, exact while it has at most 18 digits; longer
+  // ones go through the checked conversion below.
+  std::uint64_t magnitude = 0;
+  const std::size_t integerStart = at;
   if (input_[at] == '0') {
     ++at;
   } else {
-    while (at < length_ && isDigit(input_[at])) ++at;
+    for (; at < length_ && isDigit(input_[at]); ++at) magnitude = magnitude * 10 + (input_[at] - '0');
   }
+  const bool exactInteger = at - integerStart <= 18;
   if (at < length_ && input_[at] == '.') {
     ++at;
     isDouble = true;
@@ -762,6 +767,15 @@ bool JCParseState::scanNumber() {
     value.type = JCValueType::Double;
     value.number.doubleValue = d;
     hash += static_cast<std::uint32_t>(JCValueType::Double);
+  } else if (exactInteger && text[0] == '-') {
+    const auto n = -static_cast<long long>(magnitude);
+    value.type = JCValueType::LongLong;
+    value.number.signedValue = n;
+    hash += static_cast<std::uint32_t>(JCValueType::LongLong) + static_cast<std::uint32_t>(n);
+  } else if (exactInteger) {
+    value.type = JCValueType::UnsignedLongLong;
+    value.number.unsignedValue = magnitude;
+    hash += static_cast<std::uint32_t>(JCValueType::UnsignedLongLong) + static_cast<std::uint32_t>(magnitude);
   } else if (text[0] == '-') {
     long long n = 0;
     const auto result = std::from_chars(text, text + textLength, n);
@@ -932,19 +946,21 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordError("Unexpected string.");
       return Value();
     }
-    // The entry is filled in place: its key now, its object once built.
-    JCKeyedObject& entry = entries.emplace_back();
+    // The key is kept aside until its object is built; the entry is then
+    // made in one step.
+    std::string key;
     if (const Value* cached = cache_.cachedObject(token_.value)) {
-      entry.key = *cached->asString();
+      key = *cached->asString();
     } else {
-      entry.key.assign(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
+      key.assign(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
     }
+    std::uint32_t keyHash;
     const int item = token_.value.cacheItem;
     if (item >= 0 && cache_.keyHash(item) != 0) {
-      entry.keyHash = cache_.keyHash(item);
+      keyHash = cache_.keyHash(item);
     } else {
-      entry.keyHash = jcKeyHash(entry.key);
-      if (item >= 0) cache_.setKeyHash(item, entry.keyHash);
+      keyHash = jcKeyHash(key);
+      if (item >= 0) cache_.setKeyHash(item, keyHash);
     }
 
     if (!nextToken()) return Value();
@@ -957,12 +973,11 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordExpectation(expect, "a value", "a '}'");
       return Value();
     }
-    Value object = buildValue(depth);
-    if (object.isAbsent()) {
+    const JCKeyedObject& entry = entries.emplace_back(std::move(key), keyHash, buildValue(depth));
+    if (entry.object.isAbsent()) {
       recordError("Internal error: Object == NULL.");
       return Value();
     }
-    entry.object = std::move(object);
     expect = kExpectComma | kExpectClose;
   }
   return Value();
