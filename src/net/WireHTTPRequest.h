@@ -387,6 +387,12 @@ class WireHTTPRequest : public platform::Operation {
   }
 
   // ---- Construction (body, headers, read stream) ----
+  // Adds the shared store's cookies for the URL to requestCookies (with
+  // cookie persistence) and sends the list in the "Cookie" header.
+  void applyCookieHeader();
+  // Takes the response's "Set-Cookie" cookies into responseCookies and,
+  // with cookie persistence, into the shared store and the session list.
+  void applyResponseCookies(const platform::DictionaryRef& headers);
   virtual void buildRequestHeaders();
   // The read stream for the built message, with its body stream.
   platform::HTTPReadStreamRef createReadStream();

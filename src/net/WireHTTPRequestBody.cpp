@@ -84,6 +84,7 @@ void WireHTTPRequest::buildRequestHeaders() {
     return;
   }
 
+  applyCookieHeader();
   auto headers = requestHeaders();
   if (!headers || !headers->containsKey("User-Agent")) {
     if (auto userAgent = defaultUserAgentString()) addRequestHeader("User-Agent", *userAgent);
