@@ -211,79 +211,80 @@ const std::uint8_t* firstDoubtfulByteByStep(const std::uint8_t* p, const std::ui
 }
 
 #if defined(__SSE2__)
-// Checks the first n (at most 16) of the sixteen readable bytes at p,
-// which start on a sequence boundary, for the text the codec takes as it
+// Validates text sixteen bytes at a time for what the codec takes as it
 // stands: ASCII and well-formed two- and three-byte sequences that are no
-// noncharacter. Answers how many bytes from p end on a sequence boundary
-// and are known good (a full window leaves a sequence it cuts for the next
-// one), or 0 when the bytes need the byte-by-byte check.
-inline unsigned plainUTF8Prefix(const std::uint8_t* p, unsigned n) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned lanes = (1u << n) - 1;  // the bytes that count
-  auto mask = [&](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & lanes; };
-  auto topBits = [&](std::uint8_t keep, std::uint8_t value) {
-    return mask(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(keep))),
-                               _mm_set1_epi8(static_cast<char>(value))));
-  };
-  auto equal = [&](std::uint8_t value) { return mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(value)))); };
-  const unsigned continuation = topBits(0xC0, 0x80);
-  const unsigned lead2 = topBits(0xE0, 0xC0);
-  const unsigned lead3 = topBits(0xF0, 0xE0);
-  // Four-byte leads and bytes that never lead go the long way, as do the
-  // overlong two-byte leads C0 and C1.
-  if (topBits(0xF0, 0xF0) | topBits(0xFE, 0xC0)) return 0;
-  // Each lead owns the continuation bytes after it and nothing else does;
-  // those that fall past a full window belong to the next one, while past
-  // a shorter one they would run into the byte that ends the text.
-  const unsigned wanted = ((lead2 | lead3) << 1) | (lead3 << 2);
-  if ((wanted & (n == 16 ? 0xFFFFu : 0x3FFFFu)) != continuation) return 0;
-  // E0 needs a second byte from A0 (no overlong form), ED one up to 9F (no
-  // surrogate); EF followed by B7 or BF may be a noncharacter.
-  const unsigned low = topBits(0xE0, 0x80);   // 80..9F
-  const unsigned high = topBits(0xE0, 0xA0);  // A0..BF
-  if (((equal(0xE0) << 1) & low) | ((equal(0xED) << 1) & high) | ((equal(0xEF) << 1) & (equal(0xB7) | equal(0xBF))))
-    return 0;
-  if (n < 16) return n;
-  // A cut sequence stays whole for the next window.
-  if (lead3 & 0x4000) return 14;
-  if ((lead3 | lead2) & 0x8000) return 15;
-  return 16;
-}
+// noncharacter. The windows follow each other at a fixed stride, so that a
+// sequence cut by a window's end carries what its next bytes must be into
+// the next window; anything else (four-byte sequences, noncharacter
+// candidates, ill-formed bytes) is left to the byte-by-byte check.
+class PlainUTF8Windows final {
+ public:
+  // Checks the first n (1..16) of the sixteen readable bytes at p. False
+  // when the bytes need the byte-by-byte check, from boundary().
+  bool accept(const std::uint8_t* p, unsigned n) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned lanes = (1u << n) - 1;  // the bytes that count
+    auto mask = [&](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & lanes; };
+    auto topBits = [&](std::uint8_t keep, std::uint8_t value) {
+      return mask(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(keep))),
+                                 _mm_set1_epi8(static_cast<char>(value))));
+    };
+    auto equal = [&](std::uint8_t value) { return mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(value)))); };
+    const unsigned continuation = topBits(0xC0, 0x80);
+    const unsigned lead2 = topBits(0xE0, 0xC0);
+    const unsigned lead3 = topBits(0xF0, 0xE0);
+    // Four-byte leads and bytes that never lead go the long way, as do the
+    // overlong two-byte leads C0 and C1.
+    if (topBits(0xF0, 0xF0) | topBits(0xFE, 0xC0)) return false;
+    // Each lead owns the continuation bytes after it and nothing else does.
+    // Past a full window they carry over; past a shorter one they would run
+    // into the byte that ends the text.
+    const unsigned wanted = ((lead2 | lead3) << 1) | (lead3 << 2) | wanted_;
+    if ((wanted & (n == 16 ? 0xFFFFu : 0x3FFFFu)) != continuation) return false;
+    // E0 needs a second byte from A0 (no overlong form), ED one up to 9F (no
+    // surrogate); EF followed by B7 or BF may be a noncharacter.
+    const unsigned afterE0 = (equal(0xE0) << 1) | afterE0_;
+    const unsigned afterED = (equal(0xED) << 1) | afterED_;
+    const unsigned afterEF = (equal(0xEF) << 1) | afterEF_;
+    if ((afterE0 & topBits(0xE0, 0x80)) | (afterED & topBits(0xE0, 0xA0)) |
+        (afterEF & (equal(0xB7) | equal(0xBF))))
+      return false;
+    wanted_ = wanted >> 16;
+    afterE0_ = afterE0 >> 16;
+    afterED_ = afterED >> 16;
+    afterEF_ = afterEF >> 16;
+    // Bytes of a sequence the window cuts: a lead in its last byte, or a
+    // three-byte lead in the one before.
+    carried_ = (lead3 | lead2) & 0x8000 ? 1 : (lead3 & 0x4000 ? 2 : 0);
+    return true;
+  }
+
+  // Bytes before a window start that belong to a sequence it continues.
+  unsigned carried() const { return carried_; }
+
+ private:
+  unsigned wanted_ = 0;  // continuation bytes owed to the next window
+  unsigned afterE0_ = 0, afterED_ = 0, afterEF_ = 0;
+  unsigned carried_ = 0;
+};
 #endif
 
 // The first byte in [p, stop) where the UTF-8 is not plainly legal (or
 // stop).
 const std::uint8_t* firstDoubtfulByte(const std::uint8_t* p, const std::uint8_t* stop, const std::uint8_t* end) {
 #if defined(__SSE2__)
-  // Whole windows first; a window in doubt is walked sequence by sequence,
-  // which also ends on a boundary.
-  // The tail shorter than a window is checked in place when sixteen bytes
-  // can still be read there.
+  // Windows while sixteen bytes can be read, the last one cut at stop; a
+  // window in doubt hands the rest to the byte-by-byte check from the
+  // start of the sequence it began in.
+  PlainUTF8Windows windows;
   while (p < stop && end - p >= 16) {
     const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(stop - p, 16));
-    if (const unsigned good = plainUTF8Prefix(p, n)) {
-      p += good;
-      continue;
-    }
-    const std::uint8_t* next = firstDoubtfulByteByStep(p, p + n, end);
-    if (next < p + n) return next;
-    p = next;
-  }
-#endif
-  while (p < stop) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t n = jc_utf8::quickLegalLength(p, end);
-    if (n == 0) {
-      const jc_utf8::Sequence seq = jc_utf8::convertSingleCodePoint(p, end);
-      if (seq.result != jc_utf8::SequenceResult::Legal) return p;
-      n = static_cast<std::size_t>(seq.next - p);
-    }
+    if (!windows.accept(p, n)) return firstDoubtfulByteByStep(p - windows.carried(), stop, end);
     p += n;
   }
-  return p;
+  p -= windows.carried();
+#endif
+  return firstDoubtfulByteByStep(p, stop, end);
 }
 
 }  // namespace
