@@ -233,26 +233,37 @@ class PlainUTF8Windows final {
     const unsigned continuation = topBits(0xC0, 0x80);
     const unsigned lead2 = topBits(0xE0, 0xC0);
     const unsigned lead3 = topBits(0xF0, 0xE0);
-    // Four-byte leads and bytes that never lead go the long way, as do the
-    // overlong two-byte leads C0 and C1.
-    if (topBits(0xF0, 0xF0) | topBits(0xFE, 0xC0)) return false;
     // Each lead owns the continuation bytes after it and nothing else does.
     // Past a full window they carry over; past a shorter one they would run
     // into the byte that ends the text.
     const unsigned wanted = ((lead2 | lead3) << 1) | (lead3 << 2) | wanted_;
     if ((wanted & (n == 16 ? 0xFFFFu : 0x3FFFFu)) != continuation) return false;
-    // E0 needs a second byte from A0 (no overlong form), ED one up to 9F (no
-    // surrogate); EF followed by B7 or BF may be a noncharacter.
-    const unsigned afterE0 = (equal(0xE0) << 1) | afterE0_;
-    const unsigned afterED = (equal(0xED) << 1) | afterED_;
-    const unsigned afterEF = (equal(0xEF) << 1) | afterEF_;
-    if ((afterE0 & topBits(0xE0, 0x80)) | (afterED & topBits(0xE0, 0xA0)) |
-        (afterEF & (equal(0xB7) | equal(0xBF))))
-      return false;
+    // The leads that need a closer look are rare in text: four-byte leads
+    // and bytes that never lead (F0..FF), the overlong two-byte leads C0
+    // and C1, and E0, ED and EF, whose second byte is restricted.
+    const __m128i fourByteLead = _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(static_cast<char>(0xF0))), x);
+    const __m128i overlongLead = _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xFE))),
+                                                _mm_set1_epi8(static_cast<char>(0xC0)));
+    const __m128i restrictedLead = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xE0))),
+                     _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xED)))),
+        _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xEF))));
+    const unsigned rare = mask(_mm_or_si128(_mm_or_si128(fourByteLead, overlongLead), restrictedLead));
+    if (rare | afterE0_ | afterED_ | afterEF_) {
+      if (mask(_mm_or_si128(fourByteLead, overlongLead))) return false;
+      // E0 needs a second byte from A0 (no overlong form), ED one up to 9F
+      // (no surrogate); EF followed by B7 or BF may be a noncharacter.
+      const unsigned afterE0 = (equal(0xE0) << 1) | afterE0_;
+      const unsigned afterED = (equal(0xED) << 1) | afterED_;
+      const unsigned afterEF = (equal(0xEF) << 1) | afterEF_;
+      if ((afterE0 & topBits(0xE0, 0x80)) | (afterED & topBits(0xE0, 0xA0)) |
+          (afterEF & (equal(0xB7) | equal(0xBF))))
+        return false;
+      afterE0_ = afterE0 >> 16;
+      afterED_ = afterED >> 16;
+      afterEF_ = afterEF >> 16;
+    }
     wanted_ = wanted >> 16;
-    afterE0_ = afterE0 >> 16;
-    afterED_ = afterED >> 16;
-    afterEF_ = afterEF >> 16;
     // Bytes of a sequence the window cuts: a lead in its last byte, or a
     // three-byte lead in the one before.
     carried_ = (lead3 | lead2) & 0x8000 ? 1 : (lead3 & 0x4000 ? 2 : 0);
