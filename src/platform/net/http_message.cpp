@@ -88,7 +88,12 @@ void HTTPMessage::appendResponseHeaderLine(const std::string& line) {
     return;
   }
   if ((line[0] == ' ' || line[0] == '\t') && !headers_.empty()) {
-    headers_.back().second += " " + line.substr(line.find_first_not_of(" \t"));
+    // A folded line continues the last header; one of only blanks adds nothing.
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return;
+    std::string& value = headers_.back().second;
+    value.push_back(' ');
+    value.append(line, start);
     return;
   }
   auto colon = line.find(':');
