@@ -39,7 +39,9 @@ std::optional<std::string> RDJsonWriter::stringWithObject(const Value& value) {
 }
 
 std::string RDJsonWriter::indent() const {
-  return "\n" + std::string(static_cast<std::size_t>(depth_) * 2, ' ');
+  std::string text = "\n";
+  text.append(static_cast<std::size_t>(depth_) * 2, ' ');
+  return text;
 }
 
 bool RDJsonWriter::appendValue(const Value& value, std::string& out) {
