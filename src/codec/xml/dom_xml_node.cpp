@@ -300,7 +300,9 @@ std::string DomXMLNode::description() const {
   const int type = xmlNode_ ? static_cast<int>(xmlNode_->type) : -1;
   std::string text = format("%@ %p: {type:%d name:%@ xml:", className(),
                             static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)), type, name());
-  text += "\"" + XMLString().value_or("(null)") + "\"}";
+  text.push_back('"');
+  text += XMLString().value_or("(null)");
+  text += "\"}";
   return text;
 }
 
