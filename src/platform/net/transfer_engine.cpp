@@ -16,6 +16,7 @@
 
 #include "platform/net/network_errors.h"
 #include "platform/net/url_parts.h"
+#include "platform/security/crypto_library.h"
 
 namespace talvenor::platform {
 
@@ -183,6 +184,7 @@ class Engine final {
     // then never belongs to a thread that goes away.
     std::promise<void> ready;
     thread_ = std::thread([this, &ready] {
+      keepCryptoLibraryUntilExit();  // before libcurl sets OpenSSL up with clean-up at exit
       curl_global_init(CURL_GLOBAL_DEFAULT);
       multi_ = curl_multi_init();
       ready.set_value();

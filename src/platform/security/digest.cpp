@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/security/crypto_library.h"
 #include "platform/security/openssl_support.h"
 
 namespace talvenor::platform {
@@ -19,6 +20,7 @@ std::size_t digestLength(DigestAlgorithm algorithm) {
 }
 
 Data digest(DigestAlgorithm algorithm, ByteView bytes) {
+  keepCryptoLibraryUntilExit();  // callers hash on worker threads
   Data out(EVP_MAX_MD_SIZE);
   size_t length = 0;
   // An empty view may carry a null pointer; libcrypto wants a valid one.

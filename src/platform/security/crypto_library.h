@@ -1,0 +1,17 @@
+// The process's one-time set-up of libcrypto.
+//
+// libcrypto normally frees its tables from an exit handler. Worker threads
+// and the network I/O thread are detached and may still be hashing or talking
+// TLS while exit handlers run, which then crashes them; so libcrypto is set up
+// without that clean-up and its memory is left for the system to reclaim.
+// Only the first set-up in a process decides, so code that reaches libcrypto
+// from a background thread (directly or through libcurl) calls this first.
+//
+// Thread safety: may be called from any thread, any number of times.
+#pragma once
+
+namespace talvenor::platform {
+
+void keepCryptoLibraryUntilExit();
+
+}  // namespace talvenor::platform
