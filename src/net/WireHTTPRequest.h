@@ -46,6 +46,8 @@
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 #include "platform/net/http_authentication.h"
+#include "platform/net/http_cookie.h"
+#include "platform/net/url_credential.h"
 #include "platform/net/http_message.h"
 #include "platform/net/http_read_stream.h"
 
@@ -56,6 +58,7 @@ class WireCacheDelegate;  // the download cache's interface
 class WireDataDecompressor;
 class WireInputStream;
 struct WireConnectionRecord;
+struct WireSessionCredentials;
 
 // The run-loop mode a synchronous request runs its thread's loop in.
 inline constexpr const char* WireHTTPRequestRunLoopMode = "WireHTTPRequestRunLoopMode";
@@ -282,6 +285,57 @@ class WireHTTPRequest : public platform::Operation {
   bool shouldPresentProxyAuthenticationDialog() const { return shouldPresentProxyAuthenticationDialog_; }
   void setShouldPresentProxyAuthenticationDialog(bool on) { shouldPresentProxyAuthenticationDialog_ = on; }
 
+  // ---- Challenges (WireHTTPRequestAuthentication.cpp) ----
+  // The scheme ("Basic", "Digest", "NTLM") and realm of the last server
+  // (proxy) challenge; empty until one came.
+  std::string authenticationScheme() const { return authenticationScheme_.load(); }
+  void setAuthenticationScheme(std::string scheme) { authenticationScheme_.store(std::move(scheme)); }
+  std::string authenticationRealm() const { return authenticationRealm_.load(); }
+  std::string proxyAuthenticationScheme() const { return proxyAuthenticationScheme_.load(); }
+  std::string proxyAuthenticationRealm() const { return proxyAuthenticationRealm_.load(); }
+  int authenticationRetryCount() const { return authenticationRetryCount_; }
+  int proxyAuthenticationRetryCount() const { return proxyAuthenticationRetryCount_; }
+  // The credential maps last applied (nullptr when none).
+  platform::DictionaryRef requestCredentials() const { return requestCredentials_.load(); }
+  platform::DictionaryRef proxyCredentials() const { return proxyCredentials_.load(); }
+  // After the delegate or the dialog has set the user name and password:
+  // the network thread applies them and opens the connection again.
+  void retryUsingSuppliedCredentials();
+  // The network thread fails the request with code 3.
+  void cancelAuthentication();
+
+  // Class-wide session stores, guarded by the session-credential lock. An
+  // entry is identified by its credential map (the very same object).
+  static std::vector<std::shared_ptr<WireSessionCredentials>> sessionCredentialsStore();
+  static std::vector<std::shared_ptr<WireSessionCredentials>> sessionProxyCredentialsStore();
+  static void storeAuthenticationCredentialsInSessionStore(std::shared_ptr<WireSessionCredentials> entry);
+  static void storeProxyAuthenticationCredentialsInSessionStore(std::shared_ptr<WireSessionCredentials> entry);
+  static void removeAuthenticationCredentialsFromSessionStore(const platform::DictionaryRef& credentials);
+  static void removeProxyAuthenticationCredentialsFromSessionStore(const platform::DictionaryRef& credentials);
+  // Forgets the server credentials and the session cookies of this run
+  // (the proxy credentials stay).
+  static void clearSession();
+  static std::vector<platform::HTTPCookieRef> sessionCookies();
+  static void setSessionCookies(std::vector<platform::HTTPCookieRef> cookies);
+  static void addSessionCookie(const platform::HTTPCookieRef& cookie);
+
+  // The persistent credential store (default credential per protection
+  // space). Nothing is written to disk in the clear.
+  static void saveCredentials(const std::shared_ptr<const platform::URLCredential>& credential,
+                              const std::string& host, int port, const std::string& protocol,
+                              const std::string& realm);
+  static void saveCredentialsForProxy(const std::shared_ptr<const platform::URLCredential>& credential,
+                                      const std::string& host, int port, const std::string& realm);
+  static std::shared_ptr<const platform::URLCredential> savedCredentials(const std::string& host, int port,
+                                                                          const std::string& protocol,
+                                                                          const std::string& realm);
+  static std::shared_ptr<const platform::URLCredential> savedCredentialsForProxy(const std::string& host, int port,
+                                                                                  const std::string& protocol,
+                                                                                  const std::string& realm);
+  static void removeCredentials(const std::string& host, int port, const std::string& protocol,
+                                const std::string& realm);
+  static void removeCredentialsForProxy(const std::string& host, int port, const std::string& realm);
+
   // ---- Proxy and TLS ----
   std::string proxyHost() const { return proxyHost_.load(); }
   void setProxyHost(std::string host) { proxyHost_.store(std::move(host)); }
@@ -425,6 +479,33 @@ class WireHTTPRequest : public platform::Operation {
   // Answers a 401 or 407 that ended the stream. Without credentials to
   // present and nobody to ask, the request fails with code 3.
   virtual void attemptToApplyCredentialsAndResume();
+  void attemptToApplyProxyCredentialsAndResume();
+  // Both challenge answers: the server's (proxy == false) or the proxy's.
+  void answerChallenge(bool proxy);
+  bool applySessionCredentials(bool proxy);
+  // Pre-emptive Authorization / Proxy-Authorization from the session.
+  void applyAuthorizationHeader();
+  void addBasicAuthenticationHeader(const std::string& username, const std::string& password);
+  std::shared_ptr<WireSessionCredentials> findSessionAuthenticationCredentials();
+  std::shared_ptr<WireSessionCredentials> findSessionProxyAuthenticationCredentials();
+  platform::DictionaryRef findCredentials();
+  platform::DictionaryRef findProxyCredentials();
+  bool applyCredentials(const platform::DictionaryRef& credentials);
+  bool applyProxyCredentials(const platform::DictionaryRef& credentials);
+  bool willAskDelegateForCredentials();
+  bool willAskDelegateForProxyCredentials();
+  bool showAuthenticationDialog();
+  bool showProxyAuthenticationDialog();
+  void failAuthentication();
+  void saveCredentialsToKeychain(const platform::DictionaryRef& credentials);
+  void saveProxyCredentialsToKeychain(const platform::DictionaryRef& credentials);
+  // Finds the proxy for the request (WireProxyResolution.cpp); true when
+  // the connection may be opened now, false when a configuration file is
+  // being fetched or the request failed.
+  bool configureProxies();
+  void fetchPACFile();
+  void runPACScript(const std::string& script);
+  void finishedDownloadingPACFile(WireHTTPRequest& fileRequest);
   void updatePartialDownloadSize();
 
   // ---- Reports (main thread) ----
@@ -571,6 +652,11 @@ class WireHTTPRequest : public platform::Operation {
   std::atomic<bool> useSessionPersistence_{true};
   std::atomic<bool> shouldPresentAuthenticationDialog_{false};
   std::atomic<bool> shouldPresentProxyAuthenticationDialog_{true};
+  WireAtomic<std::string> authenticationScheme_, authenticationRealm_;
+  WireAtomic<std::string> proxyAuthenticationScheme_, proxyAuthenticationRealm_;
+  std::atomic<int> authenticationRetryCount_{0};
+  std::atomic<int> proxyAuthenticationRetryCount_{0};
+  WireAtomic<platform::DictionaryRef> requestCredentials_, proxyCredentials_;
 
   // Proxy and TLS
   WireAtomic<std::string> proxyHost_;
@@ -578,6 +664,7 @@ class WireHTTPRequest : public platform::Operation {
   WireAtomic<std::string> proxyType_;
   WireAtomic<std::string> PACurl_;
   bool isPACFileRequest_ = false;
+  std::shared_ptr<WireHTTPRequest> PACFileRequest_;
   std::atomic<bool> validatesSecureCertificate_{true};
 
   // Cache

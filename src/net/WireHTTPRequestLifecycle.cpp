@@ -136,15 +136,16 @@ void WireHTTPRequest::main() {
     buildRequestHeaders();
     if (complete_) return;  // reading the partial download failed
 
-    // A download cache (none unless one was given) would be consulted here;
-    // pre-emptive credentials and proxies are applied by the authentication
-    // support.
+    // A download cache (none unless one was given) would be consulted here.
+    applyAuthorizationHeader();
     if (auto headers = requestHeaders()) {
       headers->forEach([this](const std::string& name, const platform::Value& value) {
         request_->setHeaderFieldValue(name, value.stringValue());
       });
     }
-    startRequest();
+    // Without a proxy decided yet, a configuration file may be fetched
+    // first; its end opens the connection.
+    if (configureProxies()) startRequest();
   } catch (const platform::Exception& exception) {
     failWithError(wireExceptionError(exception.name(), exception.reason()));
   } catch (const std::exception& exception) {

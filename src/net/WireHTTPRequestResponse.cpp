@@ -206,13 +206,6 @@ bool WireHTTPRequest::retryUsingNewConnection() {
   return true;
 }
 
-void WireHTTPRequest::attemptToApplyCredentialsAndResume() {
-  std::lock_guard lock(cancelledLock());
-  if (complete_ && error()) return;
-  cancelLoad();
-  failWithError(WireAuthenticationError());
-}
-
 void WireHTTPRequest::updatePartialDownloadSize() {
   const std::string temporary = temporaryFileDownloadPath();
   if (!allowResumeForFileDownloads() || downloadDestinationPath().empty() || temporary.empty()) return;

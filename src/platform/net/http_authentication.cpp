@@ -189,6 +189,9 @@ std::string HTTPAuthentication::digestHeader(const HTTPMessage& request, const s
 
   auto parts = URLParts::parse(request.requestURL());
   std::string uri = parts ? parts->requestTarget() : "/";
+  // A plain-HTTP request through a proxy names its absolute URL on the
+  // request line, and the digest covers the request line's target.
+  if (proxy_ && parts && parts->scheme == "http") uri = request.requestURL();
   std::string realmText = realm();
   std::string nonce = parameters_["nonce"];
   std::string cnonce = hexString(randomBytes(8), HexCase::Lower);

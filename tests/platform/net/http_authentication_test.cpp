@@ -28,13 +28,17 @@ DictionaryRef credentials(const std::string& user, const std::string& password) 
   return dictionary;
 }
 
-// Sends the message once and answers its response message.
-HTTPMessageRef exchange(const HTTPMessageRef& message) {
+// Sends the message once, directly or through the HTTP proxy on this port
+// (0: none), and answers its response message.
+HTTPMessageRef exchangeThrough(const HTTPMessageRef& message, int proxyPort) {
   StreamReader reader(HTTPReadStream::createForHTTPRequest(message));
+  if (proxyPort != 0) reader.stream->setProxy(ProxySettings{ProxySettings::Type::HTTP, "127.0.0.1", proxyPort});
   reader.stream->open();
   EXPECT_TRUE(runUntil([&] { return reader.done(); }));
   return reader.stream->responseHeader();
 }
+
+HTTPMessageRef exchange(const HTTPMessageRef& message) { return exchangeThrough(message, 0); }
 
 HTTPMessageRef response(int status, std::vector<std::pair<std::string, std::string>> headers) {
   return HTTPMessage::createResponse(status, "HTTP/1.1 " + std::to_string(status) + " x", kHTTPVersion1_1,
@@ -97,8 +101,11 @@ TEST(HTTPAuthenticationTest, BasicAndDigestWorkEndToEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // As a proxy the server sees the absolute URL on the request line.
+    const bool viaProxy = c.party == AuthParty::Proxy;
+    const std::string origin = viaProxy ? "http://exams.example" : "";
     TestHttpServer server;
-    server.route("GET", "/private", [&](const test::RecordedRequest& request) {
+    server.route("GET", origin + "/private", [&](const test::RecordedRequest& request) {
       bool accepted = c.scheme == "Basic"
                           ? test::carriesBasic(request, "ann", "s3cret: x", c.party)
                           : test::carriesDigest(request, "ann", "s3cret: x", "Staff", "abc123", c.party);
@@ -107,8 +114,10 @@ TEST(HTTPAuthenticationTest, BasicAndDigestWorkEndToEnd) {
                                  : test::digestChallenge("Staff", "abc123", c.algorithm, c.party);
     });
 
-    auto message = HTTPMessage::createRequest("GET", server.url("/private?page=2"));
-    auto challenge = exchange(message);
+    const int proxyPort = viaProxy ? server.port() : 0;
+    auto message = HTTPMessage::createRequest(
+        "GET", viaProxy ? origin + "/private?page=2" : server.url("/private?page=2"));
+    auto challenge = exchangeThrough(message, proxyPort);
     ASSERT_TRUE(challenge);
     EXPECT_EQ(challenge->responseStatusCode(), c.party == AuthParty::Server ? 401 : 407);
 
@@ -118,7 +127,7 @@ TEST(HTTPAuthenticationTest, BasicAndDigestWorkEndToEnd) {
     EXPECT_EQ(authentication->realm(), "Staff");
     ASSERT_TRUE(authentication->applyCredentials(*message, *credentials("ann", "s3cret: x")));
 
-    auto answer = exchange(message);
+    auto answer = exchangeThrough(message, proxyPort);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->responseStatusCode(), 200);
     EXPECT_TRUE(authentication->isValid());
