@@ -32,6 +32,15 @@ std::uint32_t jcKeyHash(std::string_view key);
 // A key and object handed to the dictionary by the decoder, with the key's
 // hash already computed.
 struct JCKeyedObject {
+  JCKeyedObject() = default;
+  // Spelled out so that an entry can be emplaced in place on every
+  // compiler, not only those with parenthesized aggregate initialization.
+  // The parts are taken by reference so that each moves once.
+  JCKeyedObject(std::string&& key, std::uint32_t keyHash, platform::Value&& object)
+      : key(std::move(key)), keyHash(keyHash), object(std::move(object)) {}
+  JCKeyedObject(const std::string& key, std::uint32_t keyHash, const platform::Value& object)
+      : key(key), keyHash(keyHash), object(object) {}
+
   std::string key;
   std::uint32_t keyHash = 0;
   platform::Value object;

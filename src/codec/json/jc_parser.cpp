@@ -138,16 +138,55 @@ inline std::uint64_t stopBytes(std::uint64_t x) {
   return (control | quoteZero | backslashZero) & kHighs;
 }
 
-// The first byte from p on that ends a run of string text, or end, eight
-// bytes at a time.
-const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end) {
+// The first byte from p on that ends a run of string text, or end. Sets
+// *sawHigh when a byte of 0x80 or above lies before it.
+const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, bool* sawHigh) {
+  bool seen = false;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+    if (stops) {
+      const int at = __builtin_ctz(stops);
+      *sawHigh = seen || (highs & ((1u << at) - 1)) != 0;
+      return p + at;
+    }
+    seen = seen || highs != 0;
+    p += 16;
+  }
+#endif
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t high = 0;
   while (end - p >= 8) {
     std::uint64_t x;
     std::memcpy(&x, p, sizeof x);
-    if (const std::uint64_t stops = stopBytes(x)) return p + __builtin_ctzll(stops) / 8;
+    if (const std::uint64_t stops = stopBytes(x)) {
+      const int at = __builtin_ctzll(stops) / 8;
+      // Only the bytes before the stop count towards the high-byte test.
+      const std::uint64_t before = at ? (x & (~0ull >> (64 - 8 * at))) : 0;
+      *sawHigh = seen || ((high | before) & kHighs) != 0;
+      return p + at;
+    }
+    high |= x;
     p += 8;
   }
-  while (p < end && (kStringClass[*p] == kPlain || kStringClass[*p] == kHigh)) ++p;
+  seen = seen || (high & kHighs) != 0;
+  for (; p < end; ++p) {
+    const std::uint8_t cls = kStringClass[*p];
+    if (cls == kHigh) {
+      seen = true;
+    } else if (cls != kPlain) {
+      break;
+    }
+  }
+  *sawHigh = seen;
   return p;
 }
 
@@ -233,9 +272,6 @@ class PlainUTF8Windows final {
 
   // Bytes before a window start that belong to a sequence it continues.
   unsigned carried() const { return carried_; }
-  // Whether the last window cut a sequence, so the next one must be
-  // checked whatever it holds.
-  bool owed() const { return wanted_ != 0; }
 
  private:
   unsigned wanted_ = 0;  // continuation bytes owed to the next window
@@ -244,45 +280,22 @@ class PlainUTF8Windows final {
 };
 #endif
 
-// A run of string text: where it stops (at a quotation mark, backslash,
-// control byte or the end of the input) and where its plainly legal UTF-8
-// ends (at most the stop).
-struct TextRun {
-  const std::uint8_t* stop;
-  const std::uint8_t* plainEnd;
-};
-
-// Scans the text from p in one pass: each sixteen-byte window is searched
-// for the stop and its bytes before the stop are validated. A window in
-// doubt hands validation to the byte-by-byte check from the start of the
-// sequence it began in; the last bytes of the input go the scalar way.
-TextRun scanText(const std::uint8_t* p, const std::uint8_t* end) {
-  const std::uint8_t* validateFrom = p;
+// The first byte in [p, stop) where the UTF-8 is not plainly legal (or
+// stop).
+const std::uint8_t* firstDoubtfulByte(const std::uint8_t* p, const std::uint8_t* stop, const std::uint8_t* end) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  // Windows while sixteen bytes can be read, the last one cut at stop; a
+  // window in doubt hands the rest to the byte-by-byte check from the
+  // start of the sequence it began in.
   PlainUTF8Windows windows;
-  const std::uint8_t* doubtFrom = nullptr;
-  while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
-    const unsigned n = stops ? static_cast<unsigned>(__builtin_ctz(stops)) : 16;
-    if (!doubtFrom && ((highs & ((1u << n) - 1)) || windows.owed()) && !windows.accept(p, n))
-      doubtFrom = p - windows.carried();
-    if (stops) {
-      const std::uint8_t* at = p + n;
-      return {at, doubtFrom ? firstDoubtfulByteByStep(doubtFrom, at, end) : at};
-    }
-    p += 16;
+  while (p < stop && end - p >= 16) {
+    const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(stop - p, 16));
+    if (!windows.accept(p, n)) return firstDoubtfulByteByStep(p - windows.carried(), stop, end);
+    p += n;
   }
-  validateFrom = doubtFrom ? doubtFrom : p - windows.carried();
+  p -= windows.carried();
 #endif
-  const std::uint8_t* at = findStop(p, end);
-  return {at, firstDoubtfulByteByStep(validateFrom, at, end)};
+  return firstDoubtfulByteByStep(p, stop, end);
 }
 
 }  // namespace
@@ -491,9 +504,12 @@ bool JCParseState::scanString() {
   const std::uint8_t* const first = input_ + position_.atIndex + 1;
   // Fast path: no escapes and well-formed UTF-8, so the value is the input
   // bytes themselves.
-  const TextRun run = scanText(first, end);
-  if (run.plainEnd < run.stop) return scanStringSlow(run.plainEnd);
-  const std::uint8_t* const p = run.stop;
+  bool sawHigh = false;
+  const std::uint8_t* p = findStop(first, end, &sawHigh);
+  if (sawHigh) {
+    const std::uint8_t* doubtful = firstDoubtfulByte(first, p, end);
+    if (doubtful < p) return scanStringSlow(doubtful);
+  }
   if (p >= end) {
     recordError(kInvalidString);
     return false;
@@ -524,7 +540,9 @@ bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
   for (;;) {
     // Copy the run of plain, well-formed text up to the next byte that
     // needs a look in one step.
-    const std::uint8_t* runEnd = scanText(p, end).plainEnd;
+    bool sawHigh = false;
+    const std::uint8_t* runEnd = findStop(p, end, &sawHigh);
+    if (sawHigh) runEnd = firstDoubtfulByte(p, runEnd, end);
     tokenBuffer_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(runEnd - p));
     p = runEnd;
     if (p >= end) {
@@ -967,8 +985,7 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordExpectation(expect, "a value", "a '}'");
       return Value();
     }
-    entries.push_back(JCKeyedObject{std::move(key), keyHash, buildValue(depth)});
-    const JCKeyedObject& entry = entries.back();
+    const JCKeyedObject& entry = entries.emplace_back(std::move(key), keyHash, buildValue(depth));
     if (entry.object.isAbsent()) {
       recordError("Internal error: Object == NULL.");
       return Value();
