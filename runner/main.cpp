@@ -1,10 +1,107 @@
-// The application runner. It will start the stand-in for the maker's
-// services, open a sandbox and launch the application headless; until the
-// application shell exists it only says what it is.
+// The application runner, the project's main program. It starts the
+// stand-in for the maker's services on loopback (unless TALVENOR_SERVICE_HOST
+// names the services), opens a sandbox, launches the application headless
+// and plays driver commands against it, printing the screen after each.
+//
+// Usage: talvenor [--script FILE | --interactive] [--sandbox DIR]
+//   (no option)    play a short built-in tour of a first start
+//   --script FILE  play the commands in FILE
+//   --interactive  read commands from standard input ("help" lists them)
+//   --sandbox DIR  keep the application's files in DIR (made if missing)
+//                  instead of a fresh temporary folder
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
 
-int main() {
-  std::puts("talvenor: headless exam-preparation application runner.");
-  std::puts("The application shell is not built yet; nothing to launch.");
-  return 0;
+#include "app/RunnerSession.h"
+#include "net/ServiceHosts.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/ui/application.h"
+#include "standin/standin_server.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: talvenor [--script FILE | --interactive] [--sandbox DIR]\n");
+  return 2;
+}
+
+struct Options {
+  std::string script;
+  std::string sandbox;
+  bool interactive = false;
+};
+
+bool parse(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--interactive") {
+      options->interactive = true;
+    } else if ((option == "--script" || option == "--sandbox") && i + 1 < argc) {
+      (option == "--script" ? options->script : options->sandbox) = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return !(options->interactive && !options->script.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  talvenor::platform::RunLoop::setUpMainThread();
+  Options options;
+  if (!parse(argc, argv, &options)) return usage();
+
+  std::unique_ptr<talvenor::standin::StandinServer> standin;
+  if (!std::getenv(talvenor::ServiceHosts::kServiceHostVariable)) {
+    talvenor::standin::StandinOptions standinOptions;  // an ephemeral loopback port
+    std::string error;
+    standin = talvenor::standin::StandinServer::start(standinOptions, &error);
+    if (!standin) {
+      std::fprintf(stderr, "talvenor: the stand-in for the services did not start: %s\n", error.c_str());
+      return 1;
+    }
+    setenv(talvenor::ServiceHosts::kServiceHostVariable, standin->origin().c_str(), 1);
+    std::printf("services: the stand-in at %s\n", standin->origin().c_str());
+  }
+
+  talvenor::platform::ErrorRef error;
+  auto sandbox = options.sandbox.empty() ? talvenor::platform::Sandbox::makeTemporary(&error)
+                                         : talvenor::platform::Sandbox::open(options.sandbox, &error);
+  if (!sandbox) {
+    std::fprintf(stderr, "talvenor: the sandbox could not be opened\n");
+    return 1;
+  }
+  talvenor::platform::Sandbox::setCurrent(sandbox);
+  std::printf("sandbox: %s\n", sandbox->home().c_str());
+
+  bool ok = true;
+  {
+    talvenor::RunnerSession session(std::cout);
+    session.launch();
+    if (options.interactive) {
+      std::cout << talvenor::RunnerSession::commandHelp();
+      ok = session.play(std::cin, true);
+    } else if (!options.script.empty()) {
+      std::ifstream script(options.script);
+      if (!script) {
+        std::fprintf(stderr, "talvenor: cannot read %s\n", options.script.c_str());
+        return 1;
+      }
+      ok = session.play(script, false);
+    } else {
+      ok = session.play(talvenor::RunnerSession::builtInTour());
+    }
+    talvenor::platform::Application::sharedApplication()->terminate();
+    talvenor::RunnerSession::settle();
+  }
+  talvenor::platform::Application::reset();
+  if (standin) standin->stop();
+  std::cout.flush();
+  return ok ? 0 : 1;
 }

@@ -1,0 +1,219 @@
+#include "app/RunnerSession.h"
+
+#include <chrono>
+#include <sstream>
+
+#include "Tools/share/POAEncoding.h"
+#include "app/AppDelegate.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/lenient_number.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen_dump.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace talvenor {
+
+namespace {
+
+constexpr double kSettleSeconds = 0.3;
+constexpr double kTurnSeconds = 0.005;
+
+void runRealSeconds(double seconds) {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto end = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                            std::chrono::duration<double>(seconds));
+  auto loop = platform::RunLoop::main();
+  while (SteadyClock::now() < end) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::shared_ptr<platform::View> viewAtScreenCentre() {
+  auto window = platform::Application::sharedApplication()->keyWindow();
+  if (!window) return nullptr;
+  const platform::Rect bounds = window->bounds();
+  return window->hitTest(platform::Point{bounds.size.width / 2, bounds.size.height / 2}, nullptr);
+}
+
+// The front-most navigation stack that shows and can go back.
+std::shared_ptr<platform::NavigationController> stackToPop(const std::shared_ptr<platform::ViewController>& from) {
+  if (!from) return nullptr;
+  if (auto presented = from->presentedViewController()) {
+    if (auto found = stackToPop(presented)) return found;
+  }
+  const auto& children = from->childViewControllers();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!(*it)->isViewLoaded() || !platform::ScreenDump::isVisible(*(*it)->view()) || !(*it)->view()->window()) {
+      continue;
+    }
+    if (auto found = stackToPop(*it)) return found;
+  }
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(from);
+  if (stack && stack->viewControllers().size() > 1) return stack;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string>& RunnerSession::builtInTour() {
+  static const std::vector<std::string> tour = {
+      "# The introduction pages of a first start",
+      "drag -320 0",
+      "drag -320 0",
+      "# Pulling past the last page opens the tabs",
+      "drag -200 0",
+      "tap 我的题库",
+      "tap 我的账户",
+      "tap 全部题库",
+      "quit",
+  };
+  return tour;
+}
+
+const char* RunnerSession::commandHelp() {
+  return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY |\n"
+         "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
+         "          advance SECONDS | help | quit\n";
+}
+
+RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
+
+RunnerSession::~RunnerSession() = default;
+
+void RunnerSession::settle() {
+  if (platform::Clock::isVirtual()) {
+    auto loop = platform::RunLoop::main();
+    for (int i = 0; i < 20; ++i) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
+    return;
+  }
+  runRealSeconds(kSettleSeconds);
+}
+
+void RunnerSession::launch() {
+  delegate_ = std::make_shared<AppDelegate>();
+  auto application = platform::Application::sharedApplication();
+  application->setDelegate(delegate_);
+  application->launch();
+  settle();
+  out_ << "> launch\n";
+  printScreen();
+}
+
+void RunnerSession::printScreen() { out_ << platform::ScreenDump::dumpKeyWindow() << "\n"; }
+
+bool RunnerSession::execute(const std::string& line) {
+  const std::string text = trimmed(line);
+  if (text.empty() || text[0] == '#') return true;
+  const auto space = text.find(' ');
+  const std::string command = text.substr(0, space);
+  const std::string argument = space == std::string::npos ? "" : trimmed(text.substr(space + 1));
+  out_ << "> " << text << "\n";
+  if (command == "quit" || command == "exit") return false;
+  if (!run(command, argument)) {
+    failed_ = true;
+    out_ << "! could not: " << text << "\n";
+  }
+  settle();
+  printScreen();
+  return true;
+}
+
+bool RunnerSession::run(const std::string& command, const std::string& argument) {
+  platform::Driver driver;
+  auto application = platform::Application::sharedApplication();
+  std::istringstream words(argument);
+  if (command == "screen" || command == "dump") return true;
+  if (command == "help") {
+    out_ << commandHelp();
+    return true;
+  }
+  if (command == "tap") return driver.tapText(argument);
+  if (command == "tap-tag") return driver.tapTag(platform::lenientInt(argument));
+  if (command == "type") {
+    int tag = 0;
+    words >> tag;
+    std::string rest;
+    std::getline(words, rest);
+    return driver.typeText(driver.findByTag(tag), trimmed(rest));
+  }
+  if (command == "swipe") {
+    platform::SwipeDirection direction;
+    if (argument == "left") direction = platform::kSwipeDirectionLeft;
+    else if (argument == "right") direction = platform::kSwipeDirectionRight;
+    else if (argument == "up") direction = platform::kSwipeDirectionUp;
+    else if (argument == "down") direction = platform::kSwipeDirectionDown;
+    else return false;
+    return driver.swipe(viewAtScreenCentre(), direction);
+  }
+  if (command == "drag") {
+    double dx = 0, dy = 0;
+    if (!(words >> dx >> dy)) return false;
+    return driver.drag(viewAtScreenCentre(), platform::Point{dx, dy});
+  }
+  if (command == "back") {
+    auto window = application->keyWindow();
+    auto stack = stackToPop(window ? window->rootViewController() : nullptr);
+    if (!stack) return false;
+    stack->popViewControllerAnimated(true);
+    return true;
+  }
+  if (command == "alert") return driver.pressAlertButton(argument);
+  if (command == "notify") {
+    auto payload = JSONCodecValue(argument).asDictionary();
+    if (!payload) return false;
+    application->receiveRemoteNotification(payload);
+    return true;
+  }
+  if (command == "open-url") {
+    std::string url, source;
+    words >> url >> source;
+    auto parsed = platform::URL::URLWithString(url);
+    if (!parsed) return false;
+    out_ << "  opened: " << (application->openURLFromApplication(*parsed, source) ? "YES" : "NO") << "\n";
+    return true;
+  }
+  if (command == "wait") {
+    const double seconds = platform::lenientDouble(argument);
+    if (!(seconds >= 0)) return false;
+    runRealSeconds(seconds);
+    return true;
+  }
+  if (command == "advance") {
+    const double seconds = platform::lenientDouble(argument);
+    if (!(seconds >= 0)) return false;
+    if (!platform::Clock::isVirtual()) platform::Clock::setVirtual(true);
+    platform::Clock::advance(seconds);
+    platform::RunLoop::wakeUpAll();
+    return true;
+  }
+  out_ << "! unknown command: " << command << "\n";
+  return false;
+}
+
+bool RunnerSession::play(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) {
+    if (!execute(line)) break;
+  }
+  return !failed_;
+}
+
+bool RunnerSession::play(std::istream& in, bool prompt) {
+  std::string line;
+  for (;;) {
+    if (prompt) out_ << "talvenor> " << std::flush;
+    if (!std::getline(in, line)) break;
+    if (!execute(line)) break;
+  }
+  return !failed_;
+}
+
+}  // namespace talvenor

@@ -1,0 +1,73 @@
+// RunnerSession: the command interpreter of the application runner. It
+// launches the application headless in the current sandbox and then acts
+// on it one driver command at a time, printing the screen after each step:
+//
+//   screen                      print the screen dump
+//   tap TEXT                    tap the front-most view showing TEXT
+//   tap-tag N                   tap the front-most view with tag N
+//   type N TEXT                 type TEXT into the text input with tag N
+//   swipe left|right|up|down    swipe from the screen's centre
+//   drag DX DY                  drag from the screen's centre by (DX, DY)
+//   back                        pop the visible navigation stack
+//   alert TITLE                 press the button TITLE on the front alert
+//   notify JSON                 deliver a remote notification payload
+//   open-url URL [SOURCE]       another application opens URL with us
+//   wait SECONDS                run the main loop for SECONDS of real time
+//   advance SECONDS             move the (then virtual) clock forward
+//   help                        list the commands
+//   quit                        end the session
+//
+// Blank lines and lines starting with "#" are skipped.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace talvenor {
+
+class AppDelegate;
+
+class RunnerSession final {
+ public:
+  // A short tour of a first start: the introduction pages, pulling past the
+  // last one into the tabs, and a tab switch.
+  static const std::vector<std::string>& builtInTour();
+  // One line per command, for the interactive prompt.
+  static const char* commandHelp();
+
+  explicit RunnerSession(std::ostream& out);
+  ~RunnerSession();
+  RunnerSession(const RunnerSession&) = delete;
+  RunnerSession& operator=(const RunnerSession&) = delete;
+
+  // Launches the application with a fresh AppDelegate and prints the
+  // first screen.
+  void launch();
+  // Runs one command; false once the session should end (quit). An unknown
+  // or failed command prints why and goes on.
+  bool execute(const std::string& line);
+  // Runs commands until quit or the end; false when a command failed.
+  bool play(const std::vector<std::string>& lines);
+  bool play(std::istream& in, bool prompt);
+
+  // Lets pending work of the main loop run for a short while.
+  static void settle();
+
+  bool anyFailed() const { return failed_; }
+  std::shared_ptr<AppDelegate> delegate() const { return delegate_; }
+
+ private:
+  bool run(const std::string& command, const std::string& argument);
+  void printScreen();
+
+  std::ostream& out_;
+  std::shared_ptr<AppDelegate> delegate_;
+  bool failed_ = false;
+};
+
+}  // namespace talvenor

@@ -1,0 +1,195 @@
+// The launch sequence against the stand-in: the introduction images, the
+// temporary account and its retry policy, the device token, remote
+// notifications and becoming active, and opened URLs.
+#include <gtest/gtest.h>
+
+#include "app/TBar_Templet.h"
+#include "app/TemporaryAccount.h"
+#include "app/Unity.h"
+#include "launch_fixture.h"
+#include "platform/foundation/format.h"
+#include "platform/ui/window.h"
+#include "store/TalvenorClient.h"
+
+namespace talvenor::testing {
+namespace {
+
+using platform::Dictionary;
+using platform::Value;
+
+standin::Knob cannedReply(const std::string& method, const std::string& path, std::string body,
+                          std::optional<int> times = std::nullopt) {
+  standin::Knob knob;
+  knob.method = method;
+  knob.pathPrefix = path;
+  knob.reply = standin::CannedReply{200, "application/json", std::move(body)};
+  knob.times = times;
+  return knob;
+}
+
+constexpr const char* kIntroPath = "/index.php/Admin/index/index";
+constexpr const char* kRegistrationPath = "/app/MobileUserReg.ashx";
+
+TEST_F(LaunchTest, IntroductionImagesKeepOnlyThisPlatformsEntries) {
+  delegate_->getImages();
+  auto images = delegate_->arr_images();
+  ASSERT_TRUE(images);
+  ASSERT_EQ(images->count(), 3u);  // the stand-in's fourth entry is for another platform
+  EXPECT_EQ(images->objectAtIndex(0).stringValue(), server_->origin() + "/images/intro/intro1.png");
+}
+
+TEST_F(LaunchTest, IntroductionReplyReadsStatusAsTextAndNullsAsEmpty) {
+  server_->knobs().add(cannedReply("GET", kIntroPath,
+                                   R"({"status":"1","data":[{"MA_image":"http://h/nullable.png","MA_Terminal":0},)"
+                                   R"({"MA_image":"http://h/b.png","MA_Terminal":1},{"MA_image":null,"MA_Terminal":"0"}]})"));
+  delegate_->getImages();
+  auto images = delegate_->arr_images();
+  ASSERT_TRUE(images);
+  ASSERT_EQ(images->count(), 2u);
+  EXPECT_EQ(images->objectAtIndex(0).stringValue(), "http://h/nullable.png");  // "null" inside text survives
+  EXPECT_EQ(images->objectAtIndex(1).stringValue(), "");
+}
+
+TEST_F(LaunchTest, IntroductionFailuresLeaveNoImages) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> body;  // nullopt: an error page
+  };
+  const Case cases[] = {
+      {"status not 1", R"({"status":0,"data":[{"MA_image":"x","MA_Terminal":0}]})"},
+      {"transport error", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->knobs().clear();
+    if (c.body) {
+      server_->knobs().add(cannedReply("GET", kIntroPath, *c.body));
+    } else {
+      auto knob = standin::Knob::errorPage(kIntroPath, 500);
+      knob.dropAfterBytes = 0;
+      server_->knobs().add(knob);
+    }
+    auto delegate = std::make_shared<AppDelegate>();
+    app()->setDelegate(delegate);
+    delegate->getImages();
+    EXPECT_FALSE(delegate->arr_images());
+  }
+}
+
+TEST_F(LaunchTest, FirstLaunchRegistersOnceAndStoresTheUser) {
+  Counter loginSuccess("LoginSuccess");
+  ASSERT_TRUE(app()->launch());
+  ASSERT_TRUE(runUntil([&] { return loginSuccess.count == 1; }));
+  EXPECT_EQ(requestsTo(kRegistrationPath), 1u);
+  const auto sent = server_->requests().to(kRegistrationPath).front();
+  EXPECT_EQ(sent.method, "POST");
+  ASSERT_EQ(sent.fields.size(), 2u);
+  EXPECT_EQ(sent.fields[0].first, "username");
+  EXPECT_EQ(sent.fields[0].second, delegate_->userName());
+  EXPECT_EQ(sent.fields[1], (std::pair<std::string, std::string>{"password", "740592"}));
+  EXPECT_FALSE(TalvenorClient::getUserID().empty());
+  // The window, its root controller and the advertisement list come with it.
+  ASSERT_TRUE(delegate_->window());
+  EXPECT_TRUE(delegate_->window()->isKeyWindow());
+  EXPECT_TRUE(delegate_->getTbarController());
+  EXPECT_TRUE(runUntil([&] { return requestsTo("/index.php/Admin/index/adv") == 1; }));
+}
+
+TEST_F(LaunchTest, StoredUserIdSkipsRegistrationAndEmptyOneDoesNot) {
+  TalvenorClient::setUserinfo(Dictionary::make({{"user_id", Value("42")}, {"user_name", Value("kept")}}));
+  ASSERT_TRUE(app()->launch());
+  runUntil([&] { return requestsTo("/index.php/Admin/index/adv") == 1; });
+  EXPECT_EQ(requestsTo(kRegistrationPath), 0u);
+  EXPECT_FALSE(delegate_->temporaryAccount());
+}
+
+TEST_F(LaunchTest, TheAccountPasswordIsASetting) {
+  setenv(ServiceHosts::kTemporaryAccountPasswordVariable, "other-secret", 1);
+  ASSERT_TRUE(app()->launch());
+  ASSERT_TRUE(runUntil([&] { return requestsTo(kRegistrationPath) == 1; }));
+  unsetenv(ServiceHosts::kTemporaryAccountPasswordVariable);
+  EXPECT_EQ(server_->requests().to(kRegistrationPath).front().fields[1].second, "other-secret");
+}
+
+platform::DateComponents dateOf(int year, int month, int day, int hour, int minute, int second) {
+  platform::DateComponents when;
+  when.year = year;
+  when.month = month;
+  when.day = day;
+  when.hour = hour;
+  when.minute = minute;
+  when.second = second;
+  return when;
+}
+
+TEST_F(LaunchTest, AccountNamesAreZeroPaddedWithASuffix) {
+  EXPECT_EQ(TemporaryAccount::makeAccountName(dateOf(2014, 1, 2, 3, 4, 5), 7, "mail.test"),
+            "tv201401020304050007@mail.test");
+  // Unpadded, 1 November and 11 January would give the same digits.
+  EXPECT_NE(TemporaryAccount::makeAccountName(dateOf(2014, 11, 1, 3, 4, 5), 7, "d"),
+            TemporaryAccount::makeAccountName(dateOf(2014, 1, 11, 3, 4, 5), 7, "d"));
+}
+
+TEST_F(LaunchTest, RefusalsAndFailuresWaitDoublingAndRefusalsTakeAFreshName) {
+  VirtualClock clock;
+  server_->knobs().add(cannedReply("POST", kRegistrationPath, R"({"query":{"run_number":0}})", 1));
+  server_->knobs().add(cannedReply("POST", kRegistrationPath, "not json", 1));
+  Counter loginSuccess("LoginSuccess");
+  auto account = TemporaryAccount::create(delegate_);
+  account->start();
+  ASSERT_TRUE(runUntil([&] { return account->attempts() == 1 && account->nextRetryDelay() == 2; }));
+  const std::string firstName = server_->requests().to(kRegistrationPath).at(0).fields[0].second;
+  EXPECT_NE(account->userName(), firstName);  // refused: a fresh name
+
+  // Nothing is sent again before the pause is over.
+  runFor(0);
+  EXPECT_EQ(requestsTo(kRegistrationPath), 1u);
+  clock.advance(1.0);
+  ASSERT_TRUE(runUntil([&] { return account->attempts() == 2 && account->nextRetryDelay() == 4; }));
+  const std::string secondName = server_->requests().to(kRegistrationPath).at(1).fields[0].second;
+  EXPECT_NE(secondName, firstName);
+  EXPECT_EQ(account->userName(), secondName);  // not JSON counts as a failure: the same name again
+
+  clock.advance(1.9);
+  runFor(0);
+  EXPECT_EQ(requestsTo(kRegistrationPath), 2u);
+  clock.advance(0.1);
+  ASSERT_TRUE(runUntil([&] { return loginSuccess.count == 1; }));
+  EXPECT_EQ(requestsTo(kRegistrationPath), 3u);
+  EXPECT_TRUE(account->isRegistered());
+}
+
+TEST_F(LaunchTest, TheRetryPauseStopsGrowingAtItsCap) {
+  VirtualClock clock;
+  server_->knobs().add(cannedReply("POST", kRegistrationPath, R"({"query":{"run_number":0}})"));
+  auto account = TemporaryAccount::create(delegate_);
+  account->start();
+  for (int attempt = 1; attempt <= 8; ++attempt) {
+    ASSERT_TRUE(runUntil([&] { return account->attempts() == attempt && account->nextRetryDelay() > 1; }));
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kRegistrationPath) == static_cast<std::size_t>(attempt); }));
+    if (attempt < 8) {
+      ASSERT_TRUE(runUntil([&] {
+        return account->nextRetryDelay() == std::min(TemporaryAccount::kRetryDelayCap, double(1 << attempt));
+      }));
+      clock.advance(TemporaryAccount::kRetryDelayCap);
+    }
+  }
+  ASSERT_TRUE(runUntil([&] { return account->nextRetryDelay() == TemporaryAccount::kRetryDelayCap; }));
+  EXPECT_EQ(account->nextRetryDelay(), TemporaryAccount::kRetryDelayCap);
+}
+
+TEST_F(LaunchTest, DeviceTokenIsStoredAsBareHex) {
+  app()->setRemoteNotificationToken(platform::Data{0x01, 0x02, 0xab, 0xcd, 0x10, 0x20, 0x30, 0x40});
+  app()->registerForRemoteNotificationTypes(7);
+  ASSERT_TRUE(runUntil([] { return Unity::getToken().has_value(); }));
+  EXPECT_EQ(*Unity::getToken(), "0102abcd10203040");
+}
+
+TEST_F(LaunchTest, OpenedURLsGoToTheSignInSdksWhichAnswerNo) {
+  ASSERT_TRUE(app()->launch());
+  EXPECT_FALSE(app()->openURLFromApplication(*platform::URL::URLWithString("pim123://oauth?code=1"), "com.other"));
+  EXPECT_EQ(delegate_->applicationHandleOpenURL(*app(), *platform::URL::URLWithString("trib://x")), false);
+}
+
+}  // namespace
+}  // namespace talvenor::testing
