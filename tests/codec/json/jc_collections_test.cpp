@@ -42,6 +42,13 @@ std::shared_ptr<JCArray> makeArray(std::vector<Value> v, bool isMutable,
   return JCArray::create(std::move(v), isMutable, instance);
 }
 
+// "k<i>", built by appending: GCC 12 misreads "k" + std::to_string(i) at -O2.
+std::string numberedKey(int i) {
+  std::string key = "k";
+  key += std::to_string(i);
+  return key;
+}
+
 std::shared_ptr<JCDictionary> makeDictionary(std::vector<std::pair<std::string, Value>> entries, bool isMutable) {
   std::vector<JCKeyedObject> keyed;
   for (auto& [k, v] : entries) keyed.push_back({k, jcKeyHash(k), v});
@@ -166,9 +173,9 @@ TEST(JCCollectionsTest, CapacityComesFromTheTable) {
   const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {1, 3}, {2, 3}, {3, 7}, {5, 7}, {6, 13}, {100, 191}};
   for (auto [count, capacity] : cases) EXPECT_EQ(JCDictionary::capacityForCount(count), capacity) << count;
   auto grown = makeDictionary({}, true);
-  for (int i = 0; i < 50; ++i) grown->setObject(Value(i), "k" + std::to_string(i));
+  for (int i = 0; i < 50; ++i) grown->setObject(Value(i), numberedKey(i));
   EXPECT_EQ(grown->capacity(), 71u);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(grown->objectForKey("k" + std::to_string(i)), Value(i));
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(grown->objectForKey(numberedKey(i)), Value(i));
 }
 
 TEST(JCCollectionsTest, DuplicateKeysKeepTheLaterValue) {
