@@ -102,7 +102,13 @@ TEST_F(SandboxTest, ConcurrentWritersAllLand) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([defaults, t] {
-      for (int i = 0; i < 25; ++i) defaults->setInteger(i, "k" + std::to_string(t) + "-" + std::to_string(i));
+      for (int i = 0; i < 25; ++i) {
+        std::string key = "k";  // appended piece by piece: GCC 12 misreads "k" + std::string at -O2
+        key += std::to_string(t);
+        key += '-';
+        key += std::to_string(i);
+        defaults->setInteger(i, key);
+      }
     });
   }
   for (auto& writer : writers) writer.join();
