@@ -19,7 +19,7 @@ namespace talvenor {
 
 namespace {
 
-constexpr double kSettleSeconds = 0.3;
+constexpr double kSettleSeconds = 0.8;  // longer than a scroll view's deceleration
 constexpr double kTurnSeconds = 0.005;
 
 void runRealSeconds(double seconds) {
@@ -67,10 +67,10 @@ std::shared_ptr<platform::NavigationController> stackToPop(const std::shared_ptr
 const std::vector<std::string>& RunnerSession::builtInTour() {
   static const std::vector<std::string> tour = {
       "# The introduction pages of a first start",
-      "drag -320 0",
-      "drag -320 0",
+      "drag -200 0 -600 0",
+      "drag -200 0 -600 0",
       "# Pulling past the last page opens the tabs",
-      "drag -200 0",
+      "drag -200 0 -600 0",
       "tap 我的题库",
       "tap 我的账户",
       "tap 全部题库",
@@ -80,7 +80,7 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
 }
 
 const char* RunnerSession::commandHelp() {
-  return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY |\n"
+  return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
          "          advance SECONDS | help | quit\n";
 }
@@ -155,9 +155,10 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
     return driver.swipe(viewAtScreenCentre(), direction);
   }
   if (command == "drag") {
-    double dx = 0, dy = 0;
+    double dx = 0, dy = 0, vx = 0, vy = 0;
     if (!(words >> dx >> dy)) return false;
-    return driver.drag(viewAtScreenCentre(), platform::Point{dx, dy});
+    words >> vx >> vy;  // the release speed is optional
+    return driver.drag(viewAtScreenCentre(), platform::Point{dx, dy}, platform::Point{vx, vy});
   }
   if (command == "back") {
     auto window = application->keyWindow();

@@ -7,7 +7,8 @@
 //   tap-tag N                   tap the front-most view with tag N
 //   type N TEXT                 type TEXT into the text input with tag N
 //   swipe left|right|up|down    swipe from the screen's centre
-//   drag DX DY                  drag from the screen's centre by (DX, DY)
+//   drag DX DY [VX VY]          drag from the screen's centre by (DX, DY),
+//                               released at speed (VX, VY) points a second
 //   back                        pop the visible navigation stack
 //   alert TITLE                 press the button TITLE on the front alert
 //   notify JSON                 deliver a remote notification payload
