@@ -1,7 +1,7 @@
 // The strict decoder's parse state: the scan position with line counting,
 // the current token, the object stack that collects an array's members
-// before the array is made, the expected sizes of objects, the value cache and the first error of the
-// parse. Private to the decoder.
+// before the array is made, the expected sizes of objects, the value cache
+// and the first error of the parse. Private to the decoder.
 //
 // Thread safety: none; one parse at a time.
 #pragma once
