@@ -137,10 +137,12 @@ void WireAuthenticationDialog::show() {
   root->addSubview(tableView_);
   showTitle();
   tableView_->reloadData();
-  if (auto field = usernameField()) field->becomeFirstResponder();
 
   if (isTablet()) setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-  presentingController()->presentViewController(std::static_pointer_cast<platform::ViewController>(shared_from_this()), true);
+  presentingController()->presentViewController(std::static_pointer_cast<platform::ViewController>(shared_from_this()),
+                                                true);
+  // The field takes the keyboard once it is in the window.
+  if (auto field = usernameField()) field->becomeFirstResponder();
 }
 
 void WireAuthenticationDialog::showTitle() {
