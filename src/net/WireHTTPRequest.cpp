@@ -188,13 +188,6 @@ void WireHTTPRequest::addRequestHeader(const std::string& name, const std::strin
   headers->setObject(value, name);
 }
 
-std::optional<std::string> WireHTTPRequest::responseString() const {
-  auto data = rawResponseData();
-  if (!data || data->empty()) return std::nullopt;
-  const auto encoding = platform::encodingFromNumber(responseEncoding());
-  return platform::stringWithData(*data, encoding.value_or(platform::Encoding::ISOLatin1));
-}
-
 // ---- Blocks ----
 
 void WireHTTPRequest::setStartedBlock(StartedBlock block) {

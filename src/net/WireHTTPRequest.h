@@ -206,6 +206,11 @@ class WireHTTPRequest : public platform::Operation {
   void setResponseEncoding(std::uint32_t encoding) { responseEncoding_ = encoding; }
   bool shouldWaitToInflateCompressedResponses() const { return shouldWaitToInflateCompressedResponses_; }
   void setShouldWaitToInflateCompressedResponses(bool on) { shouldWaitToInflateCompressedResponses_ = on; }
+  // Whether "Content-Encoding" names gzip.
+  bool isResponseCompressed() const;
+  // The body: inflated when it came compressed and inflating waits for the
+  // end (nullptr when inflating fails), else as received.
+  std::shared_ptr<platform::Data> responseData() const;
   // The body text in responseEncoding; nullopt without a body or when the
   // bytes are not valid in that encoding.
   std::optional<std::string> responseString() const;
@@ -447,6 +452,18 @@ class WireHTTPRequest : public platform::Operation {
   // Takes the response's "Set-Cookie" cookies into responseCookies and,
   // with cookie persistence, into the shared store and the session list.
   void applyResponseCookies(const platform::DictionaryRef& headers);
+  // Sets up the redirect a 301, 302, 303 or 307 answer with a "Location"
+  // asks for (when the request follows redirects).
+  void decideRedirect(int status, const platform::DictionaryRef& headers);
+  // Writes a body chunk to the temporary download file, opening it first
+  // (appending when a resumed download got the range it asked for).
+  void writeToDownloadFile(const platform::Data& chunk);
+  // Closes the temporary download file and moves or inflates it to the
+  // destination; the file error, if any.
+  platform::ErrorRef finishDownloadFile();
+  // Deletes the body file (and its compressed copy) the request made.
+  void removeTemporaryUploadFiles();
+  void reportRedirected();
   virtual void buildRequestHeaders();
   // The read stream for the built message, with its body stream.
   platform::HTTPReadStreamRef createReadStream();
@@ -595,6 +612,7 @@ class WireHTTPRequest : public platform::Operation {
   // Download to file
   WireAtomic<std::string> downloadDestinationPath_;
   WireAtomic<std::string> temporaryFileDownloadPath_;
+  std::shared_ptr<platform::OutputStream> fileDownloadOutputStream_;
   std::atomic<bool> allowResumeForFileDownloads_{false};
   std::atomic<std::uint64_t> partialDownloadSize_{0};
 

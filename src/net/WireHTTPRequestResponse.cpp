@@ -61,6 +61,9 @@ void WireHTTPRequest::readResponseHeaders() {
   parseMimeType(nullptr, &encoding, message->headerFieldValue("Content-Type"));
   responseEncoding_ = encoding;
 
+  applyResponseCookies(headers);
+  decideRedirect(status, headers);
+
   if (!needsRedirect_) {
     auto target = mainRequest();
     const bool isHEADCompanion = target != nullptr;
@@ -133,6 +136,11 @@ void WireHTTPRequest::handleBytesAvailable() {
     passOnReceivedData(std::move(buffer));
     return;
   }
+  const int status = responseStatusCode_;
+  if (!downloadDestinationPath().empty() && status >= 200 && status < 300) {
+    writeToDownloadFile(buffer);
+    return;
+  }
   if (auto data = rawResponseData()) data->insert(data->end(), buffer.begin(), buffer.end());
 }
 
@@ -154,6 +162,8 @@ void WireHTTPRequest::handleStreamComplete() {
     }
     dataDecompressor_.reset();
   }
+  if (authenticationNeeded_ == 0 && !needsRedirect_) removeTemporaryUploadFiles();
+  const platform::ErrorRef fileError = finishDownloadFile();
 
   {
     std::lock_guard lock(WireConnectionPool::connectionsLock());
@@ -177,7 +187,11 @@ void WireHTTPRequest::handleStreamComplete() {
     if (authenticationNeeded_ != 0) stopRequestRunLoop();
     return;
   }
-  requestFinished();
+  if (fileError) {
+    failWithError(fileError);
+  } else {
+    requestFinished();
+  }
   markAsFinished();
 }
 

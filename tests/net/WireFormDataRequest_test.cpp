@@ -214,7 +214,8 @@ TEST_F(WireFormDataRequestTest, AFilePartStreamsTheBodyFromATemporaryFile) {
   request->addData(platform::Data(600000, 'z'), "big");
   const auto seen = send(request);
   EXPECT_TRUE(request->shouldStreamPostDataFromDisk());
-  EXPECT_FALSE(request->postBodyFilePath().empty());
+  // The temporary body file is gone once the request has ended.
+  EXPECT_TRUE(request->postBodyFilePath().empty());
   EXPECT_EQ(seen.body, multipart({part("name=\"a\"", "1"),
                                   filePart("big", "file", "application/octet-stream", std::string(600000, 'z'))}));
 }

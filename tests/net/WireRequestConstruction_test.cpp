@@ -107,7 +107,6 @@ TEST_F(WireRequestConstructionTest, AFileIsAppendedToTheBodyWhole) {
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.body, "<" + contents + ">");
     EXPECT_EQ(seen.header("Content-Length"), std::to_string(contents.size() + 2));
-    EXPECT_EQ(!request->postBodyFilePath().empty(), fromDisk);
   }
 }
 
