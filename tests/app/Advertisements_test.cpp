@@ -4,6 +4,7 @@
 // opens.
 #include <gtest/gtest.h>
 
+#include "app/TemporaryAccount.h"
 #include "codec/json/rd_json_categories.h"
 #include "launch_fixture.h"
 #include "platform/foundation/format.h"
@@ -213,6 +214,42 @@ TEST_F(AdvertisementsTest, AFailedListFallsBackToStoredRecordsWithoutASecondTime
   delegate_->requestFailed(*delegate_->getAds_request());
   EXPECT_TRUE(delegate_->hasRepeatingTimer("9"));
   EXPECT_EQ(delegate_->arr_Advertising()->count(), 2u);
+}
+
+TEST_F(AdvertisementsTest, AFailedRegistrationDoesNotFallBack) {
+  VirtualClock clock;
+  TalvenorClient::clearUserInfo();
+  auto stored = JSONValue(record("9", "false|1", "5", "30"));
+  TalvenorClient::setadverinfo(Dictionary::make({{"PI_SUM", Value("1")}, {"adver", stored}}), "9");
+  auto knob = standin::Knob::errorPage("/app/MobileUserReg.ashx", 500);
+  knob.dropAfterBytes = 0;
+  server_->knobs().add(knob);
+  ASSERT_TRUE(app()->launch());
+  ASSERT_TRUE(runUntil([&] { return delegate_->temporaryAccount()->nextRetryDelay() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return delegate_->arr_Advertising() != nullptr; }));
+  EXPECT_FALSE(delegate_->hasRepeatingTimer("9"));
+}
+
+TEST_F(AdvertisementsTest, TheOverlayCoversTheSmallScreenWithTheImageCentred) {
+  VirtualClock clock;
+  platform::Screen::mainScreen().setSize(platform::Size{320, 480});
+  cacheImage();
+  ASSERT_TRUE(app()->launch());
+  delegate_->CreateTimer(JSONValue(record("40", "false|1", "5", "30")));
+  ASSERT_EQ(overlays(), 2);
+  auto window = delegate_->window();
+  auto dimming = window->viewWithTag(kAdvertDimmingTag);
+  auto container = window->viewWithTag(kAdvertContainerTag);
+  EXPECT_EQ(dimming->frame(), platform::Rect(0, 0, 320, 480));
+  EXPECT_DOUBLE_EQ(dimming->alpha(), 0.6);
+  EXPECT_EQ(container->frame(), platform::Rect(0, 0, 320, 480));
+  ASSERT_EQ(container->subviews().size(), 2u);
+  auto image = std::dynamic_pointer_cast<platform::ImageView>(container->subviews()[0]);
+  ASSERT_TRUE(image && image->image());
+  const platform::Size shown = AppDelegate::updateTheImageSize(*image->image());
+  const platform::Rect frame((320 - shown.width) / 2, (460 - shown.height) / 2, shown.width, shown.height);
+  EXPECT_EQ(image->frame(), frame);
+  EXPECT_EQ(container->subviews()[1]->frame(), platform::Rect(shown.width + 5, frame.origin.y - 15, 30, 30));
 }
 
 TEST(AdvertisementLayoutTest, ImagesFitTheirBoxOnBothScreens) {
