@@ -245,8 +245,13 @@ void WireHTTPRequest::chooseConnection(HTTPReadStreamRef* oldStream) {
   const int port = url_->port().value_or(0);
   if (connectionInfo_) {
     // The record of an earlier attempt serves again if it is for the same
-    // place and still alive.
-    if (connectionInfo_->matches(*host, *scheme, port)) {
+    // place and still alive, and no other request has taken it meanwhile
+    // (a request that waited for credentials may find its connection in
+    // use by another).
+    const long holder = connectionInfo_->request.value_or(0);
+    if (holder != 0 && holder != requestID_) {
+      connectionInfo_ = pool.lastIdleMatch(*host, *scheme, port);
+    } else if (connectionInfo_->matches(*host, *scheme, port)) {
       if (connectionInfo_->expires && *connectionInfo_->expires < Date::now()) {
         pool.remove(connectionInfo_);
         connectionInfo_.reset();

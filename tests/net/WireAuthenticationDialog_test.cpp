@@ -51,10 +51,6 @@ class WireAuthenticationDialogTest : public test::WireAuthTest {
   WireHTTPRequestRef challengedRequest(const std::string& url) {
     auto request = requestTo(url);
     request->setShouldPresentAuthenticationDialog(true);
-    // Each attempt on a new connection: a request that waited for the
-    // dialog and then reuses a kept-alive connection can stall (see the
-    // engine's connection pool).
-    request->setShouldAttemptPersistentConnection(false);
     request->startAsynchronous();
     return request;
   }
