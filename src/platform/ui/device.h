@@ -4,9 +4,11 @@
 // screen at scale 2 — and tests and the runner change them to cover the
 // other branches. resetToDefaults() puts every fact back.
 //
-// Thread safety: main thread only.
+// Thread safety: main thread only, except isMultitaskingSupported(), which
+// the request engine reads on its network thread when a request finishes.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/graphics/geometry.h"
@@ -38,7 +40,7 @@ class Device final {
   void setMachine(std::string machine) { machine_ = std::move(machine); }
   UserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
   void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { idiom_ = idiom; }
-  bool isMultitaskingSupported() const { return multitasking_; }
+  bool isMultitaskingSupported() const { return multitasking_.load(std::memory_order_relaxed); }
   void setMultitaskingSupported(bool on) { multitasking_ = on; }
   const std::string& identifierForVendor() const { return vendorIdentifier_; }
   void setIdentifierForVendor(std::string id) { vendorIdentifier_ = std::move(id); }
@@ -65,7 +67,7 @@ class Device final {
   std::string machine_;
   std::string vendorIdentifier_;
   UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
-  bool multitasking_ = true;
+  std::atomic<bool> multitasking_ = true;
   DeviceOrientation orientation_ = DeviceOrientation::Portrait;
   int generating_ = 0;
 };
