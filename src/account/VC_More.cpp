@@ -5,8 +5,12 @@
 
 namespace talvenor {
 
-VC_More::VC_More(std::string nibName) : nibName_(std::move(nibName)) { setTitle("我的账户"); }
+VC_More::VC_More(std::string nibName) : nibName_(std::move(nibName)) {
+  setTitle("我的账户");
+}
 
-void VC_More::viewDidLoad() { view()->setBackgroundColor(platform::Color::whiteColor()); }
+void VC_More::viewDidLoad() {
+  view()->setBackgroundColor(platform::Color::whiteColor());
+}
 
 }  // namespace talvenor

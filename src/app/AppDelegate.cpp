@@ -40,13 +40,17 @@ platform::DictionaryRef apsOf(const platform::DictionaryRef& payload) {
   return payload ? payload->objectForKey("aps").asDictionary() : nullptr;
 }
 
-std::uint32_t utf8() { return static_cast<std::uint32_t>(platform::Encoding::UTF8); }
+std::uint32_t utf8() {
+  return static_cast<std::uint32_t>(platform::Encoding::UTF8);
+}
 
 }  // namespace
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() { platform::RunLoop::cancelPreviousPerformRequests(this); }
+AppDelegate::~AppDelegate() {
+  platform::RunLoop::cancelPreviousPerformRequests(this);
+}
 
 std::shared_ptr<AppDelegate> AppDelegate::getInstance() {
   return std::dynamic_pointer_cast<AppDelegate>(platform::Application::sharedApplication()->delegate());
@@ -81,9 +85,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application
                                                            const platform::DictionaryRef& launchOptions) {
   application.registerForRemoteNotificationTypes(kAllNotificationTypes);
 
-  auto payload = launchOptions
-                     ? launchOptions->objectForKey(platform::kApplicationLaunchOptionsRemoteNotificationKey).asDictionary()
-                     : nullptr;
+  auto payload =
+      launchOptions
+          ? launchOptions->objectForKey(platform::kApplicationLaunchOptionsRemoteNotificationKey).asDictionary()
+          : nullptr;
   if (payload) {
     pushUserInfo_ = payload;
     if (application.applicationIconBadgeNumber() > 0) application.setApplicationIconBadgeNumber(0);

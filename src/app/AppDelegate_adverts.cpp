@@ -29,7 +29,9 @@ namespace {
 
 constexpr double kSecondsPerMinute = 60;
 
-bool isTallScreen() { return platform::Screen::mainScreen().bounds().size.height >= 568; }
+bool isTallScreen() {
+  return platform::Screen::mainScreen().bounds().size.height >= 568;
+}
 
 std::vector<std::string> splitText(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -42,7 +44,9 @@ std::vector<std::string> splitText(const std::string& text, char separator) {
   }
 }
 
-std::string advertIdOf(const platform::Value& record) { return platform::format("%@", replyField(record, "PI_id")); }
+std::string advertIdOf(const platform::Value& record) {
+  return platform::format("%@", replyField(record, "PI_id"));
+}
 
 std::vector<std::string> contentItems(const platform::Value& record) {
   return splitText(platform::format("%@", replyField(record, "PI_Content")), ',');
@@ -186,8 +190,8 @@ void AppDelegate::addCustomADView(const platform::Value& record) {
   btn_imageView_ = std::make_shared<platform::ImageView>();
   btn_imageView_->setUserInteractionEnabled(true);
   std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
-  btn_imageView_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>(
-      [weakSelf](platform::GestureRecognizer&) {
+  btn_imageView_->addGestureRecognizer(
+      std::make_shared<platform::TapGestureRecognizer>([weakSelf](platform::GestureRecognizer&) {
         if (auto self = weakSelf.lock()) self->OPenTheURl();
       }));
 
@@ -196,18 +200,21 @@ void AppDelegate::addCustomADView(const platform::Value& record) {
   auto delivered = std::make_shared<std::shared_ptr<platform::Image>>();
   auto returned = std::make_shared<bool>(false);
   manager_ = RemoteImageManager::sharedManager();
-  manager_->downloadWithURL(contentItems(record).front(), RemoteImageOptions::CacheMemoryOnly, {},
-                            [delivered, returned](std::shared_ptr<platform::Image> image, platform::ErrorRef,
-                                                  RemoteImageCacheType, bool) {
-                              if (!*returned) *delivered = std::move(image);
-                            });
+  manager_->downloadWithURL(
+      contentItems(record).front(), RemoteImageOptions::CacheMemoryOnly, {},
+      [delivered, returned](std::shared_ptr<platform::Image> image, platform::ErrorRef, RemoteImageCacheType, bool) {
+        if (!*returned) *delivered = std::move(image);
+      });
   *returned = true;
   if (!*delivered) return;
 
   btn_ = std::make_shared<platform::Button>(platform::ButtonType::Custom);
-  btn_->addTarget(this, [weakSelf](platform::Control&) {
-    if (auto self = weakSelf.lock()) self->CloseWebView();
-  }, platform::kControlEventTouchUpInside);
+  btn_->addTarget(
+      this,
+      [weakSelf](platform::Control&) {
+        if (auto self = weakSelf.lock()) self->CloseWebView();
+      },
+      platform::kControlEventTouchUpInside);
   btn_->setImage(platform::Image::imageNamed("advert_close.png"), platform::kControlStateNormal);
   AddImageForImageView(*delivered);
   container->addSubview(btn_imageView_);

@@ -36,7 +36,9 @@ std::shared_ptr<CustomTabBarView> CustomTabBarView::create(platform::Rect frame)
 
 CustomTabBarView::CustomTabBarView(platform::Rect frame) : View(frame) {}
 
-CustomTabBarView::~CustomTabBarView() { platform::NotificationCenter::defaultCenter()->removeObserver(this); }
+CustomTabBarView::~CustomTabBarView() {
+  platform::NotificationCenter::defaultCenter()->removeObserver(this);
+}
 
 platform::Size CustomTabBarView::itemPictureSize() const {
   auto picture = platform::Image::imageNamed("tabbar_Item_h.png");
@@ -52,8 +54,8 @@ void CustomTabBarView::build() {
   const platform::Size item = itemPictureSize();
   const double width = item.width / 2;
   for (std::size_t i = 0; i < titleArr_.size(); ++i) {
-    auto label = std::make_shared<platform::Label>(
-        platform::Rect(15 + static_cast<double>(i) * (width + 15), 7, width, 30));
+    auto label =
+        std::make_shared<platform::Label>(platform::Rect(15 + static_cast<double>(i) * (width + 15), 7, width, 30));
     label->setText(std::string(titleArr_[i]));
     label->setFont(platform::Font(Unity::getFontName(), Unity::getFontSize()));
     label->setTextAlignment(platform::TextAlignment::Center);
@@ -68,9 +70,12 @@ void CustomTabBarView::build() {
     button->setTag(tag);
     button->setBackgroundColor(platform::Color::clearColor());
     button->setTitleColor(platform::Color::blackColor(), platform::kControlStateNormal);
-    button->addTarget(this, [weakSelf, tag](platform::Control&) {
-      if (auto self = weakSelf.lock()) self->tempBtnPressed(tag);
-    }, platform::kControlEventTouchUpInside);
+    button->addTarget(
+        this,
+        [weakSelf, tag](platform::Control&) {
+          if (auto self = weakSelf.lock()) self->tempBtnPressed(tag);
+        },
+        platform::kControlEventTouchUpInside);
     addSubview(button);
     itemarray_.push_back(button);
     if (i == 0) addHightLightImageView();
@@ -108,7 +113,8 @@ void CustomTabBarView::changeHightLightImageView(const std::string& iconName, co
   if (auto label = std::dynamic_pointer_cast<platform::Label>(hightLightImageView_->viewWithTag(kHighlightLabelTag))) {
     label->setText(title);
   }
-  if (auto icon = std::dynamic_pointer_cast<platform::ImageView>(hightLightImageView_->viewWithTag(kHighlightIconTag))) {
+  if (auto icon =
+          std::dynamic_pointer_cast<platform::ImageView>(hightLightImageView_->viewWithTag(kHighlightIconTag))) {
     auto image = platform::Image::imageNamed(iconName);
     icon->setImage(image);
     const platform::Size size = image ? image->size() : platform::Size{};
@@ -141,7 +147,9 @@ void CustomTabBarView::tempBtnPressed(int tag) {
   if (auto cover = pageView->viewWithTag(kPagedViewCoverTag)) cover->removeFromSuperview();
 }
 
-void CustomTabBarView::seleteTabIndex(long index) { moveHighlightToItem(kFirstTabItemTag + static_cast<int>(index)); }
+void CustomTabBarView::seleteTabIndex(long index) {
+  moveHighlightToItem(kFirstTabItemTag + static_cast<int>(index));
+}
 
 void CustomTabBarView::changeTheFirstSelectedBtnToMyeBookColumn() {
   moveHighlightToItem(kFirstTabItemTag + 1);

@@ -48,9 +48,9 @@ void PagerViewController::viewDidLoad() {
   scrollView_->setDelegate(this);
   view()->addSubview(scrollView_);
   if (pageControl_) {
-    pageControl_->addTarget(this, [this](platform::Control& sender) {
-      changePage(static_cast<platform::PageControl&>(sender));
-    }, platform::kControlEventValueChanged);
+    pageControl_->addTarget(
+        this, [this](platform::Control& sender) { changePage(static_cast<platform::PageControl&>(sender)); },
+        platform::kControlEventValueChanged);
   }
   scrollView_->setScrollEnabled(false);
 }
@@ -106,9 +106,13 @@ void PagerViewController::switchTo(long index, bool tellChildren) {
   pageControlUsed_ = true;
 }
 
-void PagerViewController::changePageUseIndex(long index) { switchTo(index, true); }
+void PagerViewController::changePageUseIndex(long index) {
+  switchTo(index, true);
+}
 
-void PagerViewController::changePageUseIndexNoRefreshTheView(long index) { switchTo(index, false); }
+void PagerViewController::changePageUseIndexNoRefreshTheView(long index) {
+  switchTo(index, false);
+}
 
 void PagerViewController::changePage(platform::PageControl& sender) {
   if (auto leaving = child(static_cast<long>(page_))) leaving->viewWillDisappear(true);

@@ -27,8 +27,7 @@ class PagerViewController final : public platform::ViewController, public platfo
   bool automaticallyForwardAppearanceAndRotationMethodsToChildViewControllers() const override { return false; }
   bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const override { return true; }
   void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
-  void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
-                                                 double duration) override;
+  void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
   void didRotateFromInterfaceOrientation(platform::InterfaceOrientation fromOrientation) override;
 
   // Switches to tab `index`, telling the children they disappear and appear.

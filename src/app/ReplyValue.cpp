@@ -18,9 +18,8 @@ platform::Value nullsAsEmpty(const platform::Value& value) {
   }
   if (auto dictionary = value.asDictionary()) {
     auto copy = platform::Dictionary::make();
-    dictionary->forEach([&](const std::string& key, const platform::Value& item) {
-      copy->setObject(nullsAsEmpty(item), key);
-    });
+    dictionary->forEach(
+        [&](const std::string& key, const platform::Value& item) { copy->setObject(nullsAsEmpty(item), key); });
     return platform::Value(copy);
   }
   return value;

@@ -24,8 +24,8 @@ constexpr double kTurnSeconds = 0.005;
 
 void runRealSeconds(double seconds) {
   using SteadyClock = std::chrono::steady_clock;
-  const auto end = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                            std::chrono::duration<double>(seconds));
+  const auto end =
+      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
   auto loop = platform::RunLoop::main();
   while (SteadyClock::now() < end) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
 }
@@ -108,7 +108,9 @@ void RunnerSession::launch() {
   printScreen();
 }
 
-void RunnerSession::printScreen() { out_ << platform::ScreenDump::dumpKeyWindow() << "\n"; }
+void RunnerSession::printScreen() {
+  out_ << platform::ScreenDump::dumpKeyWindow() << "\n";
+}
 
 bool RunnerSession::execute(const std::string& line) {
   const std::string text = trimmed(line);
@@ -147,11 +149,16 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
   }
   if (command == "swipe") {
     platform::SwipeDirection direction;
-    if (argument == "left") direction = platform::kSwipeDirectionLeft;
-    else if (argument == "right") direction = platform::kSwipeDirectionRight;
-    else if (argument == "up") direction = platform::kSwipeDirectionUp;
-    else if (argument == "down") direction = platform::kSwipeDirectionDown;
-    else return false;
+    if (argument == "left")
+      direction = platform::kSwipeDirectionLeft;
+    else if (argument == "right")
+      direction = platform::kSwipeDirectionRight;
+    else if (argument == "up")
+      direction = platform::kSwipeDirectionUp;
+    else if (argument == "down")
+      direction = platform::kSwipeDirectionDown;
+    else
+      return false;
     return driver.swipe(viewAtScreenCentre(), direction);
   }
   if (command == "drag") {

@@ -26,7 +26,9 @@ std::shared_ptr<platform::NavigationController> stackWithHiddenBar(std::shared_p
 
 TBar_Templet::TBar_Templet() = default;
 
-TBar_Templet::~TBar_Templet() { platform::NotificationCenter::defaultCenter()->removeObserver(this); }
+TBar_Templet::~TBar_Templet() {
+  platform::NotificationCenter::defaultCenter()->removeObserver(this);
+}
 
 TBar_Templet::Tabs TBar_Templet::buildTabs(platform::View& host, const platform::Rect* pagerFrame) {
   auto home = std::make_shared<STMainViewController>();
@@ -57,8 +59,8 @@ void TBar_Templet::viewDidLoad() {
   auto delegate = AppDelegate::getInstance();
   auto defaults = platform::UserDefaults::standardUserDefaults();
   auto images = delegate ? delegate->arr_images() : nullptr;
-  const bool tabsMode = defaults->stringForKey(kIsFirstDefaultsKey) == kIntroductionShownValue || !images ||
-                        images->count() == 0;
+  const bool tabsMode =
+      defaults->stringForKey(kIsFirstDefaultsKey) == kIntroductionShownValue || !images || images->count() == 0;
   if (tabsMode) {
     Tabs tabs = buildTabs(*view(), nullptr);
     myPageViewController_ = tabs.pager;
@@ -79,7 +81,10 @@ void TBar_Templet::haveSelectedAttentionClassesComplete() {
   auto overlay = fpaccNav_ ? fpaccNav_->view() : nullptr;
   std::weak_ptr<TBar_Templet> weakSelf = self<TBar_Templet>();
   platform::View::animateWithDuration(
-      0.3, [overlay] { if (overlay) overlay->setAlpha(0); },
+      0.3,
+      [overlay] {
+        if (overlay) overlay->setAlpha(0);
+      },
       [overlay, weakSelf](bool) {
         if (overlay) overlay->removeFromSuperview();
         if (auto self = weakSelf.lock()) {

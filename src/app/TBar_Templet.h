@@ -31,9 +31,7 @@ class TBar_Templet final : public platform::TabBarController {
   void haveSelectedAttentionClassesComplete();
 
   std::shared_ptr<PagerViewController> myPageViewController() const { return myPageViewController_; }
-  void setMyPageViewController(std::shared_ptr<PagerViewController> pager) {
-    myPageViewController_ = std::move(pager);
-  }
+  void setMyPageViewController(std::shared_ptr<PagerViewController> pager) { myPageViewController_ = std::move(pager); }
 
   // The three tab stacks in a new pager with the tab bar, added to `host`:
   // the pager's view at `pagerFrame` (or its own frame when null) and the

@@ -20,15 +20,16 @@ std::shared_ptr<TemporaryAccount> TemporaryAccount::create(std::weak_ptr<WireHTT
   return std::shared_ptr<TemporaryAccount>(new TemporaryAccount(std::move(delegate)));
 }
 
-TemporaryAccount::TemporaryAccount(std::weak_ptr<WireHTTPRequestDelegate> delegate)
-    : delegate_(std::move(delegate)) {}
+TemporaryAccount::TemporaryAccount(std::weak_ptr<WireHTTPRequestDelegate> delegate) : delegate_(std::move(delegate)) {}
 
-TemporaryAccount::~TemporaryAccount() { platform::RunLoop::cancelPreviousPerformRequests(this); }
+TemporaryAccount::~TemporaryAccount() {
+  platform::RunLoop::cancelPreviousPerformRequests(this);
+}
 
 std::string TemporaryAccount::makeAccountName(const platform::DateComponents& when, unsigned suffix,
                                               std::string_view domain) {
-  return platform::format("tv%04d%02d%02d%02d%02d%02d%04u@%@", when.year, when.month, when.day, when.hour,
-                          when.minute, when.second, suffix % 10000, std::string(domain));
+  return platform::format("tv%04d%02d%02d%02d%02d%02d%04u@%@", when.year, when.month, when.day, when.hour, when.minute,
+                          when.second, suffix % 10000, std::string(domain));
 }
 
 void TemporaryAccount::makeFreshName() {
@@ -45,8 +46,8 @@ void TemporaryAccount::sendAttempt() {
   if (registered_) return;
   ++attempts_;
   const ServiceHosts hosts = ServiceHosts::current();
-  auto request =
-      WireFormDataRequest::requestWithURL(platform::URL::URLWithString(hosts.bankServiceHost() + "/app/MobileUserReg.ashx"));
+  auto request = WireFormDataRequest::requestWithURL(
+      platform::URL::URLWithString(hosts.bankServiceHost() + "/app/MobileUserReg.ashx"));
   request->setStringEncoding(static_cast<std::uint32_t>(platform::Encoding::UTF8));
   request->setRequestMethod("POST");
   if (auto delegate = delegate_.lock()) request->setDelegate(delegate);
@@ -80,8 +81,8 @@ void TemporaryAccount::accepted(const platform::DictionaryRef& user) {
   registered_ = true;
   TalvenorClient::setUserinfo(user);
   const platform::Value name = user ? user->objectForKey("user_name") : platform::Value();
-  platform::NotificationCenter::defaultCenter()->postNotificationName(
-      "LoginSuccess", {}, platform::Dictionary::make({{"username", name}}));
+  platform::NotificationCenter::defaultCenter()->postNotificationName("LoginSuccess", {},
+                                                                      platform::Dictionary::make({{"username", name}}));
 }
 
 void TemporaryAccount::retryLater(bool freshName) {

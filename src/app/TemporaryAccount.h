@@ -37,8 +37,7 @@ class TemporaryAccount final : public std::enable_shared_from_this<TemporaryAcco
   TemporaryAccount& operator=(const TemporaryAccount&) = delete;
 
   // "tv" + yyyyMMddHHmmss + a four-digit suffix + "@" + domain.
-  static std::string makeAccountName(const platform::DateComponents& when, unsigned suffix,
-                                     std::string_view domain);
+  static std::string makeAccountName(const platform::DateComponents& when, unsigned suffix, std::string_view domain);
 
   // Builds a name and sends the first attempt.
   void start();

@@ -19,7 +19,9 @@ namespace {
 
 constexpr double kPageWidth = 320;
 
-bool isTallScreen() { return platform::Screen::mainScreen().bounds().size.height >= 568; }
+bool isTallScreen() {
+  return platform::Screen::mainScreen().bounds().size.height >= 568;
+}
 
 }  // namespace
 
@@ -66,9 +68,9 @@ void VC_Introduction::viewDidLoad() {
   if (platform::Device::currentDevice().systemVersionNumber() >= 6.0) {
     pctl_showpages_->setCurrentPageIndicatorTintColor(platform::Color::fromRGB255(218, 83, 17));
   }
-  pctl_showpages_->addTarget(this, [this](platform::Control& sender) {
-    scrollToCurrntPage(static_cast<platform::PageControl&>(sender));
-  }, platform::kControlEventValueChanged);
+  pctl_showpages_->addTarget(
+      this, [this](platform::Control& sender) { scrollToCurrntPage(static_cast<platform::PageControl&>(sender)); },
+      platform::kControlEventValueChanged);
   view()->addSubview(pctl_showpages_);
 }
 

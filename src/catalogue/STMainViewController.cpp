@@ -5,8 +5,12 @@
 
 namespace talvenor {
 
-STMainViewController::STMainViewController() { setTitle("全部题库"); }
+STMainViewController::STMainViewController() {
+  setTitle("全部题库");
+}
 
-void STMainViewController::viewDidLoad() { view()->setBackgroundColor(platform::Color::whiteColor()); }
+void STMainViewController::viewDidLoad() {
+  view()->setBackgroundColor(platform::Color::whiteColor());
+}
 
 }  // namespace talvenor

@@ -5,8 +5,12 @@
 
 namespace talvenor {
 
-VC_DownLoad::VC_DownLoad(std::string nibName) : nibName_(std::move(nibName)) { setTitle("我的题库"); }
+VC_DownLoad::VC_DownLoad(std::string nibName) : nibName_(std::move(nibName)) {
+  setTitle("我的题库");
+}
 
-void VC_DownLoad::viewDidLoad() { view()->setBackgroundColor(platform::Color::whiteColor()); }
+void VC_DownLoad::viewDidLoad() {
+  view()->setBackgroundColor(platform::Color::whiteColor());
+}
 
 }  // namespace talvenor

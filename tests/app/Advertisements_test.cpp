@@ -182,8 +182,8 @@ TEST_F(AdvertisementsTest, OnlyWebLinksAreOpened) {
     const char* target;
     bool opened;
   };
-  const Case cases[] = {{"http://example.test/a", true}, {"https://example.test/b", true}, {"tel:123", false},
-                        {"otherapp://run", false}};
+  const Case cases[] = {
+      {"http://example.test/a", true}, {"https://example.test/b", true}, {"tel:123", false}, {"otherapp://run", false}};
   ASSERT_TRUE(app()->launch());
   int id = 30;
   std::size_t expected = 0;

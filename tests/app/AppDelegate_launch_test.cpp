@@ -39,9 +39,10 @@ TEST_F(LaunchTest, IntroductionImagesKeepOnlyThisPlatformsEntries) {
 }
 
 TEST_F(LaunchTest, IntroductionReplyReadsStatusAsTextAndNullsAsEmpty) {
-  server_->knobs().add(cannedReply("GET", kIntroPath,
-                                   R"({"status":"1","data":[{"MA_image":"http://h/nullable.png","MA_Terminal":0},)"
-                                   R"({"MA_image":"http://h/b.png","MA_Terminal":1},{"MA_image":null,"MA_Terminal":"0"}]})"));
+  server_->knobs().add(
+      cannedReply("GET", kIntroPath,
+                  R"({"status":"1","data":[{"MA_image":"http://h/nullable.png","MA_Terminal":0},)"
+                  R"({"MA_image":"http://h/b.png","MA_Terminal":1},{"MA_image":null,"MA_Terminal":"0"}]})"));
   delegate_->getImages();
   auto images = delegate_->arr_images();
   ASSERT_TRUE(images);

@@ -30,10 +30,9 @@ class FirstRunTest : public LaunchTest {
     standin::Knob knob;
     knob.method = "GET";
     knob.pathPrefix = "/index.php/Admin/index/index";
-    knob.reply = standin::CannedReply{
-        200, "application/json",
-        R"({"status":1,"data":[{"MA_image":"http://127.0.0.1:1/a.png","MA_Terminal":0},)"
-        R"({"MA_image":"http://127.0.0.1:1/b.png","MA_Terminal":0}]})"};
+    knob.reply = standin::CannedReply{200, "application/json",
+                                      R"({"status":1,"data":[{"MA_image":"http://127.0.0.1:1/a.png","MA_Terminal":0},)"
+                                      R"({"MA_image":"http://127.0.0.1:1/b.png","MA_Terminal":0}]})"};
     server_->knobs().add(knob);
   }
 };

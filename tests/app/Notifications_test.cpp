@@ -2,9 +2,9 @@
 // notification, the pending-reply poll's timing, and the reply detail.
 #include <gtest/gtest.h>
 
+#include "app/ReplyValue.h"
 #include "launch_fixture.h"
 #include "platform/foundation/error.h"
-#include "app/ReplyValue.h"
 #include "store/TalvenorClient.h"
 
 namespace talvenor::testing {
@@ -40,15 +40,14 @@ TEST_F(NotificationsTest, ALaunchFromANotificationFetchesItsDetailOnceOnBecoming
   Counter redDot("addRedPointHint");
   Counter received("receiveTheRemoteNotification");
   app()->setApplicationIconBadgeNumber(3);
-  ASSERT_TRUE(app()->launch(Dictionary::make(
-      {{platform::kApplicationLaunchOptionsRemoteNotificationKey, Value(replyPayload("7"))}})));
+  ASSERT_TRUE(app()->launch(
+      Dictionary::make({{platform::kApplicationLaunchOptionsRemoteNotificationKey, Value(replyPayload("7"))}})));
   EXPECT_EQ(app()->applicationIconBadgeNumber(), 0);
   EXPECT_FALSE(delegate_->isNofityComing());  // launching made it active: the fetch has started
   ASSERT_TRUE(runUntil([&] { return received.count == 1; }));
   EXPECT_EQ(redDot.count, 1);
   EXPECT_EQ(requestsTo(kDetailPath), 1u);
-  EXPECT_EQ(server_->requests().to(kDetailPath).front().fields.at(0),
-            (std::pair<std::string, std::string>{"id", "7"}));
+  EXPECT_EQ(server_->requests().to(kDetailPath).front().fields.at(0), (std::pair<std::string, std::string>{"id", "7"}));
   EXPECT_EQ(replyField(delegate_->pushUserInfoNew(), "id").stringValue(), "7");
 
   // No poll was scheduled, and a later activation with the badge at 0 and

@@ -26,7 +26,8 @@ class TabBarTest : public LaunchTest {
   }
 
   std::string highlightTitle() const {
-    auto label = std::dynamic_pointer_cast<platform::Label>(bar_->hightLightImageView()->viewWithTag(kHighlightLabelTag));
+    auto label =
+        std::dynamic_pointer_cast<platform::Label>(bar_->hightLightImageView()->viewWithTag(kHighlightLabelTag));
     return label ? label->text().value_or("") : "";
   }
   double pagerOffset() const { return pager_->scrollView()->contentOffset().x; }

@@ -66,8 +66,8 @@ class LaunchTest : public ::testing::Test {
   class Counter final {
    public:
     explicit Counter(const char* name) {
-      platform::NotificationCenter::defaultCenter()->addObserver(
-          this, name, nullptr, [this](const platform::Notification&) { ++count; });
+      platform::NotificationCenter::defaultCenter()->addObserver(this, name, nullptr,
+                                                                 [this](const platform::Notification&) { ++count; });
     }
     ~Counter() { platform::NotificationCenter::defaultCenter()->removeObserver(this); }
     int count = 0;
