@@ -1,11 +1,13 @@
 #include "net/WireAuthenticationDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
 
@@ -86,7 +88,24 @@ void WireAuthenticationDialog::presentNextDialog() {
 
 // ---- The dialog ----
 
+WireAuthenticationDialog::WireAuthenticationDialog() {
+  auto& center = *platform::NotificationCenter::defaultCenter();
+  center.addObserver(this, platform::kKeyboardWillShowNotification, nullptr,
+                     [this](const platform::Notification& notification) { keyboardWillShow(notification); });
+  if (!isTablet()) {
+    auto& device = platform::Device::currentDevice();
+    if (!device.isGeneratingDeviceOrientationNotifications()) {
+      device.beginGeneratingDeviceOrientationNotifications();
+      didEnableRotationNotifications_ = true;
+    }
+    center.addObserver(this, platform::kDeviceOrientationDidChangeNotification, nullptr,
+                       [this](const platform::Notification&) { orientationChanged(); });
+  }
+}
+
 WireAuthenticationDialog::~WireAuthenticationDialog() {
+  platform::NotificationCenter::defaultCenter()->removeObserver(this);
+  if (didEnableRotationNotifications_) platform::Device::currentDevice().endGeneratingDeviceOrientationNotifications();
   if (presentingController_ && presentingController_->isViewLoaded()) {
     presentingController_->view()->removeFromSuperview();
   }
@@ -232,6 +251,41 @@ void WireAuthenticationDialog::viewDidDisappear(bool animated) {
   WireAutorotatingViewController::viewDidDisappear(animated);
   if (state().current.get() == this) state().current.reset();
   platform::performOnMainThread([] { presentNextDialog(); }, false);
+}
+
+void WireAuthenticationDialog::keyboardWillShow(const platform::Notification& notification) {
+  if (isTablet() || !tableView_ || !notification.userInfo) return;
+  const auto& value = notification.userInfo->objectForKey(platform::kKeyboardFrameEndUserInfoKey);
+  const auto frame = value.isAbsent() ? std::nullopt : platform::rectFromString(value.stringValue());
+  if (!frame) return;
+  auto insets = tableView_->contentInset();
+  insets.bottom = frame->size.height;
+  tableView_->setContentInset(insets);
+  auto indicators = tableView_->scrollIndicatorInsets();
+  indicators.bottom = frame->size.height;
+  tableView_->setScrollIndicatorInsets(indicators);
+}
+
+void WireAuthenticationDialog::orientationChanged() {
+  if (isTablet()) return;
+  showTitle();
+  auto application = platform::Application::sharedApplication();
+  const auto orientation = application->statusBarOrientation();
+  double angle = 0;
+  if (orientation == platform::InterfaceOrientation::PortraitUpsideDown) {
+    angle = M_PI;
+  } else if (orientation == platform::InterfaceOrientation::LandscapeRight) {
+    angle = -M_PI / 2;
+  } else if (orientation == platform::InterfaceOrientation::LandscapeLeft) {
+    angle = M_PI / 2;
+  }
+  Rect frame = application->applicationFrame();
+  if (!isPortrait()) std::swap(frame.size.width, frame.size.height);
+  auto root = view();
+  platform::View::animateWithDuration(0.3, [root, angle, frame] {
+    root->setTransform(platform::AffineTransform::makeRotation(angle));
+    root->setFrame(frame);
+  });
 }
 
 // ---- The form ----

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "net/WireHTTPRequest.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
@@ -45,7 +46,8 @@ class WireAuthenticationDialog final : public WireAutorotatingViewController,
   static std::shared_ptr<WireAuthenticationDialog> currentDialog();
   static std::vector<WireHTTPRequestRef> waitingRequests();
 
-  WireAuthenticationDialog() = default;
+  // Observes the keyboard and, on phones, the device's orientation.
+  WireAuthenticationDialog();
   ~WireAuthenticationDialog() override;
 
   WireHTTPRequestRef request() const { return request_; }
@@ -54,6 +56,7 @@ class WireAuthenticationDialog final : public WireAutorotatingViewController,
   void setType(int type) { type_ = type; }
   std::shared_ptr<platform::TableView> tableView() const { return tableView_; }
   std::shared_ptr<platform::ViewController> presentingController();
+  bool didEnableRotationNotifications() const { return didEnableRotationNotifications_; }
 
   void show();
   void showTitle();
@@ -67,6 +70,10 @@ class WireAuthenticationDialog final : public WireAutorotatingViewController,
   std::vector<WireHTTPRequestRef> requestsRequiringTheseCredentials() const;
 
   void viewDidDisappear(bool animated) override;
+  // Keeps the fields reachable above the keyboard.
+  void keyboardWillShow(const platform::Notification& notification);
+  // Refreshes the prompt and turns the dialog with the phone.
+  void orientationChanged();
 
   // The form.
   long numberOfSectionsInTableView(platform::TableView&) override;
@@ -93,6 +100,7 @@ class WireAuthenticationDialog final : public WireAutorotatingViewController,
   std::shared_ptr<platform::ViewController> presentingController_;
   std::shared_ptr<platform::NavigationBar> navigationBar_;
   platform::NavigationItem navigationItem_;
+  bool didEnableRotationNotifications_ = false;
 };
 
 }  // namespace talvenor

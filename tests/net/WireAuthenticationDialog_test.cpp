@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/window.h"
 #include "wire_auth_support.h"
 
@@ -76,8 +77,25 @@ TEST_F(WireAuthenticationDialogTest, TheFormAsksForServerCredentials) {
   EXPECT_TRUE(dialog->passwordField()->isSecureTextEntry());
   EXPECT_FALSE(dialog->domainField());
   EXPECT_TRUE(dialog->usernameField()->isFirstResponder());
+  EXPECT_TRUE(dialog->didEnableRotationNotifications());
 
-  ASSERT_TRUE(driver_.tapText("Cancel"));
+  // The keyboard's height is kept clear below the fields.
+  auto keyboard = platform::Dictionary::make();
+  keyboard->setObject(std::string("{{0, 352}, {320, 216}}"), platform::kKeyboardFrameEndUserInfoKey);
+  platform::NotificationCenter::defaultCenter()->postNotificationName(platform::kKeyboardWillShowNotification, {},
+                                                                      keyboard);
+  EXPECT_EQ(dialog->tableView()->contentInset().bottom, 216);
+  EXPECT_EQ(dialog->tableView()->scrollIndicatorInsets().bottom, 216);
+
+  // In landscape the prompt goes.
+  platform::Application::sharedApplication()->setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
+  platform::Device::currentDevice().setOrientation(platform::DeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(driver_.dump().find("Login to this secure server."), std::string::npos);
+  platform::Application::sharedApplication()->setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+  platform::Device::currentDevice().setOrientation(platform::DeviceOrientation::Portrait);
+  EXPECT_NE(driver_.dump().find("Login to this secure server."), std::string::npos);
+
+  ASSERT_TRUE(runUntil([&] { return driver_.tapText("Cancel"); }));
   ASSERT_TRUE(runUntilComplete(request));
   EXPECT_EQ(errorCode(request), WireAuthenticationErrorType);
 }
