@@ -1,6 +1,7 @@
 #include "net/SignleDownLoad.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -234,7 +235,9 @@ bool SignleDownLoad::acceptReply(Transfer& transfer, const WireHTTPRequest& requ
   const std::size_t dash = range.find('-');
   if (blank == std::string::npos || dash == std::string::npos || dash < blank) return false;
   const std::optional<unsigned long long> start = decimal(std::string_view(range).substr(blank + 1, dash - blank - 1));
-  return start && *start == contentsOf(transfer.tempPath).size();
+  std::error_code ec;
+  const auto saved = std::filesystem::file_size(transfer.tempPath, ec);
+  return start && !ec && *start == saved;
 }
 
 void SignleDownLoad::requestDidReceiveResponseHeaders(WireHTTPRequest& request, const platform::DictionaryRef& headers) {

@@ -194,6 +194,38 @@ TEST_F(SignleDownLoadTest, AnErrorPageFailsThePartAndKeepsTheRecord) {
   EXPECT_TRUE(downloader_->isStop());
 }
 
+class UpdateFileReceiver final : public SignleDownLoadDelegate {
+ public:
+  void downLoadFinish(const std::string& path) override { finished = path; }
+  void downLoadFailed(const std::string& examId) override { failedBank = examId; }
+  std::string finished;
+  std::string failedBank;
+};
+
+TEST_F(SignleDownLoadTest, AnUpdateCheckDuringAPartDownloadLeavesBothIntact) {
+  auto receiver = std::make_shared<UpdateFileReceiver>();
+  downloader_->setDelegate(receiver);
+  start();
+  downloader_->startXmlDownload(ServiceHosts::current().packageBase() + "77/update.xml._.zip", kBank);
+  ASSERT_TRUE(testing::runUntil([&] { return (complete() || failed()) && !receiver->finished.empty(); }, 30));
+
+  EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "ADDPROGRESS 3", "SETPROGRESS"}));
+  EXPECT_EQ(receiver->finished, (bankFolder() / "update.xml._.zip").string());
+  EXPECT_EQ(readText(receiver->finished), readText(packages_ / kBank / "update.xml._.zip"));
+  const auto big = noise(400000);
+  EXPECT_EQ(readText(bankFolder() / "big.bin"), std::string(big.begin(), big.end()));
+}
+
+TEST_F(SignleDownLoadTest, AFailedUpdateFileIsReportedToTheDelegate) {
+  auto receiver = std::make_shared<UpdateFileReceiver>();
+  downloader_->setDelegate(receiver);
+  server().knobs().add(standin::Knob::errorPage("/77/update.xml._.zip", 500));
+  downloader_->startXmlDownload(ServiceHosts::current().packageBase() + "77/update.xml._.zip", kBank);
+  ASSERT_TRUE(testing::runUntil([&] { return !receiver->failedBank.empty(); }));
+  EXPECT_EQ(receiver->failedBank, kBank);
+  EXPECT_TRUE(receiver->finished.empty());
+}
+
 TEST(SignleDownLoadURLs, PartURLsEscapeTheBankAndEachSegment) {
   const std::string host = ServiceHosts::current().packageHost();
   EXPECT_EQ(SignleDownLoad::partURL("41", "/41.db"), host + "/41/41.db._.zip");
