@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/WireAuthenticationDialog.h"
+#include "net/WireCacheDelegate.h"
 #include "net/WireHTTPRequest.h"
 #include "net/WireHTTPRequestErrors.h"
 #include "net/WireSessionCredentials.h"
@@ -151,6 +152,7 @@ void WireHTTPRequest::clearSession() {
     serverStore().clear();
   }
   setSessionCookies({});
+  if (auto cache = defaultCache()) cache->clearCachedResponsesForStoragePolicy(WireCacheForSessionDurationCacheStoragePolicy);
 }
 
 std::vector<platform::HTTPCookieRef> WireHTTPRequest::sessionCookies() {

@@ -3,6 +3,7 @@
 // store, the delegate and the blocks; retry counts and error codes.
 #include <gtest/gtest.h>
 
+#include "net/WireCacheDelegate.h"
 #include "net/WireHTTPRequestErrors.h"
 #include "net/WireSessionCredentials.h"
 #include "platform/net/url_credential_storage.h"
@@ -272,6 +273,31 @@ TEST_F(WireAuthenticationTest, ProxyChallengesAnsweredFromTheProxyCredentials) {
     ASSERT_EQ(proxy.requestCount(), 2u) << c.name;
     EXPECT_EQ(proxy.lastRequest().target, "http://exams.example/papers") << c.name;
   }
+}
+
+// Counts what clearSession asks of the default download cache.
+class ClearingCache final : public WireCacheDelegate {
+ public:
+  int defaultCachePolicy() const override { return 0; }
+  void removeCachedDataForRequest(WireHTTPRequest&) override {}
+  bool isCachedDataCurrentForRequest(WireHTTPRequest&) override { return false; }
+  bool canUseCachedDataForRequest(WireHTTPRequest&) override { return false; }
+  void storeResponseForRequest(WireHTTPRequest&, double) override {}
+  platform::DictionaryRef cachedResponseHeadersForURL(const platform::URL&) override { return nullptr; }
+  std::optional<platform::Data> cachedResponseDataForURL(const platform::URL&) override { return std::nullopt; }
+  std::optional<std::string> pathToCachedResponseDataForURL(const platform::URL&) override { return std::nullopt; }
+  std::optional<std::string> pathToCachedResponseHeadersForURL(const platform::URL&) override { return std::nullopt; }
+  void clearCachedResponsesForStoragePolicy(int storagePolicy) override { cleared.push_back(storagePolicy); }
+  std::vector<int> cleared;
+};
+
+TEST_F(WireAuthenticationTest, ClearSessionClearsTheSessionResponsesOfTheDefaultCache) {
+  auto cache = std::make_shared<ClearingCache>();
+  auto previous = WireHTTPRequest::defaultCache();
+  WireHTTPRequest::setDefaultCache(cache);
+  WireHTTPRequest::clearSession();
+  WireHTTPRequest::setDefaultCache(previous);
+  EXPECT_EQ(cache->cleared, std::vector<int>{WireCacheForSessionDurationCacheStoragePolicy});
 }
 
 TEST_F(WireAuthenticationTest, SessionCookiesAreReplacedByNameDomainAndPath) {
