@@ -157,6 +157,13 @@ void WireAuthenticationDialog::show() {
   showTitle();
   tableView_->reloadData();
 
+  if (!presentingController()->view()->window()) {
+    // Nobody can answer a dialog that has no window to appear in; the
+    // requests must not wait for ever.
+    cancelAuthenticationFromDialog();
+    platform::performOnMainThread([] { presentNextDialog(); }, false);
+    return;
+  }
   if (isTablet()) setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
   presentingController()->presentViewController(std::static_pointer_cast<platform::ViewController>(shared_from_this()),
                                                 true);

@@ -154,6 +154,17 @@ TEST_F(WireAuthenticationDialogTest, CancelFailsEveryServedRequestAndAnotherServ
   EXPECT_EQ(errorCode(otherHost), 0);
 }
 
+TEST_F(WireAuthenticationDialogTest, WithoutAWindowToShowItInTheRequestFailsWithCode3) {
+  window_.reset();
+  platform::Application::reset();
+  TestHttpServer server;
+  server.route("GET", "/papers", guarded(Scheme::Basic, "ann", "s3cret"));
+  auto request = challengedRequest(server.url("/papers"));
+  ASSERT_TRUE(runUntilComplete(request));
+  EXPECT_EQ(errorCode(request), WireAuthenticationErrorType);
+  EXPECT_FALSE(WireAuthenticationDialog::currentDialog());
+}
+
 TEST_F(WireAuthenticationDialogTest, TheFooterSaysWhetherThePasswordTravelsInTheClear) {
   const struct {
     const char* name;
