@@ -18,6 +18,7 @@
 #include "standin/packaging/bank_package.h"
 #include "standin_fixture.h"
 #include "store/TalvenorClient.h"
+#include "store/Talvenor_VorqDB.h"
 #include "support/run_until.h"
 
 namespace talvenor {
@@ -119,7 +120,11 @@ TEST_F(SignleDownLoadTest, AThreePartBankDownloadsAndUnpacksEndToEnd) {
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "ADDPROGRESS 3", "SETPROGRESS"}));
   EXPECT_EQ(resumeIndex(), "3");
   EXPECT_TRUE(fs::is_regular_file(bankFolder() / "vorq_update.db"));
-  EXPECT_EQ(readText(bankFolder() / "vorq_update.db").substr(0, 15), "SQLite format 3");
+  Talvenor_VorqDB::clearDataBase();
+  const platform::ArrayRef menus = Talvenor_VorqDB::sampleDataBase(std::string(kBank))->SelectQuemMenuFromTab_exam("41");
+  ASSERT_TRUE(menus);
+  EXPECT_EQ(menus->count(), 6u);  // the menu entries of the fixture bank
+  Talvenor_VorqDB::clearDataBase();
   const auto big = noise(400000);
   EXPECT_EQ(readText(bankFolder() / "big.bin"), std::string(big.begin(), big.end()));
   EXPECT_TRUE(fs::is_regular_file(bankFolder() / "moni.png"));
