@@ -91,8 +91,16 @@ RunnerSession::~RunnerSession() = default;
 
 void RunnerSession::settle() {
   if (platform::Clock::isVirtual()) {
+    // Let the main loop move virtual time through the same settling period;
+    // the loop holds time back while network work is in flight.
     auto loop = platform::RunLoop::main();
-    for (int i = 0; i < 20; ++i) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
+    const double until = platform::Clock::now() + kSettleSeconds;
+    while (platform::Clock::now() < until) {
+      const auto limit = platform::Date::dateWithTimeIntervalSince1970(until);
+      if (loop->runMode(platform::kDefaultRunLoopMode, limit) == platform::RunLoopResult::Finished) {
+        platform::Clock::advanceTo(until);
+      }
+    }
     return;
   }
   runRealSeconds(kSettleSeconds);

@@ -14,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "standin/standin_server.h"
+#include "support/run_until.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::testing {
@@ -35,6 +36,9 @@ class RunnerSessionTest : public ::testing::Test {
     unsetenv(ServiceHosts::kServiceHostVariable);
   }
 
+  // The session settles each step by letting the main loop move virtual
+  // time until nothing is pending, so the tests never wait on real time.
+  VirtualClock clock_;
   ScopedSandbox sandbox_;
   std::unique_ptr<standin::StandinServer> server_;
   std::ostringstream out_;
