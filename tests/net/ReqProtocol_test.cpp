@@ -49,6 +49,7 @@ platform::ArrayRef followed(std::vector<platform::Value> ids) {
 class ReqProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedLocale_ = platform::Locale::currentLocale().localeIdentifier();
     platform::Locale::setCurrentLocaleIdentifier("en_US");
     platform::Screen::mainScreen().resetToDefaults();
     NetworkReachability::setSimulatedFlags(kReachable);
@@ -56,7 +57,9 @@ class ReqProtocolTest : public ::testing::Test {
   void TearDown() override {
     NetworkReachability::setSimulatedFlags(std::nullopt);
     platform::Screen::mainScreen().resetToDefaults();
+    platform::Locale::setCurrentLocaleIdentifier(savedLocale_);
   }
+  std::string savedLocale_;
 };
 
 TEST_F(ReqProtocolTest, EveryBuilderSetsItsFieldsInOrder) {
