@@ -364,6 +364,9 @@ class WireHTTPRequest : public platform::Operation {
   // 0 keeps a stored response for the session, any other value permanently.
   int cacheStoragePolicy() const { return cacheStoragePolicy_; }
   void setCacheStoragePolicy(int policy) { cacheStoragePolicy_ = policy; }
+  // The maximum age in seconds a stored response is given; 0 for none.
+  double secondsToCache() const { return secondsToCache_; }
+  void setSecondsToCache(double seconds) { secondsToCache_ = seconds; }
 
   // ---- Background ----
   bool shouldContinueWhenAppEntersBackground() const { return shouldContinueWhenAppEntersBackground_; }
@@ -524,6 +527,21 @@ class WireHTTPRequest : public platform::Operation {
   void runPACScript(const std::string& script);
   void finishedDownloadingPACFile(WireHTTPRequest& fileRequest);
   void updatePartialDownloadSize();
+
+  // ---- Download cache (WireHTTPRequestCache.cpp) ----
+  // Answers from the cache when its policy allows; otherwise makes the
+  // request conditional on the stored validators. True when answered.
+  bool consultDownloadCache();
+  // Whether the cache may answer now, with the policy bit `requiredBit`
+  // also set (0 for none).
+  bool cacheCanServe(int requiredBit = 0);
+  // Gives the request (or its main request) the stored headers and body
+  // and finishes it.
+  void useDataFromCache();
+  // Stores the response with secondsToCache as its maximum age.
+  void storeResponseInCache();
+  // Lets go of the stream whose answer the cache took over.
+  void releaseStreamAnsweredFromCache();
 
   // ---- Reports (main thread) ----
   void requestStarted();
@@ -690,6 +708,7 @@ class WireHTTPRequest : public platform::Operation {
   std::atomic<int> cachePolicy_{0};
   std::atomic<bool> didUseCachedResponse_{false};
   std::atomic<int> cacheStoragePolicy_{0};
+  std::atomic<double> secondsToCache_{0};
 
   // Background
   std::atomic<bool> shouldContinueWhenAppEntersBackground_{false};

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "net/WireBandwidthThrottle.h"
+#include "net/WireCacheDelegate.h"
 #include "net/WireConnectionPool.h"
 #include "net/WireHTTPRequest.h"
 #include "net/WireHTTPRequestErrors.h"
@@ -136,7 +137,7 @@ void WireHTTPRequest::main() {
     buildRequestHeaders();
     if (complete_) return;  // reading the partial download failed
 
-    // A download cache (none unless one was given) would be consulted here.
+    if (consultDownloadCache()) return;
     applyAuthorizationHeader();
     if (auto headers = requestHeaders()) {
       headers->forEach([this](const std::string& name, const platform::Value& value) {
@@ -524,6 +525,10 @@ void WireHTTPRequest::failWithError(const ErrorRef& failure) {
   }
   // A request reports at most one failure.
   if (isCancelled() || error()) return;
+  if (cacheCanServe(WireFallbackToCacheIfLoadFailsCachePolicy)) {
+    useDataFromCache();
+    return;
+  }
 
   error_.store(failure);
   auto failed = self();

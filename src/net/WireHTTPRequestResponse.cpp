@@ -51,6 +51,15 @@ void WireHTTPRequest::readResponseHeaders() {
   responseStatusCode_ = status;
   responseStatusMessage_.store(message->responseStatusLine());
 
+  if (cacheCanServe()) {
+    // Answered from the cache (a not-modified answer, say); storing again
+    // renews the entry's fetch date.
+    useDataFromCache();
+    storeResponseInCache();
+    releaseStreamAnsweredFromCache();
+    return;
+  }
+
   if (status == 401) {
     authenticationNeeded_ = 1;
   } else if (status == 407) {
@@ -164,6 +173,7 @@ void WireHTTPRequest::handleStreamComplete() {
   }
   if (authenticationNeeded_ == 0 && !needsRedirect_) removeTemporaryUploadFiles();
   const platform::ErrorRef fileError = finishDownloadFile();
+  if (!didUseCachedResponse_) storeResponseInCache();
 
   {
     std::lock_guard lock(WireConnectionPool::connectionsLock());
