@@ -76,6 +76,15 @@ struct RunFrame {
 }  // namespace
 
 struct RunLoop::Private {
+  // Takes the innermost run's frame off the stack when the run returns.
+  struct FramePopper {
+    Private& d;
+    ~FramePopper() {
+      std::lock_guard lock(d.mutex);
+      d.frames.pop_back();
+    }
+  };
+
   mutable std::mutex mutex;
   std::condition_variable wake;
   bool wakeRequested = false;
@@ -198,13 +207,7 @@ RunLoopResult RunLoop::runMode(const RunLoopMode& mode, Date limit, bool returnA
     d_->knownModes.insert(mode);
     d_->frames.push_back(&frame);
   }
-  struct PopFrame {
-    Private& d;
-    ~PopFrame() {
-      std::lock_guard lock(d.mutex);
-      d.frames.pop_back();
-    }
-  } popFrame{*d_};
+  const Private::FramePopper popFrame{*d_};
 
   const double limitSeconds = limit.timeIntervalSince1970();
   for (;;) {
@@ -236,13 +239,7 @@ RunLoopResult RunLoop::runOnce(const RunLoopMode& mode, double maxWaitSeconds) {
     d_->knownModes.insert(mode);
     d_->frames.push_back(&frame);
   }
-  struct PopFrame {
-    Private& d;
-    ~PopFrame() {
-      std::lock_guard lock(d.mutex);
-      d.frames.pop_back();
-    }
-  } popFrame{*d_};
+  const Private::FramePopper popFrame{*d_};
 
   PassResult pass = servePass(mode);
   if (!pass.anything && maxWaitSeconds > 0) {
