@@ -95,7 +95,7 @@ class BankHost final {
     standin::BankSources sources;
     sources.bankId = kBank;
     sources.updateXml = updateList();
-    sources.databaseSql = readText(fs::path(__FILE__).parent_path() / "../tests/fixtures/bank/vorq_update.sql");
+    sources.databaseSql = readText(TALVENOR_BANK_FIXTURE_SQL);
     sources.mediaContent = [](std::string_view name) {
       for (int index = 0; index < kMediaParts; ++index) {
         if (name == mediaName(index)) return noise(kMediaPartBytes, 1000u + static_cast<uint32_t>(index));

@@ -17,6 +17,7 @@
 #include "platform/foundation/string_path.h"
 #include "standin/packaging/bank_package.h"
 #include "standin_fixture.h"
+#include "support/bank_fixture.h"
 #include "store/TalvenorClient.h"
 #include "store/Talvenor_VorqDB.h"
 #include "support/run_until.h"
@@ -58,7 +59,7 @@ class SignleDownLoadTest : public testing::StandinTest {
     standin::BankSources sources;
     sources.bankId = kBank;
     sources.updateXml = kList;
-    sources.databaseSql = readText(fs::path(__FILE__).parent_path() / "../fixtures/bank/vorq_update.sql");
+    sources.databaseSql = readText(testing::bankFixtureSqlPath());
     sources.mediaContent = [](std::string_view name) {
       return name == "big.bin" ? noise(400000) : standin::sampleMediaContent(name);
     };

@@ -33,9 +33,10 @@ class ImageTest : public UiTest {
   ImageTest() {
     folder_ = sandbox_.temporary() + "/bundle";
     std::filesystem::create_directories(folder_ + "/images");
+    previousBundle_ = Bundle::mainBundle()->bundlePath();
     Bundle::setMainBundlePath(folder_);
   }
-  ~ImageTest() override { Bundle::setMainBundlePath(TALVENOR_RESOURCES_DIR); }
+  ~ImageTest() override { Bundle::setMainBundlePath(previousBundle_); }
 
   void writePNG(const std::string& relative, int width, int height) {
     auto image = Image::imageWithPixels(width, height, pattern(width, height));
@@ -43,6 +44,7 @@ class ImageTest : public UiTest {
   }
 
   talvenor::testing::ScopedSandbox sandbox_;
+  std::string previousBundle_;
   std::string folder_;
 };
 
