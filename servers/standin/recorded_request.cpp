@@ -19,11 +19,12 @@ int hexValue(char c) {
   return -1;
 }
 
-std::string percentDecoded(std::string_view text) {
+// Replaces %XX escapes; in form fields "+" stands for a blank as well.
+std::string percentDecoded(std::string_view text, bool plusIsBlank = true) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
+    if (text[i] == '+' && plusIsBlank) {
       out.push_back(' ');
     } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
       out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
@@ -97,6 +98,8 @@ void RequestLog::clear() {
   std::lock_guard lock(mutex_);
   requests_.clear();
 }
+
+std::string decodedPath(std::string_view path) { return percentDecoded(path, false); }
 
 RecordedRequest::Pairs parseUrlEncodedFields(std::string_view text) {
   RecordedRequest::Pairs fields;

@@ -51,6 +51,9 @@ class RequestLog final {
   std::vector<RecordedRequest> requests_;
 };
 
+// A request path with its %XX escapes replaced ("+" stays).
+std::string decodedPath(std::string_view path);
+
 // Splits "a=1&b=%20x" into decoded pairs ("+" stands for a blank).
 RecordedRequest::Pairs parseUrlEncodedFields(std::string_view text);
 

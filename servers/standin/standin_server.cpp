@@ -1,7 +1,5 @@
 #include "standin/standin_server.h"
 
-#include <httplib.h>
-
 #include <cctype>
 
 #include "standin/byte_range.h"
@@ -13,11 +11,7 @@ namespace talvenor::standin {
 
 namespace {
 
-// The header under which a multipart request's own Content-Type is kept,
-// so that the body reaches the endpoints as the bytes that were sent.
-constexpr const char* kHeldContentType = "X-Standin-Multipart-Content-Type";
-
-// Bytes written per call of the content provider.
+// Bytes written per piece when a knob cuts or holds a body.
 constexpr size_t kWriteChunk = 64 * 1024;
 
 bool isPlainHost(const std::string& host) {
@@ -30,23 +24,15 @@ bool isPlainHost(const std::string& host) {
   return true;
 }
 
-RecordedRequest record(const httplib::Request& request) {
+RecordedRequest record(const serving::HttpRequest& request, int remotePort) {
   RecordedRequest recorded;
   recorded.method = request.method;
   recorded.target = request.target;
-  recorded.path = request.path;
+  recorded.path = decodedPath(request.path);
+  recorded.headers = request.headers;
   recorded.body = request.body;
-  recorded.remotePort = request.remote_port;
-  std::string contentType;
-  for (const auto& [name, value] : request.headers) {
-    if (name == kHeldContentType) {
-      contentType = value;
-      recorded.headers.emplace_back("Content-Type", value);
-    } else if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
-      recorded.headers.emplace_back(name, value);
-    }
-  }
-  if (contentType.empty()) contentType = recorded.header("Content-Type");
+  recorded.remotePort = remotePort;
+  const std::string contentType = recorded.header("Content-Type");
   const auto query = request.target.find('?');
   if (query != std::string::npos) recorded.fields = parseUrlEncodedFields(request.target.substr(query + 1));
   RecordedRequest::Pairs bodyFields;
@@ -88,40 +74,14 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
   addCoverEndpoint(*server->routes_, server->webRoots_);
   server->host_ = options.host;
 
-  server->http_ = std::make_unique<httplib::Server>();
-  httplib::Server& http = *server->http_;
-  http.set_keep_alive_max_count(1000);
-  http.set_keep_alive_timeout(5);
-  // Headers and body go out in separate writes; without this, delayed
-  // acknowledgements hold every small reply back by tens of milliseconds.
-  http.set_tcp_nodelay(true);
-  // Multipart bodies are kept whole: the Content-Type is moved aside before
-  // the body is read, so the library stores the bytes instead of parsing.
-  http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-    const std::string contentType = request.get_header_value("Content-Type");
-    if (contentType.rfind("multipart/form-data", 0) == 0) {
-      auto& writable = const_cast<httplib::Request&>(request);  // the library's own, non-const request
-      writable.headers.erase("Content-Type");
-      writable.headers.emplace(kHeldContentType, contentType);
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  serving::HttpListener::Options listening;
+  listening.host = options.host;
+  listening.port = options.port;
+  server->listener_ = serving::HttpListener::listen(listening, error);
+  if (!server->listener_) return nullptr;
+  server->port_ = server->listener_->port();
   StandinServer* self = server.get();
-  auto handler = [self](const httplib::Request& request, httplib::Response& response) {
-    self->answer(request, response);
-  };
-  http.Get(".*", handler);
-  http.Post(".*", handler);
-  http.Put(".*", handler);
-  http.Delete(".*", handler);
-
-  server->port_ = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
-  if (options.port != 0 && !http.bind_to_port(options.host, options.port)) server->port_ = -1;
-  if (server->port_ <= 0) {
-    if (error != nullptr) *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
-    return nullptr;
-  }
-  server->listener_ = std::thread([self] { self->http_->listen_after_bind(); });
+  server->listener_->start([self](serving::HttpConnection& connection) { return self->serve(connection); });
   return server;
 }
 
@@ -130,34 +90,50 @@ StandinServer::~StandinServer() { stop(); }
 std::string StandinServer::origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
 
 void StandinServer::stop() {
-  std::lock_guard lock(stopMutex_);
-  if (stopped_) return;
-  stopped_ = true;
+  // Held answers are let go first, so no serving thread is left waiting
+  // when the listener joins them.
   knobs_.shutDown();
-  if (http_) http_->stop();
-  if (listener_.joinable()) listener_.join();
+  if (listener_) listener_->stop();
 }
 
-void StandinServer::answer(const httplib::Request& request, httplib::Response& response) {
-  // Ranges are answered here, never by the library, so that a knob can
-  // ignore them and the headers are exactly as built below.
-  const_cast<httplib::Request&>(request).ranges.clear();  // the library's own, non-const request
+bool StandinServer::serve(serving::HttpConnection& connection) {
+  for (;;) {
+    serving::HttpRequest request;
+    switch (serving::readHttpRequest(connection, &request)) {
+      case serving::ReadOutcome::kEnded: return true;
+      case serving::ReadOutcome::kBroken: return false;
+      case serving::ReadOutcome::kRequest: break;
+    }
+    if (!answer(connection, request)) return false;
+  }
+}
 
-  RecordedRequest recorded = record(request);
+bool StandinServer::answer(serving::HttpConnection& connection, const serving::HttpRequest& request) {
+  RecordedRequest recorded = record(request, connection.peerPort());
   log_.add(recorded);
   const std::optional<Knob> knob = knobs_.take(recorded.method, recorded.path);
   if (knob && knob->delay.count() > 0) knobs_.waitFor(knob->delay);
 
-  const std::string host = request.get_header_value("Host");
+  const std::string host = recorded.header("Host");
   const Exchange exchange{recorded, isPlainHost(host) ? "http://" + host : origin()};
   Reply reply = knob && knob->reply ? Reply{knob->reply->status, knob->reply->contentType, knob->reply->body, false}
                                     : replyFor(exchange);
-  response.status = reply.status;
+  std::string headers;
   if (reply.servesRanges) {
-    response.set_header("Accept-Ranges", "bytes");
-    if (!(knob && knob->ignoreRange)) applyRange(request.get_header_value("Range"), reply, response);
+    headers += "Accept-Ranges: bytes\r\n";
+    // Ranges are answered here so that a knob can ignore them.
+    if (!(knob && knob->ignoreRange)) applyRange(recorded.header("Range"), reply, headers);
   }
-  send(std::move(reply), knob, response);
+  const bool keepAlive = request.clientKeepsAlive();
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + serving::reasonPhrase(reply.status) + "\r\n";
+  head += "Content-Type: " + reply.contentType + "\r\n";
+  head += headers;
+  head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  head += keepAlive ? "Keep-Alive: timeout=5, max=1000\r\n" : "Connection: close\r\n";
+  head += "\r\n";
+  if (!connection.writeAll(head)) return false;
+  if (recorded.method != "HEAD" && !sendBody(connection, reply.body, knob)) return false;
+  return keepAlive;
 }
 
 Reply StandinServer::replyFor(const Exchange& exchange) const {
@@ -170,19 +146,19 @@ Reply StandinServer::replyFor(const Exchange& exchange) const {
   return notFound();
 }
 
-void StandinServer::applyRange(const std::string& rangeHeader, Reply& reply, httplib::Response& response) {
+void StandinServer::applyRange(const std::string& rangeHeader, Reply& reply, std::string& headers) {
   if (rangeHeader.empty()) return;
   ByteRange range;
   const size_t total = reply.body.size();
   switch (readRange(rangeHeader, total, &range)) {
     case RangeAnswer::kPartial:
-      response.status = 206;
-      response.set_header("Content-Range", contentRangeValue(range, total));
+      reply.status = 206;
+      headers += "Content-Range: " + contentRangeValue(range, total) + "\r\n";
       reply.body = reply.body.substr(range.first, range.last - range.first + 1);
       break;
     case RangeAnswer::kUnsatisfiable:
-      response.status = 416;
-      response.set_header("Content-Range", "bytes */" + std::to_string(total));
+      reply.status = 416;
+      headers += "Content-Range: bytes */" + std::to_string(total) + "\r\n";
       reply.body.clear();
       break;
     case RangeAnswer::kWholeBody:
@@ -190,26 +166,26 @@ void StandinServer::applyRange(const std::string& rangeHeader, Reply& reply, htt
   }
 }
 
-void StandinServer::send(Reply reply, const std::optional<Knob>& knob, httplib::Response& response) {
-  if (!knob || (!knob->dropAfterBytes && !knob->stallAfterBytes)) {
-    response.set_content(reply.body, reply.contentType);
-    return;
+bool StandinServer::sendBody(serving::HttpConnection& connection, const std::string& body,
+                             const std::optional<Knob>& knob) {
+  if (!knob || (!knob->dropAfterBytes && !knob->stallAfterBytes)) return connection.writeAll(body);
+  const size_t end = knob->dropAfterBytes ? std::min(*knob->dropAfterBytes, body.size()) : body.size();
+  size_t offset = 0;
+  auto writeUpTo = [&](size_t stop) {
+    while (offset < stop) {
+      const size_t count = std::min(stop - offset, kWriteChunk);
+      if (!connection.writeAll(std::string_view(body).substr(offset, count))) return false;
+      offset += count;
+    }
+    return true;
+  };
+  if (knob->stallAfterBytes && *knob->stallAfterBytes < end) {
+    if (!writeUpTo(*knob->stallAfterBytes)) return false;
+    knobs_.waitWhileStalled();
   }
-  // The body goes out in pieces so that it can stop at the knob's byte.
-  auto body = std::make_shared<std::string>(std::move(reply.body));
-  const std::optional<size_t> dropAt = knob->dropAfterBytes;
-  const std::optional<size_t> stallAt = knob->stallAfterBytes;
-  KnobBoard* board = &knobs_;
-  response.set_content_provider(
-      body->size(), reply.contentType,
-      [body, dropAt, stallAt, board](size_t offset, size_t length, httplib::DataSink& sink) {
-        if (dropAt && offset >= *dropAt) return false;
-        if (stallAt && offset == *stallAt) board->waitWhileStalled();
-        size_t count = std::min(length, kWriteChunk);
-        if (dropAt) count = std::min(count, *dropAt - offset);
-        if (stallAt && offset < *stallAt) count = std::min(count, *stallAt - offset);
-        return sink.write(body->data() + offset, count);
-      });
+  if (!writeUpTo(end)) return false;
+  // A dropped answer ends the connection in the middle of the body.
+  return end == body.size();
 }
 
 }  // namespace talvenor::standin

@@ -13,21 +13,15 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "http/http_listener.h"
+#include "http/http_request_reader.h"
 #include "standin/knobs.h"
 #include "standin/recorded_request.h"
 #include "standin/routes.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace talvenor::standin {
 
@@ -50,8 +44,9 @@ struct StandinOptions {
 
 class StandinServer final {
  public:
-  // Loads the data, binds and starts answering. On failure answers nullptr
-  // and sets `error`.
+  // Loads the data, binds and starts answering: a client may connect as
+  // soon as it returns. On failure (a data folder that cannot be read, a
+  // port already taken) answers nullptr and sets `error`.
   static std::unique_ptr<StandinServer> start(const StandinOptions& options, std::string* error);
 
   StandinServer(const StandinServer&) = delete;
@@ -64,7 +59,8 @@ class StandinServer final {
   std::string origin() const;
 
   // Stops answering and closes the port (later connections are refused);
-  // stalled answers end. Waits for the workers. Idempotent.
+  // stalled and delayed answers end and idle kept-alive connections are
+  // closed, so it returns promptly whatever the timing. Idempotent.
   void stop();
 
   KnobBoard& knobs() { return knobs_; }
@@ -72,27 +68,30 @@ class StandinServer final {
 
  private:
   StandinServer();
-  // Records the request, applies the first matching knob and answers.
-  void answer(const httplib::Request& request, httplib::Response& response);
+  // Answers the requests of one connection until it ends; true when it
+  // ended cleanly.
+  bool serve(serving::HttpConnection& connection);
+  // Records the request, applies the first matching knob and sends the
+  // answer; false when the connection must close.
+  bool answer(serving::HttpConnection& connection, const serving::HttpRequest& request);
   // The endpoint's reply, else a package or web file, else 404.
   Reply replyFor(const Exchange& exchange) const;
-  // Cuts a file reply down to the requested range (206) or to nothing (416).
-  static void applyRange(const std::string& rangeHeader, Reply& reply, httplib::Response& response);
-  // Sends the body, in pieces when a knob drops or stalls it.
-  void send(Reply reply, const std::optional<Knob>& knob, httplib::Response& response);
+  // Cuts a file reply down to the requested range (206) or to nothing (416),
+  // adding its Content-Range to `headers`.
+  static void applyRange(const std::string& rangeHeader, Reply& reply, std::string& headers);
+  // Sends the body, in pieces when a knob drops or stalls it; false when
+  // the connection must close.
+  bool sendBody(serving::HttpConnection& connection, const std::string& body, const std::optional<Knob>& knob);
 
   std::unique_ptr<ServiceData> data_;
   std::unique_ptr<Routes> routes_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<serving::HttpListener> listener_;
   std::vector<std::string> packageRoots_;
   std::vector<std::string> webRoots_;
   std::string host_;
   int port_ = 0;
   KnobBoard knobs_;
   RequestLog log_;
-  std::mutex stopMutex_;
-  std::thread listener_;
-  bool stopped_ = false;
 };
 
 }  // namespace talvenor::standin

@@ -4,6 +4,8 @@
 // Thread safety: every member may be called from any thread.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -31,6 +33,18 @@ class Gate final {
     changed_.wait(lock, [&] { return open_; });
     --waiters_;
     changed_.notify_all();
+  }
+  // Like wait(), but also returns once `cancelled` is set, which is looked
+  // at every few milliseconds: a server's stop never hangs on a gate that
+  // a test forgot to open. True when the gate opened.
+  bool waitUnless(const std::atomic<bool>& cancelled) {
+    std::unique_lock lock(mutex_);
+    ++waiters_;
+    changed_.notify_all();
+    while (!open_ && !cancelled) changed_.wait_for(lock, std::chrono::milliseconds(5));
+    --waiters_;
+    changed_.notify_all();
+    return open_;
   }
   // Lets every present and future waiter through.
   void open() {

@@ -1,119 +1,49 @@
 #include "support/http_server/test_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 
+#include "http/http_request_reader.h"
 #include "support/http_server/gzip.h"
 
 namespace talvenor::test {
 
-struct TestHttpServer::Connection {
-  int fd = -1;
-  SSL* ssl = nullptr;
-  int number = 0;
-  std::atomic<bool> idle{false};
-  std::string buffered;  // bytes read past the current request
+// A connection with a TLS session between the socket and the HTTP code.
+class TestHttpServer::TlsConnection final : public serving::HttpConnection {
+ public:
+  TlsConnection(int fd, int number, SSL_CTX* context) : HttpConnection(fd, number), ssl_(SSL_new(context)) {
+    SSL_set_fd(ssl_, fd);
+  }
+  ~TlsConnection() override { close(false); }
 
-  std::mutex closeMutex;  // guards fd and ssl against drop() from other threads
+  // A client that refuses the certificate ends the handshake; that is an
+  // outcome tests look for, not a server failure.
+  bool handshake() { return SSL_accept(ssl_) == 1; }
 
-  ~Connection() { close(false); }
-
-  // Ends the connection; graceful sends TLS's close notice first.
-  void close(bool graceful) {
-    std::lock_guard lock(closeMutex);
-    if (ssl) {
-      if (graceful) SSL_shutdown(ssl);
-      SSL_free(ssl);
-      ssl = nullptr;
-    }
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+ private:
+  long receiveSome(char* buffer, std::size_t size) override {
+    return SSL_read(ssl_, buffer, static_cast<int>(size));
+  }
+  long sendSome(const char* bytes, std::size_t size) override {
+    return SSL_write(ssl_, bytes, static_cast<int>(size));
+  }
+  void endSession(bool graceful) override {
+    if (graceful) SSL_shutdown(ssl_);
+    SSL_free(ssl_);
+    ssl_ = nullptr;
   }
 
-  // Reads some bytes into `buffered`; false at end of stream or on error.
-  bool fill() {
-    char chunk[16384];
-    long n = ssl ? SSL_read(ssl, chunk, sizeof chunk) : ::recv(fd, chunk, sizeof chunk, 0);
-    if (n <= 0) return false;
-    buffered.append(chunk, static_cast<std::size_t>(n));
-    return true;
-  }
-  bool writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      long n = ssl ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
-                   : ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  // Reads one CRLF-terminated line (without the CRLF).
-  std::optional<std::string> readLine() {
-    for (;;) {
-      auto end = buffered.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = buffered.substr(0, end);
-        buffered.erase(0, end + 2);
-        return line;
-      }
-      if (!fill()) return std::nullopt;
-    }
-  }
-  std::optional<std::string> readExactly(std::size_t count) {
-    while (buffered.size() < count) {
-      if (!fill()) return std::nullopt;
-    }
-    std::string out = buffered.substr(0, count);
-    buffered.erase(0, count);
-    return out;
-  }
-  // Wakes the connection's thread from another thread; it then closes.
-  void drop() {
-    std::lock_guard lock(closeMutex);
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-  }
+  SSL* ssl_;
 };
 
 namespace {
-
-std::string lower(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-const char* standardReason(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-  }
-}
 
 bool hasHeader(const TestResponse& response, const char* name) {
   for (const auto& [key, value] : response.headers) {
@@ -175,40 +105,30 @@ TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
     tlsContext_ = ctx;
   }
 
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  if (options_.receiveBufferBytes > 0) {
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &options_.receiveBufferBytes, sizeof options_.receiveBufferBytes);
+  serving::HttpListener::Options listening;
+  listening.receiveBufferBytes = options_.receiveBufferBytes;
+  std::string error;
+  listener_ = serving::HttpListener::listen(listening, &error);
+  if (!listener_) throw std::runtime_error("test server: " + error);
+  port_ = static_cast<std::uint16_t>(listener_->port());
+  serving::HttpListener::ConnectionMaker maker;
+  if (tlsContext_) {
+    maker = [context = static_cast<SSL_CTX*>(tlsContext_)](int fd, int number) {
+      return std::make_unique<TlsConnection>(fd, number, context);
+    };
   }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 64) != 0) {
-    throw std::runtime_error("test server cannot listen");
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  acceptThread_ = std::thread([this] { acceptLoop(); });
+  listener_->start([this](serving::HttpConnection& connection) { return serveRequests(connection); },
+                   std::move(maker));
 }
 
 TestHttpServer::~TestHttpServer() {
-  stopping_ = true;
-  ::shutdown(listenFd_, SHUT_RDWR);
-  acceptThread_.join();
-  ::close(listenFd_);
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& connection : connections_) connection->drop();
-    threads.swap(connectionThreads_);
-  }
-  for (auto& thread : threads) thread.join();
-  connections_.clear();
+  stop();
   if (tlsContext_) SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
+}
+
+void TestHttpServer::stop() {
+  stopping_ = true;
+  listener_->stop();
 }
 
 std::string TestHttpServer::url(const std::string& path) const {
@@ -226,10 +146,7 @@ void TestHttpServer::route(const std::string& method, const std::string& path, T
   route(method, path, [response](const RecordedRequest&) { return response; });
 }
 
-int TestHttpServer::connectionCount() const {
-  std::lock_guard lock(mutex_);
-  return connectionCount_;
-}
+int TestHttpServer::connectionCount() const { return listener_->connectionCount(); }
 
 std::vector<RecordedRequest> TestHttpServer::requests() const {
   std::lock_guard lock(mutex_);
@@ -246,38 +163,11 @@ RecordedRequest TestHttpServer::lastRequest() const {
   return requests_.back();
 }
 
-void TestHttpServer::closeIdleConnections() {
-  std::lock_guard lock(mutex_);
-  for (auto& connection : connections_) {
-    if (connection->idle) connection->drop();
-  }
-}
+void TestHttpServer::closeIdleConnections() { listener_->closeIdleConnections(); }
 
-bool TestHttpServer::hasIdleConnections() const {
-  std::lock_guard lock(mutex_);
-  for (auto& connection : connections_) {
-    if (connection->idle) return true;
-  }
-  return false;
-}
+bool TestHttpServer::hasIdleConnections() const { return listener_->hasIdleConnections(); }
 
-void TestHttpServer::acceptLoop() {
-  while (!stopping_) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (stopping_) return;
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
-    auto connection = std::make_shared<Connection>();
-    connection->fd = fd;
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    connection->number = ++connectionCount_;
-    connections_.push_back(connection);
-    connectionThreads_.emplace_back([this, connection] { serve(connection); });
-  }
-}
+bool TestHttpServer::holdAt(Gate& gate) { return gate.waitUnless(stopping_); }
 
 TestResponse TestHttpServer::dispatch(const RecordedRequest& request) {
   Handler handler;
@@ -291,83 +181,30 @@ TestResponse TestHttpServer::dispatch(const RecordedRequest& request) {
   return handler(request);
 }
 
-void TestHttpServer::serve(std::shared_ptr<Connection> connection) {
-  connection->close(serveRequests(*connection));
-}
-
-bool TestHttpServer::serveRequests(Connection& connectionRef) {
-  Connection* connection = &connectionRef;
-  if (tlsContext_) {
-    connection->ssl = SSL_new(static_cast<SSL_CTX*>(tlsContext_));
-    SSL_set_fd(connection->ssl, connection->fd);
-    // A client that refuses the certificate ends the handshake; that is
-    // an outcome tests look for, not a server failure.
-    if (SSL_accept(connection->ssl) != 1) return false;
+bool TestHttpServer::serveRequests(serving::HttpConnection& connection) {
+  if (auto* tls = dynamic_cast<TlsConnection*>(&connection); tls != nullptr && !tls->handshake()) return false;
+  serving::BodyPause pause;
+  if (options_.bodyGate != nullptr) {
+    pause.afterBytes = options_.bodyGateAfterBytes;
+    pause.wait = [this] { holdAt(*options_.bodyGate); };
   }
   while (!stopping_) {
-    connection->idle = true;
-    auto requestLine = connection->readLine();
-    connection->idle = false;
-    if (!requestLine) return true;
-    if (requestLine->empty()) continue;
-
+    serving::HttpRequest incoming;
+    switch (serving::readHttpRequest(connection, &incoming, &pause)) {
+      case serving::ReadOutcome::kEnded: return true;
+      case serving::ReadOutcome::kBroken: return false;
+      case serving::ReadOutcome::kRequest: break;
+    }
+    const bool clientKeepsAlive = incoming.clientKeepsAlive();
     RecordedRequest request;
-    request.connection = connection->number;
-    {
-      auto firstSpace = requestLine->find(' ');
-      auto secondSpace = requestLine->rfind(' ');
-      if (firstSpace == std::string::npos || secondSpace == firstSpace) return false;
-      request.method = requestLine->substr(0, firstSpace);
-      request.target = requestLine->substr(firstSpace + 1, secondSpace - firstSpace - 1);
-      request.version = requestLine->substr(secondSpace + 1);
-      request.path = request.target.substr(0, request.target.find('?'));
-    }
-    for (;;) {
-      auto line = connection->readLine();
-      if (!line) return false;
-      if (line->empty()) break;
-      auto colon = line->find(':');
-      if (colon == std::string::npos) continue;
-      std::string value = line->substr(colon + 1);
-      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-      request.headers.emplace_back(line->substr(0, colon), value);
-    }
-    if (auto expect = request.header("Expect"); expect && lower(*expect) == "100-continue") {
-      connection->writeAll("HTTP/1.1 100 Continue\r\n\r\n");
-    }
-    if (auto te = request.header("Transfer-Encoding"); te && lower(*te).find("chunked") != std::string::npos) {
-      request.chunkedBody = true;
-      for (;;) {
-        auto sizeLine = connection->readLine();
-        if (!sizeLine) return false;
-        std::size_t size = std::stoull(*sizeLine, nullptr, 16);
-        if (size == 0) {
-          while (true) {  // trailers up to the empty line
-            auto trailer = connection->readLine();
-            if (!trailer) return false;
-            if (trailer->empty()) break;
-          }
-          break;
-        }
-        auto data = connection->readExactly(size);
-        if (!data || !connection->readLine()) return false;
-        request.body += *data;
-      }
-    } else if (auto length = request.header("Content-Length")) {
-      std::size_t total = std::stoull(*length);
-      if (options_.bodyGate && total > options_.bodyGateAfterBytes) {
-        auto head = connection->readExactly(options_.bodyGateAfterBytes);
-        if (!head) return false;
-        options_.bodyGate->wait();
-        auto rest = connection->readExactly(total - options_.bodyGateAfterBytes);
-        if (!rest) return false;
-        request.body = *head + *rest;
-      } else {
-        auto data = connection->readExactly(total);
-        if (!data) return false;
-        request.body = *data;
-      }
-    }
+    request.connection = connection.number();
+    request.method = std::move(incoming.method);
+    request.target = std::move(incoming.target);
+    request.path = std::move(incoming.path);
+    request.version = std::move(incoming.version);
+    request.headers = std::move(incoming.headers);
+    request.body = std::move(incoming.body);
+    request.chunkedBody = incoming.chunkedBody;
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
@@ -379,17 +216,14 @@ bool TestHttpServer::serveRequests(Connection& connectionRef) {
       response.body = gzipCompress(response.body);
       response.header("Content-Encoding", "gzip");
     }
-    if (response.stallBeforeHeaders) response.stallBeforeHeaders->wait();
+    if (response.stallBeforeHeaders && !holdAt(*response.stallBeforeHeaders)) return false;
     if (response.drop == TestResponse::Drop::BeforeHeaders) return false;
 
-    std::string connectionHeader = request.header("Connection") ? lower(*request.header("Connection")) : "";
-    bool clientKeepsAlive = request.version == "HTTP/1.1" ? connectionHeader != "close"
-                                                          : connectionHeader == "keep-alive";
     bool keepAlive = response.keepAlive.value_or(options_.keepAlive) && clientKeepsAlive &&
                      response.framing != TestResponse::Framing::CloseDelimited;
 
     std::string head = response.version + " " + std::to_string(response.status) + " " +
-                       (response.reason.empty() ? standardReason(response.status) : response.reason) + "\r\n";
+                       (response.reason.empty() ? serving::reasonPhrase(response.status) : response.reason) + "\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
     bool isHead = request.method == "HEAD";
     switch (response.framing) {
@@ -410,7 +244,7 @@ bool TestHttpServer::serveRequests(Connection& connectionRef) {
       head += "Connection: keep-alive\r\n";
     }
     head += "\r\n";
-    if (!connection->writeAll(head)) return false;
+    if (!connection.writeAll(head)) return false;
     if (response.drop == TestResponse::Drop::AfterHeaders) return false;
     if (isHead || response.status == 204 || response.status == 304) {
       if (!keepAlive) return true;
@@ -429,9 +263,9 @@ bool TestHttpServer::serveRequests(Connection& connectionRef) {
         if (response.framing == TestResponse::Framing::Chunked) size = std::min(size, response.chunkSize);
         std::string_view piece(response.body.data() + written, size);
         bool ok = response.framing == TestResponse::Framing::Chunked
-                      ? connection->writeAll(toHex(size) + "\r\n") && connection->writeAll(piece) &&
-                            connection->writeAll("\r\n")
-                      : connection->writeAll(piece);
+                      ? connection.writeAll(toHex(size) + "\r\n") && connection.writeAll(piece) &&
+                            connection.writeAll("\r\n")
+                      : connection.writeAll(piece);
         if (!ok) return false;
         written += size;
       }
@@ -439,11 +273,11 @@ bool TestHttpServer::serveRequests(Connection& connectionRef) {
     };
     if (stallAt <= limit) {
       if (!writePiece(stallAt)) return false;
-      response.stallDuringBody->wait();
+      if (!holdAt(*response.stallDuringBody)) return false;
     }
     if (!writePiece(limit)) return false;
     if (response.drop == TestResponse::Drop::MidBody) return false;
-    if (response.framing == TestResponse::Framing::Chunked && !connection->writeAll("0\r\n\r\n")) return false;
+    if (response.framing == TestResponse::Framing::Chunked && !connection.writeAll("0\r\n\r\n")) return false;
     if (!keepAlive) return true;
   }
   return true;

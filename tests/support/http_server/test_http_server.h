@@ -19,11 +19,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "http/http_listener.h"
 #include "support/http_server/gate.h"
 #include "support/http_server/http_auth_check.h"
 #include "support/http_server/recorded_request.h"
@@ -52,9 +51,9 @@ class TestHttpServer final {
   };
 
   TestHttpServer();
+  // Listening when the constructor returns: a client may connect at once.
   explicit TestHttpServer(Options options);
-  // Stops accepting, releases nothing the test owns (open your gates),
-  // closes every connection and joins the threads.
+  // Stops the server.
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -78,6 +77,11 @@ class TestHttpServer final {
   // The last request, REQUIRES: requestCount() > 0.
   RecordedRequest lastRequest() const;
 
+  // Stops accepting (later connections are refused), lets go of every
+  // gate a reply is held at, closes every connection, idle ones included,
+  // and joins the threads. Prompt whatever the timing; idempotent.
+  void stop();
+
   // Closes every connection that is waiting for its next request, as a
   // server does when its keep-alive time runs out.
   void closeIdleConnections();
@@ -86,26 +90,23 @@ class TestHttpServer final {
   bool hasIdleConnections() const;
 
  private:
-  struct Connection;
-  void acceptLoop();
-  void serve(std::shared_ptr<Connection> connection);
+  class TlsConnection;
   // Answers requests until the connection ends; true when it ended cleanly.
-  bool serveRequests(Connection& connection);
+  bool serveRequests(serving::HttpConnection& connection);
   TestResponse dispatch(const RecordedRequest& request);
+  // Holds the calling thread at `gate` until the test opens it or the
+  // server stops; false when the server stopped first.
+  bool holdAt(Gate& gate);
 
   Options options_;
-  int listenFd_ = -1;
+  std::unique_ptr<serving::HttpListener> listener_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
-  std::thread acceptThread_;
   void* tlsContext_ = nullptr;  // SSL_CTX*, when serving HTTPS
 
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   std::vector<RecordedRequest> requests_;
-  std::vector<std::shared_ptr<Connection>> connections_;
-  std::vector<std::thread> connectionThreads_;
-  int connectionCount_ = 0;
 };
 
 }  // namespace talvenor::test
