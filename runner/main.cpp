@@ -8,7 +8,8 @@
 //   --script FILE  play the commands in FILE
 //   --interactive  read commands from standard input ("help" lists them)
 //   --sandbox DIR  keep the application's files in DIR (made if missing)
-//                  instead of a fresh temporary folder
+//                  instead of a fresh temporary folder, which is removed
+//                  at exit
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +58,15 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, &options)) return usage();
 
+  std::ifstream script;
+  if (!options.script.empty()) {
+    script.open(options.script);
+    if (!script) {
+      std::fprintf(stderr, "talvenor: cannot read the script %s\n", options.script.c_str());
+      return 1;
+    }
+  }
+
   std::unique_ptr<talvenor::standin::StandinServer> standin;
   if (!std::getenv(talvenor::ServiceHosts::kServiceHostVariable)) {
     talvenor::standin::StandinOptions standinOptions;  // an ephemeral loopback port
@@ -74,7 +84,9 @@ int main(int argc, char** argv) {
   auto sandbox = options.sandbox.empty() ? talvenor::platform::Sandbox::makeTemporary(&error)
                                          : talvenor::platform::Sandbox::open(options.sandbox, &error);
   if (!sandbox) {
-    std::fprintf(stderr, "talvenor: the sandbox could not be opened\n");
+    std::fprintf(stderr, "talvenor: the sandbox %s could not be opened: %s\n",
+                 options.sandbox.empty() ? "(temporary)" : options.sandbox.c_str(),
+                 error ? error->localizedDescription().c_str() : "unknown error");
     return 1;
   }
   talvenor::platform::Sandbox::setCurrent(sandbox);
@@ -87,12 +99,7 @@ int main(int argc, char** argv) {
     if (options.interactive) {
       std::cout << talvenor::RunnerSession::commandHelp();
       ok = session.play(std::cin, true);
-    } else if (!options.script.empty()) {
-      std::ifstream script(options.script);
-      if (!script) {
-        std::fprintf(stderr, "talvenor: cannot read %s\n", options.script.c_str());
-        return 1;
-      }
+    } else if (script.is_open()) {
       ok = session.play(script, false);
     } else {
       ok = session.play(talvenor::RunnerSession::builtInTour());
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
   }
   talvenor::platform::Application::reset();
   if (standin) standin->stop();
+  if (options.sandbox.empty()) sandbox->removeFromDisk();
   std::cout.flush();
   return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "standin/service_data.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -27,6 +28,11 @@ bool readJson(const std::string& path, platform::Value* value, std::string* erro
 }  // namespace
 
 std::unique_ptr<ServiceData> ServiceData::load(const std::string& dataDir, std::string* error) {
+  std::error_code failure;
+  if (!std::filesystem::is_directory(dataDir, failure)) {
+    if (error != nullptr) *error = "the data folder " + dataDir + " is missing";
+    return nullptr;
+  }
   std::unique_ptr<ServiceData> data(new ServiceData());
   data->dataDir_ = dataDir;
   std::string problem;

@@ -5,6 +5,7 @@
 
 #include "Tools/share/POAEncoding.h"
 #include "app/AppDelegate.h"
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/lenient_number.h"
 #include "platform/foundation/run_loop.h"
@@ -19,8 +20,21 @@ namespace talvenor {
 
 namespace {
 
-constexpr double kSettleSeconds = 0.8;  // longer than a scroll view's deceleration
+// A step has settled once the application is idle: nothing queued on the
+// main loop, no work in flight on other threads (requests, operations,
+// dispatch blocks) and no timer due within the horizon, which is longer
+// than an animation or a scroll view's deceleration, so those run out
+// first. Timers further off (advertisements, polls) do not hold a step.
+constexpr double kSettleHorizonSeconds = 0.8;
+// A step never waits longer than this for idleness (a timer repeating
+// within the horizon would otherwise hold it for ever).
+constexpr double kSettleCapSeconds = 5.0;
 constexpr double kTurnSeconds = 0.005;
+
+bool applicationIsIdle() {
+  return !platform::BackgroundWork::any() &&
+         platform::RunLoop::main()->isQuiet(platform::kDefaultRunLoopMode, kSettleHorizonSeconds);
+}
 
 void runRealSeconds(double seconds) {
   using SteadyClock = std::chrono::steady_clock;
@@ -28,6 +42,16 @@ void runRealSeconds(double seconds) {
       SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
   auto loop = platform::RunLoop::main();
   while (SteadyClock::now() < end) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
+}
+
+void runUntilIdle() {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto cap = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                            std::chrono::duration<double>(kSettleCapSeconds));
+  auto loop = platform::RunLoop::main();
+  // One pass first, so work the step has just queued is seen as pending.
+  loop->runOnce(platform::kDefaultRunLoopMode, 0);
+  while (!applicationIsIdle() && SteadyClock::now() < cap) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
 }
 
 std::string trimmed(const std::string& text) {
@@ -91,10 +115,10 @@ RunnerSession::~RunnerSession() = default;
 
 void RunnerSession::settle() {
   if (platform::Clock::isVirtual()) {
-    // Let the main loop move virtual time through the same settling period;
-    // the loop holds time back while network work is in flight.
+    // Let the main loop move virtual time through the horizon; the loop
+    // holds time back while network work is in flight.
     auto loop = platform::RunLoop::main();
-    const double until = platform::Clock::now() + kSettleSeconds;
+    const double until = platform::Clock::now() + kSettleHorizonSeconds;
     while (platform::Clock::now() < until) {
       const auto limit = platform::Date::dateWithTimeIntervalSince1970(until);
       if (loop->runMode(platform::kDefaultRunLoopMode, limit) == platform::RunLoopResult::Finished) {
@@ -103,7 +127,7 @@ void RunnerSession::settle() {
     }
     return;
   }
-  runRealSeconds(kSettleSeconds);
+  runUntilIdle();
 }
 
 void RunnerSession::launch() {

@@ -56,7 +56,10 @@ class RunnerSession final {
   bool play(const std::vector<std::string>& lines);
   bool play(std::istream& in, bool prompt);
 
-  // Lets pending work of the main loop run for a short while.
+  // Runs the main loop until the application is idle: nothing queued, no
+  // work in flight on other threads, no timer due within a short horizon
+  // (animations and scroll decelerations run out first); a few seconds at
+  // most. Under a virtual clock, moves time through that horizon instead.
   static void settle();
 
   bool anyFailed() const { return failed_; }

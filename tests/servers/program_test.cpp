@@ -1,66 +1,30 @@
 // The stand-in as a program: it serves on the port it is given until
-// interrupted, and refuses to start on a data folder it cannot read.
+// interrupted, and refuses, saying why, to start on a data folder it cannot
+// read or a port already taken.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "http/http_listener.h"
+#include "support/child_process.h"
 
 namespace talvenor::standin {
 namespace {
 
-struct Launched {
-  pid_t pid = -1;
-  int output = -1;  // the program's standard output and error
-};
+using talvenor::testing::ChildProcess;
 
-Launched launch(std::vector<std::string> arguments) {
+std::optional<ChildProcess> startStandin(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), TALVENOR_STANDIN_PROGRAM);
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  Launched launched;
-  if (posix_spawn(&launched.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) launched.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  launched.output = pipeEnds[0];
-  return launched;
-}
-
-// The program's output up to the first line end or its exit, waiting for it
-// at most ten seconds.
-std::string firstLine(int output) {
-  std::string line;
-  char c = 0;
-  pollfd readable{output, POLLIN, 0};
-  while (poll(&readable, 1, 10000) > 0 && read(output, &c, 1) == 1 && c != '\n') line.push_back(c);
-  return line;
-}
-
-int exitStatus(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return ChildProcess::start(arguments);
 }
 
 TEST(StandinProgramTest, ServesUntilInterrupted) {
-  Launched program = launch({"--port", "0"});
-  ASSERT_GT(program.pid, 0);
-  const std::string line = firstLine(program.output);
+  auto program = startStandin({"--port", "0"});
+  ASSERT_TRUE(program);
+  const std::string line = program->readLine().value_or("");
   const std::string prefix = "talvenor-standin: serving on http://127.0.0.1:";
   ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
   const int port = std::stoi(line.substr(prefix.size()));
@@ -71,29 +35,35 @@ TEST(StandinProgramTest, ServesUntilInterrupted) {
   EXPECT_EQ(reply->status, 200);
   EXPECT_NE(reply->body.find("http://127.0.0.1:" + std::to_string(port) + "/images/intro/"), std::string::npos);
 
-  kill(program.pid, SIGTERM);
-  EXPECT_EQ(exitStatus(program.pid), 0);
-  close(program.output);
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->waitForExit(), 0);
 }
 
-TEST(StandinProgramTest, RefusesAMissingDataFolderAndBadOptions) {
+TEST(StandinProgramTest, RefusesBadSettingsAndSaysWhich) {
+  // A port some other listener holds.
+  std::string error;
+  auto taken = serving::HttpListener::listen({}, &error);
+  ASSERT_TRUE(taken) << error;
+  const std::string takenPort = std::to_string(taken->port());
+
   struct Case {
     std::vector<std::string> arguments;
     int status;
+    std::string says;
   };
   const std::vector<Case> cases = {
-      {{"--port", "0", "--data", "/nonexistent/standin-data"}, 1},
-      {{"--port", "seventy"}, 2},
-      {{"--colour", "blue"}, 2},
-      {{"--port"}, 2},
+      {{"--port", "0", "--data", "/nonexistent/standin-data"}, 1, "data folder /nonexistent/standin-data is missing"},
+      {{"--port", takenPort}, 1, "cannot listen on 127.0.0.1:" + takenPort + ": Address already in use"},
+      {{"--port", "seventy"}, 2, "usage:"},
+      {{"--colour", "blue"}, 2, "usage:"},
+      {{"--port"}, 2, "usage:"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
-    Launched program = launch(c.arguments);
-    ASSERT_GT(program.pid, 0);
-    EXPECT_FALSE(firstLine(program.output).empty());
-    EXPECT_EQ(exitStatus(program.pid), c.status);
-    close(program.output);
+    SCOPED_TRACE(c.arguments.back());
+    auto program = startStandin(c.arguments);
+    ASSERT_TRUE(program);
+    EXPECT_NE(program->readLine().value_or("").find(c.says), std::string::npos);
+    EXPECT_EQ(program->waitForExit(), c.status);
   }
 }
 

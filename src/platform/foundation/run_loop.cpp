@@ -404,6 +404,12 @@ bool RunLoop::isRunning() const {
   return !d_->frames.empty();
 }
 
+bool RunLoop::isQuiet(const RunLoopMode& mode, double horizonSeconds) const {
+  std::lock_guard lock(d_->mutex);
+  if (d_->hasCallFor(mode) || d_->hasSignalledSourceFor(mode)) return false;
+  return d_->nextTimerDate(mode) > Clock::now() + horizonSeconds;
+}
+
 RunLoopMode RunLoop::currentMode() const {
   std::lock_guard lock(d_->mutex);
   return d_->frames.empty() ? RunLoopMode() : d_->frames.back()->mode;

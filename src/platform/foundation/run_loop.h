@@ -105,6 +105,10 @@ class RunLoop final : public std::enable_shared_from_this<RunLoop> {
   bool isRunning() const;
   RunLoopMode currentMode() const;
   bool isMain() const { return isMain_; }
+  // Whether the loop has nothing to do in the mode now and nothing due
+  // within `horizonSeconds` on the clock: no queued call, no signalled
+  // source, no timer or delayed call firing before then. Any thread.
+  bool isQuiet(const RunLoopMode& mode, double horizonSeconds) const;
 
   // ---- Modes ----
   // Adds a mode to the common set; items scheduled in the common modes fire

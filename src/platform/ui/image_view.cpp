@@ -83,7 +83,13 @@ Size ImageView::sizeThatFits(Size) const {
 }
 
 void ImageView::describeForDump(DumpAttributes& attributes) const {
-  if (auto image = shownImage()) attributes.emplace_back("image", image->name());
+  if (auto image = shownImage()) {
+    // An image made from data (a picture loaded from a URL) has no name:
+    // its pixel size tells a loaded picture from an empty view.
+    attributes.emplace_back("image", !image->name().empty() ? image->name()
+                                                            : std::to_string(image->pixelWidth()) + "x" +
+                                                                  std::to_string(image->pixelHeight()) + "px");
+  }
   View::describeForDump(attributes);
 }
 

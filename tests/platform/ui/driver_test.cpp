@@ -4,6 +4,8 @@
 
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_dump.h"
 #include "platform/ui/scroll_view.h"
@@ -72,6 +74,26 @@ TEST_F(DriverTest, DumpListsTheVisibleViews) {
             "    TextField frame={{20, 160}, {280, 30}} text=\"\" placeholder=\"Your name\"\n");
   EXPECT_EQ(driver_.findByText("Hidden"), nullptr);
   EXPECT_EQ(driver_.findByTag(1), screen_->view()->viewWithTag(1));
+}
+
+TEST_F(DriverTest, DumpNamesWhatAnImageViewShows) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<Image> image;
+    std::string expected;
+  };
+  const std::vector<std::uint8_t> pixels(3 * 2 * 4, 0xFF);
+  const Case cases[] = {
+      {"empty", nullptr, "ImageView frame={{0, 0}, {40, 40}}\n"},
+      {"made from data, as a loaded picture", Image::imageWithPixels(3, 2, pixels),
+       "ImageView frame={{0, 0}, {40, 40}} image=\"3x2px\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = std::make_shared<ImageView>(Rect(0, 0, 40, 40));
+    view->setImage(c.image);
+    EXPECT_EQ(ScreenDump::dump(*view), c.expected);
+  }
 }
 
 TEST_F(DriverTest, TapFoundByTextReachesTheActionAndTheAlertAnswersTheDelegate) {
