@@ -212,3 +212,40 @@ TEST(RunLoopVirtualClock, TimeWaitsForWorkInFlightOnOtherThreads) {
 
 }  // namespace
 }  // namespace talvenor::platform
+
+namespace talvenor::platform {
+namespace {
+
+TEST(RunLoopQuiet, QuietMeansNothingQueuedAndNothingDueWithinTheHorizon) {
+  testing::VirtualClock clock;
+  auto loop = RunLoop::main();
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Timer>()> arrange;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {"nothing scheduled", [] { return nullptr; }, true},
+      {"a call queued", [&] { loop->perform([] {}); return nullptr; }, false},
+      {"a timer due within the horizon", [] { return Timer::scheduledTimer(0.5, false, [](Timer&) {}); }, false},
+      {"a timer due after the horizon", [] { return Timer::scheduledTimer(2, false, [](Timer&) {}); }, true},
+      {"a timer due in another mode",
+       [&] {
+         auto timer = Timer::create(0.1, false, [](Timer&) {});
+         loop->addTimer(timer, "QuietTestMode");
+         return timer;
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto timer = c.arrange();
+    EXPECT_EQ(loop->isQuiet(kDefaultRunLoopMode, 0.8), c.quiet);
+    if (timer) timer->invalidate();
+    loop->runOnce(kDefaultRunLoopMode, 0);  // serves a queued call
+    EXPECT_TRUE(loop->isQuiet(kDefaultRunLoopMode, 0.8));
+  }
+}
+
+}  // namespace
+}  // namespace talvenor::platform
