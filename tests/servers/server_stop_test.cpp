@@ -65,7 +65,9 @@ class Standin final : public ServerUnderTest {
 class TestServer final : public ServerUnderTest {
  public:
   TestServer() {
-    server_.route("GET", kPlainPath, test::TestResponse{.body = "plain"});
+    test::TestResponse plain;
+    plain.body = "plain";
+    server_.route("GET", kPlainPath, plain);
     server_.route("GET", kHeldPath, [this](const test::RecordedRequest&) {
       test::TestResponse held;
       held.body = "held";
