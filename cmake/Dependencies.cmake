@@ -10,8 +10,25 @@ pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(LIBPLIST REQUIRED IMPORTED_TARGET libplist-2.0)
-pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# Duktape is built from the source its package ships, with the packaged
+# configuration plus the executor's interrupt check (cmake/duktape), so that
+# the web view can stop a script that runs past its time budget. The source
+# and header are copied next to that configuration, where their own
+# includes find it.
+find_file(DUKTAPE_SOURCE duktape.c PATHS /usr/share/duktape NO_DEFAULT_PATH REQUIRED)
+get_filename_component(DUKTAPE_SOURCE_DIR ${DUKTAPE_SOURCE} DIRECTORY)
+set(DUKTAPE_BUILD_DIR ${CMAKE_BINARY_DIR}/duktape)
+configure_file(${DUKTAPE_SOURCE} ${DUKTAPE_BUILD_DIR}/duktape.c COPYONLY)
+configure_file(${DUKTAPE_SOURCE_DIR}/duktape.h ${DUKTAPE_BUILD_DIR}/duktape.h COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/duktape/duk_config.h ${DUKTAPE_BUILD_DIR}/duk_config.h COPYONLY)
+add_library(duktape_engine STATIC ${DUKTAPE_BUILD_DIR}/duktape.c)
+target_include_directories(duktape_engine SYSTEM PUBLIC ${DUKTAPE_BUILD_DIR})
+target_compile_definitions(duktape_engine PUBLIC DUK_PACKAGED_CONFIG="${DUKTAPE_SOURCE_DIR}/duk_config.h")
+# Third-party code: optimised, without sanitizers or our warnings.
+target_compile_options(duktape_engine PRIVATE -O2 -w -fno-sanitize=all)
+target_link_libraries(duktape_engine PRIVATE m)
 
 # stb ships headers only.
 add_library(stb INTERFACE)

@@ -6,6 +6,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/device.h"
 #include "platform/ui/installed_applications.h"
+#include "platform/ui/playing_media.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/window.h"
 
@@ -27,7 +28,8 @@ std::shared_ptr<Application> Application::sharedApplication() {
 void Application::reset() { instance().reset(); }
 
 Application::Application()
-    : installed_(std::make_unique<InstalledApplications>()), alerts_(std::make_unique<PresentedAlerts>()) {}
+    : installed_(std::make_unique<InstalledApplications>()), alerts_(std::make_unique<PresentedAlerts>()),
+      media_(std::make_unique<PlayingMedia>()) {}
 
 Application::~Application() = default;
 

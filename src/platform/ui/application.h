@@ -32,6 +32,7 @@ namespace talvenor::platform {
 
 class Application;
 class InstalledApplications;
+class PlayingMedia;
 class PresentedAlerts;
 class Window;
 
@@ -203,6 +204,10 @@ class Application final : public Responder {
   // The alerts and action sheets on screen.
   PresentedAlerts& presentedAlerts() { return *alerts_; }
 
+  // ---- Media ----
+  // The media players playing.
+  PlayingMedia& playingMedia() { return *media_; }
+
   std::shared_ptr<Responder> nextResponder() const override;
 
  private:
@@ -237,6 +242,7 @@ class Application final : public Responder {
   std::vector<URL> openedURLs_;
   std::unique_ptr<InstalledApplications> installed_;
   std::unique_ptr<PresentedAlerts> alerts_;
+  std::unique_ptr<PlayingMedia> media_;
 };
 
 }  // namespace talvenor::platform

@@ -2,12 +2,14 @@
 
 #include "platform/foundation/utf8.h"
 #include "platform/ui/application.h"
+#include "platform/ui/playing_media.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/screen_dump.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view.h"
+#include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
 namespace talvenor::platform {
@@ -36,15 +38,48 @@ std::shared_ptr<View> Driver::find(const std::function<bool(const View&)>& match
   return found;
 }
 
+namespace {
+
+bool showsText(const View& view, const std::string& text) {
+  DumpAttributes attributes;
+  view.describeForDump(attributes);
+  for (auto& [key, value] : attributes) {
+    if ((key == "text" || key == "title" || key == "placeholder") && value == text) return true;
+  }
+  return false;
+}
+
+bool hasLinkWithText(const WebView& webView, const std::string& text) {
+  for (const PageLink& link : webView.pageLinks()) {
+    if (link.text == text) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::shared_ptr<View> Driver::findByText(const std::string& text) const {
-  return find([&](const View& view) {
-    DumpAttributes attributes;
-    view.describeForDump(attributes);
-    for (auto& [key, value] : attributes) {
-      if ((key == "text" || key == "title" || key == "placeholder") && value == text) return true;
+  return find([&](const View& view) { return showsText(view, text); });
+}
+
+bool Driver::tapText(const std::string& text) {
+  // Later in the walk is further in front; a page's links lie in front of
+  // its web view and behind the views after it.
+  std::shared_ptr<View> view;
+  std::shared_ptr<WebView> page;
+  for (auto& candidate : visibleViews()) {
+    if (showsText(*candidate, text)) {
+      view = candidate;
+      page.reset();
     }
-    return false;
-  });
+    auto webView = std::dynamic_pointer_cast<WebView>(candidate);
+    if (webView && hasLinkWithText(*webView, text)) {
+      page = webView;
+      view.reset();
+    }
+  }
+  if (page) return page->tapLinkWithText(text);
+  return tap(view);
 }
 
 std::shared_ptr<View> Driver::findByTag(int tag) const {
@@ -143,6 +178,8 @@ bool Driver::longPress(const std::shared_ptr<View>& view, double seconds) {
   input.duration = seconds;
   return deliver(input);
 }
+
+bool Driver::endMoviePlayback() { return Application::sharedApplication()->playingMedia().finishNewest("movie"); }
 
 bool Driver::pressAlertButton(const std::string& title) {
   return Application::sharedApplication()->presentedAlerts().pressButton(title);

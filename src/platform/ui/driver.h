@@ -1,7 +1,7 @@
 // The driver: what a user's finger does, for tests and the application
 // runner. It finds visible views of the key window (by the text or title
 // they show, their tag or their accessibility label — the front-most match
-// wins) and taps them at their centre, types into text inputs, swipes,
+// wins) and taps them at their centre (or a web page's link by its text), types into text inputs, swipes,
 // drags and long-presses, all through the window's touch delivery so that
 // gesture recognizers, controls and touch handlers see what they would on
 // the phone. It also presses alert buttons and gives the screen dump.
@@ -37,7 +37,9 @@ class Driver final {
   // Taps the view's centre; false when there is no window or the view is
   // not visible in it. Whatever is front-most at that point gets the touch.
   bool tap(const std::shared_ptr<View>& view, int tapCount = 1);
-  bool tapText(const std::string& text) { return tap(findByText(text)); }
+  // Taps the front-most visible view showing the text, or the link with
+  // that text of a visible web view's page when that is further in front.
+  bool tapText(const std::string& text);
   bool tapTag(int tag) { return tap(findByTag(tag)); }
   bool tapAccessibilityLabel(const std::string& label) { return tap(findByAccessibilityLabel(label)); }
   // Focuses a text field or text view (by tapping it) and types the text one
@@ -52,6 +54,9 @@ class Driver final {
   bool longPress(const std::shared_ptr<View>& view, double seconds = 1);
   // Presses the button with that title on the front alert or sheet.
   bool pressAlertButton(const std::string& title);
+  // Ends the newest playing movie as its end (or the viewer's Done) would;
+  // false when no movie plays.
+  bool endMoviePlayback();
 
   std::string dump() const;
 

@@ -1,15 +1,14 @@
 #include "platform/ui/screen_dump.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/playing_media.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
 namespace talvenor::platform {
 
-namespace {
-
-std::string quoted(const std::string& text) {
+std::string ScreenDump::quoted(const std::string& text) {
   std::string out = "\"";
   for (char ch : text) {
     if (ch == '"' || ch == '\\') out += '\\';
@@ -21,6 +20,8 @@ std::string quoted(const std::string& text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 void walkFrom(const View& view, int depth, const std::function<void(const View&, int)>& visit) {
   if (view.isHidden() || view.alpha() < 0.01) return;
@@ -53,6 +54,9 @@ std::string ScreenDump::dump(const View& root) {
     view.describeForDump(attributes);
     for (const auto& [key, value] : attributes) out += " " + key + "=" + quoted(value);
     out += "\n";
+    std::vector<std::string> details;
+    view.describeDetailsForDump(details);
+    for (const auto& line : details) out += std::string(static_cast<std::size_t>(depth + 1) * 2, ' ') + line + "\n";
   });
   return out;
 }
@@ -73,6 +77,7 @@ std::string ScreenDump::dumpKeyWindow() {
     }
     out += "]\n";
   }
+  for (const auto& item : app->playingMedia().items()) out += "Playing " + item.kind + " url=" + quoted(item.url) + "\n";
   return out;
 }
 

@@ -1,13 +1,19 @@
 // The screen dump: a readable text tree of what a window shows — one line
 // per visible view, indented by depth, with its class, frame (in its
-// superview), tag and what it shows (texts, images, states) — followed by
-// the alerts and action sheets on screen. Tests and the application runner
-// read it; the driver finds views in the same walk.
+// superview), tag and what it shows (texts, images, states), with the
+// detail lines of views that show more than a line holds — followed by
+// the alerts and action sheets on screen and the media that play. Tests
+// and the application runner read it; the driver finds views in the same
+// walk.
 //
 //   Window frame={{0, 0}, {320, 568}}
 //     View frame={{0, 0}, {320, 568}}
 //       Button frame={{10, 10}, {100, 44}} tag=3 title="Start"
+//       WebView frame={{0, 60}, {320, 400}} page="choose.html"
+//         text "1. Which one?"
+//         link "A.x" -> da://A
 //   Alert title="Error" message="No network" buttons=["OK"]
+//   Playing movie url="file:///bank/5/v.mp4"
 //
 // Thread safety: main thread only.
 #pragma once
@@ -29,6 +35,9 @@ class ScreenDump final {
   // Whether a view shows: not hidden, not transparent, and so for every
   // ancestor.
   static bool isVisible(const View& view);
+  // Text in double quotes as the dump writes it ("\"" and "\\" escaped,
+  // new lines as "\n").
+  static std::string quoted(const std::string& text);
   // Calls `visit` for each visible view of the tree, front-most last, with
   // its depth; a view that lists its subviews itself (dumpsSubviews() NO)
   // hides them from the walk.

@@ -250,6 +250,9 @@ class View : public Responder {
   // ---- Screen dump ----
   // Adds what the view shows (texts, images, states) to its dump line.
   virtual void describeForDump(DumpAttributes& attributes) const;
+  // Further lines the dump shows under the view's line, before its
+  // subviews (what a view shows that is not a view, such as a page's text).
+  virtual void describeDetailsForDump(std::vector<std::string>& lines) const { (void)lines; }
   // Whether the dump should list the view's subviews (controls built of
   // private subviews list their texts themselves and say no).
   virtual bool dumpsSubviews() const { return true; }

@@ -1,0 +1,339 @@
+#include "platform/ui/script_context.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "duktape.h"
+#include "platform/foundation/utf8.h"
+#include "platform/ui/local_storage.h"
+
+namespace talvenor::platform {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct ScriptContext::Engine {
+  Engine(PageHost& host, const PageStart& start, ScriptLimits limits) : host(host), start(start), limits(limits) {}
+
+  PageHost& host;
+  PageStart start;
+  ScriptLimits limits;
+  std::size_t bytesInUse = 0;
+  bool timing = false;  // within an entry, so the budget counts
+  SteadyClock::time_point deadline;
+  duk_context* ctx = nullptr;
+};
+
+namespace {
+
+using Engine = ScriptContext::Engine;
+
+// The page environment, called once with the natives, the address, the
+// title and the body's markup.
+constexpr const char* kEnvironmentSource = R"JS(function (global, natives, pageURL, title, bodyHTML) {
+  global.window = global;
+  global.self = global;
+  global.document = {
+    documentElement: { style: {} },
+    body: { innerHTML: bodyHTML, style: {} },
+    title: title
+  };
+  var navigate = function (value) { natives.navigate(String(value)); };
+  var location = {};
+  Object.defineProperty(location, 'href', {
+    get: function () { return pageURL; }, set: navigate, enumerable: true
+  });
+  location.assign = navigate;
+  location.replace = navigate;
+  location.toString = function () { return pageURL; };
+  var locationProperty = {
+    get: function () { return location; }, set: navigate, enumerable: true
+  };
+  Object.defineProperty(global, 'location', locationProperty);
+  Object.defineProperty(global.document, 'location', locationProperty);
+  global.alert = function (message) {
+    natives.alert(message === undefined ? '' : String(message));
+  };
+  global.localStorage = {
+    getItem: function (key) { return natives.storageGet(String(key)); },
+    setItem: function (key, value) { natives.storageSet(String(key), String(value)); },
+    removeItem: function (key) { natives.storageRemove(String(key)); },
+    clear: function () { natives.storageClear(); }
+  };
+})JS";
+
+// Each block carries its size in front, so the engine's total is known.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+std::size_t blockSize(void* pointer) {
+  std::size_t size = 0;
+  std::memcpy(&size, static_cast<unsigned char*>(pointer) - kBlockHeader, sizeof size);
+  return size;
+}
+
+void* engineAlloc(void* udata, duk_size_t size) {
+  auto* engine = static_cast<Engine*>(udata);
+  if (size > engine->limits.memoryBytes - engine->bytesInUse) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(kBlockHeader + size));
+  if (!block) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  engine->bytesInUse += size;
+  return block + kBlockHeader;
+}
+
+void engineFree(void* udata, void* pointer) {
+  if (!pointer) return;
+  auto* engine = static_cast<Engine*>(udata);
+  engine->bytesInUse -= blockSize(pointer);
+  std::free(static_cast<unsigned char*>(pointer) - kBlockHeader);
+}
+
+void* engineRealloc(void* udata, void* pointer, duk_size_t size) {
+  if (!pointer) return engineAlloc(udata, size);
+  if (size == 0) {
+    engineFree(udata, pointer);
+    return nullptr;
+  }
+  auto* engine = static_cast<Engine*>(udata);
+  const std::size_t old = blockSize(pointer);
+  if (size > old && size - old > engine->limits.memoryBytes - engine->bytesInUse) return nullptr;
+  auto* block = static_cast<unsigned char*>(
+      std::realloc(static_cast<unsigned char*>(pointer) - kBlockHeader, kBlockHeader + size));
+  if (!block) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  engine->bytesInUse = engine->bytesInUse - old + size;
+  return block + kBlockHeader;
+}
+
+// Every call into the engine is protected, so this means a fault in the
+// engine itself.
+void engineFatal(void*, const char* message) {
+  std::fprintf(stderr, "script engine fatal error: %s\n", message ? message : "");
+  std::abort();
+}
+
+Engine& engineOf(duk_context* ctx) {
+  duk_memory_functions functions;
+  duk_get_memory_functions(ctx, &functions);
+  return *static_cast<Engine*>(functions.udata);
+}
+
+std::string stringArgument(duk_context* ctx, duk_idx_t index) {
+  duk_size_t length = 0;
+  const char* text = duk_get_lstring(ctx, index, &length);
+  return utf8::sanitized(std::string_view(text ? text : "", text ? length : 0));
+}
+
+// The natives get strings only: the environment converts the arguments.
+duk_ret_t nativeAlert(duk_context* ctx) {
+  engineOf(ctx).host.pageDidAlert(stringArgument(ctx, 0));
+  return 0;
+}
+
+duk_ret_t nativeNavigate(duk_context* ctx) {
+  engineOf(ctx).host.pageDidAssignLocation(stringArgument(ctx, 0));
+  return 0;
+}
+
+duk_ret_t nativeStorageGet(duk_context* ctx) {
+  Engine& engine = engineOf(ctx);
+  std::optional<std::string> value = LocalStorage::shared().getItem(engine.start.origin, stringArgument(ctx, 0));
+  if (value) {
+    duk_push_lstring(ctx, value->data(), value->size());
+  } else {
+    duk_push_null(ctx);
+  }
+  return 1;
+}
+
+duk_ret_t nativeStorageSet(duk_context* ctx) {
+  LocalStorage::shared().setItem(engineOf(ctx).start.origin, stringArgument(ctx, 0), stringArgument(ctx, 1));
+  return 0;
+}
+
+duk_ret_t nativeStorageRemove(duk_context* ctx) {
+  LocalStorage::shared().removeItem(engineOf(ctx).start.origin, stringArgument(ctx, 0));
+  return 0;
+}
+
+duk_ret_t nativeStorageClear(duk_context* ctx) {
+  LocalStorage::shared().clear(engineOf(ctx).start.origin);
+  return 0;
+}
+
+void pushText(duk_context* ctx, const std::string& text) { duk_push_lstring(ctx, text.data(), text.size()); }
+
+// Protected bodies: each may throw inside the engine, which the safe call
+// turns into an error value on the stack.
+
+duk_ret_t installEnvironment(duk_context* ctx, void* udata) {
+  auto* engine = static_cast<Engine*>(udata);
+  duk_push_string(ctx, kEnvironmentSource);
+  duk_push_string(ctx, "environment");
+  duk_compile(ctx, DUK_COMPILE_FUNCTION);
+  duk_push_global_object(ctx);
+  duk_push_object(ctx);
+  const duk_function_list_entry natives[] = {
+      {"alert", nativeAlert, 1},
+      {"navigate", nativeNavigate, 1},
+      {"storageGet", nativeStorageGet, 1},
+      {"storageSet", nativeStorageSet, 2},
+      {"storageRemove", nativeStorageRemove, 1},
+      {"storageClear", nativeStorageClear, 0},
+      {nullptr, nullptr, 0},
+  };
+  duk_put_function_list(ctx, -1, natives);
+  pushText(ctx, engine->start.url);
+  pushText(ctx, engine->start.title);
+  pushText(ctx, engine->start.bodyHTML);
+  duk_call(ctx, 5);
+  return 0;
+}
+
+// Replaces the value on top by its text, "" for undefined and null.
+void toResultText(duk_context* ctx) {
+  if (duk_is_null_or_undefined(ctx, -1)) {
+    duk_pop(ctx);
+    duk_push_string(ctx, "");
+  } else {
+    duk_to_string(ctx, -1);
+  }
+}
+
+// Stack in: source, file name.
+duk_ret_t runProgram(duk_context* ctx, void*) {
+  duk_compile(ctx, 0);
+  duk_call(ctx, 0);
+  toResultText(ctx);
+  return 1;
+}
+
+// document.<first>.<second> as text.
+struct PropertyPath {
+  const char* first;
+  const char* second;
+};
+
+duk_ret_t readDocumentProperty(duk_context* ctx, void* udata) {
+  const auto* path = static_cast<const PropertyPath*>(udata);
+  duk_get_global_string(ctx, "document");
+  duk_get_prop_string(ctx, -1, path->first);
+  if (path->second) duk_get_prop_string(ctx, -1, path->second);
+  toResultText(ctx);
+  return 1;
+}
+
+duk_ret_t readBodyStyle(duk_context* ctx, void* udata) {
+  auto* out = static_cast<std::vector<std::pair<std::string, std::string>>*>(udata);
+  duk_get_global_string(ctx, "document");
+  duk_get_prop_string(ctx, -1, "body");
+  duk_get_prop_string(ctx, -1, "style");
+  if (!duk_is_object(ctx, -1)) return 0;
+  duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
+  while (duk_next(ctx, -1, 1)) {
+    if (duk_is_string(ctx, -1)) out->emplace_back(stringArgument(ctx, -2), stringArgument(ctx, -1));
+    duk_pop_2(ctx);
+  }
+  return 0;
+}
+
+std::string errorText(duk_context* ctx) {
+  return utf8::sanitized(duk_safe_to_string(ctx, -1));
+}
+
+}  // namespace
+
+// Answers the engine's periodic check while a script runs.
+extern "C" duk_bool_t talvenor_script_budget_spent(void* udata) {
+  auto* engine = static_cast<Engine*>(udata);
+  return engine && engine->timing && SteadyClock::now() >= engine->deadline;
+}
+
+namespace {
+
+// Starts the time budget of one entry and ends it on leaving.
+class Entry final {
+ public:
+  explicit Entry(Engine& engine) : engine_(engine) {
+    engine_.timing = true;
+    engine_.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                std::chrono::duration<double>(engine_.limits.seconds));
+  }
+  ~Entry() { engine_.timing = false; }
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+
+ private:
+  Engine& engine_;
+};
+
+// Runs a protected body that leaves one text on the stack.
+std::optional<std::string> textFrom(Engine& engine, duk_safe_call_function body, void* udata, duk_idx_t arguments,
+                                    std::string* error) {
+  Entry entry(engine);
+  if (duk_safe_call(engine.ctx, body, udata, arguments, 1) != DUK_EXEC_SUCCESS) {
+    if (error) *error = errorText(engine.ctx);
+    duk_pop(engine.ctx);
+    return std::nullopt;
+  }
+  duk_size_t length = 0;
+  const char* text = duk_get_lstring(engine.ctx, -1, &length);
+  std::string out = utf8::sanitized(std::string_view(text ? text : "", text ? length : 0));
+  duk_pop(engine.ctx);
+  return out;
+}
+
+}  // namespace
+
+ScriptContext::ScriptContext(PageHost& host, const PageStart& start, ScriptLimits limits)
+    : engine_(std::make_unique<Engine>(host, start, limits)) {
+  engine_->ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, engine_.get(), engineFatal);
+  if (!engine_->ctx) return;
+  Entry entry(*engine_);
+  if (duk_safe_call(engine_->ctx, installEnvironment, engine_.get(), 0, 1) != DUK_EXEC_SUCCESS) {
+    // Without its environment the page runs nothing.
+    duk_destroy_heap(engine_->ctx);
+    engine_->ctx = nullptr;
+    return;
+  }
+  duk_pop(engine_->ctx);
+}
+
+ScriptContext::~ScriptContext() {
+  if (engine_->ctx) duk_destroy_heap(engine_->ctx);
+}
+
+std::optional<std::string> ScriptContext::evaluate(std::string_view source, std::string* error) {
+  if (!engine_->ctx) {
+    if (error) *error = "the script engine could not start";
+    return std::nullopt;
+  }
+  const std::string text = utf8::sanitized(source);
+  duk_push_lstring(engine_->ctx, text.data(), text.size());
+  duk_push_string(engine_->ctx, "page");
+  return textFrom(*engine_, runProgram, nullptr, 2, error);
+}
+
+std::string ScriptContext::bodyHTML() {
+  if (!engine_->ctx) return engine_->start.bodyHTML;
+  PropertyPath path{"body", "innerHTML"};
+  return textFrom(*engine_, readDocumentProperty, &path, 0, nullptr).value_or("");
+}
+
+std::string ScriptContext::title() {
+  if (!engine_->ctx) return engine_->start.title;
+  PropertyPath path{"title", nullptr};
+  return textFrom(*engine_, readDocumentProperty, &path, 0, nullptr).value_or("");
+}
+
+std::vector<std::pair<std::string, std::string>> ScriptContext::bodyStyle() {
+  std::vector<std::pair<std::string, std::string>> style;
+  if (!engine_->ctx) return style;
+  Entry entry(*engine_);
+  if (duk_safe_call(engine_->ctx, readBodyStyle, &style, 0, 1) != DUK_EXEC_SUCCESS) style.clear();
+  duk_pop(engine_->ctx);
+  return style;
+}
+
+}  // namespace talvenor::platform

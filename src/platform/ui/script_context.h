@@ -1,0 +1,76 @@
+// The script environment of one loaded page, over Duktape: a fresh engine
+// per page with a small page environment of our own — `window`, `document`
+// (documentElement.style, body.innerHTML, body.style and title; the body's
+// markup is a plain value that the page sets, never parsed or run),
+// `location` (reading gives the page's address; assigning asks the host
+// to navigate), `alert` (handed to the host) and `localStorage` (the
+// page's origin in LocalStorage). There is no network, no file access and
+// no timers.
+//
+// Every entry into the engine runs under the context's limits: a memory
+// cap for the whole engine and a time budget per entry. A script that
+// allocates past the cap or runs past the budget ends in a script error;
+// the engine stays usable.
+//
+// Thread safety: main thread only; one context is used by one thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace talvenor::platform {
+
+// What a page asks of the web view that shows it.
+class PageHost {
+ public:
+  virtual ~PageHost() = default;
+  virtual void pageDidAlert(const std::string& message) = 0;
+  // The page assigned its location (the text as given).
+  virtual void pageDidAssignLocation(const std::string& href) = 0;
+};
+
+struct ScriptLimits {
+  std::size_t memoryBytes = std::size_t{32} << 20;
+  double seconds = 2.0;  // per entry: one script, one evaluation, one read
+};
+
+// What the page starts with.
+struct PageStart {
+  std::string url;     // what location.href reads
+  std::string origin;  // the localStorage partition
+  std::string title;
+  std::string bodyHTML;
+};
+
+class ScriptContext final {
+ public:
+  // The host must outlive the context.
+  ScriptContext(PageHost& host, const PageStart& start, ScriptLimits limits);
+  ~ScriptContext();
+  ScriptContext(const ScriptContext&) = delete;
+  ScriptContext& operator=(const ScriptContext&) = delete;
+
+  // Runs script text as a global program. The completion value as text
+  // ("" for undefined and null); nullopt on a syntax error, a thrown
+  // error, the memory cap or the time budget, with the message in *error.
+  std::optional<std::string> evaluate(std::string_view source, std::string* error = nullptr);
+
+  // The page's state as its scripts left it.
+  std::string bodyHTML();
+  std::string title();
+  // The string-valued properties of document.body.style, in the order set.
+  std::vector<std::pair<std::string, std::string>> bodyStyle();
+
+  // The engine with its limits and accounting (script_context.cpp).
+  struct Engine;
+
+ private:
+  std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace talvenor::platform

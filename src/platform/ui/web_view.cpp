@@ -1,0 +1,228 @@
+#include "platform/ui/web_view.h"
+
+#include "platform/foundation/percent_escape.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/string_path.h"
+#include "platform/net/network_errors.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/screen_dump.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/web_page_source.h"
+
+namespace talvenor::platform {
+
+namespace {
+
+// The page's shadows at the scroll view's edges, as the platform has them.
+constexpr int kShadowImageViews = 4;
+
+constexpr std::string_view kJavaScriptScheme = "javascript:";
+
+// The localStorage partition of an address: scheme, host and port.
+std::string originOf(const URL& url) {
+  std::string origin = url.scheme().value_or("") + "://";
+  if (url.host()) origin += *url.host();
+  if (url.port()) origin += ":" + std::to_string(*url.port());
+  return origin;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string styleText(const std::vector<std::pair<std::string, std::string>>& style) {
+  std::string out;
+  for (const auto& [property, value] : style) {
+    if (!out.empty()) out += "; ";
+    out += property + ": " + value;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<WebView> WebView::create(Rect frame) {
+  auto webView = std::make_shared<WebView>(ConstructionToken(), frame);
+  webView->addSubview(webView->scrollView_);
+  return webView;
+}
+
+WebView::WebView(ConstructionToken, Rect frame)
+    : View(frame), scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
+  scrollView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+  for (int i = 0; i < kShadowImageViews; ++i) scrollView_->addSubview(std::make_shared<ImageView>());
+}
+
+WebView::~WebView() = default;
+
+std::optional<URLRequest> WebView::request() const {
+  if (pending_) return pending_->request;
+  if (page_) return page_->request;
+  return std::nullopt;
+}
+
+void WebView::later(std::function<void(WebView&)> step) {
+  std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+  RunLoop::main()->perform([weak, step = std::move(step)] {
+    if (auto self = weak.lock()) step(*self);
+  });
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+  cancelPendingLoad();
+  const std::uint64_t ticket = ++ticket_;
+  pending_ = PendingLoad{request, ticket};
+  later([request, ticket](WebView& view) {
+    if (view.ticket_ == ticket) view.askToStart(request, WebViewNavigationType::Other, ticket);
+  });
+}
+
+void WebView::stopLoading() {
+  ++ticket_;
+  pending_.reset();
+}
+
+void WebView::cancelPendingLoad() {
+  if (!pending_) return;
+  const std::string failingURL = pending_->request.url() ? pending_->request.url()->absoluteString() : "";
+  pending_.reset();
+  ++ticket_;
+  later([failingURL](WebView& view) {
+    if (auto delegate = view.delegate()) {
+      delegate->webViewDidFailLoadWithError(view, makeURLError(NSURLErrorCancelled, failingURL));
+    }
+  });
+}
+
+void WebView::navigate(const URL& url, WebViewNavigationType navigationType) {
+  URLRequest request(url);
+  later([request, navigationType](WebView& view) { view.askToStart(request, navigationType, 0); });
+}
+
+// ticket 0: a navigation of the page, which becomes a load only when allowed.
+void WebView::askToStart(const URLRequest& request, WebViewNavigationType navigationType, std::uint64_t ticket) {
+  bool allowed = true;
+  if (auto delegate = this->delegate()) {
+    allowed = delegate->webViewShouldStartLoadWithRequest(*this, request, navigationType);
+  }
+  if (ticket != 0 && ticket != ticket_) return;  // the delegate replaced this load meanwhile
+  if (!allowed) {
+    if (ticket != 0) pending_.reset();
+    return;
+  }
+  if (ticket == 0) {
+    cancelPendingLoad();
+    ticket = ++ticket_;
+    pending_ = PendingLoad{request, ticket};
+  }
+  start(request, ticket);
+}
+
+void WebView::start(const URLRequest& request, std::uint64_t ticket) {
+  if (auto delegate = this->delegate()) delegate->webViewDidStartLoad(*this);
+  if (ticket != ticket_) return;
+
+  ErrorRef error;
+  std::optional<std::string> source =
+      request.url() ? readPageSource(*request.url(), &error) : std::nullopt;
+  if (!source) {
+    if (!error) error = makeURLError(NSURLErrorUnsupportedURL);
+    pending_.reset();
+    if (auto delegate = this->delegate()) delegate->webViewDidFailLoadWithError(*this, error);
+    return;
+  }
+  page_ = makePage(request, *source);
+  later([ticket](WebView& view) {
+    if (view.ticket_ != ticket || !view.pending_) return;
+    view.pending_.reset();
+    if (auto delegate = view.delegate()) delegate->webViewDidFinishLoad(view);
+  });
+}
+
+std::unique_ptr<WebView::Page> WebView::makePage(const URLRequest& request, const std::string& source) {
+  const URL& url = *request.url();
+  PageFile file = parsePageFile(source);
+  auto page = std::make_unique<Page>(Page{url, request, nullptr});
+  page->scripts = std::make_unique<ScriptContext>(
+      static_cast<PageHost&>(*this), PageStart{url.absoluteString(), originOf(url), file.title, file.bodyHTML}, limits_);
+  // The page's own scripts run in order; one that fails does not stop the
+  // others, as in a browser.
+  for (const PageScript& script : file.scripts) {
+    if (script.source.empty()) {
+      page->scripts->evaluate(script.text);
+    } else if (std::optional<std::string> text = readPageScript(url, script.source)) {
+      page->scripts->evaluate(*text);
+    }
+  }
+  return page;
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  if (!page_) return "";
+  return page_->scripts->evaluate(script).value_or("");
+}
+
+std::string WebView::pageBodyHTML() const { return page_ ? page_->scripts->bodyHTML() : std::string(); }
+
+bool WebView::tapLinkWithText(const std::string& text) {
+  if (!page_) return false;
+  for (const PageLink& link : pageLinks()) {
+    if (link.text != text) continue;
+    if (startsWithNoCase(link.href, kJavaScriptScheme)) {
+      std::string code = link.href.substr(kJavaScriptScheme.size());
+      stringByEvaluatingJavaScriptFromString(removingPercentEscapes(code).value_or(code));
+      return true;
+    }
+    std::optional<URL> url = URL::URLWithString(link.href, page_->url);
+    if (!url) return false;
+    navigate(url->absoluteURL(), WebViewNavigationType::LinkClicked);
+    return true;
+  }
+  return false;
+}
+
+void WebView::pageDidAlert(const std::string& message) {
+  std::string title = page_ ? lastPathComponent(page_->url.path()) : std::string();
+  auto alert = std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(), "OK");
+  alert->show();
+}
+
+void WebView::pageDidAssignLocation(const std::string& href) {
+  if (!page_) return;
+  if (std::optional<URL> url = URL::URLWithString(href, page_->url)) {
+    navigate(url->absoluteURL(), WebViewNavigationType::Other);
+  }
+}
+
+void WebView::describeForDump(DumpAttributes& attributes) const {
+  if (page_) {
+    attributes.emplace_back("page", lastPathComponent(page_->url.path()));
+    std::string style = styleText(page_->scripts->bodyStyle());
+    if (!style.empty()) attributes.emplace_back("style", style);
+  }
+  if (pending_) attributes.emplace_back("loading", "YES");
+  View::describeForDump(attributes);
+}
+
+void WebView::describeDetailsForDump(std::vector<std::string>& lines) const {
+  if (!page_) return;
+  const std::string html = pageBodyHTML();
+  const std::string text = platform::pageText(html);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back("text " + ScreenDump::quoted(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  for (const PageLink& link : platform::pageLinks(html)) {
+    lines.push_back("link " + ScreenDump::quoted(link.text) + " -> " + link.href);
+  }
+}
+
+}  // namespace talvenor::platform

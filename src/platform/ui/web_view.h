@@ -1,0 +1,147 @@
+// The web view: shows a page and runs its scripts, without a browser
+// engine. A page is read from a file URL, split into its own script
+// elements and its body (page_markup.h), and its scripts run once in a
+// fresh script context (script_context.h); the body's markup is data the
+// scripts set and the screen dump reads — nothing in it ever runs. A link
+// in it acts only when tapped: a "javascript:" link runs its text in the
+// page, any other asks the delegate to navigate.
+//
+// Loads follow the platform's order. loadRequest returns at once; on a
+// later turn of the main loop the delegate is asked should-start (type
+// Other): NO ends the load silently and leaves the page as it was; YES
+// gives did-start, the page is read and its scripts run, and did-finish
+// follows on a later turn — or did-fail when the page cannot be read. A
+// load started while another is pending ends that one with did-fail
+// (NSURLErrorDomain, NSURLErrorCancelled). A tapped link (type
+// LinkClicked) or an assignment to location (type Other) is asked of the
+// delegate on a later turn and, when allowed, loads at once.
+//
+// The view holds a scroll view with the page's shadow image views, which
+// screens may hide. Make it with create(): it is owned by a shared_ptr and
+// schedules work on the run loop that finds it through a weak reference.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/url.h"
+#include "platform/net/url_request.h"
+#include "platform/ui/page_markup.h"
+#include "platform/ui/script_context.h"
+#include "platform/ui/view.h"
+
+namespace talvenor::platform {
+
+class ScrollView;
+class WebView;
+
+enum class WebViewNavigationType {
+  LinkClicked = 0,
+  FormSubmitted = 1,
+  BackForward = 2,
+  Reload = 3,
+  FormResubmitted = 4,
+  Other = 5,
+};
+
+// All optional; should-start allows by default.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  virtual bool webViewShouldStartLoadWithRequest(WebView&, const URLRequest& request,
+                                                 WebViewNavigationType navigationType) {
+    (void)request;
+    (void)navigationType;
+    return true;
+  }
+  virtual void webViewDidStartLoad(WebView&) {}
+  virtual void webViewDidFinishLoad(WebView&) {}
+  virtual void webViewDidFailLoadWithError(WebView&, const ErrorRef& error) { (void)error; }
+};
+
+class WebView : public View, private PageHost {
+ public:
+  // The only way to make one: the view places its scroll view in itself,
+  // which needs the view owned already.
+  static std::shared_ptr<WebView> create(Rect frame = {});
+  struct ConstructionToken {
+   private:
+    friend class WebView;
+    ConstructionToken() = default;
+  };
+  WebView(ConstructionToken, Rect frame);
+  ~WebView() override;
+
+  // Held weakly.
+  std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  void loadRequest(const URLRequest& request);
+  // The request being loaded, else the one of the page shown.
+  std::optional<URLRequest> request() const;
+  bool isLoading() const { return pending_.has_value(); }
+  // Ends a pending load without telling the delegate.
+  void stopLoading();
+  std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
+
+  // Runs script text in the page, synchronously; the result as text, ""
+  // for undefined, null, an error or when no page is shown.
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+  // The limits of the script contexts of later loads.
+  ScriptLimits scriptLimits() const { return limits_; }
+  void setScriptLimits(ScriptLimits limits) { limits_ = limits; }
+
+  // The page shown: its address, its body's markup as the scripts left it,
+  // the text a reader sees and its links.
+  std::optional<URL> pageURL() const { return page_ ? std::optional<URL>(page_->url) : std::nullopt; }
+  std::string pageBodyHTML() const;
+  std::string pageText() const { return platform::pageText(pageBodyHTML()); }
+  std::vector<PageLink> pageLinks() const { return platform::pageLinks(pageBodyHTML()); }
+  // Taps the first link of the page showing that text, as a finger would;
+  // false when the page has none.
+  bool tapLinkWithText(const std::string& text);
+
+  void describeForDump(DumpAttributes& attributes) const override;
+  void describeDetailsForDump(std::vector<std::string>& lines) const override;
+
+ private:
+  struct Page {
+    URL url;
+    URLRequest request;
+    std::unique_ptr<ScriptContext> scripts;
+  };
+  struct PendingLoad {
+    URLRequest request;
+    std::uint64_t ticket = 0;
+  };
+
+  // PageHost
+  void pageDidAlert(const std::string& message) override;
+  void pageDidAssignLocation(const std::string& href) override;
+
+  // Runs `step` on a later turn of the main loop while this view lives.
+  void later(std::function<void(WebView&)> step);
+  // Asks the delegate about a navigation the page made (link or script).
+  void navigate(const URL& url, WebViewNavigationType navigationType);
+  void askToStart(const URLRequest& request, WebViewNavigationType navigationType, std::uint64_t ticket);
+  void start(const URLRequest& request, std::uint64_t ticket);
+  // Ends the pending load, if any, with did-fail (cancelled) on a later turn.
+  void cancelPendingLoad();
+  std::unique_ptr<Page> makePage(const URLRequest& request, const std::string& source);
+
+  std::weak_ptr<WebViewDelegate> delegate_;
+  std::shared_ptr<ScrollView> scrollView_;
+  ScriptLimits limits_;
+  std::unique_ptr<Page> page_;
+  std::optional<PendingLoad> pending_;
+  std::uint64_t ticket_ = 0;  // of the newest load; older steps find theirs stale
+};
+
+}  // namespace talvenor::platform

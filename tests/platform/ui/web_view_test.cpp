@@ -1,0 +1,273 @@
+#include "platform/ui/web_view.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/cocoa_error.h"
+#include "platform/ui/application.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/presented_alerts.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/local_storage.h"
+#include "platform/ui/web_page_source.h"
+#include "web_view_fixture.h"
+
+namespace talvenor::platform::testing {
+namespace {
+
+constexpr const char* kPlainPage =
+    "<html><head><title>Plain</title></head><body><p>Hello &amp; welcome</p>"
+    "<a href=\"da://A\">A.one</a></body></html>";
+
+struct OrderCase {
+  const char* name;
+  bool refuse;
+  const char* page;  // nullptr: no such file
+  const char* scheme;  // "file" or another
+  Log expected;       // with "<url>" for the page address
+};
+
+TEST_F(WebViewTest, DelegateHearsEachStepOnLaterTurns) {
+  const OrderCase cases[] = {
+      {"allowed", false, kPlainPage, "file",
+       {"1 should-start other <url>", "1 did-start", "2 did-finish"}},
+      {"refused", true, kPlainPage, "file", {"1 should-start other <url>"}},
+      {"missing file", false, nullptr, "file",
+       {"1 should-start other <url>", "1 did-start", "1 did-fail NSCocoaErrorDomain 260"}},
+      {"other scheme", false, nullptr, "http",
+       {"1 should-start other <url>", "1 did-start", "1 did-fail NSURLErrorDomain -1002"}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto webView = WebView::create(Rect(0, 0, 320, 400));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    webView->setDelegate(delegate);
+    delegate->refuseEverything = c.refuse;
+    const std::string name = std::string(c.name) + ".html";
+    URL url = std::string(c.scheme) == "file"
+                  ? (c.page ? writePage(name, c.page) : URL::fileURLWithPath(sandbox_.temporary() + "/none.html"))
+                  : *URL::URLWithString("http://127.0.0.1:9/page.html");
+    webView->loadRequest(URLRequest(url));
+    // loadRequest returns before anything is asked.
+    EXPECT_TRUE(delegate->log.empty());
+    EXPECT_TRUE(webView->isLoading());
+    for (int turn = 1; turn <= 4; ++turn) {
+      delegate->turn = turn;
+      RunLoop::main()->runOnce();
+    }
+    Log expected;
+    for (std::string line : c.expected) {
+      auto at = line.find("<url>");
+      if (at != std::string::npos) line.replace(at, 5, url.absoluteString());
+      expected.push_back(line);
+    }
+    EXPECT_EQ(delegate->log, expected);
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(webView->pageURL().has_value(), c.page && !c.refuse);
+  }
+}
+
+TEST_F(WebViewTest, SecondLoadCancelsThePendingOne) {
+  const URL first = writePage("first.html", kPlainPage);
+  const URL second = writePage("second.html", "<body>second</body>");
+  // Before the first was asked, and after it started but before it finished.
+  for (int turnsBeforeSecond : {0, 1}) {
+    SCOPED_TRACE(turnsBeforeSecond);
+    delegate_->log.clear();
+    delegate_->turn = 0;
+    load(first);
+    runTurns(turnsBeforeSecond);
+    load(second);
+    runTurns(4 - turnsBeforeSecond);
+    Log expected;
+    if (turnsBeforeSecond == 1) expected = {"1 should-start other " + first.absoluteString(), "1 did-start"};
+    const std::string t = std::to_string(turnsBeforeSecond + 1);
+    expected.push_back(t + " did-fail NSURLErrorDomain -999");
+    expected.push_back(t + " should-start other " + second.absoluteString());
+    expected.push_back(t + " did-start");
+    expected.push_back(std::to_string(turnsBeforeSecond + 2) + " did-finish");
+    EXPECT_EQ(delegate_->log, expected);
+    EXPECT_EQ(webView_->pageText(), "second");
+    EXPECT_EQ(webView_->request()->url()->absoluteString(), second.absoluteString());
+  }
+}
+
+TEST_F(WebViewTest, StopLoadingEndsTheLoadSilently) {
+  load(writePage("page.html", kPlainPage));
+  webView_->stopLoading();
+  runTurns();
+  EXPECT_TRUE(delegate_->log.empty());
+  EXPECT_FALSE(webView_->isLoading());
+  EXPECT_FALSE(webView_->pageURL());
+}
+
+TEST_F(WebViewTest, ScriptNavigationsAndTappedLinksAskTheDelegate) {
+  const URL page = writePage("page.html",
+                             "<body><a href=\"da://B\">B.two</a> <a href=\"other.html\">relative</a></body>");
+  writePage("other.html", "<body>other page</body>");
+  loadAndWait(page);
+  delegate_->refusedSchemes = {"da"};
+  delegate_->log.clear();
+  delegate_->turn = 0;
+
+  // A script's navigation and a tapped link are asked on a later turn.
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("location.href = 'da://A'; 'set'"), "set");
+  ASSERT_TRUE(webView_->tapLinkWithText("B.two"));
+  EXPECT_TRUE(delegate_->log.empty());
+  runTurns(2);
+  EXPECT_EQ(delegate_->log, (Log{"1 should-start other da://A", "1 should-start link da://B"}));
+  // NO leaves the page as it was.
+  EXPECT_FALSE(webView_->isLoading());
+  EXPECT_EQ(webView_->pageURL()->absoluteString(), page.absoluteString());
+  EXPECT_EQ(webView_->pageText(), "B.two relative");
+
+  // A link without a scheme is a page beside this one; allowed, it loads.
+  delegate_->log.clear();
+  delegate_->turn = 0;
+  ASSERT_TRUE(webView_->tapLinkWithText("relative"));
+  runTurns(3);
+  const std::string other = URL::fileURLWithPath(sandbox_.temporary() + "/other.html").absoluteString();
+  EXPECT_EQ(delegate_->log, (Log{"1 should-start link " + other, "1 did-start", "2 did-finish"}));
+  EXPECT_EQ(webView_->pageText(), "other page");
+  EXPECT_FALSE(webView_->tapLinkWithText("no such link"));
+}
+
+TEST_F(WebViewTest, EvaluationAnswersText) {
+  loadAndWait(writePage("page.html", "<body></body><script>var kept = 'from the page';</script>"));
+  struct Case {
+    const char* script;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"1 + 1", "2"},
+      {"'text'", "text"},
+      {"kept", "from the page"},
+      {"undefined", ""},
+      {"null", ""},
+      {"({})", "[object Object]"},
+      {"[1, 2]", "1,2"},
+      {"throw new Error('no')", ""},
+      {"this is not script (", ""},
+      {"missingFunction()", ""},
+      {"'\u4e2d\u6587'", "\u4e2d\u6587"},
+      {"typeof setTimeout + ' ' + typeof XMLHttpRequest", "undefined undefined"},
+      {"document.documentElement.style.webkitUserSelect='none';", "none"},
+      {"document.documentElement.style.webkitTouchCallout='none';", "none"},
+      {"document.documentElement.style.webkitUserSelect + document.documentElement.style.webkitTouchCallout",
+       "nonenone"},
+      {"window === this && window.document === document", "true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(c.script), c.result);
+  }
+}
+
+TEST_F(WebViewTest, NewLoadDropsTheScriptState) {
+  const URL page = writePage("page.html", "<body>x</body>");
+  loadAndWait(page);
+  webView_->stringByEvaluatingJavaScriptFromString("var mine = 7; document.body.innerHTML = 'changed';");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("mine"), "7");
+  EXPECT_EQ(webView_->pageText(), "changed");
+  loadAndWait(page);
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof mine"), "undefined");
+  EXPECT_EQ(webView_->pageText(), "x");
+  // Without a page there is nothing to evaluate.
+  EXPECT_EQ(WebView::create()->stringByEvaluatingJavaScriptFromString("1"), "");
+}
+
+TEST_F(WebViewTest, PageEnvironment) {
+  LocalStorage::shared().reset();
+  const URL page = writePage("env.html",
+                             "<head><title>Env &amp; more</title></head><body>b</body>"
+                             "<script>localStorage.setItem('seen', (localStorage.getItem('seen') || '') + 'x');"
+                             "alert('hello ' + document.title);</script>");
+  loadAndWait(page);
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("location.href"), page.absoluteString());
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.title"), "Env & more");
+  auto& alerts = Application::sharedApplication()->presentedAlerts();
+  ASSERT_EQ(alerts.prompts().size(), 1u);
+  EXPECT_EQ(alerts.front()->promptMessage(), "hello Env & more");
+  EXPECT_EQ(alerts.front()->promptButtonTitles(), (std::vector<std::string>{"OK"}));
+  // The storage outlives the page: a second load of the same origin sees it.
+  loadAndWait(page);
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("localStorage.getItem('seen')"), "xx");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("localStorage.getItem('absent') === null"), "true");
+  webView_->stringByEvaluatingJavaScriptFromString("localStorage.removeItem('seen')");
+  EXPECT_EQ(LocalStorage::shared().getItem("file://", "seen"), std::nullopt);
+  LocalStorage::shared().reset();
+}
+
+TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
+  webView_->setScriptLimits(ScriptLimits{std::size_t{2} << 20, 0.05});
+  // A page whose own script never ends still loads and finishes.
+  loadAndWait(writePage("loop.html", "<body>still here</body><script>while (true) {}</script>"
+                                     "<script>var after = 'ran';</script>"));
+  EXPECT_EQ(delegate_->log.back().substr(2), "did-finish");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("after"), "ran");
+  const char* runaways[] = {
+      "for (;;) {}",
+      "var grow = []; while (true) grow.push(new Array(100000).join('x') + grow.length);",
+      "var s = 'x'; while (true) s = s + s;",
+      "function deep(n) { return deep(n + 1) + 1; } deep(0)",
+  };
+  for (const char* script : runaways) {
+    SCOPED_TRACE(script);
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(script), "");
+    // The page still answers.
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("after + 1"), "ran1");
+  }
+  EXPECT_EQ(webView_->pageText(), "still here");
+}
+
+struct BadPageCase {
+  const char* name;
+  std::string content;
+  bool loads;
+  const char* text;
+};
+
+TEST_F(WebViewTest, BadPagesLoadOrFailClearly) {
+  const BadPageCase cases[] = {
+      {"unclosed tags", "<html><body><p>one<div>two<b>three", true, "one\ntwothree"},
+      {"no body", "<p>bare text</p><a href='x.html'>link", true, "bare text\nlink"},
+      {"stray less-than", "<body>1 < 2 and 3 <> 4 <</body>", true, "1 < 2 and 3 <> 4 <"},
+      {"script that does not parse", "<body>ok</body><script>function (</script><script>var v = 1;</script>",
+       true, "ok"},
+      {"script that throws", "<body>ok</body><script>throw new Error('x')</script>", true, "ok"},
+      {"unclosed script", "<body>ok</body><script>var v = 1;", true, "ok"},
+      {"not UTF-8", std::string("<body>caf\xE9 \xFF\xFE ok</body>"), true, "caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD ok"},
+      {"empty file", "", true, ""},
+      {"too large", "<body>" + std::string(kMaximumPageBytes, 'x') + "</body>", false, ""},
+  };
+  for (const BadPageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto webView = WebView::create(Rect(0, 0, 320, 400));
+    auto delegate = std::make_shared<RecordingWebDelegate>();
+    webView->setDelegate(delegate);
+    webView->loadRequest(URLRequest(writePage("bad.html", c.content)));
+    ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView->isLoading(); }));
+    runTurns(2);
+    ASSERT_EQ(delegate->log.size(), 3u);
+    EXPECT_EQ(delegate->log[1].substr(2), "did-start");
+    if (c.loads) {
+      EXPECT_EQ(delegate->log[2].substr(2), "did-finish");
+      EXPECT_EQ(webView->pageText(), c.text);
+    } else {
+      EXPECT_EQ(delegate->log[2].substr(2), "did-fail NSCocoaErrorDomain 263");
+      EXPECT_FALSE(webView->pageURL());
+    }
+  }
+}
+
+TEST_F(WebViewTest, ScrollViewHoldsTheShadowImageViews) {
+  auto scroll = webView_->scrollView();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->superview().get(), webView_.get());
+  EXPECT_EQ(scroll->frame(), webView_->bounds());
+  int imageViews = 0;
+  for (const auto& view : scroll->subviews()) imageViews += std::dynamic_pointer_cast<ImageView>(view) != nullptr;
+  EXPECT_GT(imageViews, 0);
+}
+
+}  // namespace
+}  // namespace talvenor::platform::testing
