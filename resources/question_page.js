@@ -30,9 +30,11 @@ var questionPage = (function () {
     return value === undefined || value === null ? '' : String(value);
   }
 
+  // Text as markup that shows it. Character references stay as they are:
+  // they can only ever stand for text.
   function escapeText(value) {
-    return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+    return String(value).replace(/&(?![a-zA-Z]+;|#[0-9]+;|#[xX][0-9a-fA-F]+;)/g, '&amp;')
+      .replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
   }
 
   function decodeEntities(value) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/cocoa_error.h"
 #include "platform/ui/application.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/scroll_view.h"
@@ -267,6 +268,58 @@ TEST_F(WebViewTest, ScrollViewHoldsTheShadowImageViews) {
   int imageViews = 0;
   for (const auto& view : scroll->subviews()) imageViews += std::dynamic_pointer_cast<ImageView>(view) != nullptr;
   EXPECT_GT(imageViews, 0);
+}
+
+// A screen holding a web view under a button, as the question screen does.
+class PageScreen final : public ViewController {
+ public:
+  std::shared_ptr<WebView> webView = WebView::create(Rect(0, 60, 320, 300));
+  void viewDidLoad() override {
+    for (const auto& shadow : webView->scrollView()->subviews()) shadow->setHidden(true);
+    view()->addSubview(webView);
+  }
+};
+
+TEST_F(WebViewTest, DumpShowsThePageAndTheDriverTapsItsLinks) {
+  auto screen = std::make_shared<PageScreen>();
+  showInWindow(screen);
+  screen->webView->setDelegate(delegate_);
+  delegate_->refusedSchemes = {"da"};
+  const URL page = writePage(
+      "shown.html",
+      "<html><head><title>T</title></head><body><p>Question &quot;one&quot;&nbsp;&#x4e2d;</p>"
+      "<a href=\"da://A\">A.first</a><br><a href=\"javascript:document.body.innerHTML%20=%20'ran'\">run</a>"
+      "</body></html>");
+  screen->webView->loadRequest(URLRequest(page));
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !screen->webView->isLoading(); }));
+  Driver driver;
+  EXPECT_EQ(driver.dump(),
+            "Window frame={{0, 0}, {320, 568}}\n"
+            "  View frame={{0, 0}, {320, 568}}\n"
+            "    WebView frame={{0, 60}, {320, 300}} page=\"shown.html\"\n"
+            "      text \"Question \\\"one\\\" \u4e2d\"\n"
+            "      text \"A.first\"\n"
+            "      text \"run\"\n"
+            "      link \"A.first\" -> da://A\n"
+            "      link \"run\" -> javascript:document.body.innerHTML%20=%20'ran'\n"
+            "      ScrollView frame={{0, 0}, {320, 300}} offset=\"{0, 0}\" contentSize=\"{0, 0}\"\n");
+
+  // The runner's tap by text reaches a link; the delegate hears it.
+  delegate_->log.clear();
+  delegate_->turn = 0;
+  ASSERT_TRUE(driver.tapText("A.first"));
+  runTurns(1);
+  EXPECT_EQ(delegate_->log, (Log{"1 should-start link da://A"}));
+  // A "javascript:" link runs in the page, asking nobody.
+  ASSERT_TRUE(driver.tapText("run"));
+  runTurns(1);
+  EXPECT_EQ(delegate_->log.size(), 1u);
+  EXPECT_EQ(screen->webView->pageText(), "ran");
+  EXPECT_FALSE(driver.tapText("A.first"));
+  // A hidden web view's links cannot be tapped.
+  screen->webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML = '<a href=\"da://B\">B</a>'");
+  screen->webView->setHidden(true);
+  EXPECT_FALSE(driver.tapText("B"));
 }
 
 }  // namespace
