@@ -1,0 +1,67 @@
+#include "platform/ui/script_context.h"
+
+#include <gtest/gtest.h>
+
+namespace talvenor::platform {
+namespace {
+
+class RecordingHost final : public PageHost {
+ public:
+  std::vector<std::string> alerts;
+  std::vector<std::string> locations;
+  void pageDidAlert(const std::string& message) override { alerts.push_back(message); }
+  void pageDidAssignLocation(const std::string& href) override { locations.push_back(href); }
+};
+
+const PageStart kStart{"file:///pages/p.html", "file://", "Title", "<p>body</p>"};
+
+// Work that ends by itself, but only well past the limits below.
+constexpr const char* kLongLoop = "var n = 0; for (var i = 0; i < 300000000; ++i) n++; n";
+constexpr const char* kLargeAllocation =
+    "var kept = []; for (var i = 0; i < 200; ++i) kept.push(new Array(100000).join('x') + i); kept.length";
+
+TEST(ScriptContextTest, TimeBudgetEndsALongScript) {
+  RecordingHost host;
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{64} << 20, 0.05});
+  std::string error;
+  EXPECT_EQ(context.evaluate(kLongLoop, &error), std::nullopt);
+  EXPECT_NE(error.find("timeout"), std::string::npos) << error;
+  // Each entry has its own budget.
+  EXPECT_EQ(context.evaluate("'again'"), "again");
+}
+
+TEST(ScriptContextTest, MemoryCapEndsALargeAllocation) {
+  RecordingHost host;
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{2} << 20, 30});
+  std::string error;
+  EXPECT_EQ(context.evaluate(kLargeAllocation, &error), std::nullopt);
+  EXPECT_NE(error.find("alloc"), std::string::npos) << error;
+  // The memory is given back with the script's values.
+  EXPECT_EQ(context.evaluate("kept = null; 'free'"), "free");
+  EXPECT_EQ(context.evaluate("new Array(1000).join('y').length"), "999");
+}
+
+TEST(ScriptContextTest, PageEnvironmentReachesTheHost) {
+  RecordingHost host;
+  ScriptContext context(host, kStart, ScriptLimits{});
+  EXPECT_EQ(context.evaluate("alert('hi'); alert(); location.href = 'da://A'; location = 'b.html';"
+                             "document.location.href = 'c.html'; location.assign('d.html');"
+                             "location.href"),
+            "file:///pages/p.html");
+  EXPECT_EQ(host.alerts, (std::vector<std::string>{"hi", ""}));
+  EXPECT_EQ(host.locations, (std::vector<std::string>{"da://A", "b.html", "c.html", "d.html"}));
+  EXPECT_EQ(context.bodyHTML(), "<p>body</p>");
+  EXPECT_EQ(context.title(), "Title");
+  context.evaluate("document.body.innerHTML = 42; document.title = 'New';"
+                   "document.body.style.color = 'red'; document.body.style.width = 3;");
+  EXPECT_EQ(context.bodyHTML(), "42");
+  EXPECT_EQ(context.title(), "New");
+  EXPECT_EQ(context.bodyStyle(), (std::vector<std::pair<std::string, std::string>>{{"color", "red"}}));
+  // A page that breaks its own document reads as empty, without harm.
+  context.evaluate("document = null;");
+  EXPECT_EQ(context.bodyHTML(), "");
+  EXPECT_TRUE(context.bodyStyle().empty());
+}
+
+}  // namespace
+}  // namespace talvenor::platform
