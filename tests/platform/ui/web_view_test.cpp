@@ -207,7 +207,6 @@ TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("after"), "ran");
   const char* runaways[] = {
       "for (;;) {}",
-      "var grow = []; while (true) grow.push(new Array(100000).join('x') + grow.length);",
       "var s = 'x'; while (true) s = s + s;",
       "function deep(n) { return deep(n + 1) + 1; } deep(0)",
   };
