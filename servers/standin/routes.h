@@ -1,61 +1,25 @@
-// The stand-in's endpoints: a table from method and path to a function that
-// turns a recorded request into a reply. Each service of the maker adds its
-// endpoints to the table (see the add* functions below); files of the
-// package host and the web host are served when no endpoint matches.
+// The stand-in's endpoints: each service of the maker adds its endpoints to
+// the routing table (see the add* functions below); files of the package
+// host and the web host are served when no endpoint matches.
 //
-// Thread safety: a Routes table is filled before the server starts and only
-// read afterwards; endpoints may be called on several worker threads at
-// once and guard their own state.
+// Thread safety: as the routing table's (routing/routes.h).
 #pragma once
 
-#include <functional>
-#include <map>
-#include <string>
-#include <utility>
-
-#include "platform/foundation/value.h"
-#include "standin/recorded_request.h"
+#include "routing/routes.h"
 
 namespace talvenor::standin {
 
+using serving::Endpoint;
+using serving::Exchange;
+using serving::integerField;
+using serving::jsonReply;
+using serving::jsonText;
+using serving::parseJson;
+using serving::RecordedRequest;
+using serving::Reply;
+using serving::Routes;
+
 class ServiceData;
-
-struct Reply {
-  int status = 200;
-  std::string contentType = "text/html; charset=utf-8";
-  std::string body;
-  bool servesRanges = false;  // a file: "Range" is honoured
-};
-
-// What an endpoint knows of the exchange besides the request.
-struct Exchange {
-  const RecordedRequest& request;
-  std::string origin;  // "http://" + the host the client addressed
-};
-
-using Endpoint = std::function<Reply(const Exchange&)>;
-
-class Routes final {
- public:
-  void add(std::string method, std::string path, Endpoint endpoint);
-  // The endpoint for the method and decoded path, or nullptr.
-  const Endpoint* find(const std::string& method, const std::string& path) const;
-
- private:
-  std::map<std::pair<std::string, std::string>, Endpoint> endpoints_;
-};
-
-// A JSON reply; "{{origin}}" in the text becomes the exchange's origin.
-// Replies are sent as "text/html", as the maker's services label them.
-Reply jsonReply(const platform::Value& value, const Exchange& exchange);
-// The text of a JSON value.
-std::string jsonText(const platform::Value& value);
-// The value of a JSON text; absent when it does not parse.
-platform::Value parseJson(std::string_view text);
-
-// "%@"-style integer reading of a field: digits with an optional sign, or
-// `fallback` when absent or not a number.
-long long integerField(const RecordedRequest& request, std::string_view name, long long fallback);
 
 // The services, each adding its endpoints.
 void addAdminEndpoints(Routes& routes, const ServiceData& data);

@@ -1,191 +1,48 @@
 #include "standin/standin_server.h"
 
-#include <cctype>
-
-#include "standin/byte_range.h"
 #include "standin/routes.h"
 #include "standin/service_data.h"
 #include "standin/static_files.h"
 
 namespace talvenor::standin {
 
-namespace {
-
-// Bytes written per piece when a knob cuts or holds a body.
-constexpr size_t kWriteChunk = 64 * 1024;
-
-bool isPlainHost(const std::string& host) {
-  if (host.empty()) return false;
-  for (char c : host) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != ':' && c != '-' && c != '[' && c != ']') {
-      return false;
-    }
-  }
-  return true;
-}
-
-RecordedRequest record(const serving::HttpRequest& request, int remotePort) {
-  RecordedRequest recorded;
-  recorded.method = request.method;
-  recorded.target = request.target;
-  recorded.path = decodedPath(request.path);
-  recorded.headers = request.headers;
-  recorded.body = request.body;
-  recorded.remotePort = remotePort;
-  const std::string contentType = recorded.header("Content-Type");
-  const auto query = request.target.find('?');
-  if (query != std::string::npos) recorded.fields = parseUrlEncodedFields(request.target.substr(query + 1));
-  RecordedRequest::Pairs bodyFields;
-  if (contentType.rfind("application/x-www-form-urlencoded", 0) == 0) {
-    bodyFields = parseUrlEncodedFields(request.body);
-  } else if (contentType.rfind("multipart/form-data", 0) == 0) {
-    bodyFields = parseMultipartFields(request.body, multipartBoundary(contentType));
-  }
-  recorded.fields.insert(recorded.fields.end(), bodyFields.begin(), bodyFields.end());
-  return recorded;
-}
-
-Reply notFound() {
-  return Reply{404, "text/html; charset=utf-8",
-               "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1></body></html>\n",
-               false};
-}
-
-}  // namespace
-
 std::string defaultDataDir() { return TALVENOR_STANDIN_DATA_DIR; }
 std::string defaultGeneratedDir() { return TALVENOR_STANDIN_GENERATED_DIR; }
 
 StandinServer::StandinServer() = default;
 
+StandinServer::~StandinServer() = default;
+
 std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& options, std::string* error) {
   std::unique_ptr<StandinServer> server(new StandinServer());
   server->data_ = ServiceData::load(options.dataDir, error);
   if (!server->data_) return nullptr;
-  server->routes_ = std::make_unique<Routes>();
-  addAdminEndpoints(*server->routes_, *server->data_);
-  addBankServiceEndpoints(*server->routes_, *server->data_);
-  addWebSiteEndpoints(*server->routes_, *server->data_);
-  addEbookEndpoints(*server->routes_, *server->data_);
-  addStoreEndpoints(*server->routes_, *server->data_);
+  Routes routes;
+  addAdminEndpoints(routes, *server->data_);
+  addBankServiceEndpoints(routes, *server->data_);
+  addWebSiteEndpoints(routes, *server->data_);
+  addEbookEndpoints(routes, *server->data_);
+  addStoreEndpoints(routes, *server->data_);
   server->packageRoots_ = options.extraPackageRoots;
   server->packageRoots_.push_back(options.generatedDir + "/packages");
   server->webRoots_ = {options.generatedDir + "/web", options.dataDir + "/web"};
-  addCoverEndpoint(*server->routes_, server->webRoots_);
-  server->host_ = options.host;
+  addCoverEndpoint(routes, server->webRoots_);
 
-  serving::HttpListener::Options listening;
-  listening.host = options.host;
-  listening.port = options.port;
-  server->listener_ = serving::HttpListener::listen(listening, error);
-  if (!server->listener_) return nullptr;
-  server->port_ = server->listener_->port();
-  StandinServer* self = server.get();
-  server->listener_->start([self](serving::HttpConnection& connection) { return self->serve(connection); });
+  const StandinServer* self = server.get();
+  server->server_ = serving::RoutedServer::start(
+      options.host, options.port, std::move(routes),
+      [self](const Exchange& exchange) { return self->fileFor(exchange); }, error);
+  if (!server->server_) return nullptr;
   return server;
 }
 
-StandinServer::~StandinServer() { stop(); }
-
-std::string StandinServer::origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
-
-void StandinServer::stop() {
-  // Held answers are let go first, so no serving thread is left waiting
-  // when the listener joins them.
-  knobs_.shutDown();
-  if (listener_) listener_->stop();
-}
-
-bool StandinServer::serve(serving::HttpConnection& connection) {
-  for (;;) {
-    serving::HttpRequest request;
-    switch (serving::readHttpRequest(connection, &request)) {
-      case serving::ReadOutcome::kEnded: return true;
-      case serving::ReadOutcome::kBroken: return false;
-      case serving::ReadOutcome::kRequest: break;
-    }
-    if (!answer(connection, request)) return false;
-  }
-}
-
-bool StandinServer::answer(serving::HttpConnection& connection, const serving::HttpRequest& request) {
-  RecordedRequest recorded = record(request, connection.peerPort());
-  log_.add(recorded);
-  const std::optional<Knob> knob = knobs_.take(recorded.method, recorded.path);
-  if (knob && knob->delay.count() > 0) knobs_.waitFor(knob->delay);
-
-  const std::string host = recorded.header("Host");
-  const Exchange exchange{recorded, isPlainHost(host) ? "http://" + host : origin()};
-  Reply reply = knob && knob->reply ? Reply{knob->reply->status, knob->reply->contentType, knob->reply->body, false}
-                                    : replyFor(exchange);
-  std::string headers;
-  if (reply.servesRanges) {
-    headers += "Accept-Ranges: bytes\r\n";
-    // Ranges are answered here so that a knob can ignore them.
-    if (!(knob && knob->ignoreRange)) applyRange(recorded.header("Range"), reply, headers);
-  }
-  const bool keepAlive = request.clientKeepsAlive();
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + serving::reasonPhrase(reply.status) + "\r\n";
-  head += "Content-Type: " + reply.contentType + "\r\n";
-  head += headers;
-  head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-  head += keepAlive ? "Keep-Alive: timeout=5, max=1000\r\n" : "Connection: close\r\n";
-  head += "\r\n";
-  if (!connection.writeAll(head)) return false;
-  if (recorded.method != "HEAD" && !sendBody(connection, reply.body, knob)) return false;
-  return keepAlive;
-}
-
-Reply StandinServer::replyFor(const Exchange& exchange) const {
+Reply StandinServer::fileFor(const Exchange& exchange) const {
   const RecordedRequest& request = exchange.request;
-  if (const Endpoint* endpoint = routes_->find(request.method, request.path)) return (*endpoint)(exchange);
   if (request.method == "GET" || request.method == "HEAD") {
     if (auto file = fileReply(packageRoots_, request.path)) return std::move(*file);
     if (auto page = fileReply(webRoots_, request.path)) return std::move(*page);
   }
-  return notFound();
-}
-
-void StandinServer::applyRange(const std::string& rangeHeader, Reply& reply, std::string& headers) {
-  if (rangeHeader.empty()) return;
-  ByteRange range;
-  const size_t total = reply.body.size();
-  switch (readRange(rangeHeader, total, &range)) {
-    case RangeAnswer::kPartial:
-      reply.status = 206;
-      headers += "Content-Range: " + contentRangeValue(range, total) + "\r\n";
-      reply.body = reply.body.substr(range.first, range.last - range.first + 1);
-      break;
-    case RangeAnswer::kUnsatisfiable:
-      reply.status = 416;
-      headers += "Content-Range: bytes */" + std::to_string(total) + "\r\n";
-      reply.body.clear();
-      break;
-    case RangeAnswer::kWholeBody:
-      break;
-  }
-}
-
-bool StandinServer::sendBody(serving::HttpConnection& connection, const std::string& body,
-                             const std::optional<Knob>& knob) {
-  if (!knob || (!knob->dropAfterBytes && !knob->stallAfterBytes)) return connection.writeAll(body);
-  const size_t end = knob->dropAfterBytes ? std::min(*knob->dropAfterBytes, body.size()) : body.size();
-  size_t offset = 0;
-  auto writeUpTo = [&](size_t stop) {
-    while (offset < stop) {
-      const size_t count = std::min(stop - offset, kWriteChunk);
-      if (!connection.writeAll(std::string_view(body).substr(offset, count))) return false;
-      offset += count;
-    }
-    return true;
-  };
-  if (knob->stallAfterBytes && *knob->stallAfterBytes < end) {
-    if (!writeUpTo(*knob->stallAfterBytes)) return false;
-    knobs_.waitWhileStalled();
-  }
-  if (!writeUpTo(end)) return false;
-  // A dropped answer ends the connection in the middle of the body.
-  return end == body.size();
+  return serving::notFound();
 }
 
 }  // namespace talvenor::standin

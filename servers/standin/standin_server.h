@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "http/http_listener.h"
-#include "http/http_request_reader.h"
-#include "standin/knobs.h"
-#include "standin/recorded_request.h"
+#include "routing/routed_server.h"
 #include "standin/routes.h"
 
 namespace talvenor::standin {
+
+using serving::CannedReply;
+using serving::Knob;
+using serving::KnobBoard;
+using serving::RequestLog;
 
 class ServiceData;
 
@@ -54,44 +56,27 @@ class StandinServer final {
   // Stops the server.
   ~StandinServer();
 
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // "http://<host>:<port>", the value to configure every service host with.
-  std::string origin() const;
+  std::string origin() const { return server_->origin(); }
 
   // Stops answering and closes the port (later connections are refused);
   // stalled and delayed answers end and idle kept-alive connections are
   // closed, so it returns promptly whatever the timing. Idempotent.
-  void stop();
+  void stop() { server_->stop(); }
 
-  KnobBoard& knobs() { return knobs_; }
-  RequestLog& requests() { return log_; }
+  KnobBoard& knobs() { return server_->knobs(); }
+  RequestLog& requests() { return server_->requests(); }
 
  private:
   StandinServer();
-  // Answers the requests of one connection until it ends; true when it
-  // ended cleanly.
-  bool serve(serving::HttpConnection& connection);
-  // Records the request, applies the first matching knob and sends the
-  // answer; false when the connection must close.
-  bool answer(serving::HttpConnection& connection, const serving::HttpRequest& request);
-  // The endpoint's reply, else a package or web file, else 404.
-  Reply replyFor(const Exchange& exchange) const;
-  // Cuts a file reply down to the requested range (206) or to nothing (416),
-  // adding its Content-Range to `headers`.
-  static void applyRange(const std::string& rangeHeader, Reply& reply, std::string& headers);
-  // Sends the body, in pieces when a knob drops or stalls it; false when
-  // the connection must close.
-  bool sendBody(serving::HttpConnection& connection, const std::string& body, const std::optional<Knob>& knob);
+  // A package or web file, else 404.
+  Reply fileFor(const Exchange& exchange) const;
 
   std::unique_ptr<ServiceData> data_;
-  std::unique_ptr<Routes> routes_;
-  std::unique_ptr<serving::HttpListener> listener_;
   std::vector<std::string> packageRoots_;
   std::vector<std::string> webRoots_;
-  std::string host_;
-  int port_ = 0;
-  KnobBoard knobs_;
-  RequestLog log_;
+  std::unique_ptr<serving::RoutedServer> server_;
 };
 
 }  // namespace talvenor::standin

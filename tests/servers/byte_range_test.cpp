@@ -1,11 +1,11 @@
 // Reading the one byte range of a "Range" header against a body size.
-#include "standin/byte_range.h"
+#include "routing/byte_range.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 namespace {
 
 TEST(ByteRangeTest, ReadsEveryFormAgainstTheBodySize) {
@@ -50,4 +50,4 @@ TEST(ByteRangeTest, ContentRangeNamesFirstLastAndTotal) {
 }
 
 }  // namespace
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

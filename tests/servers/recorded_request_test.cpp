@@ -1,10 +1,10 @@
 // Reading form fields out of what a client sent: query strings, URL-encoded
 // bodies and multipart bodies (including the poster's own boundary).
-#include "standin/recorded_request.h"
+#include "routing/recorded_request.h"
 
 #include <gtest/gtest.h>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 namespace {
 
 using Pairs = RecordedRequest::Pairs;
@@ -47,4 +47,4 @@ TEST(RecordedRequestTest, HeadersAreFoundWhateverTheirCase) {
 }
 
 }  // namespace
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

@@ -6,11 +6,10 @@
 //   --port       port to listen on (default 18930; 0 picks a free one)
 //   --data       the data folder (default: the repository's servers/data)
 //   --generated  packages and pictures made by the build
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "routing/server_program.h"
 #include "standin/standin_server.h"
 
 namespace {
@@ -32,10 +31,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return usage();
     const std::string value = argv[++i];
     if (option == "--port") {
-      char* end = nullptr;
-      const long port = std::strtol(value.c_str(), &end, 10);
-      if (*end != '\0' || port < 0 || port > 65535) return usage();
-      options.port = static_cast<int>(port);
+      if (!talvenor::serving::parsePortOption(value, &options.port)) return usage();
     } else if (option == "--data") {
       options.dataDir = value;
     } else if (option == "--generated") {
@@ -45,12 +41,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Interrupts are taken in this thread with sigwait, not in a handler.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  talvenor::serving::blockInterrupts();
 
   std::string error;
   auto server = talvenor::standin::StandinServer::start(options, &error);
@@ -60,8 +51,7 @@ int main(int argc, char** argv) {
   }
   std::printf("talvenor-standin: serving on %s\n", server->origin().c_str());
   std::fflush(stdout);
-  int received = 0;
-  sigwait(&signals, &received);
+  talvenor::serving::waitForInterrupt();
   server->stop();
   return 0;
 }

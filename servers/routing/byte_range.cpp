@@ -1,9 +1,9 @@
-#include "standin/byte_range.h"
+#include "routing/byte_range.h"
 
 #include <charconv>
 #include <optional>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string contentRangeValue(const ByteRange& range, size_t total) {
   return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(total);
 }
 
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

@@ -1,4 +1,4 @@
-// What the stand-in saw of one request: method, target, headers, the form
+// What a stand-in server saw of one request: method, target, headers, the form
 // fields it carried (query, URL-encoded or multipart body) and the raw
 // body bytes, so tests assert on what arrived on the wire.
 //
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 
 struct RecordedRequest {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -64,4 +64,4 @@ RecordedRequest::Pairs parseMultipartFields(std::string_view body, std::string_v
 // The boundary parameter of a multipart Content-Type, or "".
 std::string multipartBoundary(std::string_view contentType);
 
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

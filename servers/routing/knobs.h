@@ -1,4 +1,4 @@
-// Switches tests turn on to make the stand-in misbehave the way real
+// Switches tests turn on to make a stand-in server misbehave the way real
 // servers and networks do: slow answers, answers that stall until the test
 // lets them go on, connections dropped in the middle of a body, refusals
 // with an error page, scripted replies, and Range requests ignored.
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 
 // A whole reply given instead of the endpoint's own.
 struct CannedReply {
@@ -82,4 +82,4 @@ class KnobBoard final {
   bool shutDown_ = false;
 };
 
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

@@ -1,8 +1,8 @@
-#include "standin/knobs.h"
+#include "routing/knobs.h"
 
 #include <algorithm>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 
 namespace {
 
@@ -98,4 +98,4 @@ void KnobBoard::waitFor(std::chrono::milliseconds delay) {
   changed_.wait_for(lock, delay, [&] { return shutDown_; });
 }
 
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

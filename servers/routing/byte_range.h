@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 
 struct ByteRange {
   size_t first = 0;
@@ -28,4 +28,4 @@ RangeAnswer readRange(std::string_view header, size_t total, ByteRange* range);
 // "bytes first-last/total".
 std::string contentRangeValue(const ByteRange& range, size_t total);
 
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

@@ -1,18 +1,31 @@
-#include "standin/routes.h"
+#include "routing/routes.h"
 
 #include <charconv>
 
 #include "codec/json/rd_json.h"
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 
 void Routes::add(std::string method, std::string path, Endpoint endpoint) {
   endpoints_[{std::move(method), std::move(path)}] = std::move(endpoint);
 }
 
+void Routes::addPrefix(std::string method, std::string prefix, Endpoint endpoint) {
+  prefixEndpoints_[{std::move(method), std::move(prefix)}] = std::move(endpoint);
+}
+
 const Endpoint* Routes::find(const std::string& method, const std::string& path) const {
-  auto it = endpoints_.find({method, path});
-  return it == endpoints_.end() ? nullptr : &it->second;
+  if (auto it = endpoints_.find({method, path}); it != endpoints_.end()) return &it->second;
+  const Endpoint* best = nullptr;
+  size_t bestLength = 0;
+  for (const auto& [key, endpoint] : prefixEndpoints_) {
+    const auto& [prefixMethod, prefix] = key;
+    if (prefixMethod == method && path.starts_with(prefix) && (best == nullptr || prefix.size() > bestLength)) {
+      best = &endpoint;
+      bestLength = prefix.size();
+    }
+  }
+  return best;
 }
 
 std::string jsonText(const platform::Value& value) {
@@ -48,4 +61,10 @@ long long integerField(const RecordedRequest& request, std::string_view name, lo
   return value;
 }
 
-}  // namespace talvenor::standin
+Reply notFound() {
+  return Reply{404, "text/html; charset=utf-8",
+               "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1></body></html>\n",
+               false};
+}
+
+}  // namespace talvenor::serving

@@ -1,10 +1,10 @@
-#include "standin/recorded_request.h"
+#include "routing/recorded_request.h"
 
 #include <strings.h>
 
 #include <cctype>
 
-namespace talvenor::standin {
+namespace talvenor::serving {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::string multipartBoundary(std::string_view contentType) {
   return std::string(value);
 }
 
-}  // namespace talvenor::standin
+}  // namespace talvenor::serving

@@ -1,0 +1,71 @@
+// The stand-in for the peer platforms (Pim, ZAver and the social
+// platforms): one HTTP server on loopback that answers the platforms'
+// HTTP APIs from the data folder servers/data/peers/ kept in the
+// repository, told apart by path. Each platform's endpoints live in a file
+// of their own (the add* functions of peer_endpoints.h).
+//
+// Tests start it in-process on an ephemeral port, point the peer hosts at
+// `origin()`, turn knobs (canned replies such as "false" or GB 18030
+// bytes, delays, dropped connections) and read what it received.
+//
+// Thread safety: every public method may be called from any thread while
+// the server's workers answer requests.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "routing/routed_server.h"
+
+namespace talvenor::peers {
+
+using serving::CannedReply;
+using serving::Knob;
+using serving::KnobBoard;
+using serving::RecordedRequest;
+using serving::RequestLog;
+
+class PeerData;
+
+// The repository's data folder, compiled in.
+std::string defaultPeerDataDir();
+
+struct PeersOptions {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0: an ephemeral port
+  std::string dataDir = defaultPeerDataDir();
+};
+
+class PeersServer final {
+ public:
+  // The port the program listens on by default, and so the port of every
+  // default peer host.
+  static constexpr int kDefaultPort = 18931;
+
+  // Loads the data, binds and starts answering: a client may connect as
+  // soon as it returns. On failure (data that cannot be read, a port
+  // already taken) answers nullptr and sets `error`.
+  static std::unique_ptr<PeersServer> start(const PeersOptions& options, std::string* error);
+
+  PeersServer(const PeersServer&) = delete;
+  PeersServer& operator=(const PeersServer&) = delete;
+  // Stops the server.
+  ~PeersServer();
+
+  int port() const { return server_->port(); }
+  // "http://<host>:<port>", the value to configure every peer host with.
+  std::string origin() const { return server_->origin(); }
+  // Stops answering promptly, as serving::RoutedServer::stop. Idempotent.
+  void stop() { server_->stop(); }
+
+  KnobBoard& knobs() { return server_->knobs(); }
+  RequestLog& requests() { return server_->requests(); }
+
+ private:
+  PeersServer();
+
+  std::unique_ptr<PeerData> data_;
+  std::unique_ptr<serving::RoutedServer> server_;
+};
+
+}  // namespace talvenor::peers

@@ -1,0 +1,100 @@
+// The peer stand-in: the Pim open API answers each call from its data, in
+// GET and POST, records what it got, and gives way to knobs; it stops
+// promptly.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "peers/peers_server.h"
+
+namespace talvenor::peers {
+namespace {
+
+class PeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server_ = PeersServer::start(PeersOptions{}, &error);
+    ASSERT_NE(server_, nullptr) << error;
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+  }
+  void TearDown() override {
+    client_.reset();
+    if (server_) server_->stop();
+  }
+
+  std::unique_ptr<PeersServer> server_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(PeersTest, OpenApiCallsAnswerTheirDataInGetAndPost) {
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* target;
+    int status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"plain true", "GET", "/pim/openapi/user/check_page_fans?format=json", 200, "true"},
+      {"plain false", "POST", "/pim/openapi/user/is_friend", 200, "false"},
+      {"dictionary as JSON", "GET", "/pim/openapi/user/set_user_face", 200, R"({"ret":0,"msg":""})"},
+      {"array as JSON", "POST", "/pim/openapi/share/get_share_list", 200, R"([{"share_id":"1001"}])"},
+      {"unknown call", "GET", "/pim/openapi/no/such_call", 404, nullptr},
+      {"outside the API", "GET", "/pim/other", 404, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = std::string(c.method) == "GET" ? client_->Get(c.target)
+                                                 : client_->Post(c.target, "a=1", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    if (c.body) EXPECT_EQ(result->body, c.body);
+  }
+}
+
+TEST_F(PeersTest, RecordsWhatItGot) {
+  ASSERT_TRUE(client_->Post("/pim/openapi/user/get_user_info?format=json", "openid=o%201&appid=7",
+                            "application/x-www-form-urlencoded"));
+  const auto requests = server_->requests().to("/pim/openapi/user/get_user_info");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].field("format"), "json");
+  EXPECT_EQ(requests[0].field("openid"), "o 1");
+  EXPECT_EQ(requests[0].body, "openid=o%201&appid=7");
+}
+
+TEST_F(PeersTest, AKnobAnswersInsteadOfTheData) {
+  Knob knob;
+  knob.pathPrefix = "/pim/openapi/";
+  knob.reply = CannedReply{200, "text/html; charset=gb18030", "\xC4\xE3\xBA\xC3"};
+  knob.times = 1;
+  server_->knobs().add(knob);
+  auto canned = client_->Get("/pim/openapi/user/check_page_fans");
+  ASSERT_TRUE(canned);
+  EXPECT_EQ(canned->body, "\xC4\xE3\xBA\xC3");
+  auto after = client_->Get("/pim/openapi/user/check_page_fans");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body, "true");
+}
+
+TEST_F(PeersTest, StopsAndRefusesLaterConnections) {
+  server_->stop();
+  server_->stop();
+  httplib::Client late("127.0.0.1", server_->port());
+  late.set_connection_timeout(2);
+  EXPECT_FALSE(late.Get("/pim/openapi/user/check_page_fans"));
+}
+
+TEST(PeersStartTest, AMissingDataFolderIsAnError) {
+  PeersOptions options;
+  options.dataDir = "/nonexistent/peers";
+  std::string error;
+  EXPECT_EQ(PeersServer::start(options, &error), nullptr);
+  EXPECT_NE(error.find("openapi.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvenor::peers
