@@ -8,6 +8,7 @@
 #include "platform/ui/installed_applications.h"
 #include "platform/ui/playing_media.h"
 #include "platform/ui/presented_alerts.h"
+#include "platform/ui/system_windows.h"
 #include "platform/ui/window.h"
 
 namespace talvenor::platform {
@@ -29,7 +30,9 @@ void Application::reset() { instance().reset(); }
 
 Application::Application()
     : installed_(std::make_unique<InstalledApplications>()), alerts_(std::make_unique<PresentedAlerts>()),
-      media_(std::make_unique<PlayingMedia>()) {}
+      media_(std::make_unique<PlayingMedia>()) {
+  alerts_->setChangeHandler([this] { showSystemWindow<AlertOverlayWindow>(alertOverlayWindow_, alerts_->hasAlert()); });
+}
 
 Application::~Application() = default;
 
@@ -137,6 +140,20 @@ void Application::windowBecameHidden(const Window* window) {
                  windows_.end());
   if (keyWindow_.lock().get() == window) keyWindow_.reset();
 }
+
+// ---- System windows ----
+
+template <typename SystemWindow>
+void Application::showSystemWindow(std::shared_ptr<Window>& slot, bool shown) {
+  if (!slot) {
+    if (!shown) return;
+    slot = std::make_shared<SystemWindow>(Screen::mainScreen().bounds());
+    slot->setWindowLevel(SystemWindow::kLevel);
+  }
+  slot->setHidden(!shown);
+}
+
+void Application::setKeyboardShown(bool shown) { showSystemWindow<TextEffectsWindow>(textEffectsWindow_, shown); }
 
 // ---- Status bar ----
 

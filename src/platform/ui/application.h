@@ -208,6 +208,12 @@ class Application final : public Responder {
   // The media players playing.
   PlayingMedia& playingMedia() { return *media_; }
 
+  // ---- System windows ----
+  // While the keyboard is up it shows in a text-effects window, and while an
+  // alert is up, an alert overlay window is shown (system_windows.h); both
+  // are among windows() then and never key.
+  void setKeyboardShown(bool shown);
+
   std::shared_ptr<Responder> nextResponder() const override;
 
  private:
@@ -217,7 +223,13 @@ class Application final : public Responder {
   void makeKey(const std::shared_ptr<Window>& window) { keyWindow_ = window; }
   void post(const char* name);
 
+  // Shows or hides a system window, making it on first show.
+  template <typename SystemWindow>
+  void showSystemWindow(std::shared_ptr<Window>& slot, bool shown);
+
   std::shared_ptr<ApplicationDelegate> delegate_;
+  std::shared_ptr<Window> textEffectsWindow_;   // made when the keyboard first shows
+  std::shared_ptr<Window> alertOverlayWindow_;  // made when an alert first shows
   bool inMain_ = false;  // applicationMain is serving the main loop
   ApplicationState state_ = ApplicationState::Inactive;
   std::vector<std::weak_ptr<Window>> windows_;

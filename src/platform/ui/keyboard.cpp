@@ -1,6 +1,7 @@
 #include "platform/ui/keyboard.h"
 
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -51,6 +52,7 @@ bool Keyboard::takeFocus(View& view) {
   window->setFirstResponder(std::static_pointer_cast<Responder>(view.shared_from_this()));
   if (!keyboardUp) {
     post(kKeyboardWillShowNotification, true);
+    Application::sharedApplication()->setKeyboardShown(true);
     post(kKeyboardDidShowNotification, true);
   }
   return true;
@@ -62,6 +64,7 @@ void Keyboard::dropFocus(View& view) {
   window->setFirstResponder(nullptr);
   if (transferring) return;
   post(kKeyboardWillHideNotification, false);
+  Application::sharedApplication()->setKeyboardShown(false);
   post(kKeyboardDidHideNotification, false);
 }
 

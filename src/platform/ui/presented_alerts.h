@@ -4,6 +4,7 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +35,20 @@ class PresentedAlerts final {
   // Every prompt ever shown, in order (for tests that check what was said).
   const std::vector<std::shared_ptr<PresentedPrompt>>& history() const { return history_; }
 
+  // Whether an alert (not an action sheet) is on screen.
+  bool hasAlert() const;
+
   // Called by the prompts as they show and go.
   void add(const std::shared_ptr<PresentedPrompt>& prompt);
   void remove(const PresentedPrompt* prompt);
+  // Called after every add and remove (the application shows its alert
+  // overlay window from here).
+  void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
  private:
+  void erase(const PresentedPrompt* prompt);
+
+  std::function<void()> changed_;
   std::vector<std::shared_ptr<PresentedPrompt>> prompts_;
   std::vector<std::shared_ptr<PresentedPrompt>> history_;
 };
