@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/collections.h"
 #include "routing/routes.h"
 
 namespace talvenor::peers {
@@ -33,15 +34,11 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, std::string
     return nullptr;
   }
   std::unique_ptr<PeerData> data(new PeerData());
-  data->openApi_ = std::move(openApi);
+  openApi->forEach([&data](const std::string& call, const platform::Value& reply) {
+    const std::string* text = reply.asString();
+    data->openApiReplies_.emplace_back(call, text ? *text : serving::jsonText(reply));
+  });
   return data;
-}
-
-std::optional<std::string> PeerData::openApiReply(const std::string& call) const {
-  const platform::Value& reply = openApi_->objectForKey(call);
-  if (reply.isAbsent()) return std::nullopt;
-  if (const std::string* text = reply.asString()) return *text;
-  return serving::jsonText(reply);
 }
 
 }  // namespace talvenor::peers

@@ -1,17 +1,16 @@
 // The replies the peer stand-in serves, read once from its data folder.
 //
-// pim/openapi.json maps each open-API call (the path after the open API's
-// base, "user/get_user_info") to its reply: a string is the reply text as
-// it stands ("true", "false"), anything else is written as JSON.
+// pim/openapi.json maps each Pim open-API call (its path below the open
+// API's origin, "user/get_user_info") to its reply: a string is the reply
+// text as it stands ("true", "false"), anything else is written as JSON.
 //
 // Thread safety: immutable after `load`; may be read from any thread.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
-
-#include "platform/foundation/collections.h"
+#include <utility>
+#include <vector>
 
 namespace talvenor::peers {
 
@@ -21,14 +20,13 @@ class PeerData final {
   // missing or not valid JSON.
   static std::unique_ptr<PeerData> load(const std::string& dataDir, std::string* error);
 
-  // The reply text of an open-API call, or nullopt for a call the data
-  // does not know.
-  std::optional<std::string> openApiReply(const std::string& call) const;
+  // Each open-API call with its reply text, in the data's order.
+  const std::vector<std::pair<std::string, std::string>>& openApiReplies() const { return openApiReplies_; }
 
  private:
   PeerData() = default;
 
-  platform::DictionaryRef openApi_;
+  std::vector<std::pair<std::string, std::string>> openApiReplies_;
 };
 
 }  // namespace talvenor::peers

@@ -4,16 +4,15 @@
 namespace talvenor::peers {
 
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data) {
-  auto answer = [&data](const serving::Exchange& exchange) {
-    const std::string call = exchange.request.path.substr(std::string(kPimOpenApiPath).size());
-    const std::optional<std::string> text = data.openApiReply(call);
-    if (!text) return serving::notFound();
-    serving::Reply reply;
-    reply.body = *text;
-    return reply;
-  };
-  routes.addPrefix("GET", kPimOpenApiPath, answer);
-  routes.addPrefix("POST", kPimOpenApiPath, answer);
+  for (const auto& [call, text] : data.openApiReplies()) {
+    auto answer = [text](const serving::Exchange&) {
+      serving::Reply reply;
+      reply.body = text;
+      return reply;
+    };
+    routes.add("GET", "/" + call, answer);
+    routes.add("POST", "/" + call, answer);
+  }
 }
 
 }  // namespace talvenor::peers

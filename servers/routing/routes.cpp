@@ -10,22 +10,9 @@ void Routes::add(std::string method, std::string path, Endpoint endpoint) {
   endpoints_[{std::move(method), std::move(path)}] = std::move(endpoint);
 }
 
-void Routes::addPrefix(std::string method, std::string prefix, Endpoint endpoint) {
-  prefixEndpoints_[{std::move(method), std::move(prefix)}] = std::move(endpoint);
-}
-
 const Endpoint* Routes::find(const std::string& method, const std::string& path) const {
-  if (auto it = endpoints_.find({method, path}); it != endpoints_.end()) return &it->second;
-  const Endpoint* best = nullptr;
-  size_t bestLength = 0;
-  for (const auto& [key, endpoint] : prefixEndpoints_) {
-    const auto& [prefixMethod, prefix] = key;
-    if (prefixMethod == method && path.starts_with(prefix) && (best == nullptr || prefix.size() > bestLength)) {
-      best = &endpoint;
-      bestLength = prefix.size();
-    }
-  }
-  return best;
+  auto it = endpoints_.find({method, path});
+  return it == endpoints_.end() ? nullptr : &it->second;
 }
 
 std::string jsonText(const platform::Value& value) {

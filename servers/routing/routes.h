@@ -36,16 +36,11 @@ using Endpoint = std::function<Reply(const Exchange&)>;
 class Routes final {
  public:
   void add(std::string method, std::string path, Endpoint endpoint);
-  // An endpoint for every path that begins with `prefix` (an API whose
-  // calls are named by the rest of the path).
-  void addPrefix(std::string method, std::string prefix, Endpoint endpoint);
-  // The endpoint for the method and decoded path, or nullptr: an exact
-  // path first, else the longest matching prefix.
+  // The endpoint for the method and decoded path, or nullptr.
   const Endpoint* find(const std::string& method, const std::string& path) const;
 
  private:
   std::map<std::pair<std::string, std::string>, Endpoint> endpoints_;
-  std::map<std::pair<std::string, std::string>, Endpoint> prefixEndpoints_;
 };
 
 // A JSON reply; "{{origin}}" in the text becomes the exchange's origin.

@@ -38,12 +38,12 @@ TEST_F(PeersTest, OpenApiCallsAnswerTheirDataInGetAndPost) {
     const char* body;
   };
   const Case cases[] = {
-      {"plain true", "GET", "/pim/openapi/user/check_page_fans?format=json", 200, "true"},
-      {"plain false", "POST", "/pim/openapi/user/is_friend", 200, "false"},
-      {"dictionary as JSON", "GET", "/pim/openapi/user/set_user_face", 200, R"({"ret":0,"msg":""})"},
-      {"array as JSON", "POST", "/pim/openapi/share/get_share_list", 200, R"([{"share_id":"1001"}])"},
-      {"unknown call", "GET", "/pim/openapi/no/such_call", 404, nullptr},
-      {"outside the API", "GET", "/pim/other", 404, nullptr},
+      {"plain true", "GET", "/user/check_page_fans?format=json", 200, "true"},
+      {"plain false", "POST", "/user/is_friend", 200, "false"},
+      {"dictionary as JSON", "GET", "/user/set_user_face", 200, R"({"ret":0,"msg":""})"},
+      {"array as JSON", "POST", "/share/get_share_list", 200, R"([{"share_id":"1001"}])"},
+      {"unknown call", "GET", "/no/such_call", 404, nullptr},
+      {"a path above a call", "GET", "/user", 404, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,9 +56,9 @@ TEST_F(PeersTest, OpenApiCallsAnswerTheirDataInGetAndPost) {
 }
 
 TEST_F(PeersTest, RecordsWhatItGot) {
-  ASSERT_TRUE(client_->Post("/pim/openapi/user/get_user_info?format=json", "openid=o%201&appid=7",
+  ASSERT_TRUE(client_->Post("/user/get_user_info?format=json", "openid=o%201&appid=7",
                             "application/x-www-form-urlencoded"));
-  const auto requests = server_->requests().to("/pim/openapi/user/get_user_info");
+  const auto requests = server_->requests().to("/user/get_user_info");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].field("format"), "json");
@@ -68,14 +68,14 @@ TEST_F(PeersTest, RecordsWhatItGot) {
 
 TEST_F(PeersTest, AKnobAnswersInsteadOfTheData) {
   Knob knob;
-  knob.pathPrefix = "/pim/openapi/";
+  knob.pathPrefix = "/";
   knob.reply = CannedReply{200, "text/html; charset=gb18030", "\xC4\xE3\xBA\xC3"};
   knob.times = 1;
   server_->knobs().add(knob);
-  auto canned = client_->Get("/pim/openapi/user/check_page_fans");
+  auto canned = client_->Get("/user/check_page_fans");
   ASSERT_TRUE(canned);
   EXPECT_EQ(canned->body, "\xC4\xE3\xBA\xC3");
-  auto after = client_->Get("/pim/openapi/user/check_page_fans");
+  auto after = client_->Get("/user/check_page_fans");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->body, "true");
 }
@@ -85,7 +85,7 @@ TEST_F(PeersTest, StopsAndRefusesLaterConnections) {
   server_->stop();
   httplib::Client late("127.0.0.1", server_->port());
   late.set_connection_timeout(2);
-  EXPECT_FALSE(late.Get("/pim/openapi/user/check_page_fans"));
+  EXPECT_FALSE(late.Get("/user/check_page_fans"));
 }
 
 TEST(PeersStartTest, AMissingDataFolderIsAnError) {

@@ -257,4 +257,20 @@ std::optional<NetworkReachabilityFlags> NetworkReachability::simulatedFlags() {
   return simulation;
 }
 
+unsigned networkStatusForReachabilityFlags(NetworkReachabilityFlags flags, bool isLocalWiFi) {
+  constexpr unsigned kNotReachable = 0, kReachableViaWWAN = 1, kReachableViaWiFi = 2;
+  if (!(flags & kNetworkReachabilityFlagsReachable)) return kNotReachable;
+  if (isLocalWiFi) return (flags & kNetworkReachabilityFlagsIsDirect) ? kReachableViaWiFi : kNotReachable;
+  if (flags & kNetworkReachabilityFlagsIsWWAN) return kReachableViaWWAN;
+  const NetworkReachabilityFlags rest = flags & ~(kNetworkReachabilityFlagsReachable | kNetworkReachabilityFlagsIsDirect |
+                                                  kNetworkReachabilityFlagsIsLocalAddress);
+  // A transient connection that must first be made: the connection is down.
+  if (rest == (kNetworkReachabilityFlagsConnectionRequired | kNetworkReachabilityFlagsTransientConnection)) {
+    return kNotReachable;
+  }
+  if (rest & kNetworkReachabilityFlagsTransientConnection) return kReachableViaWiFi;
+  if (rest == 0) return kReachableViaWiFi;
+  return (rest & kNetworkReachabilityFlagsConnectionRequired) ? kReachableViaWiFi : kNotReachable;
+}
+
 }  // namespace talvenor::platform

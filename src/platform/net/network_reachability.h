@@ -45,6 +45,12 @@ inline constexpr NetworkReachabilityFlags kNetworkReachabilityFlagsIsLocalAddres
 inline constexpr NetworkReachabilityFlags kNetworkReachabilityFlagsIsDirect = 1u << 17;
 inline constexpr NetworkReachabilityFlags kNetworkReachabilityFlagsIsWWAN = 1u << 18;
 
+// The status the flags stand for, as the reachability wrappers of the
+// program read them: 0 not reachable, 1 over the mobile network (WWAN), 2
+// over Wi-Fi or any other route. A target that stands for the local link
+// (169.254.0.0) is reachable only directly (is-direct), and then over Wi-Fi.
+unsigned networkStatusForReachabilityFlags(NetworkReachabilityFlags flags, bool isLocalWiFi);
+
 // What the machine's network looks like, as flags are computed from it.
 struct NetworkSnapshot {
   struct Interface {

@@ -98,5 +98,31 @@ TEST(NetworkReachabilityTest, CallsBackOnTheScheduledLoopWhenFlagsChange) {
   NetworkReachability::setSimulatedFlags(std::nullopt);
 }
 
+TEST(NetworkReachabilityTest, StatusFromFlags) {
+  struct Case {
+    const char* name;
+    NetworkReachabilityFlags flags;
+    bool localWiFi;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"not reachable", 0x0, false, 0},
+      {"reachable alone", 0x2, false, 2},
+      {"over the mobile network", 0x40002, false, 1},
+      {"transient connection still to be made", 0x7, false, 0},
+      {"transient connection", 0x3, false, 2},
+      {"on traffic without connection required", 0xA, false, 0},
+      {"connection required", 0x6, false, 2},
+      {"local and direct addresses are ignored", 0x30007, false, 0},
+      {"local link, direct", 0x20002, true, 2},
+      {"local link over the mobile network", 0x40002, true, 0},
+      {"local link not reachable", 0x20000, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(networkStatusForReachabilityFlags(c.flags, c.localWiFi), c.status);
+  }
+}
+
 }  // namespace
 }  // namespace talvenor::platform

@@ -1,0 +1,67 @@
+#include "sdk/PimApi/APIResponse.h"
+
+#include <mutex>
+
+namespace talvenor {
+
+namespace {
+
+// The archive keys, in the order they are written and read.
+constexpr const char* kDetailRetCodeKey = "detailRetCode";
+constexpr const char* kRetCodeKey = "retCode";
+constexpr const char* kSeqKey = "seq";
+constexpr const char* kErrorMsgKey = "errorMsg";
+constexpr const char* kJsonResponseKey = "jsonResponse";
+constexpr const char* kMessageKey = "message";
+
+platform::Value optionalText(const std::optional<std::string>& text) {
+  return text ? platform::Value(*text) : platform::Value();
+}
+
+std::optional<std::string> decodedText(platform::KeyedUnarchiver& coder, const char* key) {
+  const platform::Value value = coder.decodeObjectForKey(key);
+  if (const std::string* text = value.asString()) return *text;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void APIResponse::registerArchiveClass() {
+  static std::once_flag once;
+  std::call_once(once, [] { platform::ArchiveClassRegistry::shared().registerArchivable<APIResponse>(kClassName); });
+}
+
+APIResponse::APIResponse() { registerArchiveClass(); }
+
+std::optional<platform::Data> APIResponse::archivedData() const {
+  return platform::KeyedArchiver::archivedDataWithRootObject(
+      platform::Value(std::const_pointer_cast<platform::Object>(shared_from_this())));
+}
+
+std::shared_ptr<APIResponse> APIResponse::unarchive(const platform::Data& data) {
+  registerArchiveClass();
+  platform::UnarchiveOptions options;
+  options.allowedClasses = {kClassName};
+  return platform::KeyedUnarchiver::unarchiveObjectWithData(data, options).asObjectOf<APIResponse>();
+}
+
+void APIResponse::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  coder.encodeInteger(detailRetCode_, kDetailRetCodeKey);
+  coder.encodeInteger(retCode_, kRetCodeKey);
+  coder.encodeInteger(seq_, kSeqKey);
+  coder.encodeObject(optionalText(errorMsg_), kErrorMsgKey);
+  coder.encodeObject(platform::Value(jsonResponse_), kJsonResponseKey);
+  coder.encodeObject(optionalText(message_), kMessageKey);
+}
+
+bool APIResponse::initWithCoder(platform::KeyedUnarchiver& coder) {
+  detailRetCode_ = static_cast<std::int32_t>(coder.decodeIntegerForKey(kDetailRetCodeKey));
+  retCode_ = static_cast<std::int32_t>(coder.decodeIntegerForKey(kRetCodeKey));
+  seq_ = static_cast<std::int32_t>(coder.decodeIntegerForKey(kSeqKey));
+  errorMsg_ = decodedText(coder, kErrorMsgKey);
+  jsonResponse_ = coder.decodeObjectForKey(kJsonResponseKey).asDictionary();
+  message_ = decodedText(coder, kMessageKey);
+  return true;
+}
+
+}  // namespace talvenor

@@ -1,0 +1,33 @@
+#include "sdk/PimApi/PeerHosts.h"
+
+#include <cstdlib>
+
+namespace talvenor {
+
+namespace {
+
+std::optional<std::string> environmentValue(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The origin a variable names, when it names one.
+std::optional<std::string> originOf(const ServiceHosts::Lookup& lookup, const char* variable) {
+  const auto value = lookup(variable);
+  return value ? ServiceHosts::normalizedOrigin(*value) : std::nullopt;
+}
+
+}  // namespace
+
+PeerHosts::PeerHosts(std::string origin) : pimOpenApiHost_(std::move(origin)) {}
+
+PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
+
+PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
+  PeerHosts hosts(originOf(lookup, kPeerHostVariable).value_or(kDefaultOrigin));
+  if (auto origin = originOf(lookup, kPimOpenApiHostVariable)) hosts.pimOpenApiHost_ = *origin;
+  return hosts;
+}
+
+}  // namespace talvenor

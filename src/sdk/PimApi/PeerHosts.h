@@ -1,0 +1,48 @@
+// Where the peer platforms' services live (Pim, ZAver and the social
+// platforms). Every host is an origin, as the maker's service hosts are
+// (ServiceHosts), read from the process environment:
+//
+//   TALVENOR_PEER_HOST           one origin for every peer host at once
+//   TALVENOR_PIM_OPENAPI_HOST    the Pim open API ("<origin>/user/...")
+//
+// A specific variable wins over TALVENOR_PEER_HOST, which wins over the
+// default: the local stand-in for the peer platforms on
+// http://127.0.0.1:18931. A value that is not an origin is ignored.
+// Production values are the platforms' https origins.
+//
+// Thread safety: PeerHosts is a plain value; `current()` reads the
+// environment on every call (REQUIRES: nothing changes the environment
+// while another thread reads it).
+#pragma once
+
+#include <string>
+
+#include "net/ServiceHosts.h"
+
+namespace talvenor {
+
+class PeerHosts final {
+ public:
+  static constexpr const char* kDefaultOrigin = "http://127.0.0.1:18931";
+
+  static constexpr const char* kPeerHostVariable = "TALVENOR_PEER_HOST";
+  static constexpr const char* kPimOpenApiHostVariable = "TALVENOR_PIM_OPENAPI_HOST";
+
+  // Every host at `origin` (which must be a valid origin).
+  explicit PeerHosts(std::string origin = kDefaultOrigin);
+
+  // The configuration the process environment gives.
+  static PeerHosts current();
+  // The configuration that `lookup` gives, by the rules above.
+  static PeerHosts fromLookup(const ServiceHosts::Lookup& lookup);
+
+  const std::string& pimOpenApiHost() const { return pimOpenApiHost_; }
+  // The Pim open API's base: its host followed by "/", to which the calls'
+  // paths are appended.
+  std::string pimOpenApiBase() const { return pimOpenApiHost_ + "/"; }
+
+ private:
+  std::string pimOpenApiHost_;
+};
+
+}  // namespace talvenor
