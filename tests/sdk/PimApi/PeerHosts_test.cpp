@@ -1,0 +1,38 @@
+// Where the peer platforms live: one setting for all, one per host, and
+// values that are not origins ignored.
+#include "sdk/PimApi/PeerHosts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace talvenor {
+namespace {
+
+TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    const char* openApiHost;
+  };
+  const Case cases[] = {
+      {"default", {}, "http://127.0.0.1:18931"},
+      {"common", {{"TALVENOR_PEER_HOST", "https://peers.example:8443/"}}, "https://peers.example:8443"},
+      {"specific", {{"TALVENOR_PEER_HOST", "http://a.example"}, {"TALVENOR_PIM_OPENAPI_HOST", "https://b.example"}},
+       "https://b.example"},
+      {"not an origin is ignored", {{"TALVENOR_PIM_OPENAPI_HOST", "https://b.example/path"}}, "http://127.0.0.1:18931"},
+      {"not http is ignored", {{"TALVENOR_PEER_HOST", "ftp://a.example"}}, "http://127.0.0.1:18931"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PeerHosts hosts = PeerHosts::fromLookup([&](std::string_view name) -> std::optional<std::string> {
+      auto it = c.environment.find(std::string(name));
+      return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+    EXPECT_EQ(hosts.pimOpenApiHost(), c.openApiHost);
+    EXPECT_EQ(hosts.pimOpenApiBase(), std::string(c.openApiHost) + "/");
+  }
+}
+
+}  // namespace
+}  // namespace talvenor
