@@ -1,6 +1,7 @@
 // The application runner, the project's main program. It starts the
 // stand-in for the maker's services on loopback (unless TALVENOR_SERVICE_HOST
-// names the services), opens a sandbox, launches the application headless
+// names the services) and the stand-in for the peer platforms (unless
+// TALVENOR_PEER_HOST names them), opens a sandbox, launches the application headless
 // and plays driver commands against it, printing the screen after each.
 //
 // Usage: talvenor [--script FILE | --interactive] [--sandbox DIR]
@@ -21,7 +22,9 @@
 #include "net/ServiceHosts.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
+#include "peers/peers_server.h"
 #include "platform/ui/application.h"
+#include "sdk/PimApi/PeerHosts.h"
 #include "standin/standin_server.h"
 
 namespace {
@@ -80,6 +83,18 @@ int main(int argc, char** argv) {
     std::printf("services: the stand-in at %s\n", standin->origin().c_str());
   }
 
+  std::unique_ptr<talvenor::peers::PeersServer> peers;
+  if (!std::getenv(talvenor::PeerHosts::kPeerHostVariable)) {
+    std::string error;
+    peers = talvenor::peers::PeersServer::start(talvenor::peers::PeersOptions{}, &error);  // an ephemeral port
+    if (!peers) {
+      std::fprintf(stderr, "talvenor: the stand-in for the peer platforms did not start: %s\n", error.c_str());
+      return 1;
+    }
+    setenv(talvenor::PeerHosts::kPeerHostVariable, peers->origin().c_str(), 1);
+    std::printf("peers: the stand-in at %s\n", peers->origin().c_str());
+  }
+
   talvenor::platform::ErrorRef error;
   auto sandbox = options.sandbox.empty() ? talvenor::platform::Sandbox::makeTemporary(&error)
                                          : talvenor::platform::Sandbox::open(options.sandbox, &error);
@@ -109,6 +124,7 @@ int main(int argc, char** argv) {
   }
   talvenor::platform::Application::reset();
   if (standin) standin->stop();
+  if (peers) peers->stop();
   if (options.sandbox.empty()) sandbox->removeFromDisk();
   std::cout.flush();
   return ok ? 0 : 1;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "net/ServiceHosts.h"
+#include "sdk/PimApi/PeerHosts.h"
 #include "support/bank_fixture.h"
 #include "support/child_process.h"
 
@@ -34,8 +35,8 @@ std::string readText(const std::string& path) {
 
 std::optional<ChildProcess> startRunner(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), TALVENOR_RUNNER_PROGRAM);
-  // Unset, so the runner starts a stand-in of its own.
-  return ChildProcess::start(arguments, {ServiceHosts::kServiceHostVariable});
+  // Unset, so the runner starts stand-ins of its own.
+  return ChildProcess::start(arguments, {ServiceHosts::kServiceHostVariable, PeerHosts::kPeerHostVariable});
 }
 
 TEST(RunnerProgramTest, TheTourShowsItsScreensAndEndsPromptly) {
