@@ -136,7 +136,9 @@ TEST_F(WindowSlideTest, OnlyTheApplicationsOwnWindowsMove) {
       EXPECT_EQ(windows[i]->frame(), moves ? before[i].offsetBy(width, 0) : before[i]) << windows[i]->description();
       const auto* animation = windows[i]->layer().animationForKey("position");
       EXPECT_EQ(animation != nullptr, animated && moves) << windows[i]->description();
-      if (animation) EXPECT_DOUBLE_EQ(animation->duration, 0.3);
+      if (animation) {
+        EXPECT_DOUBLE_EQ(animation->duration, 0.3);
+      }
     }
     testing::runFor(1);  // the slides run out
 
