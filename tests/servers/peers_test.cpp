@@ -51,7 +51,9 @@ TEST_F(PeersTest, OpenApiCallsAnswerTheirDataInGetAndPost) {
                                                  : client_->Post(c.target, "a=1", "application/x-www-form-urlencoded");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, c.status);
-    if (c.body) EXPECT_EQ(result->body, c.body);
+    if (c.body) {
+      EXPECT_EQ(result->body, c.body);
+    }
   }
 }
 
