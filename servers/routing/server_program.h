@@ -4,6 +4,7 @@
 // Thread safety: call from the program's main thread.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace talvenor::serving {
@@ -17,5 +18,24 @@ bool parsePortOption(const std::string& text, int* port);
 void blockInterrupts();
 // Waits until SIGINT or SIGTERM arrives. REQUIRES: blockInterrupts() first.
 void waitForInterrupt();
+
+// A stand-in program's life: starts the server with `start(&error)`, says
+// "<program>: serving on <origin>", serves until interrupted and stops it;
+// answers the exit status (1, saying why, when the server did not start).
+template <typename Start>
+int serveUntilInterrupted(const char* program, Start start) {
+  blockInterrupts();
+  std::string error;
+  auto server = start(&error);
+  if (!server) {
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return 1;
+  }
+  std::printf("%s: serving on %s\n", program, server->origin().c_str());
+  std::fflush(stdout);
+  waitForInterrupt();
+  server->stop();
+  return 0;
+}
 
 }  // namespace talvenor::serving

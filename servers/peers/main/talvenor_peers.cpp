@@ -36,17 +36,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  talvenor::serving::blockInterrupts();
-
-  std::string error;
-  auto server = talvenor::peers::PeersServer::start(options, &error);
-  if (!server) {
-    std::fprintf(stderr, "talvenor-peers: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("talvenor-peers: serving on %s\n", server->origin().c_str());
-  std::fflush(stdout);
-  talvenor::serving::waitForInterrupt();
-  server->stop();
-  return 0;
+  return talvenor::serving::serveUntilInterrupted(
+      "talvenor-peers", [&options](std::string* error) { return talvenor::peers::PeersServer::start(options, error); });
 }

@@ -41,17 +41,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  talvenor::serving::blockInterrupts();
-
-  std::string error;
-  auto server = talvenor::standin::StandinServer::start(options, &error);
-  if (!server) {
-    std::fprintf(stderr, "talvenor-standin: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("talvenor-standin: serving on %s\n", server->origin().c_str());
-  std::fflush(stdout);
-  talvenor::serving::waitForInterrupt();
-  server->stop();
-  return 0;
+  return talvenor::serving::serveUntilInterrupted(
+      "talvenor-standin", [&options](std::string* error) { return talvenor::standin::StandinServer::start(options, error); });
 }
