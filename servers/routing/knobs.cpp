@@ -11,6 +11,7 @@ const char* reasonFor(int status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
@@ -27,6 +28,15 @@ Knob Knob::errorPage(std::string pathPrefix, int status) {
   knob.reply = CannedReply{status, "text/html; charset=utf-8",
                            "<html><head><title>" + title + "</title></head><body><h1>" + title +
                                "</h1></body></html>\n"};
+  return knob;
+}
+
+Knob Knob::redirect(std::string pathPrefix, int status, std::string location) {
+  Knob knob;
+  knob.pathPrefix = std::move(pathPrefix);
+  knob.reply = CannedReply{status, "text/html; charset=utf-8",
+                           "<html><body><a href=\"" + location + "\">Moved</a></body></html>\n",
+                           {{"Location", location}}};
   return knob;
 }
 

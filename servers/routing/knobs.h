@@ -1,7 +1,8 @@
 // Switches tests turn on to make a stand-in server misbehave the way real
 // servers and networks do: slow answers, answers that stall until the test
 // lets them go on, connections dropped in the middle of a body, refusals
-// with an error page, scripted replies, and Range requests ignored.
+// with an error page, scripted replies (redirects among them), Range
+// requests ignored, and bodies gzip-encoded whatever the client asked for.
 //
 // A knob applies to the requests whose method and path match it, for a
 // number of requests or until removed; the first matching knob wins.
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talvenor::serving {
@@ -25,6 +27,8 @@ struct CannedReply {
   int status = 200;
   std::string contentType = "text/html; charset=utf-8";
   std::string body;
+  // Headers sent besides Content-Type, such as "Location" or "Content-Range".
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 struct Knob {
@@ -35,11 +39,16 @@ struct Knob {
   std::optional<size_t> dropAfterBytes;    // close the connection after this many body bytes
   std::optional<size_t> stallAfterBytes;   // stop after this many body bytes until released
   bool ignoreRange = false;                // answer 200 with the whole body despite "Range"
+  // Answer with the body gzip-encoded and chunked, whatever "Accept-Encoding"
+  // says, ignoring "Range", as a compressing web server does.
+  bool gzipBody = false;
   std::optional<int> times;                // requests it applies to; unset: until removed
 
   // A refusal: the status with a small HTML error page, as a failing web
   // server answers.
   static Knob errorPage(std::string pathPrefix, int status);
+  // A redirect with the status (301, 302, 307...) to `location`.
+  static Knob redirect(std::string pathPrefix, int status, std::string location);
 };
 
 class KnobBoard final {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "routing/byte_range.h"
+#include "routing/gzip_body.h"
 
 namespace talvenor::serving {
 
@@ -96,20 +98,31 @@ bool RoutedServer::answer(HttpConnection& connection, const HttpRequest& request
   Reply reply = knob && knob->reply ? Reply{knob->reply->status, knob->reply->contentType, knob->reply->body, false}
                                     : replyFor(exchange);
   std::string headers;
+  if (knob && knob->reply) {
+    for (const auto& [name, value] : knob->reply->headers) headers += name + ": " + value + "\r\n";
+  }
+  // A compressing server encodes whatever the client asks, streams the
+  // result without a length and ignores ranges.
+  const bool gzip = knob && knob->gzipBody;
   if (reply.servesRanges) {
     headers += "Accept-Ranges: bytes\r\n";
     // Ranges are answered here so that a knob can ignore them.
-    if (!(knob && knob->ignoreRange)) applyRange(recorded.header("Range"), reply, headers);
+    if (!(knob && (knob->ignoreRange || gzip))) applyRange(recorded.header("Range"), reply, headers);
+  }
+  if (gzip) {
+    reply.body = gzipEncoded(reply.body);
+    headers += "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n";
+  } else {
+    headers += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   }
   const bool keepAlive = request.clientKeepsAlive();
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
   head += "Content-Type: " + reply.contentType + "\r\n";
   head += headers;
-  head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   head += keepAlive ? "Keep-Alive: timeout=5, max=1000\r\n" : "Connection: close\r\n";
   head += "\r\n";
   if (!connection.writeAll(head)) return false;
-  if (recorded.method != "HEAD" && !sendBody(connection, reply.body, knob)) return false;
+  if (recorded.method != "HEAD" && !sendBody(connection, reply.body, knob, gzip)) return false;
   return keepAlive;
 }
 
@@ -139,26 +152,35 @@ void RoutedServer::applyRange(const std::string& rangeHeader, Reply& reply, std:
   }
 }
 
-bool RoutedServer::sendBody(HttpConnection& connection, const std::string& body,
-                             const std::optional<Knob>& knob) {
-  if (!knob || (!knob->dropAfterBytes && !knob->stallAfterBytes)) return connection.writeAll(body);
-  const size_t end = knob->dropAfterBytes ? std::min(*knob->dropAfterBytes, body.size()) : body.size();
+bool RoutedServer::sendBody(HttpConnection& connection, const std::string& body, const std::optional<Knob>& knob,
+                            bool chunked) {
+  // In chunked transfer coding every piece goes out framed by its length.
+  auto put = [&](std::string_view piece) {
+    if (!chunked) return connection.writeAll(piece);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    return connection.writeAll(size) && connection.writeAll(piece) && connection.writeAll("\r\n");
+  };
+  const bool cutOrHeld = knob && (knob->dropAfterBytes || knob->stallAfterBytes);
+  if (!cutOrHeld && !chunked) return connection.writeAll(body);
+  const size_t end = cutOrHeld && knob->dropAfterBytes ? std::min(*knob->dropAfterBytes, body.size()) : body.size();
   size_t offset = 0;
   auto writeUpTo = [&](size_t stop) {
     while (offset < stop) {
       const size_t count = std::min(stop - offset, kWriteChunk);
-      if (!connection.writeAll(std::string_view(body).substr(offset, count))) return false;
+      if (!put(std::string_view(body).substr(offset, count))) return false;
       offset += count;
     }
     return true;
   };
-  if (knob->stallAfterBytes && *knob->stallAfterBytes < end) {
+  if (cutOrHeld && knob->stallAfterBytes && *knob->stallAfterBytes < end) {
     if (!writeUpTo(*knob->stallAfterBytes)) return false;
     knobs_.waitWhileStalled();
   }
   if (!writeUpTo(end)) return false;
   // A dropped answer ends the connection in the middle of the body.
-  return end == body.size();
+  if (end != body.size()) return false;
+  return !chunked || connection.writeAll("0\r\n\r\n");
 }
 
 }  // namespace talvenor::serving

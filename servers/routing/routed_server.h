@@ -65,9 +65,9 @@ class RoutedServer final {
   // Cuts a file reply down to the requested range (206) or to nothing (416),
   // adding its Content-Range to `headers`.
   static void applyRange(const std::string& rangeHeader, Reply& reply, std::string& headers);
-  // Sends the body, in pieces when a knob drops or stalls it; false when
-  // the connection must close.
-  bool sendBody(HttpConnection& connection, const std::string& body, const std::optional<Knob>& knob);
+  // Sends the body, in pieces when a knob drops or stalls it, framed in
+  // chunks when `chunked`; false when the connection must close.
+  bool sendBody(HttpConnection& connection, const std::string& body, const std::optional<Knob>& knob, bool chunked);
 
   const std::string host_;
   const Routes routes_;

@@ -1,13 +1,14 @@
 #include "net/SignleDownLoad.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "net/ServiceHosts.h"
+#include "net/WireDataDecompressor.h"
 #include "net/WireHTTPRequest.h"
 #include "net/WireNetworkQueue.h"
+#include "platform/foundation/file_handle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
@@ -60,32 +61,16 @@ std::string partFileName(const std::string& entry) {
   return platform::lastPathComponent(entry) + "._.zip";
 }
 
-// A number of a header value, or nullopt when it is not a decimal number.
-std::optional<unsigned long long> decimal(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned long long>(c - '0');
-  }
-  return value;
+// Removes a file if it is there.
+void removeIfPresent(const std::string& path) {
+  const platform::FileManager& files = platform::FileManager::defaultManager();
+  if (!path.empty() && files.fileExistsAtPath(path)) files.removeItemAtPath(path);
 }
 
-std::string headerValue(const platform::DictionaryRef& headers, std::string_view name) {
-  if (!headers) return {};
-  std::string found;
-  headers->forEach([&](const std::string& key, const Value& value) {
-    if (found.empty() && platform::lowercaseString(key) == platform::lowercaseString(std::string(name))) {
-      found = value.stringValue();
-    }
-  });
-  return found;
-}
-
-Data contentsOf(const std::string& path) {
-  return platform::FileManager::defaultManager().contentsAtPath(path).value_or(Data{});
+std::uint64_t fileLength(const std::string& path) {
+  std::error_code ec;
+  const auto length = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<std::uint64_t>(length);
 }
 
 }  // namespace
@@ -96,6 +81,11 @@ std::shared_ptr<SignleDownLoad> SignleDownLoad::sampleSignleDownLoad() {
   if (!instance) instance = std::shared_ptr<SignleDownLoad>(new SignleDownLoad());
   return instance;
 }
+
+SignleDownLoad::Transfer::Transfer() = default;
+SignleDownLoad::Transfer::~Transfer() = default;
+SignleDownLoad::Transfer::Transfer(Transfer&&) noexcept = default;
+SignleDownLoad::Transfer& SignleDownLoad::Transfer::operator=(Transfer&&) noexcept = default;
 
 SignleDownLoad::~SignleDownLoad() {
   for (Transfer* transfer : {&part_, &update_}) {
@@ -155,7 +145,7 @@ void SignleDownLoad::startDownLoad(const platform::ArrayRef& parts, const std::s
 
   curSize_ = 0;
   allSize_ = 0;
-  part_.buffer.clear();
+  progress_ = 0;
 
   const std::string name = partFileName(entry);
   if (TalvenorClient::isExistTheVideo(name, examId)) return;
@@ -164,25 +154,48 @@ void SignleDownLoad::startDownLoad(const platform::ArrayRef& parts, const std::s
   std::optional<std::string> filePath = TalvenorClient::saveDownLoadedPathWithName(name, examId);
   if (!tempPath || !filePath) {
     // The entry or the bank id cannot name a file here.
-    failPart();
+    failPart(PartialFile::kKeep);
     return;
   }
   part_.tempPath = *tempPath;
   part_.filePath = *filePath;
+  requestPart(partialExists);
+}
 
+void SignleDownLoad::requestPart(bool resume) {
+  const std::string url = partURL(curExamid_, mut_arr_->objectAtIndex(static_cast<std::size_t>(index_)).stringValue());
   auto request = WireHTTPRequest::requestWithURL(platform::URL::URLWithString(url));
   if (!request || !request->url()) {
-    failPart();
+    failPart(PartialFile::kKeep);
     return;
   }
-  part_.sentRange = partialExists;
+  part_.rangeStart.reset();
+  part_.range.clear();
+  if (resume) {
+    part_.rangeStart = fileLength(part_.tempPath);
+    part_.range = TalvenorClient::getTempFileBytesWith(part_.tempPath);
+  }
+  part_.redirecting = false;
   part_.refused = false;
-  if (partialExists) request->addRequestHeader("Range", TalvenorClient::getTempFileBytesWith(part_.tempPath));
+  part_.file.reset();
+  part_.inflater.reset();
+  part_.fileLength.reset();
+  addPackageHeaders(*request, part_);
   request->setDelegate(shared_from_this());
   canuse_ = true;
   isdownload_ = true;
   part_.request = request;
   request->startAsynchronous();
+}
+
+void SignleDownLoad::addPackageHeaders(WireHTTPRequest& request, const Transfer& transfer) {
+  // Packages are zips: asking for them unencoded keeps ranges meaningful.
+  // The engine hands the body over as it came, so an encoded one that
+  // arrives anyway is decoded here.
+  request.setAllowCompressedResponse(false);
+  request.setShouldWaitToInflateCompressedResponses(true);
+  request.addRequestHeader("Accept-Encoding", "identity");
+  if (transfer.rangeStart) request.addRequestHeader("Range", transfer.range);
 }
 
 void SignleDownLoad::startXmlDownload(const std::string& url, const std::string& examId) {
@@ -204,10 +217,11 @@ void SignleDownLoad::startXmlDownload(const std::string& url, const std::string&
   }
   update_.filePath = *filePath;
   update_.tempPath = *tempPath;
+  // The body comes to this downloader, which writes it through to the
+  // partial file itself; the engine is given no file paths of its own.
+  addPackageHeaders(*request, update_);
   request->setDelegate(shared_from_this());
   request->setTimeOutSeconds(kUpdateFileTimeout);
-  request->setDownloadDestinationPath(update_.filePath);
-  request->setTemporaryFileDownloadPath(update_.tempPath);
   request->setShouldContinueWhenAppEntersBackground(true);
   update_.request = request;
   netWorkQueue_->addOperation(request);
@@ -216,7 +230,8 @@ void SignleDownLoad::startXmlDownload(const std::string& url, const std::string&
 // ---- Receiving ----
 
 bool SignleDownLoad::respondsToSelector(WireSelector selector) const {
-  return selector == WireSelector::requestDidReceiveData || answersByDefault(selector);
+  return selector == WireSelector::requestDidReceiveData || selector == WireSelector::requestWillRedirectToURL ||
+         answersByDefault(selector);
 }
 
 SignleDownLoad::Transfer* SignleDownLoad::transferOf(const WireHTTPRequest& request) {
@@ -225,63 +240,74 @@ SignleDownLoad::Transfer* SignleDownLoad::transferOf(const WireHTTPRequest& requ
   return nullptr;
 }
 
-bool SignleDownLoad::acceptReply(Transfer& transfer, const WireHTTPRequest& request) {
-  const int status = request.responseStatusCode();
-  if (status == 200) return true;
-  if (status != 206 || !transfer.sentRange) return false;
-  // The rest must start where the saved bytes end.
-  const std::string range = headerValue(request.responseHeaders(), "Content-Range");
-  const std::size_t blank = range.find(' ');
-  const std::size_t dash = range.find('-');
-  if (blank == std::string::npos || dash == std::string::npos || dash < blank) return false;
-  const std::optional<unsigned long long> start = decimal(std::string_view(range).substr(blank + 1, dash - blank - 1));
-  std::error_code ec;
-  const auto saved = std::filesystem::file_size(transfer.tempPath, ec);
-  return start && !ec && *start == saved;
+void SignleDownLoad::requestWillRedirectToURL(WireHTTPRequest& request, const platform::URL& newURL) {
+  Transfer* transfer = transferOf(request);
+  if (!transfer || transfer->refused) return;
+  // The engine keeps only a few headers on some redirects; the package
+  // headers go along to the new location, whose reply comes next.
+  addPackageHeaders(request, *transfer);
+  request.redirectToURL(newURL);
 }
 
 void SignleDownLoad::requestDidReceiveResponseHeaders(WireHTTPRequest& request, const platform::DictionaryRef& headers) {
   Transfer* transfer = transferOf(request);
-  if (!transfer) return;
-  if (!acceptReply(*transfer, request)) {
-    transfer->refused = true;
-    transfer->buffer.clear();
-    request.clearDelegatesAndCancel();
-    if (transfer == &part_) {
-      failPart();
-    } else {
-      failUpdateFile();
-    }
-    return;
-  }
+  if (!transfer || transfer->refused) return;
+  takeReply(*transfer, request, headers);
+}
 
-  float current = 0;
-  float total = 0;
-  const std::string range = headerValue(headers, "Content-Range");
-  if (!range.empty()) {
-    const std::size_t blank = range.find(' ');
-    const std::size_t dash = range.find('-');
-    const std::size_t slash = range.find('/');
-    if (blank != std::string::npos && dash != std::string::npos && dash > blank) {
-      current = static_cast<float>(std::strtoull(range.c_str() + blank + 1, nullptr, 10));
-    }
-    if (slash != std::string::npos) total = static_cast<float>(std::strtoull(range.c_str() + slash + 1, nullptr, 10));
-  } else {
-    total = static_cast<float>(std::strtoull(headerValue(headers, "Content-Length").c_str(), nullptr, 10));
+void SignleDownLoad::takeReply(Transfer& transfer, WireHTTPRequest& request, const platform::DictionaryRef& headers) {
+  const std::uint64_t saved = transfer.rangeStart.value_or(0);
+  const PackageReply reply =
+      judgePackageReply(request.responseStatusCode(), headers, transfer.rangeStart.has_value(), saved);
+  transfer.redirecting = reply.kind == PackageReply::Kind::kRedirect;
+  switch (reply.kind) {
+    case PackageReply::Kind::kRedirect:
+      return;
+    case PackageReply::Kind::kWholeFile:
+    case PackageReply::Kind::kContinuation:
+      if (!openPartialFile(transfer, reply)) {
+        fail(transfer, PartialFile::kKeep);
+        return;
+      }
+      if (&transfer == &part_) {
+        // An encoded body counts its own bytes against its own length.
+        const std::optional<std::uint64_t> total = reply.gzipEncoded ? reply.bodyLength : reply.fileLength;
+        curSize_ = static_cast<float>(reply.firstByte);
+        allSize_ = total ? static_cast<float>(*total) : 0;
+        progress_ = allSize_ > 0 ? curSize_ / allSize_ : 0;
+      }
+      return;
+    case PackageReply::Kind::kAlreadyWhole:
+      if (&transfer == &part_) {
+        std::shared_ptr<WireHTTPRequest> finished = std::move(part_.request);
+        finished->clearDelegatesAndCancel();
+        curSize_ = allSize_ = static_cast<float>(saved);
+        progress_ = 1;
+        finishPart();
+      }
+      return;
+    case PackageReply::Kind::kFetchAgain:
+      if (&transfer == &part_) {
+        std::shared_ptr<WireHTTPRequest> dropped = std::move(part_.request);
+        dropped->clearDelegatesAndCancel();
+        removeIfPresent(part_.tempPath);
+        requestPart(false);
+      }
+      return;
+    case PackageReply::Kind::kRefused:
+      break;
   }
-  // A 206 continues the saved bytes; a 200 is the whole part from byte 0.
-  transfer->buffer = request.responseStatusCode() == 206 ? contentsOf(transfer->tempPath) : Data{};
-  if (total > 0) transfer->buffer.reserve(static_cast<std::size_t>(total));
-  if (transfer == &part_) {
-    curSize_ = current;
-    allSize_ = total;
-  }
+  fail(transfer, reply.discardSaved ? PartialFile::kDiscard : PartialFile::kKeep);
 }
 
 void SignleDownLoad::requestDidReceiveData(WireHTTPRequest& request, const Data& data) {
   Transfer* transfer = transferOf(request);
-  if (!transfer || transfer->refused) return;
-  transfer->buffer.insert(transfer->buffer.end(), data.begin(), data.end());
+  if (!transfer || transfer->refused || transfer->redirecting || !transfer->file) return;
+  if (!writeChunk(*transfer, data)) {
+    // A body that does not decode, or a disk that does not take it.
+    fail(*transfer, PartialFile::kDiscard);
+    return;
+  }
   if (transfer == &part_) {
     curSize_ += static_cast<float>(data.size());
     progress_ = allSize_ > 0 ? curSize_ / allSize_ : 0;
@@ -291,6 +317,12 @@ void SignleDownLoad::requestDidReceiveData(WireHTTPRequest& request, const Data&
 void SignleDownLoad::requestFinished(WireHTTPRequest& request) {
   Transfer* transfer = transferOf(request);
   if (!transfer || transfer->refused) return;
+  // A redirect the engine did not follow, or a body shorter than the
+  // reply announced, is not the file; the bytes that did arrive stay.
+  if (transfer->redirecting || !transfer->file || !closePartialFile(*transfer)) {
+    fail(*transfer, PartialFile::kKeep);
+    return;
+  }
   if (transfer == &part_) {
     finishPart();
   } else {
@@ -301,24 +333,59 @@ void SignleDownLoad::requestFinished(WireHTTPRequest& request) {
 void SignleDownLoad::requestFailed(WireHTTPRequest& request) {
   Transfer* transfer = transferOf(request);
   if (!transfer || transfer->refused) return;
-  if (transfer == &part_) {
-    failPart();
-  } else {
-    failUpdateFile();
-  }
+  fail(*transfer, PartialFile::kKeep);
+}
+
+// ---- The partial file ----
+
+bool SignleDownLoad::openPartialFile(Transfer& transfer, const PackageReply& reply) {
+  const platform::FileManager& files = platform::FileManager::defaultManager();
+  if (!files.fileExistsAtPath(transfer.tempPath)) files.createFileAtPath(transfer.tempPath, nullptr);
+  transfer.file = platform::FileHandle::fileHandleForWritingAtPath(transfer.tempPath);
+  if (!transfer.file) return false;
+  // A continuation goes after the saved bytes; a whole file replaces them.
+  if (!transfer.file->truncateFileAtOffset(reply.firstByte)) return false;
+  transfer.inflater = reply.gzipEncoded ? WireDataDecompressor::decompressor() : nullptr;
+  transfer.fileLength = reply.fileLength;
+  return true;
+}
+
+bool SignleDownLoad::writeChunk(Transfer& transfer, const Data& data) {
+  if (!transfer.inflater) return transfer.file->writeData(data);
+  platform::ErrorRef error;
+  std::optional<Data> decoded = transfer.inflater->uncompressBytes(data.data(), data.size(), &error);
+  if (error) return false;
+  return !decoded || transfer.file->writeData(*decoded);
+}
+
+bool SignleDownLoad::closePartialFile(Transfer& transfer) {
+  if (!transfer.file) return true;
+  transfer.file->closeFile();
+  transfer.file.reset();
+  transfer.inflater.reset();
+  return !transfer.fileLength || fileLength(transfer.tempPath) == *transfer.fileLength;
+}
+
+bool SignleDownLoad::installFinishedFile(const Transfer& transfer) {
+  const platform::FileManager& files = platform::FileManager::defaultManager();
+  removeIfPresent(transfer.filePath);
+  return files.moveItemAtPath(transfer.tempPath, transfer.filePath);
 }
 
 // ---- Finishing ----
 
 void SignleDownLoad::finishPart() {
   isdownload_ = false;
-  const platform::FileManager& files = platform::FileManager::defaultManager();
-  files.writeData(part_.buffer, part_.filePath, true);
-  part_.buffer = Data{};
-  if (files.fileExistsAtPath(part_.tempPath)) files.removeItemAtPath(part_.tempPath);
   part_.request.reset();
-
-  TalvenorClient::unzipFileWithzipPath(part_.filePath, "downloaded/" + curExamid_);
+  const bool unpacked =
+      installFinishedFile(part_) && TalvenorClient::unzipFileWithzipPath(part_.filePath, "downloaded/" + curExamid_);
+  // The archive is not read again once unpacked; one that does not unpack
+  // is dropped so that the next start fetches the part afresh.
+  removeIfPresent(part_.filePath);
+  if (!unpacked) {
+    failPart(PartialFile::kDiscard);
+    return;
+  }
   ++index_;
   writeResumeIndex(index_);
   const int count = mut_arr_ ? static_cast<int>(mut_arr_->count()) : 0;
@@ -332,25 +399,37 @@ void SignleDownLoad::finishPart() {
 }
 
 void SignleDownLoad::finishUpdateFile() {
-  platform::FileManager::defaultManager().writeData(update_.buffer, update_.filePath, true);
-  if (platform::FileManager::defaultManager().fileExistsAtPath(update_.tempPath)) {
-    platform::FileManager::defaultManager().removeItemAtPath(update_.tempPath);
-  }
   std::shared_ptr<WireHTTPRequest> request = std::move(update_.request);
-  update_.buffer = Data{};
+  if (!installFinishedFile(update_)) {
+    failUpdateFile();
+    return;
+  }
   if (std::shared_ptr<SignleDownLoadDelegate> receiver = delegate()) receiver->downLoadFinish(update_.filePath);
   if (request && !request->isCancelled() && !request->complete()) request->cancel();
 }
 
-void SignleDownLoad::failPart() {
+void SignleDownLoad::fail(Transfer& transfer, PartialFile partial) {
+  if (&transfer == &part_) {
+    failPart(partial);
+  } else {
+    failUpdateFile();
+  }
+}
+
+void SignleDownLoad::failPart(PartialFile partial) {
   isStop_ = true;
   isdownload_ = false;
+  part_.refused = true;
   writeResumeIndex(index_);
   if (part_.request) {
     std::shared_ptr<WireHTTPRequest> request = std::move(part_.request);
     if (!request->isCancelled()) request->clearDelegatesAndCancel();
   }
-  part_.buffer = Data{};
+  closePartialFile(part_);
+  if (partial == PartialFile::kDiscard) removeIfPresent(part_.tempPath);
+  // The finished file is only ever made whole at the finish; what is there
+  // now is the empty placeholder made at the start.
+  removeIfPresent(part_.filePath);
   platform::NotificationCenter::defaultCenter()->postNotificationName(
       kDownloadFailedNotification, Value(),
       platform::Dictionary::make({{"examid", Value(curExamid_)}, {"index", Value(platform::format("%d", index_))}}));
@@ -358,11 +437,12 @@ void SignleDownLoad::failPart() {
 }
 
 void SignleDownLoad::failUpdateFile() {
+  update_.refused = true;
   if (update_.request) {
     std::shared_ptr<WireHTTPRequest> request = std::move(update_.request);
     if (!request->isCancelled()) request->clearDelegatesAndCancel();
   }
-  update_.buffer = Data{};
+  closePartialFile(update_);
   if (std::shared_ptr<SignleDownLoadDelegate> receiver = delegate()) receiver->downLoadFailed(updateExamId_);
 }
 
@@ -374,9 +454,9 @@ void SignleDownLoad::requestStop() {
     part_.request->clearDelegatesAndCancel();
     part_.request.reset();
   }
-  if (!part_.buffer.empty() && !part_.tempPath.empty()) {
-    platform::FileManager::defaultManager().writeData(part_.buffer, part_.tempPath, true);
-  }
+  // The bytes that arrived are in the partial file already; the next start
+  // resumes after them.
+  closePartialFile(part_);
 }
 
 void SignleDownLoad::clear() {

@@ -9,15 +9,29 @@
 // check and hands the finished file to its delegate.
 //
 // Part downloads and the update-file download keep separate state (request,
-// buffer, paths), so an update check during a part download disturbs
-// neither; the size, progress and path properties describe the part.
+// partial file, paths), so an update check during a part download disturbs
+// neither; the size, progress and path properties describe the part, and
+// only its current transfer: where the reply starts in the part, the bytes
+// of that reply since, and the part's whole length.
 //
-// Only a reply of 200, or 206 to a request that sent Range (starting where
-// the saved bytes end), is taken as a part; anything else fails it. A 200
-// to a Range request starts the part again from byte 0. A failed part keeps
-// the resume record at that part and its partial file, and is reported to
-// the delegate (downLoadFailed) and by the notification
-// kDownloadFailedNotification.
+// Packages are zips and must stay byte ranges of the files on the server,
+// so the downloader asks for the identity encoding, decodes a gzip reply
+// that comes anyway and takes replies as PackageReply judges them.
+// Redirects are followed (Range and the encoding go along), and only the
+// final reply counts. Bytes are written through to the partial file as they
+// arrive, so a stop or a dropped connection resumes with "Range" from
+// there. A 416 whose Content-Range total is the partial file's length
+// completes the part with what is on disk; any other 416, or a 206 that
+// does not continue the partial file, discards the partial file.
+//
+// A part counts as done only when its archive unpacks into the bank
+// folder; then its archive is removed (the database part's too: nothing
+// reads it again). A failed part (a refused reply, a dropped connection, an
+// archive that does not unpack) keeps the resume record at that part, is
+// reported to the delegate (downLoadFailed) and by the notification
+// kDownloadFailedNotification, and keeps its partial file unless the file
+// is wrong; a part that does not unpack loses its file, so the next start
+// fetches it afresh.
 //
 // Names from outside become URLs and file names: the exam id and each
 // segment of a part entry are percent-escaped as path segments, and only the
@@ -27,18 +41,24 @@
 // receives.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "net/WireHTTPRequestDelegate.h"
+#include "net/PackageReply.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/value.h"
 
 namespace talvenor {
 
+class WireDataDecompressor;
 class WireHTTPRequest;
 class WireNetworkQueue;
+namespace platform {
+class FileHandle;
+}
 
 // Posted after each finished part except the last, with {"AMONG": the
 // number of parts, as decimal text}.
@@ -120,6 +140,7 @@ class SignleDownLoad final : public WireHTTPRequestDelegate, public std::enable_
   // ---- WireHTTPRequestDelegate ----
   bool respondsToSelector(WireSelector selector) const override;
   void requestDidReceiveResponseHeaders(WireHTTPRequest& request, const platform::DictionaryRef& headers) override;
+  void requestWillRedirectToURL(WireHTTPRequest& request, const platform::URL& newURL) override;
   void requestDidReceiveData(WireHTTPRequest& request, const platform::Data& data) override;
   void requestFinished(WireHTTPRequest& request) override;
   void requestFailed(WireHTTPRequest& request) override;
@@ -127,13 +148,27 @@ class SignleDownLoad final : public WireHTTPRequestDelegate, public std::enable_
  private:
   // One download in flight: a part or the update file.
   struct Transfer {
+    Transfer();
+    ~Transfer();
+    Transfer(Transfer&&) noexcept;
+    Transfer& operator=(Transfer&&) noexcept;
+
     std::shared_ptr<WireHTTPRequest> request;
-    platform::Data buffer;   // the bytes of the file so far, saved ones included
     std::string filePath;    // the finished file
     std::string tempPath;    // the partial file
-    bool sentRange = false;  // the request asked for the rest of a partial file
-    bool refused = false;    // the reply was not acceptable; its body is dropped
+    // The request asked for the rest of the partial file, from this byte.
+    // A reply (the engine may retry once) continues from here, whatever
+    // arrived before it.
+    std::optional<std::uint64_t> rangeStart;
+    std::string range;  // the "Range" value sent
+    bool redirecting = false;  // the last reply is a redirect: its body is not the file
+    bool refused = false;      // the reply was not acceptable; its body is dropped
+    std::unique_ptr<platform::FileHandle> file;       // the partial file, open while a body arrives
+    std::shared_ptr<WireDataDecompressor> inflater;   // set while a gzip body arrives
+    std::optional<std::uint64_t> fileLength;          // the whole file's length, when the reply says
   };
+  // How a transfer ended when it did not finish.
+  enum class PartialFile { kKeep, kDiscard };
 
   SignleDownLoad() = default;
 
@@ -143,13 +178,30 @@ class SignleDownLoad final : public WireHTTPRequestDelegate, public std::enable_
   void writeResumeIndex(int index) const;
 
   Transfer* transferOf(const WireHTTPRequest& request);
-  // Checks the reply of a transfer's request; false when it is refused.
-  bool acceptReply(Transfer& transfer, const WireHTTPRequest& request);
+  // Judges the reply of a transfer's request and acts on it: waits for a
+  // redirect's target, opens the partial file for a body, completes a part
+  // already whole, fetches a wrong one again, or fails the transfer.
+  void takeReply(Transfer& transfer, WireHTTPRequest& request, const platform::DictionaryRef& headers);
+  // Sends the part request for the current index, asking for the rest of
+  // the partial file when `resume` is set.
+  void requestPart(bool resume);
+  // The headers every package request carries, again after a redirect.
+  static void addPackageHeaders(WireHTTPRequest& request, const Transfer& transfer);
+  // Opens the partial file for the body of an accepted reply.
+  bool openPartialFile(Transfer& transfer, const PackageReply& reply);
+  // Writes one chunk of the body, decoded when needed; false on failure.
+  bool writeChunk(Transfer& transfer, const platform::Data& data);
+  // Closes the partial file; true when it holds the whole file as far as
+  // the reply told.
+  bool closePartialFile(Transfer& transfer);
+  // Moves the whole partial file to the finished path.
+  static bool installFinishedFile(const Transfer& transfer);
   void finishPart();
   void finishUpdateFile();
   // Stops the part at the current index and reports it.
-  void failPart();
+  void failPart(PartialFile partial);
   void failUpdateFile();
+  void fail(Transfer& transfer, PartialFile partial);
 
   Transfer part_;
   Transfer update_;

@@ -87,9 +87,12 @@ void WireHTTPRequest::requestStarted() {
 }
 
 void WireHTTPRequest::requestReceivedResponseHeaders(DictionaryRef headers) {
+  // Decided when the headers are read, not when the report runs: a failure
+  // in between (a connection dropped in the body) must not hide the headers
+  // of a body whose bytes are still reported.
+  if (error() || mainRequest()) return;
   auto me = self();
   onMainThread([me, headers] {
-    if (me->error() || me->mainRequest()) return;
     const auto queueHolder = me->queue();
     ReportArguments args;
     args.headers = headers;

@@ -207,9 +207,15 @@ void WireHTTPRequest::handleStreamComplete() {
 
 void WireHTTPRequest::handleStreamError() {
   const platform::ErrorRef streamError = readStream_ ? readStream_->error() : nullptr;
+  // Only an exchange that failed before its reply began is sent again: a
+  // receiver of the body as it arrives would otherwise get its first bytes
+  // twice, with nothing to tell the second reply from the first.
+  const bool replyBegan = responseHeaders() != nullptr || totalBytesRead_ > 0;
   cancelLoad();
   if (!error()) {
-    if (streamError && platform::isDroppedConnectionError(*streamError) && retryUsingNewConnection()) return;
+    if (streamError && platform::isDroppedConnectionError(*streamError) && !replyBegan && retryUsingNewConnection()) {
+      return;
+    }
     failWithError(wireConnectionFailure(streamError));
   }
   checkRequestStatus();

@@ -1,122 +1,26 @@
 // The bank package downloader against the stand-in: a three-part bank end
 // to end, a stopped part resumed with Range, a server that ignores Range,
-// an error page, and the URLs of parts.
+// an error page, the update file, and the URLs of parts.
 #include "net/SignleDownLoad.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "net/ServiceHosts.h"
-#include "platform/foundation/file_manager.h"
-#include "platform/foundation/notification_center.h"
-#include "platform/foundation/string_path.h"
-#include "standin/packaging/bank_package.h"
-#include "standin_fixture.h"
-#include "support/bank_fixture.h"
+#include "signle_download_fixture.h"
 #include "store/TalvenorClient.h"
 #include "store/Talvenor_VorqDB.h"
 #include "support/run_until.h"
 
-namespace talvenor {
+namespace talvenor::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* kBank = "77";
-const char* const kList =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
-    "  <file version=\"3\" path=\"\\77.db\"/>\n"
-    "  <file version=\"1\" path=\"\\images\\menu\\big.bin\"/>\n"
-    "  <file version=\"1\" path=\"\\images\\menu\\moni.png\"/>\n"
-    "</root>\n";
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Bytes that do not compress, so the part is large enough to stop midway.
-std::vector<uint8_t> noise(std::size_t size) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t state = 12345;
-  for (auto& byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<uint8_t>(state >> 16);
-  }
-  return bytes;
-}
-
-class SignleDownLoadTest : public testing::StandinTest {
- protected:
-  SignleDownLoadTest() : packages_(fs::temp_directory_path() / ("services-bank-" + std::to_string(::getpid()))) {
-    standin::BankSources sources;
-    sources.bankId = kBank;
-    sources.updateXml = kList;
-    sources.databaseSql = readText(testing::bankFixtureSqlPath());
-    sources.mediaContent = [](std::string_view name) {
-      return name == "big.bin" ? noise(400000) : standin::sampleMediaContent(name);
-    };
-    std::string error;
-    EXPECT_TRUE(standin::writeBankPackages(packages_.string(), sources, &error)) << error;
-  }
-  ~SignleDownLoadTest() override { fs::remove_all(packages_); }
-  std::vector<std::string> extraPackageRoots() const override { return {packages_.string()}; }
-
-  void SetUp() override {
-    testing::StandinTest::SetUp();
-    downloader_ = SignleDownLoad::sampleSignleDownLoad();
-    tokens_.push_back(platform::NotificationCenter::defaultCenter()->addObserver(
-        "", nullptr, [this](const platform::Notification& note) {
-          if (note.name == kAddProgressNotification) {
-            events_.push_back(note.name + " " + note.userInfo->stringForKey(kAmongKey));
-          } else if (note.name == kSetProgressNotification || note.name == kDownloadFailedNotification) {
-            events_.push_back(note.name);
-          }
-        }));
-  }
-  void TearDown() override {
-    downloader_->requestStop();
-    downloader_->clear();
-    tokens_.clear();
-    testing::StandinTest::TearDown();
-  }
-
-  platform::ArrayRef parts() const {
-    return platform::Array::make(
-        {platform::Value("/77.db"), platform::Value("/images/menu/big.bin"), platform::Value("/images/menu/moni.png")});
-  }
-  fs::path bankFolder() const { return fs::path(sandbox().caches()) / "downloaded" / kBank; }
-  std::string resumeIndex() const {
-    auto record = TalvenorClient::readquestioninfo(std::string("0") + kBank);
-    return record ? record->stringForKey("questionId") : "";
-  }
-  bool complete() const {
-    return std::find(events_.begin(), events_.end(), kSetProgressNotification) != events_.end();
-  }
-  bool failed() const {
-    return std::find(events_.begin(), events_.end(), kDownloadFailedNotification) != events_.end();
-  }
-  void start() {
-    downloader_->setPasuse(true);
-    downloader_->startDownLoad(parts(), kBank);
-  }
-
-  fs::path packages_;
-  std::shared_ptr<SignleDownLoad> downloader_;
-  std::vector<platform::NotificationToken> tokens_;
-  std::vector<std::string> events_;
-};
 
 TEST_F(SignleDownLoadTest, AThreePartBankDownloadsAndUnpacksEndToEnd) {
   start();
-  ASSERT_TRUE(testing::runUntil([&] { return complete() || failed(); }, 30));
+  ASSERT_TRUE(runUntil([&] { return complete() || failed(); }, 30));
 
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "ADDPROGRESS 3", "SETPROGRESS"}));
   EXPECT_EQ(resumeIndex(), "3");
@@ -126,11 +30,14 @@ TEST_F(SignleDownLoadTest, AThreePartBankDownloadsAndUnpacksEndToEnd) {
   ASSERT_TRUE(menus);
   EXPECT_EQ(menus->count(), 6u);  // the menu entries of the fixture bank
   Talvenor_VorqDB::clearDataBase();
-  const auto big = noise(400000);
-  EXPECT_EQ(readText(bankFolder() / "big.bin"), std::string(big.begin(), big.end()));
+  EXPECT_TRUE(sameBytes(readText(bankFolder() / "big.bin"), bigContent()));
   EXPECT_TRUE(fs::is_regular_file(bankFolder() / "moni.png"));
-  EXPECT_FALSE(fs::exists(bankFolder() / "big.bin._.zip"));
-  EXPECT_EQ(server().requests().to("/77/images/menu/big.bin._.zip").size(), 1u);
+  // Unpacked archives do not stay, the database part's included, nor do
+  // partial files.
+  for (const char* leftover : {"big.bin._.zip", "77.db._.zip", "moni.png._.zip", "big.temp", "77.temp"}) {
+    EXPECT_FALSE(fs::exists(bankFolder() / leftover)) << leftover;
+  }
+  EXPECT_EQ(server().requests().to(kBigPart).size(), 1u);
 }
 
 TEST_F(SignleDownLoadTest, ABankWhoseRecordIsCompleteFinishesWithoutAnyRequest) {
@@ -144,90 +51,92 @@ TEST_F(SignleDownLoadTest, ABankWhoseRecordIsCompleteFinishesWithoutAnyRequest) 
 TEST_F(SignleDownLoadTest, AStoppedPartResumesWithRangeAndGivesIdenticalFiles) {
   TalvenorClient::setquestioninfo(platform::Dictionary::make({{"questionId", platform::Value("1")}}), "077");
   standin::Knob stall;
-  stall.pathPrefix = "/77/images/menu/big.bin._.zip";
+  stall.pathPrefix = kBigPart;
   stall.stallAfterBytes = 100000;
   stall.times = 1;
   server().knobs().add(stall);
   start();
-  ASSERT_TRUE(testing::runUntil([&] { return downloader_->curSize() >= 100000; }));
+  ASSERT_TRUE(runUntil([&] { return downloader_->curSize() >= 100000; }));
   downloader_->requestStop();
   server().knobs().releaseStalls();
   EXPECT_EQ(fs::file_size(downloader_->curTempFilePath()), 100000u);
   EXPECT_EQ(resumeIndex(), "1");
 
   start();
-  ASSERT_TRUE(testing::runUntil([&] { return complete() || failed(); }, 30));
+  ASSERT_TRUE(runUntil([&] { return complete() || failed(); }, 30));
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "SETPROGRESS"}));
-  const auto seen = server().requests().to("/77/images/menu/big.bin._.zip");
+  const auto seen = server().requests().to(kBigPart);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_FALSE(seen[0].hasHeader("Range"));
   EXPECT_EQ(seen[1].header("Range"), "bytes=100000-");
-  const auto big = noise(400000);
-  EXPECT_EQ(readText(bankFolder() / "big.bin"), std::string(big.begin(), big.end()));
+  EXPECT_TRUE(sameBytes(readText(bankFolder() / "big.bin"), bigContent()));
 }
 
-TEST_F(SignleDownLoadTest, AServerThatIgnoresRangeStillGivesCorrectFiles) {
-  TalvenorClient::setquestioninfo(platform::Dictionary::make({{"questionId", platform::Value("1")}}), "077");
+TEST_F(SignleDownLoadTest, AServerThatIgnoresRangeRestartsThePartFromItsFirstByte) {
+  resumeAtBigPart();
   standin::Knob stall;
-  stall.pathPrefix = "/77/images/menu/big.bin._.zip";
+  stall.pathPrefix = kBigPart;
   stall.stallAfterBytes = 50000;
   stall.times = 1;
   server().knobs().add(stall);
   start();
-  ASSERT_TRUE(testing::runUntil([&] { return downloader_->curSize() >= 50000; }));
+  ASSERT_TRUE(runUntil([&] { return downloader_->curSize() >= 50000; }));
   downloader_->requestStop();
   server().knobs().releaseStalls();
-  standin::Knob ignore;
-  ignore.pathPrefix = "/77/images/menu/big.bin._.zip";
-  ignore.ignoreRange = true;
-  server().knobs().add(ignore);
 
+  // The whole part comes again from byte 0; stopped midway, the partial
+  // file must hold the part's first bytes, not the old ones followed by
+  // the new.
+  standin::Knob ignore;
+  ignore.pathPrefix = kBigPart;
+  ignore.ignoreRange = true;
+  ignore.stallAfterBytes = 120000;
+  ignore.times = 1;
+  server().knobs().add(ignore);
   start();
-  ASSERT_TRUE(testing::runUntil([&] { return complete() || failed(); }, 30));
+  ASSERT_TRUE(runUntil([&] { return server().knobs().stalledCount() == 1 && downloader_->curSize() >= 120000; }));
+  EXPECT_EQ(downloader_->curSize(), 120000);
+  EXPECT_EQ(downloader_->allSize(), static_cast<float>(bigPackage().size()));
+  downloader_->requestStop();
+  server().knobs().releaseStalls();
+  EXPECT_TRUE(sameBytes(readText(bigPartial()), bigPackage().substr(0, 120000)));
+
+  ASSERT_TRUE(startAndSettle());
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "SETPROGRESS"}));
-  EXPECT_EQ(server().requests().to("/77/images/menu/big.bin._.zip").back().header("Range"), "bytes=50000-");
-  const auto big = noise(400000);
-  EXPECT_EQ(readText(bankFolder() / "big.bin"), std::string(big.begin(), big.end()));
+  const auto seen = server().requests().to(kBigPart);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].header("Range"), "bytes=50000-");
+  EXPECT_EQ(seen[2].header("Range"), "bytes=120000-");
+  EXPECT_TRUE(sameBytes(readText(bankFolder() / "big.bin"), bigContent()));
 }
 
 TEST_F(SignleDownLoadTest, AnErrorPageFailsThePartAndKeepsTheRecord) {
   server().knobs().add(standin::Knob::errorPage("/77/77.db._.zip", 404));
   start();
-  ASSERT_TRUE(testing::runUntil([&] { return failed() || complete(); }));
+  ASSERT_TRUE(runUntil([&] { return failed() || complete(); }));
   EXPECT_EQ(events_, std::vector<std::string>{"DOWNLOADFAILED"});
   EXPECT_EQ(resumeIndex(), "0");
   EXPECT_FALSE(fs::exists(bankFolder() / "vorq_update.db"));
   EXPECT_TRUE(downloader_->isStop());
 }
 
-class UpdateFileReceiver final : public SignleDownLoadDelegate {
- public:
-  void downLoadFinish(const std::string& path) override { finished = path; }
-  void downLoadFailed(const std::string& examId) override { failedBank = examId; }
-  std::string finished;
-  std::string failedBank;
-};
-
 TEST_F(SignleDownLoadTest, AnUpdateCheckDuringAPartDownloadLeavesBothIntact) {
-  auto receiver = std::make_shared<UpdateFileReceiver>();
-  downloader_->setDelegate(receiver);
+  const auto& receiver = receiver_;
   start();
   downloader_->startXmlDownload(ServiceHosts::current().packageBase() + "77/update.xml._.zip", kBank);
-  ASSERT_TRUE(testing::runUntil([&] { return (complete() || failed()) && !receiver->finished.empty(); }, 30));
+  ASSERT_TRUE(runUntil([&] { return (complete() || failed()) && !receiver->finished.empty(); }, 30));
 
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "ADDPROGRESS 3", "SETPROGRESS"}));
   EXPECT_EQ(receiver->finished, (bankFolder() / "update.xml._.zip").string());
-  EXPECT_EQ(readText(receiver->finished), readText(packages_ / kBank / "update.xml._.zip"));
-  const auto big = noise(400000);
-  EXPECT_EQ(readText(bankFolder() / "big.bin"), std::string(big.begin(), big.end()));
+  EXPECT_TRUE(sameBytes(readText(receiver->finished), readText(packages_ / kBank / "update.xml._.zip")));
+  EXPECT_TRUE(sameBytes(readText(bankFolder() / "big.bin"), bigContent()));
 }
 
 TEST_F(SignleDownLoadTest, AFailedUpdateFileIsReportedToTheDelegate) {
-  auto receiver = std::make_shared<UpdateFileReceiver>();
-  downloader_->setDelegate(receiver);
+  const auto& receiver = receiver_;
   server().knobs().add(standin::Knob::errorPage("/77/update.xml._.zip", 500));
   downloader_->startXmlDownload(ServiceHosts::current().packageBase() + "77/update.xml._.zip", kBank);
-  ASSERT_TRUE(testing::runUntil([&] { return !receiver->failedBank.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !receiver->failedBank.empty(); }));
   EXPECT_EQ(receiver->failedBank, kBank);
   EXPECT_TRUE(receiver->finished.empty());
 }
@@ -240,4 +149,4 @@ TEST(SignleDownLoadURLs, PartURLsEscapeTheBankAndEachSegment) {
 }
 
 }  // namespace
-}  // namespace talvenor
+}  // namespace talvenor::testing

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -677,6 +678,49 @@ TEST_F(WireHTTPRequestTest, ADroppedReusedConnectionIsRetriedOnANewOne) {
   EXPECT_NE(requests[2].connection, requests[1].connection);
   EXPECT_LE(second->retryCount(), 1);
   EXPECT_EQ(log->count("block:finished"), 1u);
+}
+
+TEST_F(WireHTTPRequestTest, AConnectionDroppedMidBodyFailsWithoutSendingTheRequestAgain) {
+  TestHttpServer server;
+  server.route("GET", "/first", TestResponse::text("first"));
+  TestResponse cut = TestResponse::text(std::string(10000, 'x'));
+  cut.drop = TestResponse::Drop::MidBody;
+  cut.dropAfterBodyBytes = 4000;
+  server.route("GET", "/cut", cut);
+  auto first = requestFor(server, "/first");
+  first->startSynchronous();
+  auto second = requestFor(server, "/cut");
+  test::recordBlocks(*second, log);
+  second->startSynchronous();
+  // Sent again, the body would start over under a receiver that already
+  // holds its first bytes.
+  ASSERT_TRUE(second->error());
+  EXPECT_EQ(second->error()->code(), WireConnectionFailureErrorType);
+  EXPECT_EQ(second->retryCount(), 0);
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(log->count("block:started"), 1u);
+}
+
+TEST_F(WireHTTPRequestTest, TheHeadersOfABodyCutShortAreReportedEvenWhenTheFailureIsKnownFirst) {
+  TestHttpServer server;
+  TestResponse cut = TestResponse::text(std::string(10000, 'x'));
+  cut.drop = TestResponse::Drop::MidBody;
+  cut.dropAfterBodyBytes = 4000;
+  server.route("GET", "/cut", cut);
+  auto request = requestFor(server, "/cut");
+  auto delegate = std::make_shared<RecordingDelegate>(log, true);
+  request->setDelegate(delegate);
+  request->startAsynchronous();
+  // The main thread stays busy until the network thread has failed the
+  // request, so every report is still waiting when the failure is known.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!request->error() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(request->error());
+  ASSERT_TRUE(runUntil([&] { return log->contains("delegate:failed"); }));
+  // A receiver of the body must know which reply its bytes belong to.
+  EXPECT_EQ(log->count("delegate:headers"), 1u);
+  EXPECT_LT(log->indexOf("delegate:headers"), log->indexOf("delegate:data"));
+  EXPECT_EQ(delegate->received.size(), 4000u);
 }
 
 TEST_F(WireHTTPRequestTest, ASecondDropFailsWithAConnectionFailure) {

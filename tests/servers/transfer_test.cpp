@@ -1,8 +1,11 @@
 // How the stand-in transfers bodies: ranges with 206 and Content-Range,
 // kept-alive connections, and the knobs tests use to make it misbehave
 // (delays, stalls released by the test, dropped connections, refusals,
-// scripted replies, Range ignored), plus the records of what arrived.
+// scripted replies and redirects, Range ignored, gzip bodies), plus the
+// records of what arrived.
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <future>
 
@@ -13,6 +16,25 @@ namespace talvenor::standin::testing {
 namespace {
 
 constexpr const char* kPart = "/41/41.db._.zip";
+
+// The bytes of one gzip stream, inflated; empty when they are not one.
+std::string gunzip(const std::string& encoded) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
+  std::string decoded;
+  char buffer[65536];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(encoded.data()));
+  stream.avail_in = static_cast<uInt>(encoded.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    decoded.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? decoded : std::string();
+}
 
 class TransferTest : public StandinTest {
  protected:
@@ -73,6 +95,39 @@ TEST_F(TransferTest, IgnoringRangeSendsTheWholeBodyWithoutContentRange) {
   EXPECT_EQ(result->status, 200);
   EXPECT_FALSE(result->has_header("Content-Range"));
   EXPECT_EQ(result->body, whole);
+}
+
+TEST_F(TransferTest, GzipBodiesGoOutEncodedAndChunkedWhateverTheClientAsks) {
+  const std::string whole = wholePart();
+  Knob gzip;
+  gzip.pathPrefix = kPart;
+  gzip.gzipBody = true;
+  server_->knobs().add(gzip);
+  client_->set_decompress(false);
+  auto result = client_->Get(kPart, {{"Accept-Encoding", "identity"}, {"Range", "bytes=1000-"}});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_EQ(result->get_header_value("Transfer-Encoding"), "chunked");
+  EXPECT_FALSE(result->has_header("Content-Range"));
+  EXPECT_TRUE(gunzip(result->body) == whole) << "an encoded body of " << result->body.size() << " bytes";
+}
+
+TEST_F(TransferTest, ScriptedRepliesCarryTheirHeadersAndRedirectsNameTheirTarget) {
+  server_->knobs().add(Knob::redirect(kPart, 307, "/mirror/41/41.db._.zip"));
+  Knob unsatisfiable = Knob::errorPage("/41/other", 416);
+  unsatisfiable.reply->headers = {{"Content-Range", "bytes */77"}};
+  server_->knobs().add(unsatisfiable);
+
+  auto redirected = client_->Get(kPart);
+  ASSERT_TRUE(redirected);
+  EXPECT_EQ(redirected->status, 307);
+  EXPECT_EQ(redirected->get_header_value("Location"), "/mirror/41/41.db._.zip");
+  auto refused = client_->Get("/41/other");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 416);
+  EXPECT_EQ(refused->get_header_value("Content-Range"), "bytes */77");
+  EXPECT_NE(refused->body.find("416 Range Not Satisfiable"), std::string::npos);
 }
 
 TEST_F(TransferTest, RefusalsAnswerAnErrorPageForAsManyRequestsAsAsked) {
