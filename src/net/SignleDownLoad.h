@@ -46,8 +46,8 @@
 #include <optional>
 #include <string>
 
-#include "net/WireHTTPRequestDelegate.h"
 #include "net/PackageReply.h"
+#include "net/WireHTTPRequestDelegate.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/value.h"
 

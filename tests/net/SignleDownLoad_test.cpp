@@ -132,6 +132,20 @@ TEST_F(SignleDownLoadTest, AnUpdateCheckDuringAPartDownloadLeavesBothIntact) {
   EXPECT_TRUE(sameBytes(readText(bankFolder() / "big.bin"), bigContent()));
 }
 
+TEST_F(SignleDownLoadTest, AnUpdateFileAsksForNoEncodingAndIsDecodedWhenItComesCompressed) {
+  standin::Knob gzip;
+  gzip.pathPrefix = "/77/update.xml._.zip";
+  gzip.gzipBody = true;
+  server().knobs().add(gzip);
+  downloader_->startXmlDownload(ServiceHosts::current().packageBase() + "77/update.xml._.zip", kBank);
+  ASSERT_TRUE(runUntil([&] { return !receiver_->finished.empty() || !receiver_->failedBank.empty(); }));
+  EXPECT_TRUE(sameBytes(readText(receiver_->finished), readText(packages_ / kBank / "update.xml._.zip")));
+  const auto seen = server().requests().to("/77/update.xml._.zip");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].header("Accept-Encoding"), "identity");
+  EXPECT_FALSE(fs::exists(bankFolder() / "update.temp"));
+}
+
 TEST_F(SignleDownLoadTest, AFailedUpdateFileIsReportedToTheDelegate) {
   const auto& receiver = receiver_;
   server().knobs().add(standin::Knob::errorPage("/77/update.xml._.zip", 500));
