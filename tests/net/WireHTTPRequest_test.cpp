@@ -48,6 +48,15 @@ struct GateOpener {
   }
 };
 
+// A 10,000-byte text answer whose connection closes after 4,000 bytes of
+// the body.
+TestResponse bodyCutShort() {
+  TestResponse cut = TestResponse::text(std::string(10000, 'x'));
+  cut.drop = TestResponse::Drop::MidBody;
+  cut.dropAfterBodyBytes = 4000;
+  return cut;
+}
+
 class WireHTTPRequestTest : public ::testing::Test {
  protected:
   void SetUp() override { log = std::make_shared<ReportLog>(); }
@@ -680,33 +689,9 @@ TEST_F(WireHTTPRequestTest, ADroppedReusedConnectionIsRetriedOnANewOne) {
   EXPECT_EQ(log->count("block:finished"), 1u);
 }
 
-TEST_F(WireHTTPRequestTest, AConnectionDroppedMidBodyFailsWithoutSendingTheRequestAgain) {
-  TestHttpServer server;
-  server.route("GET", "/first", TestResponse::text("first"));
-  TestResponse cut = TestResponse::text(std::string(10000, 'x'));
-  cut.drop = TestResponse::Drop::MidBody;
-  cut.dropAfterBodyBytes = 4000;
-  server.route("GET", "/cut", cut);
-  auto first = requestFor(server, "/first");
-  first->startSynchronous();
-  auto second = requestFor(server, "/cut");
-  test::recordBlocks(*second, log);
-  second->startSynchronous();
-  // Sent again, the body would start over under a receiver that already
-  // holds its first bytes.
-  ASSERT_TRUE(second->error());
-  EXPECT_EQ(second->error()->code(), WireConnectionFailureErrorType);
-  EXPECT_EQ(second->retryCount(), 0);
-  EXPECT_EQ(server.requests().size(), 2u);
-  EXPECT_EQ(log->count("block:started"), 1u);
-}
-
 TEST_F(WireHTTPRequestTest, TheHeadersOfABodyCutShortAreReportedEvenWhenTheFailureIsKnownFirst) {
   TestHttpServer server;
-  TestResponse cut = TestResponse::text(std::string(10000, 'x'));
-  cut.drop = TestResponse::Drop::MidBody;
-  cut.dropAfterBodyBytes = 4000;
-  server.route("GET", "/cut", cut);
+  server.route("GET", "/cut", bodyCutShort());
   auto request = requestFor(server, "/cut");
   auto delegate = std::make_shared<RecordingDelegate>(log, true);
   request->setDelegate(delegate);
@@ -723,23 +708,40 @@ TEST_F(WireHTTPRequestTest, TheHeadersOfABodyCutShortAreReportedEvenWhenTheFailu
   EXPECT_EQ(delegate->received.size(), 4000u);
 }
 
-TEST_F(WireHTTPRequestTest, ASecondDropFailsWithAConnectionFailure) {
-  TestHttpServer server;
-  server.route("GET", "/first", TestResponse::text("first"));
+TEST_F(WireHTTPRequestTest, ADroppedConnectionIsRetriedOnceOnlyWhenNothingOfTheReplyHadArrived) {
+  struct Case {
+    const char* name;
+    TestResponse answer;
+    int retries;
+  };
   TestResponse dropped;
   dropped.drop = TestResponse::Drop::BeforeHeaders;
-  server.route("GET", "/always-dropped", dropped);
-  auto first = requestFor(server, "/first");
-  first->startSynchronous();
-  auto second = requestFor(server, "/always-dropped");
-  test::recordBlocks(*second, log);
-  second->startSynchronous();
-  ASSERT_TRUE(second->error());
-  EXPECT_EQ(second->error()->code(), WireConnectionFailureErrorType);
-  // One retry on a new connection, then the failure.
-  EXPECT_EQ(second->retryCount(), 1);
-  EXPECT_EQ(log->count("block:started"), 2u);
-  EXPECT_EQ(log->count("block:failed"), 1u);
+  // Sent again after its reply began, the body would start over under a
+  // receiver that already holds its first bytes.
+  const std::vector<Case> cases = {{"dropped before the reply, every time", dropped, 1},
+                                   {"dropped in the body", bodyCutShort(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log = std::make_shared<ReportLog>();
+    TestHttpServer server;
+    server.route("GET", "/first", TestResponse::text("first"));
+    server.route("GET", "/failing", c.answer);
+    auto first = requestFor(server, "/first");
+    first->startSynchronous();
+    auto second = requestFor(server, "/failing");
+    test::recordBlocks(*second, log);
+    second->startSynchronous();
+    ASSERT_TRUE(second->error());
+    EXPECT_EQ(second->error()->code(), WireConnectionFailureErrorType);
+    EXPECT_EQ(second->retryCount(), c.retries);
+    // (The network layer may resend a request lost on a kept connection
+    // itself, so only the exchange that is never resent has a fixed count.)
+    if (c.retries == 0) {
+      EXPECT_EQ(server.requests().size(), 2u);
+    }
+    EXPECT_EQ(log->count("block:started"), 1u + static_cast<std::size_t>(c.retries));
+    EXPECT_EQ(log->count("block:failed"), 1u);
+  }
 }
 
 // ---- Copying and the activity indicator ----
