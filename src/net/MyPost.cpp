@@ -1,5 +1,6 @@
 #include "net/MyPost.h"
 
+#include "net/WireMultipart.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/string_path.h"
@@ -15,18 +16,37 @@ constexpr double kJPEGQuality = 0.5;
 
 void append(platform::Data& body, std::string_view text) { body.insert(body.end(), text.begin(), text.end()); }
 
-void appendFields(platform::Data& body, const platform::DictionaryRef& fields) {
-  if (!fields) return;
-  fields->forEach([&](const std::string& key, const platform::Value& value) {
-    append(body, platform::format("--%@\r\n", MyPost::kBoundary));
-    append(body, platform::format("Content-Disposition: form-data; name=\"%@\"", key));
-    append(body, "\r\n\r\n");
-    append(body, platform::format("%@", value));
-    append(body, "\r\n");
-  });
+// Whether a field's text or the file holds the token.
+bool contentHolds(const platform::DictionaryRef& fields, const platform::Data* file, std::string_view token) {
+  bool held = file && wireBytesContain(file->data(), file->size(), token);
+  if (fields) {
+    fields->forEach([&](const std::string&, const platform::Value& value) {
+      const std::string text = platform::format("%@", value);
+      held = held || wireBytesContain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), token);
+    });
+  }
+  return held;
 }
 
-void appendClosingDelimiter(platform::Data& body) { append(body, platform::format("--%@--", MyPost::kBoundary)); }
+MyPost::FormBody startBody(const platform::DictionaryRef& fields, const platform::Data* file) {
+  MyPost::FormBody body;
+  body.boundary = wireMultipartBoundary(MyPost::kBoundary, [&](std::string_view candidate) {
+    return contentHolds(fields, file, candidate);
+  });
+  if (!fields) return body;
+  fields->forEach([&](const std::string& key, const platform::Value& value) {
+    append(body.bytes, platform::format("--%@\r\n", body.boundary));
+    append(body.bytes, platform::format("Content-Disposition: form-data; name=\"%@\"", wireMultipartName(key)));
+    append(body.bytes, "\r\n\r\n");
+    append(body.bytes, platform::format("%@", value));
+    append(body.bytes, "\r\n");
+  });
+  return body;
+}
+
+void appendClosingDelimiter(MyPost::FormBody& body) {
+  append(body.bytes, platform::format("--%@--", body.boundary));
+}
 
 }  // namespace
 
@@ -84,24 +104,23 @@ MyPost::~MyPost() {
   for (auto& [key, exchange] : exchanges_) exchange->cancel();
 }
 
-platform::Data MyPost::formBody(const platform::DictionaryRef& fields) {
-  platform::Data body;
-  appendFields(body, fields);
+MyPost::FormBody MyPost::formBody(const platform::DictionaryRef& fields) {
+  FormBody body = startBody(fields, nullptr);
   appendClosingDelimiter(body);
   return body;
 }
 
-platform::Data MyPost::formBodyWithFile(const platform::DictionaryRef& fields, const std::string& fileKey,
-                                        const std::string& fileName, const std::string& type,
-                                        const platform::Data& content) {
-  platform::Data body;
-  appendFields(body, fields);
-  append(body, platform::format("--%@\r\n", kBoundary));
-  append(body, platform::format("Content-Disposition: form-data; name=\"%@\"; filename=\"%@\"\r\n", fileKey, fileName));
-  append(body, platform::format("Content-Type: image/%@\r\n", type));
-  append(body, "\r\n");
-  body.insert(body.end(), content.begin(), content.end());
-  append(body, "\r\n");
+MyPost::FormBody MyPost::formBodyWithFile(const platform::DictionaryRef& fields, const std::string& fileKey,
+                                          const std::string& fileName, const std::string& type,
+                                          const platform::Data& content) {
+  FormBody body = startBody(fields, &content);
+  append(body.bytes, platform::format("--%@\r\n", body.boundary));
+  append(body.bytes, platform::format("Content-Disposition: form-data; name=\"%@\"; filename=\"%@\"\r\n",
+                                      wireMultipartName(fileKey), wireMultipartName(fileName)));
+  append(body.bytes, platform::format("Content-Type: image/%@\r\n", wireMultipartName(type)));
+  append(body.bytes, "\r\n");
+  body.bytes.insert(body.bytes.end(), content.begin(), content.end());
+  append(body.bytes, "\r\n");
   appendClosingDelimiter(body);
   return body;
 }
@@ -132,14 +151,14 @@ void MyPost::postByValueToServerWithRequestURL(const std::string& url, const pla
   send(url, formBodyWithFile(body, photoKey, name, type, content), kPhotoTimeout, flag);
 }
 
-void MyPost::send(const std::string& url, platform::Data body, double timeout, int flag) {
+void MyPost::send(const std::string& url, FormBody body, double timeout, int flag) {
   platform::URLRequest request(platform::URL::URLWithString(url), platform::URLRequestCachePolicy::UseProtocolCachePolicy,
                                timeout);
   request.setHTTPShouldHandleCookies(false);
   request.setHTTPMethod("POST");
-  request.setValue(platform::format("multipart/form-data; boundary=%@", kBoundary), "Content-Type");
-  request.setValue(platform::format("%d", static_cast<int>(body.size())), "Content-Length");
-  request.setHTTPBody(std::move(body));
+  request.setValue(platform::format("multipart/form-data; boundary=%@", body.boundary), "Content-Type");
+  request.setValue(platform::format("%d", static_cast<int>(body.bytes.size())), "Content-Length");
+  request.setHTTPBody(std::move(body.bytes));
 
   auto exchange = std::make_shared<Exchange>(weak_from_this(), flag);
   exchanges_[exchange.get()] = exchange;

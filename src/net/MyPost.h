@@ -11,8 +11,9 @@
 // Body: for each field, in the dictionary's order, "--" + boundary + CRLF,
 // `Content-Disposition: form-data; name="<key>"`, a blank line, the value
 // and CRLF; the photo forms then add one file part; the body ends with
-// "--" + boundary + "--" and no line end. The boundary is the fixed
-// kBoundary. The HTTP status is not examined: any completed reply is
+// "--" + boundary + "--" and no line end. The boundary is kBoundary
+// unless some content holds it; names are escaped (WireMultipart.h). The
+// HTTP status is not examined: any completed reply is
 // delivered as text (nullopt when it is not UTF-8).
 //
 // Thread safety: main thread only (posts start on the calling thread's
@@ -76,12 +77,19 @@ class MyPost final : public std::enable_shared_from_this<MyPost> {
   void postByValueToServerWithRequestURL(const std::string& url, const platform::DictionaryRef& body,
                                          const std::string& photoKey, const std::string& photoPath, int flag);
 
-  // The body of the plain form, as sent.
-  static platform::Data formBody(const platform::DictionaryRef& fields);
+  // A body as sent, with the boundary it uses: kBoundary, unless a value
+  // or the file holds it (WireMultipart.h).
+  struct FormBody {
+    platform::Data bytes;
+    std::string boundary;
+  };
+  // The body of the plain form. Field names are escaped as WireMultipart.h
+  // says.
+  static FormBody formBody(const platform::DictionaryRef& fields);
   // The body with one file part after the fields.
-  static platform::Data formBodyWithFile(const platform::DictionaryRef& fields, const std::string& fileKey,
-                                         const std::string& fileName, const std::string& type,
-                                         const platform::Data& content);
+  static FormBody formBodyWithFile(const platform::DictionaryRef& fields, const std::string& fileKey,
+                                   const std::string& fileName, const std::string& type,
+                                   const platform::Data& content);
 
   // How many posts are in flight.
   std::size_t postsInFlight() const { return exchanges_.size(); }
@@ -90,7 +98,7 @@ class MyPost final : public std::enable_shared_from_this<MyPost> {
   class Exchange;
   MyPost() = default;
 
-  void send(const std::string& url, platform::Data body, double timeout, int flag);
+  void send(const std::string& url, FormBody body, double timeout, int flag);
   // Called by an exchange when it has ended (after the delegate heard).
   void exchangeEnded(const Exchange* exchange);
 

@@ -23,6 +23,9 @@ constexpr int kDeflateWindowBits = 31;
 constexpr int kInflateWindowBits = 47;
 constexpr int kMemoryLevel = 8;
 
+// The user-info key of the output-limit error: the limit in bytes.
+constexpr std::string_view kOutputLimitKey = "WireOutputLimit";
+
 // When half a chunk is too little to grow by (tiny chunks), grow by this.
 constexpr std::size_t kMinimumGrowth = 1024;
 
@@ -73,6 +76,20 @@ ErrorRef WireDataCodec::errorWithCode(Direction direction, int code) {
   return codecError(format(text, code));
 }
 
+ErrorRef WireDataCodec::outputLimitError(Direction direction, std::uint64_t limit) {
+  auto userInfo = platform::Dictionary::make();
+  userInfo->setObject(format("%s of data stopped: the result would exceed the limit of %llu bytes", verb(direction),
+                             static_cast<unsigned long long>(limit)),
+                      platform::NSLocalizedDescriptionKey);
+  userInfo->setObject(platform::Value(static_cast<unsigned long long>(limit)), kOutputLimitKey);
+  return std::make_shared<Error>(std::string(WireHTTPRequestErrorDomain), WireCompressionError, userInfo);
+}
+
+bool WireDataCodec::isOutputLimitError(const ErrorRef& error) {
+  return error && error->domain() == WireHTTPRequestErrorDomain && error->code() == WireCompressionError &&
+         error->userInfo() && error->userInfo()->containsKey(kOutputLimitKey);
+}
+
 std::optional<Data> WireDataCodec::processBytes(const std::uint8_t* bytes, std::size_t length, ErrorRef* error,
                                                 bool finish) {
   if (length == 0) return std::nullopt;
@@ -108,6 +125,10 @@ std::optional<Data> WireDataCodec::runStream(const std::uint8_t* bytes, std::siz
     zStream_.avail_out = static_cast<uInt>(buffer.size() - produced);
 
     status = compressing ? deflate(&zStream_, finish ? Z_FINISH : Z_NO_FLUSH) : inflate(&zStream_, Z_NO_FLUSH);
+    if (outputLimit_ != 0 && zStream_.total_out > outputLimit_) {
+      setError(error, outputLimitError(direction_, outputLimit_));
+      return std::nullopt;
+    }
     if (status == Z_STREAM_END) break;
     // No progress with all input taken: whatever the stream holds back
     // waits for the next chunk.
@@ -140,7 +161,7 @@ std::unique_ptr<WireDataCodec> WireDataCodec::makeReady(Direction direction, Err
 }
 
 bool WireDataCodec::processFile(Direction direction, const std::string& source, const std::string& destination,
-                                ErrorRef* error) {
+                                ErrorRef* error, std::uint64_t outputLimit) {
   const bool compressing = direction == Direction::Compress;
   auto& files = platform::FileManager::defaultManager();
   if (!files.createFileAtPath(destination, nullptr)) {
@@ -155,6 +176,7 @@ bool WireDataCodec::processFile(Direction direction, const std::string& source, 
 
   std::unique_ptr<WireDataCodec> codec = makeReady(direction, error);
   if (!codec) return false;
+  codec->setOutputLimit(outputLimit);
   auto input = platform::InputStream::inputStreamWithFileAtPath(source);
   auto output = platform::OutputStream::outputStreamToFileAtPath(destination, false);
   input->open();

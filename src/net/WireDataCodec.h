@@ -45,6 +45,14 @@ class WireDataCodec {
   // Ends a ready stream; returns the error when zlib reports one.
   platform::ErrorRef closeStream();
 
+  // The most bytes the stream may produce in all (0: no limit). Past it
+  // processing stops with an error, so a small hostile body cannot make
+  // an unbounded one.
+  void setOutputLimit(std::uint64_t bytes) { outputLimit_ = bytes; }
+  std::uint64_t outputLimit() const { return outputLimit_; }
+  // Whether `error` is the one a codec gives for output past its limit.
+  static bool isOutputLimitError(const platform::ErrorRef& error);
+
  protected:
   explicit WireDataCodec(Direction direction) : direction_(direction) {}
 
@@ -57,11 +65,14 @@ class WireDataCodec {
 
   // Moves the file at `source` through a fresh codec into `destination`,
   // which is created empty first. False with *error set on failure.
+  // `outputLimit` caps what the file may grow to (0: no limit).
   static bool processFile(Direction direction, const std::string& source, const std::string& destination,
-                          platform::ErrorRef* error);
+                          platform::ErrorRef* error, std::uint64_t outputLimit = 0);
 
   // The codec's error for a zlib result code.
   static platform::ErrorRef errorWithCode(Direction direction, int code);
+  // The codec's error for output past the limit.
+  static platform::ErrorRef outputLimitError(Direction direction, std::uint64_t limit);
 
  private:
   // Ends a compression stream whose input is all given (no further bytes).
@@ -72,6 +83,7 @@ class WireDataCodec {
 
   const Direction direction_;
   std::atomic<bool> streamReady_{false};
+  std::uint64_t outputLimit_ = 0;  // bytes; 0 for none
   z_stream zStream_{};  // the library's own record; input and output are set before each call
 };
 

@@ -16,8 +16,10 @@ std::optional<Data> WireDataDecompressor::uncompressBytes(const std::uint8_t* by
   return processBytes(bytes, length, error, false);
 }
 
-std::optional<Data> WireDataDecompressor::uncompressData(const Data& data, ErrorRef* error) {
+std::optional<Data> WireDataDecompressor::uncompressData(const Data& data, ErrorRef* error,
+                                                         std::uint64_t maximumLength) {
   auto codec = decompressor();
+  codec->setOutputLimit(maximumLength);
   ErrorRef failure;
   std::optional<Data> result = codec->uncompressBytes(data.data(), data.size(), &failure);
   if (failure) {
@@ -28,8 +30,8 @@ std::optional<Data> WireDataDecompressor::uncompressData(const Data& data, Error
 }
 
 bool WireDataDecompressor::uncompressDataFromFile(const std::string& source, const std::string& destination,
-                                                  ErrorRef* error) {
-  return processFile(Direction::Decompress, source, destination, error);
+                                                  ErrorRef* error, std::uint64_t maximumLength) {
+  return processFile(Direction::Decompress, source, destination, error, maximumLength);
 }
 
 ErrorRef WireDataDecompressor::inflateErrorWithCode(int code) {

@@ -30,12 +30,22 @@ class WireDataDecompressor final : public WireDataCodec {
 
   // The whole block inflated; nullopt for an empty block (no error) or on
   // failure (*error set). A stream that ends early gives what it holds.
-  static std::optional<platform::Data> uncompressData(const platform::Data& data, platform::ErrorRef* error);
+  // With a `maximumLength` (0: none), inflating more than that fails.
+  static std::optional<platform::Data> uncompressData(const platform::Data& data, platform::ErrorRef* error,
+                                                      std::uint64_t maximumLength);
+  static std::optional<platform::Data> uncompressData(const platform::Data& data, platform::ErrorRef* error) {
+    return uncompressData(data, error, 0);
+  }
 
   // Inflates the file at `source` into `destination` (created or
-  // replaced). False with *error set on failure.
+  // replaced). False with *error set on failure, also when the result
+  // would pass `maximumLength` (0: none).
   static bool uncompressDataFromFile(const std::string& source, const std::string& destination,
-                                     platform::ErrorRef* error);
+                                     platform::ErrorRef* error, std::uint64_t maximumLength);
+  static bool uncompressDataFromFile(const std::string& source, const std::string& destination,
+                                     platform::ErrorRef* error) {
+    return uncompressDataFromFile(source, destination, error, 0);
+  }
 
   // "Decompression of data failed with code %i".
   static platform::ErrorRef inflateErrorWithCode(int code);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "net/WireDataDecompressor.h"
 #include "net/WireHTTPDates.h"
 #include "net/WireHTTPRequest.h"
 #include "platform/foundation/error.h"
@@ -193,7 +192,14 @@ void WireDownloadCache::storeResponseForRequest(WireHTTPRequest& request, double
 
   auto headers = responseHeaders->mutableCopy();
   const bool arrivedCompressed = platform::lowercaseString(headerValue(headers, "Content-Encoding")) == "gzip";
+  // The stored body is the inflated one (the request inflates it once,
+  // within its cap); a compressed body that does not inflate is not kept.
+  auto body = arrivedCompressed ? request.responseData() : request.rawResponseData();
+  if (arrivedCompressed && !body && request.downloadDestinationPath().empty()) return;
   if (arrivedCompressed) removeHeader(headers, "Content-Encoding");
+  // Cookies are the cookie store's business; a session's secrets are
+  // never written to the cache on disk.
+  removeHeader(headers, "Set-Cookie");
   if (maxAge > 0) {
     removeHeader(headers, "Expires");
     removeHeader(headers, "Cache-Control");
@@ -204,13 +210,8 @@ void WireDownloadCache::storeResponseForRequest(WireHTTPRequest& request, double
   platform::writePropertyListFile(platform::Value(headers), *headersPath, false);
 
   auto& files = platform::FileManager::defaultManager();
-  if (auto body = request.rawResponseData()) {
-    platform::Data stored = *body;
-    if (arrivedCompressed) {
-      // The stored body is the inflated one.
-      if (auto inflated = WireDataDecompressor::uncompressData(*body, nullptr)) stored = std::move(*inflated);
-    }
-    files.writeData(stored, *dataPath, false);
+  if (body) {
+    files.writeData(*body, *dataPath, false);
   } else if (const std::string destination = request.downloadDestinationPath();
              !destination.empty() && destination != *dataPath) {
     files.removeItemAtPath(*dataPath);

@@ -1,15 +1,10 @@
 // WireFormDataRequest: the two body builders and the text encoding they
-// share.
-//
-// Multipart names are written between quotes, so a quote, CR or LF in a
-// field or file name is percent-escaped: a name can never close its quotes
-// or start a header line of its own. The boundary is a fixed token; when a
-// value or file part itself holds that token, the request uses a longer,
-// random boundary instead so the content cannot end its part early.
+// share. Multipart names and the boundary follow WireMultipart.h.
 #include <algorithm>
 #include <functional>
 
 #include "net/WireFormDataRequest.h"
+#include "net/WireMultipart.h"
 #include "platform/foundation/charset.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
@@ -26,26 +21,6 @@ platform::Encoding encodingOrUTF8(std::uint32_t number) {
   return platform::encodingFromNumber(number).value_or(platform::Encoding::UTF8);
 }
 
-// The quoted-name form of a field or file name.
-std::string escapeQuotedName(const std::string& name) {
-  std::string escaped;
-  escaped.reserve(name.size());
-  for (char c : name) {
-    switch (c) {
-      case '"': escaped += "%22"; break;
-      case '\r': escaped += "%0D"; break;
-      case '\n': escaped += "%0A"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
-bool bytesContain(const std::uint8_t* bytes, std::size_t length, std::string_view token) {
-  const auto* end = bytes + length;
-  return std::search(bytes, end, std::boyer_moore_horspool_searcher(token.begin(), token.end())) != end;
-}
-
 // Whether the file holds the token, read in pieces that overlap by the
 // token's length so a token across two pieces is found too.
 bool fileContains(const std::string& path, std::string_view token) {
@@ -58,7 +33,7 @@ bool fileContains(const std::string& path, std::string_view token) {
     const long read = input->read(chunk.data(), chunk.size());
     if (read <= 0) break;
     window.insert(window.end(), chunk.begin(), chunk.begin() + read);
-    found = bytesContain(window.data(), window.size(), token);
+    found = wireBytesContain(window.data(), window.size(), token);
     const std::size_t keep = std::min(window.size(), token.size());
     window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(keep));
   }
@@ -118,19 +93,17 @@ void WireFormDataRequest::buildMultipartFormDataPostBody() {
   const auto contentHolds = [&](std::string_view token) {
     for (const auto& value : values) {
       auto bytes = platform::dataUsingEncoding(value->value, encoding);
-      if (bytes && bytesContain(bytes->data(), bytes->size(), token)) return true;
+      if (bytes && wireBytesContain(bytes->data(), bytes->size(), token)) return true;
     }
     for (const auto& file : files) {
-      if (file->path ? fileContains(*file->path, token) : bytesContain(file->data.data(), file->data.size(), token)) {
+      if (file->path ? fileContains(*file->path, token)
+                     : wireBytesContain(file->data.data(), file->data.size(), token)) {
         return true;
       }
     }
     return false;
   };
-  std::string boundary(kBoundary);
-  while (contentHolds(boundary)) {
-    boundary = platform::format("%@-%@", kBoundary, platform::globallyUniqueString());
-  }
+  const std::string boundary = wireMultipartBoundary(kBoundary, contentHolds);
 
   const std::string charset = platform::ianaCharsetName(encoding);
   addRequestHeader("Content-Type",
@@ -141,7 +114,7 @@ void WireFormDataRequest::buildMultipartFormDataPostBody() {
 
   for (std::size_t i = 0; i < values.size(); ++i) {
     appendPostString(platform::format("Content-Disposition: form-data; name=\"%@\"\r\n\r\n",
-                                      escapeQuotedName(values[i]->key)));
+                                      wireMultipartName(values[i]->key)));
     appendPostString(values[i]->value);
     if (i + 1 < values.size() || !files.empty()) appendPostString(separator);
   }
@@ -149,7 +122,7 @@ void WireFormDataRequest::buildMultipartFormDataPostBody() {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& file = *files[i];
     appendPostString(platform::format("Content-Disposition: form-data; name=\"%@\"; filename=\"%@\"\r\n",
-                                      escapeQuotedName(file.key), escapeQuotedName(file.fileName)));
+                                      wireMultipartName(file.key), wireMultipartName(file.fileName)));
     appendPostString(platform::format("Content-Type: %@\r\n\r\n", file.contentType));
     if (file.path) {
       appendPostDataFromFile(*file.path);

@@ -51,6 +51,7 @@ WireHTTPRequest::~WireHTTPRequest() {
   requestAuthentication_.reset();
   proxyAuthentication_.reset();
   cancelLoad();
+  removeTemporaryUploadFiles();
   if (statusTimer_) statusTimer_->invalidate();
   releaseBlocksOnMainThread();
 }

@@ -208,9 +208,14 @@ class WireHTTPRequest : public platform::Operation {
   void setShouldWaitToInflateCompressedResponses(bool on) { shouldWaitToInflateCompressedResponses_ = on; }
   // Whether "Content-Encoding" names gzip.
   bool isResponseCompressed() const;
-  // The body: inflated when it came compressed and inflating waits for the
-  // end (nullptr when inflating fails), else as received.
+  // The body, inflated when it came compressed: inflated once, at the end,
+  // when inflating waits for it (nullptr when inflating fails), else as it
+  // arrived. Without gzip, as received.
   std::shared_ptr<platform::Data> responseData() const;
+  // The most bytes a compressed body may inflate to (default 256 MiB).
+  // Past it the request fails with a compression error (code 11).
+  std::uint64_t maximumInflatedResponseLength() const { return maximumInflatedResponseLength_; }
+  void setMaximumInflatedResponseLength(std::uint64_t bytes) { maximumInflatedResponseLength_ = bytes; }
   // The body text in responseEncoding; nullopt without a body or when the
   // bytes are not valid in that encoding.
   std::optional<std::string> responseString() const;
@@ -220,10 +225,29 @@ class WireHTTPRequest : public platform::Operation {
   void setDownloadDestinationPath(std::string path) { downloadDestinationPath_.store(std::move(path)); }
   std::string temporaryFileDownloadPath() const { return temporaryFileDownloadPath_.load(); }
   void setTemporaryFileDownloadPath(std::string path) { temporaryFileDownloadPath_.store(std::move(path)); }
+  // Where a compressed download inflated as it arrives is written before
+  // it moves to the destination (a temporary path is chosen when empty).
+  std::string temporaryUncompressedDataDownloadPath() const { return temporaryUncompressedDataDownloadPath_.load(); }
+  void setTemporaryUncompressedDataDownloadPath(std::string path) {
+    temporaryUncompressedDataDownloadPath_.store(std::move(path));
+  }
   bool allowResumeForFileDownloads() const { return allowResumeForFileDownloads_; }
   void setAllowResumeForFileDownloads(bool on) { allowResumeForFileDownloads_ = on; }
   std::uint64_t partialDownloadSize() const { return partialDownloadSize_; }
   void setPartialDownloadSize(std::uint64_t size) { partialDownloadSize_ = size; }
+
+  // ---- Temporary files ----
+  // Deletes the file if it exists. True when there is none (any more); on
+  // a deletion error false and, when asked, an error of code 8.
+  static bool removeFileAtPath(const std::string& path, platform::ErrorRef* error);
+  // Each deletes the file its field names (temporaryFileDownloadPath,
+  // temporaryUncompressedDataDownloadPath, postBodyFilePath, the
+  // compressed body file) when the field is set, fails the request when
+  // that fails, clears the field and says whether it worked.
+  bool removeTemporaryDownloadFile();
+  bool removeTemporaryUncompressedDownloadFile();
+  bool removeTemporaryUploadFile();
+  bool removeTemporaryCompressedUploadFile();
 
   // ---- State ----
   bool inProgress() const { return inProgress_; }
@@ -458,14 +482,37 @@ class WireHTTPRequest : public platform::Operation {
   // Sets up the redirect a 301, 302, 303 or 307 answer with a "Location"
   // asks for (when the request follows redirects).
   void decideRedirect(int status, const platform::DictionaryRef& headers);
+  // The follow-up of a 301, 302 or 303 carries no body: the body (and a
+  // body file the request made) goes.
+  void dropBody();
+  // A redirect to another origin leaves the credentials of the first one
+  // behind: the user name and password, those presented, and
+  // "Authorization".
+  void forgetCredentialsForOrigin();
   // Writes a body chunk to the temporary download file, opening it first
-  // (appending when a resumed download got the range it asked for).
-  void writeToDownloadFile(const platform::Data& chunk);
+  // (appending when a resumed download got the range it asked for), and,
+  // when the body is inflated as it arrives, the inflated chunk to the
+  // temporary uncompressed file.
+  void writeToDownloadFile(const platform::Data& chunk, const platform::Data* inflated);
   // Closes the temporary download file and moves or inflates it to the
   // destination; the file error, if any.
   platform::ErrorRef finishDownloadFile();
   // Deletes the body file (and its compressed copy) the request made.
   void removeTemporaryUploadFiles();
+  // Closes the download files and deletes the temporary ones, keeping a
+  // resumable download's partial file (cancelling the load does this).
+  void closeAndRemoveDownloadFiles();
+  // At the end of a request: the above, and the body files it made.
+  void removeTemporaryFilesAtEnd();
+  // Deletes `path` (when not empty), then clears the field through
+  // `clearField`. With `failRequest`, a deletion error fails the request.
+  bool removeTemporaryFile(const std::string& path, const std::function<void()>& clearField, bool failRequest);
+  // Inflates an arriving chunk of a compressed body (when inflating does
+  // not wait for the end). False when the request failed instead.
+  bool inflateArrivingChunk(platform::Data& chunk);
+  // Inflates a compressed in-memory body once, at the end; the cap error
+  // when the body would inflate past maximumInflatedResponseLength.
+  platform::ErrorRef inflateResponseDataOnce() const;
   void reportRedirected();
   virtual void buildRequestHeaders();
   // The read stream for the built message, with its body stream.
@@ -505,6 +552,9 @@ class WireHTTPRequest : public platform::Operation {
   bool applySessionCredentials(bool proxy);
   // Pre-emptive Authorization / Proxy-Authorization from the session.
   void applyAuthorizationHeader();
+  // After an exchange that needed no challenge, keeps the request's user
+  // name and password in the session as a Basic entry for its URL.
+  void storeBasicCredentialsAfterExchange();
   void addBasicAuthenticationHeader(const std::string& username, const std::string& password);
   std::shared_ptr<WireSessionCredentials> findSessionAuthenticationCredentials();
   std::shared_ptr<WireSessionCredentials> findSessionProxyAuthenticationCredentials();
@@ -626,11 +676,21 @@ class WireHTTPRequest : public platform::Operation {
   std::atomic<std::uint32_t> responseEncoding_{0};
   std::atomic<bool> shouldWaitToInflateCompressedResponses_{true};
   std::shared_ptr<WireDataDecompressor> dataDecompressor_;
+  std::atomic<std::uint64_t> maximumInflatedResponseLength_{std::uint64_t{256} * 1024 * 1024};
+  // The in-memory body inflated once (responseData), guarded by its mutex.
+  mutable std::mutex inflatedResponseMutex_;
+  mutable bool haveInflatedResponse_ = false;
+  mutable std::shared_ptr<platform::Data> inflatedResponseData_;
+  mutable platform::ErrorRef inflationError_;
+  mutable std::shared_ptr<platform::Data> inflatedFrom_;  // the body inflatedResponseData_ came from
+  mutable std::size_t inflatedFromLength_ = 0;
 
   // Download to file
   WireAtomic<std::string> downloadDestinationPath_;
   WireAtomic<std::string> temporaryFileDownloadPath_;
+  WireAtomic<std::string> temporaryUncompressedDataDownloadPath_;
   std::shared_ptr<platform::OutputStream> fileDownloadOutputStream_;
+  std::shared_ptr<platform::OutputStream> inflatedFileDownloadOutputStream_;
   std::atomic<bool> allowResumeForFileDownloads_{false};
   std::atomic<std::uint64_t> partialDownloadSize_{0};
 

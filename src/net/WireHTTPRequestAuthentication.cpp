@@ -373,6 +373,29 @@ bool WireHTTPRequest::applySessionCredentials(bool proxy) {
   return proxy ? applyProxyCredentials(entry->credentials) : applyCredentials(entry->credentials);
 }
 
+void WireHTTPRequest::storeBasicCredentialsAfterExchange() {
+  const auto requestURL = url();
+  const std::string user = username();
+  const std::string secret = password();
+  if (!requestURL || user.empty() || secret.empty() || requestAuthentication_ || !useSessionPersistence()) return;
+  {
+    // Every such exchange would otherwise add the same entry once more.
+    std::lock_guard lock(sessionCredentialsLock());
+    for (const auto& entry : serverStore()) {
+      if (!entry->authentication && entry->url && entry->url->absoluteString() == requestURL->absoluteString() &&
+          stringFor(*entry->credentials, platform::kCFHTTPAuthenticationUsername) == user &&
+          stringFor(*entry->credentials, platform::kCFHTTPAuthenticationPassword) == secret) {
+        return;
+      }
+    }
+  }
+  auto entry = std::make_shared<WireSessionCredentials>();
+  entry->credentials = credentialMap(user, secret, "", nullptr);
+  entry->url = requestURL;
+  entry->authenticationScheme = std::string(platform::kCFHTTPAuthenticationSchemeBasic);
+  storeAuthenticationCredentialsInSessionStore(std::move(entry));
+}
+
 void WireHTTPRequest::addBasicAuthenticationHeader(const std::string& user, const std::string& password) {
   const std::string pair = user + ":" + password;
   addRequestHeader("Authorization", "Basic " + base64forData(platform::Data(pair.begin(), pair.end())));

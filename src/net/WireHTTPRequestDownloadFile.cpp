@@ -1,8 +1,10 @@
-// WireHTTPRequest: bodies that go to a file. The bytes are written to a
-// temporary file (appended to when a resumed download's server answers the
-// range asked for) and moved, or inflated, to the destination when the
-// stream ends. Also the body as the caller reads it, inflated when it came
-// compressed.
+// WireHTTPRequest: bodies that go to a file, and compressed bodies. The
+// bytes are written to a temporary file (appended to when a resumed
+// download's server answers the range asked for) and moved, or inflated,
+// to the destination when the stream ends. A compressed body is inflated
+// either as it arrives (into memory, to the receiver, or into a second
+// temporary file) or at the end; either way no more than
+// maximumInflatedResponseLength bytes come out of it.
 #include "net/WireDataDecompressor.h"
 #include "net/WireHTTPRequest.h"
 #include "net/WireHTTPRequestErrors.h"
@@ -14,20 +16,70 @@
 
 namespace talvenor {
 
+namespace {
+
+std::string newTemporaryPath() {
+  return platform::stringByAppendingPathComponent(platform::temporaryDirectory(), platform::globallyUniqueString());
+}
+
+void writeAll(platform::OutputStream& stream, const platform::Data& bytes) {
+  const std::uint8_t* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const long written = stream.write(next, left);
+    if (written <= 0) break;
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+// Replaces whatever is at `destination` with the file at `source`; the
+// engine's file error when that fails.
+platform::ErrorRef moveIntoPlace(const std::string& source, const std::string& destination) {
+  auto& files = platform::FileManager::defaultManager();
+  platform::ErrorRef systemError;
+  if (files.fileExistsAtPath(destination) && !files.removeItemAtPath(destination, &systemError)) {
+    return wireFileError(platform::format(wire_messages::kFileDeleteFormat, destination), systemError);
+  }
+  if (!files.moveItemAtPath(source, destination, &systemError)) {
+    return wireFileError(platform::format(wire_messages::kFileMoveFormat, source, destination), systemError);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool WireHTTPRequest::isResponseCompressed() const {
   auto headers = responseHeaders();
   if (!headers) return false;
   return headers->objectForKey("Content-Encoding").stringValue().find("gzip") != std::string::npos;
 }
 
+platform::ErrorRef WireHTTPRequest::inflateResponseDataOnce() const {
+  std::lock_guard lock(inflatedResponseMutex_);
+  auto raw = rawResponseData();
+  // The body is inflated again only when a new attempt or the cache gave
+  // the request another one.
+  if (haveInflatedResponse_ && inflatedFrom_ == raw && inflatedFromLength_ == (raw ? raw->size() : 0)) {
+    return inflationError_;
+  }
+  haveInflatedResponse_ = true;
+  inflatedFrom_ = raw;
+  inflatedFromLength_ = raw ? raw->size() : 0;
+  inflatedResponseData_.reset();
+  inflationError_.reset();
+  if (!raw) return nullptr;
+  auto inflated = WireDataDecompressor::uncompressData(*raw, &inflationError_, maximumInflatedResponseLength_);
+  if (inflated) inflatedResponseData_ = std::make_shared<platform::Data>(std::move(*inflated));
+  return inflationError_;
+}
+
 std::shared_ptr<platform::Data> WireHTTPRequest::responseData() const {
   auto raw = rawResponseData();
-  if (raw && isResponseCompressed() && shouldWaitToInflateCompressedResponses()) {
-    auto inflated = WireDataDecompressor::uncompressData(*raw, nullptr);
-    if (!inflated) return nullptr;
-    return std::make_shared<platform::Data>(std::move(*inflated));
-  }
-  return raw;
+  if (!raw || !isResponseCompressed() || !shouldWaitToInflateCompressedResponses()) return raw;
+  inflateResponseDataOnce();
+  std::lock_guard lock(inflatedResponseMutex_);
+  return inflatedResponseData_;
 }
 
 std::optional<std::string> WireHTTPRequest::responseString() const {
@@ -37,12 +89,26 @@ std::optional<std::string> WireHTTPRequest::responseString() const {
   return platform::stringWithData(*data, encoding.value_or(platform::Encoding::ISOLatin1));
 }
 
-void WireHTTPRequest::writeToDownloadFile(const platform::Data& chunk) {
+bool WireHTTPRequest::inflateArrivingChunk(platform::Data& chunk) {
+  if (!dataDecompressor_) {
+    dataDecompressor_ = WireDataDecompressor::decompressor();
+    dataDecompressor_->setOutputLimit(maximumInflatedResponseLength_);
+  }
+  platform::ErrorRef inflateError;
+  auto inflated = dataDecompressor_->uncompressBytes(chunk.data(), chunk.size(), &inflateError);
+  if (inflateError) {
+    failWithError(inflateError);
+    return false;
+  }
+  chunk = inflated ? std::move(*inflated) : platform::Data();
+  return true;
+}
+
+void WireHTTPRequest::writeToDownloadFile(const platform::Data& chunk, const platform::Data* inflated) {
   if (!fileDownloadOutputStream_) {
     bool append = false;
     if (temporaryFileDownloadPath().empty()) {
-      setTemporaryFileDownloadPath(platform::stringByAppendingPathComponent(platform::temporaryDirectory(),
-                                                                            platform::globallyUniqueString()));
+      setTemporaryFileDownloadPath(newTemporaryPath());
     } else if (allowResumeForFileDownloads()) {
       auto sent = requestHeaders();
       auto received = responseHeaders();
@@ -59,43 +125,46 @@ void WireHTTPRequest::writeToDownloadFile(const platform::Data& chunk) {
     }
     fileDownloadOutputStream_ = platform::OutputStream::outputStreamToFileAtPath(temporaryFileDownloadPath(), append);
     fileDownloadOutputStream_->open();
+    if (inflated) {
+      if (temporaryUncompressedDataDownloadPath().empty()) setTemporaryUncompressedDataDownloadPath(newTemporaryPath());
+      inflatedFileDownloadOutputStream_ =
+          platform::OutputStream::outputStreamToFileAtPath(temporaryUncompressedDataDownloadPath(), append);
+      inflatedFileDownloadOutputStream_->open();
+    }
   }
-  const std::uint8_t* bytes = chunk.data();
-  std::size_t left = chunk.size();
-  while (left > 0) {
-    const long written = fileDownloadOutputStream_->write(bytes, left);
-    if (written <= 0) break;
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  writeAll(*fileDownloadOutputStream_, chunk);
+  if (inflated && inflatedFileDownloadOutputStream_) writeAll(*inflatedFileDownloadOutputStream_, *inflated);
 }
 
 platform::ErrorRef WireHTTPRequest::finishDownloadFile() {
   if (!fileDownloadOutputStream_) return nullptr;
+  const bool inflatedAsItArrived = inflatedFileDownloadOutputStream_ != nullptr;
   fileDownloadOutputStream_->close();
   fileDownloadOutputStream_.reset();
+  if (inflatedFileDownloadOutputStream_) {
+    inflatedFileDownloadOutputStream_->close();
+    inflatedFileDownloadOutputStream_.reset();
+  }
   if (needsRedirect_ && shouldRedirect() && allowResumeForFileDownloads()) return nullptr;
 
-  auto& files = platform::FileManager::defaultManager();
   const std::string temporary = temporaryFileDownloadPath();
   const std::string destination = downloadDestinationPath();
+  if (!isResponseCompressed()) {
+    platform::ErrorRef moveError = moveIntoPlace(temporary, destination);
+    if (!moveError) setTemporaryFileDownloadPath("");
+    return moveError;
+  }
   platform::ErrorRef fileError;
-  if (isResponseCompressed()) {
-    platform::ErrorRef inflateError;
-    if (!WireDataDecompressor::uncompressDataFromFile(temporary, destination, &inflateError)) fileError = inflateError;
-    files.removeItemAtPath(temporary);
-    setTemporaryFileDownloadPath("");
-    return fileError;
+  if (inflatedAsItArrived) {
+    fileError = moveIntoPlace(temporaryUncompressedDataDownloadPath(), destination);
+    if (!fileError) setTemporaryUncompressedDataDownloadPath("");
+  } else if (!WireDataDecompressor::uncompressDataFromFile(temporary, destination, &fileError,
+                                                           maximumInflatedResponseLength_)) {
+    // Half an inflated file is no download.
+    removeFileAtPath(destination, nullptr);
   }
-  platform::ErrorRef systemError;
-  if (files.fileExistsAtPath(destination) && !files.removeItemAtPath(destination, &systemError)) {
-    return wireFileError(platform::format(wire_messages::kFileDeleteFormat, destination), systemError);
-  }
-  if (!files.moveItemAtPath(temporary, destination, &systemError)) {
-    return wireFileError(platform::format(wire_messages::kFileMoveFormat, temporary, destination), systemError);
-  }
-  setTemporaryFileDownloadPath("");
-  return nullptr;
+  removeTemporaryFile(temporary, [this] { setTemporaryFileDownloadPath(""); }, false);
+  return fileError;
 }
 
 }  // namespace talvenor

@@ -170,6 +170,8 @@ void WireHTTPRequest::startRequest() {
   contentLength_ = 0;
   responseHeaders_.store(nullptr);
   if (downloadDestinationPath().empty()) rawResponseData_.store(std::make_shared<platform::Data>());
+  // A new attempt inflates its body from the start.
+  dataDecompressor_.reset();
   // A stream still scheduled from the last attempt (one kept open for a
   // challenge) stops counting as running before the new one starts.
   unscheduleReadStream();
@@ -394,6 +396,9 @@ void WireHTTPRequest::redirectToURL(const platform::URL& newURL) {
 
 void WireHTTPRequest::performRedirect() {
   setURL(redirectURL_);
+  // Headers kept across the redirect get the new URL's cookies; rebuilt
+  // ones get them when they are built.
+  if (haveBuiltRequestHeaders()) applyCookieHeader();
   complete_ = true;
   needsRedirect_ = false;
   ++redirectCount_;
@@ -491,6 +496,8 @@ void WireHTTPRequest::cancelLoad() {
   }
   if (rawResponseData_.load()) {
     rawResponseData_.store(nullptr);
+  } else {
+    closeAndRemoveDownloadFiles();
   }
   responseHeaders_.store(nullptr);
 }
@@ -507,6 +514,8 @@ void WireHTTPRequest::stopRequestRunLoop() {
 
 void WireHTTPRequest::failWithError(const ErrorRef& failure) {
   complete_ = true;
+  // The request ends here: nothing it made in tmp outlives it.
+  removeTemporaryFilesAtEnd();
   if (failure && failure->code() != WireAuthenticationErrorType && failure->code() != WireTooMuchRedirectionErrorType) {
     {
       std::lock_guard lock(WireConnectionPool::connectionsLock());

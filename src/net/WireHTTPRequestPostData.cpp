@@ -80,17 +80,6 @@ void WireHTTPRequest::closePostBodyWriteStream() {
   postBodyWriteStream_.reset();
 }
 
-void WireHTTPRequest::removeTemporaryUploadFiles() {
-  if (!didCreateTemporaryPostDataFile_) return;
-  auto& files = platform::FileManager::defaultManager();
-  for (const std::string& path : {postBodyFilePath(), compressedPostBodyFilePath_}) {
-    if (!path.empty() && files.fileExistsAtPath(path)) files.removeItemAtPath(path);
-  }
-  setPostBodyFilePath("");
-  compressedPostBodyFilePath_.clear();
-  didCreateTemporaryPostDataFile_ = false;
-}
-
 std::shared_ptr<WireHTTPRequest> WireHTTPRequest::HEADRequest() {
   auto head = makeRequestOfSameClass(url());
   if (auto headers = requestHeaders()) head->setRequestHeaders(headers->mutableCopy());

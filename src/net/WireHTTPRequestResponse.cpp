@@ -8,6 +8,7 @@
 #include "net/WireBandwidthThrottle.h"
 #include "net/WireConnectionPool.h"
 #include "net/WireContentType.h"
+#include "net/WireDataCodec.h"
 #include "net/WireEngineState.h"
 #include "net/WireHTTPRequest.h"
 #include "net/WireHTTPRequestErrors.h"
@@ -64,6 +65,8 @@ void WireHTTPRequest::readResponseHeaders() {
     authenticationNeeded_ = 1;
   } else if (status == 407) {
     authenticationNeeded_ = 2;
+  } else {
+    storeBasicCredentialsAfterExchange();
   }
 
   std::uint32_t encoding = defaultResponseEncoding_;
@@ -72,6 +75,7 @@ void WireHTTPRequest::readResponseHeaders() {
 
   applyResponseCookies(headers);
   decideRedirect(status, headers);
+  if (error()) return;  // a redirect the engine refuses
 
   if (!needsRedirect_) {
     auto target = mainRequest();
@@ -135,6 +139,12 @@ void WireHTTPRequest::handleBytesAvailable() {
   if (count == 0) return;
   buffer.resize(static_cast<std::size_t>(count));
 
+  std::optional<platform::Data> inflated;
+  if (isResponseCompressed() && !shouldWaitToInflateCompressedResponses()) {
+    inflated = buffer;
+    if (!inflateArrivingChunk(*inflated)) return;
+  }
+
   totalBytesRead_ += static_cast<std::uint64_t>(count);
   lastActivityTime_ = Date::now();
   incrementBandwidthUsedInLastSecond(static_cast<std::uint64_t>(count));
@@ -142,21 +152,24 @@ void WireHTTPRequest::handleBytesAvailable() {
   if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_) return;
 
   if (wantsReceivedData()) {
-    passOnReceivedData(std::move(buffer));
+    if (inflated && inflated->empty()) return;  // inflate holds it back for the next chunk
+    passOnReceivedData(inflated ? std::move(*inflated) : std::move(buffer));
     return;
   }
   const int status = responseStatusCode_;
   if (!downloadDestinationPath().empty() && status >= 200 && status < 300) {
-    writeToDownloadFile(buffer);
+    writeToDownloadFile(buffer, inflated ? &*inflated : nullptr);
     return;
   }
-  if (auto data = rawResponseData()) data->insert(data->end(), buffer.begin(), buffer.end());
+  const platform::Data& kept = inflated ? *inflated : buffer;
+  if (auto data = rawResponseData()) data->insert(data->end(), kept.begin(), kept.end());
 }
 
 void WireHTTPRequest::handleStreamComplete() {
   setStatusTimer(nullptr);
   downloadComplete_ = true;
   if (!responseHeaders()) readResponseHeaders();
+  if (error()) return;
 
   {
     std::lock_guard lock(WireEngineState::shared().progressLock);
@@ -172,7 +185,15 @@ void WireHTTPRequest::handleStreamComplete() {
     dataDecompressor_.reset();
   }
   if (authenticationNeeded_ == 0 && !needsRedirect_) removeTemporaryUploadFiles();
-  const platform::ErrorRef fileError = finishDownloadFile();
+  platform::ErrorRef fileError = finishDownloadFile();
+  if (!fileError && !needsRedirect_ && authenticationNeeded_ == 0 && isResponseCompressed() &&
+      shouldWaitToInflateCompressedResponses()) {
+    // Inflated here, once: a body that would pass the cap fails the
+    // request (a corrupt one only leaves responseData empty).
+    if (auto inflateError = inflateResponseDataOnce(); WireDataCodec::isOutputLimitError(inflateError)) {
+      fileError = inflateError;
+    }
+  }
   if (!didUseCachedResponse_) storeResponseInCache();
 
   {

@@ -53,14 +53,15 @@ TEST(MyPostBody, TableOfBodies) {
        "----vendipo888888\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n7\r\n----vendipo888888--"},
   };
   for (const Case& c : cases) {
-    const platform::Data body = MyPost::formBody(c.fields);
+    const platform::Data body = MyPost::formBody(c.fields).bytes;
     EXPECT_EQ(std::string(body.begin(), body.end()), c.expected) << c.name;
   }
 }
 
 TEST(MyPostBody, FilePartFollowsTheFields) {
   const platform::Data body = MyPost::formBodyWithFile(platform::Dictionary::make({{"k", platform::Value("v")}}),
-                                                       "pic", "myPic.png", "png", platform::Data{'X', 'Y'});
+                                                       "pic", "myPic.png", "png", platform::Data{'X', 'Y'})
+                                  .bytes;
   EXPECT_EQ(std::string(body.begin(), body.end()),
             "----vendipo888888\r\nContent-Disposition: form-data; name=\"k\"\r\n\r\nv\r\n"
             "----vendipo888888\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"myPic.png\"\r\n"

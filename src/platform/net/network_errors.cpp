@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/collections.h"
+#include "platform/net/url_parts.h"
 
 namespace talvenor::platform {
 namespace {
@@ -111,8 +112,11 @@ ErrorRef makeURLError(long code, const std::string& failingURL, const ErrorRef& 
   if (underlying) userInfo->setObject(underlying, NSUnderlyingErrorKey);
   userInfo->setObject(std::string(urlErrorDescription(code)), NSLocalizedDescriptionKey);
   if (!failingURL.empty()) {
-    userInfo->setObject(failingURL, NSURLErrorFailingURLErrorKey);
-    userInfo->setObject(failingURL, "NSErrorFailingURLStringKey");
+    // A user name and password written in the URL are secrets: errors are
+    // shown, logged and passed around, so they never carry them.
+    const std::string shown = urlWithoutUserInfo(failingURL);
+    userInfo->setObject(shown, NSURLErrorFailingURLErrorKey);
+    userInfo->setObject(shown, "NSErrorFailingURLStringKey");
   }
   return std::make_shared<Error>(std::string(NSURLErrorDomain), code, userInfo);
 }
