@@ -101,6 +101,8 @@ std::shared_ptr<WireHTTPRequest> WireHTTPRequest::copyWithZone() const {
   copy->setUseHTTPVersionOne(useHTTPVersionOne());
   copy->setShouldRedirect(shouldRedirect());
   copy->setValidatesSecureCertificate(validatesSecureCertificate());
+  copy->setClientCertificateIdentity(clientCertificateIdentity());
+  copy->setClientCertificates(clientCertificates());
   copy->setPACurl(PACurl());
   copy->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge());
   copy->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout());

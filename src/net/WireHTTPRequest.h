@@ -32,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/WireAtomic.h"
 #include "net/WireHTTPRequestDelegate.h"
@@ -50,6 +51,8 @@
 #include "platform/net/url_credential.h"
 #include "platform/net/http_message.h"
 #include "platform/net/http_read_stream.h"
+#include "platform/security/certificate.h"
+#include "platform/security/identity.h"
 
 namespace talvenor {
 
@@ -378,6 +381,17 @@ class WireHTTPRequest : public platform::Operation {
   void setPACurl(std::string url) { PACurl_.store(std::move(url)); }
   bool validatesSecureCertificate() const { return validatesSecureCertificate_; }
   void setValidatesSecureCertificate(bool on) { validatesSecureCertificate_ = on; }
+  // The identity presented when an HTTPS server asks for a client
+  // certificate (nullptr: none), and the further certificates of its chain
+  // sent after it.
+  platform::IdentityRef clientCertificateIdentity() const { return clientCertificateIdentity_.load(); }
+  void setClientCertificateIdentity(platform::IdentityRef identity) {
+    clientCertificateIdentity_.store(std::move(identity));
+  }
+  std::vector<platform::CertificateRef> clientCertificates() const { return clientCertificates_.load(); }
+  void setClientCertificates(std::vector<platform::CertificateRef> certificates) {
+    clientCertificates_.store(std::move(certificates));
+  }
 
   // ---- Cache ----
   std::shared_ptr<WireCacheDelegate> downloadCache() const { return downloadCache_.load(); }
@@ -762,6 +776,8 @@ class WireHTTPRequest : public platform::Operation {
   bool isPACFileRequest_ = false;
   std::shared_ptr<WireHTTPRequest> PACFileRequest_;
   std::atomic<bool> validatesSecureCertificate_{true};
+  WireAtomic<platform::IdentityRef> clientCertificateIdentity_;
+  WireAtomic<std::vector<platform::CertificateRef>> clientCertificates_;
 
   // Cache
   WireAtomic<std::shared_ptr<WireCacheDelegate>> downloadCache_;

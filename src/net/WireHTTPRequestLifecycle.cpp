@@ -185,6 +185,14 @@ void WireHTTPRequest::startRequest() {
   if (platform::lowercaseString(url_->scheme().value_or("")) == "https") {
     platform::TLSSettings tls;
     tls.validatesCertificateChain = validatesSecureCertificate();
+    if (const auto identity = clientCertificateIdentity()) {
+      // The identity's certificate first, then the rest of its chain.
+      tls.clientCertificatePEM = identity->certificate()->PEMRepresentation();
+      for (const auto& certificate : clientCertificates()) {
+        if (certificate) tls.clientCertificatePEM += certificate->PEMRepresentation();
+      }
+      tls.clientPrivateKeyPEM = identity->privateKeyPEM();
+    }
     readStream_->setTLSSettings(tls);
   }
   const std::string proxyHost = this->proxyHost();

@@ -102,6 +102,8 @@ std::shared_ptr<WireHTTPRequest> WireHTTPRequest::HEADRequest() {
   head->setTimeOutSeconds(timeOutSeconds());
   head->setUseHTTPVersionOne(useHTTPVersionOne());
   head->setValidatesSecureCertificate(validatesSecureCertificate());
+  head->setClientCertificateIdentity(clientCertificateIdentity());
+  head->setClientCertificates(clientCertificates());
   head->setPACurl(PACurl());
   head->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge());
   head->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout());

@@ -53,6 +53,15 @@ std::shared_ptr<Certificate> Certificate::createWithPEM(std::string_view pem) {
   return createWithData(der);
 }
 
+std::string Certificate::PEMRepresentation() const {
+  X509Ptr certificate = parse(der_);
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  if (!certificate || !bio || PEM_write_bio_X509(bio.get(), certificate.get()) != 1) return {};
+  char* text = nullptr;
+  const long length = BIO_get_mem_data(bio.get(), &text);
+  return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+}
+
 std::string Certificate::subjectSummary() const {
   X509Ptr certificate = parse(der_);
   if (!certificate) return {};

@@ -26,6 +26,8 @@ class Certificate final {
 
   // The DER encoding, as it was given.
   const Data& data() const { return der_; }
+  // The PEM text ("-----BEGIN CERTIFICATE-----" block) of the encoding.
+  std::string PEMRepresentation() const;
 
   // The subject's common name; when it has none, the value of the
   // subject's last (most specific) name entry; empty when the subject is

@@ -503,5 +503,21 @@ TEST(URLConnectionProxyTest, GoesThroughTheSystemsProxy) {
   EXPECT_EQ(proxy.lastRequest().target, "http://origin.invalid/page");
 }
 
+TEST(URLConnectionTest, ErrorsNeverCarryTheUserInfoOfTheURL) {
+  std::uint16_t closedPort = 0;
+  {
+    TestHttpServer gone;  // a port nobody listens on once it is destroyed
+    closedPort = gone.port();
+  }
+  const std::string url = "http://ann:s3cret@127.0.0.1:" + std::to_string(closedPort) + "/secret";
+  ErrorRef error;
+  URLConnection::sendSynchronousRequest(requestFor(url), nullptr, &error);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->userInfo()->objectForKey(NSURLErrorFailingURLErrorKey).stringValue(),
+            "http://127.0.0.1:" + std::to_string(closedPort) + "/secret");
+  EXPECT_EQ(error->description().find("s3cret"), std::string::npos) << error->description();
+  EXPECT_EQ(error->description().find("ann"), std::string::npos) << error->description();
+}
+
 }  // namespace
 }  // namespace talvenor::platform

@@ -83,6 +83,23 @@ std::string toHex(std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// The server trusts exactly the one certificate and refuses a handshake
+// without it.
+void requireClientCertificate(SSL_CTX* ctx, const TestCertificate& expected) {
+  BIO* bio = BIO_new_mem_buf(expected.certificatePEM().data(), static_cast<int>(expected.certificatePEM().size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  if (!cert || X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), cert) != 1) {
+    throw std::runtime_error("cannot load the expected client certificate");
+  }
+  X509_free(cert);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+}
+
+}  // namespace
+
 TestHttpServer::TestHttpServer() : TestHttpServer(Options{}) {}
 
 TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
@@ -102,6 +119,7 @@ TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
     }
     X509_free(cert);
     EVP_PKEY_free(key);
+    if (options_.requiredClientCertificate) requireClientCertificate(ctx, *options_.requiredClientCertificate);
     tlsContext_ = ctx;
   }
 

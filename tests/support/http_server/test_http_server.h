@@ -38,6 +38,9 @@ class TestHttpServer final {
   struct Options {
     // Serve HTTPS with this certificate (see TestCertificate).
     std::shared_ptr<TestCertificate> tlsCertificate;
+    // In HTTPS mode, ask every client for a certificate and end the
+    // handshake unless it presents this one.
+    std::shared_ptr<TestCertificate> requiredClientCertificate;
     // Keep connections open between requests unless a response says not.
     bool keepAlive = true;
     // Receive buffer of accepted sockets in bytes (0: the system's); a small
