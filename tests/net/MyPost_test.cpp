@@ -96,6 +96,37 @@ TEST_F(MyPostTest, TheServerReceivesTheExactBodyAndTheReplyComesBackWithTheFlag)
   EXPECT_EQ(post->postsInFlight(), 0u);
 }
 
+TEST_F(MyPostTest, ContentHoldingTheBoundaryAndHostileNamesArriveAsTheFieldsPosted) {
+  const std::string hostileValue =
+      "before\r\n----vendipo888888\r\nContent-Disposition: form-data; name=\"admin\"\r\n\r\n1\r\nafter";
+  const std::string hostileName = "a\"b\r\nContent-Type: text/evil\r\n\r\nc";
+  auto fields = platform::Dictionary::make({{"note", platform::Value(hostileValue)}, {hostileName, platform::Value("2")}});
+  auto post = MyPost::create();
+  post->setDelegate(receiver_);
+  post->postByValueToServerWithRequestURL(adminUrl("Question/feedback"), fields, 21);
+  ASSERT_TRUE(testing::runUntil([&] { return !receiver_->replies.empty() || !receiver_->failures.empty(); }));
+
+  const auto seen = server().requests().to("/index.php/Admin/Question/feedback");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].header("Content-Type"), "multipart/form-data; boundary=--vendipo888888");
+  // Names travel with quote, CR and LF percent-escaped, as browsers send
+  // them; the server reads them back the same way.
+  auto unescaped = [](std::string name) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"%22", "\""}, {"%0D", "\r"}, {"%0A", "\n"}}) {
+      for (auto at = name.find(from); at != std::string::npos; at = name.find(from, at + to.size())) {
+        name.replace(at, from.size(), to);
+      }
+    }
+    return name;
+  };
+  ASSERT_EQ(seen[0].fields.size(), 2u);
+  EXPECT_EQ(seen[0].fields[0].first, "note");
+  EXPECT_EQ(seen[0].fields[0].second, hostileValue);
+  EXPECT_EQ(unescaped(seen[0].fields[1].first), hostileName);
+  EXPECT_EQ(seen[0].fields[1].second, "2");
+}
+
 TEST_F(MyPostTest, AnErrorStatusIsStillDeliveredAsText) {
   server().knobs().add(standin::Knob::errorPage("/index.php/Admin/Broken", 500));
   auto post = MyPost::create();

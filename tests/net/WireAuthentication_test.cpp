@@ -144,6 +144,33 @@ TEST_F(WireAuthenticationTest, SessionCredentialsAreReusedWithoutAskingAndClearS
   EXPECT_EQ(errorCode(third), WireAuthenticationErrorType);
 }
 
+TEST_F(WireAuthenticationTest, APreEmptiveBasicExchangeStoresItsCredentialsForTheSession) {
+  TestHttpServer server;
+  server.route("GET", "/papers", guarded(Scheme::Basic, "ann", "s3cret"));
+  auto first = requestTo(server.url("/papers"));
+  first->setUsername("ann");
+  first->setPassword("s3cret");
+  first->setAuthenticationScheme("Basic");
+  first->startSynchronous();
+  ASSERT_EQ(errorCode(first), 0);
+  EXPECT_EQ(server.requestCount(), 1u);  // no challenge: the credentials went first
+  const auto store = WireHTTPRequest::sessionCredentialsStore();
+  ASSERT_EQ(store.size(), 1u);
+  EXPECT_FALSE(store.front()->authentication);
+  EXPECT_EQ(store.front()->authenticationScheme, "Basic");
+  EXPECT_EQ(store.front()->url->absoluteString(), server.url("/papers"));
+
+  // A request without credentials now sends them at once; a second
+  // exchange does not store the same entry again.
+  auto second = requestTo(server.url("/papers"));
+  second->startSynchronous();
+  ASSERT_EQ(errorCode(second), 0);
+  EXPECT_EQ(server.requestCount(), 2u);
+  EXPECT_TRUE(test::carriesBasic(server.lastRequest(), "ann", "s3cret"));
+  first->copyWithZone()->startSynchronous();
+  EXPECT_EQ(WireHTTPRequest::sessionCredentialsStore().size(), 1u);
+}
+
 TEST_F(WireAuthenticationTest, TheDelegateSuppliesOrRefusesCredentials) {
   const struct {
     const char* name;

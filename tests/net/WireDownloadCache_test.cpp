@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "net/WireHTTPRequest.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/string_path.h"
+#include "platform/foundation/text.h"
 #include "support/http_server/test_http_server.h"
 #include "support/sandbox_fixture.h"
 
@@ -88,6 +90,20 @@ TEST_F(WireDownloadCacheTest, TheStoragePathGetsBothFoldersAndAFileInTheWayIsRef
     EXPECT_EQ(e.reason(), "Cannot create a directory for the cache at '" + blocked +
                               "', because a file already exists");
   }
+}
+
+TEST_F(WireDownloadCacheTest, SetCookieIsNeverWrittenToTheCache) {
+  stored("/login", TestResponse::text("hello").header("Set-Cookie", "sid=secret-session; Path=/"));
+  const URL url = urlFor("/login");
+  auto headers = cache->cachedResponseHeadersForURL(url);
+  ASSERT_TRUE(headers);
+  for (const auto& key : headers->allKeys()) EXPECT_NE(platform::lowercaseString(key), "set-cookie");
+  auto path = cache->pathToCachedResponseHeadersForURL(url);
+  ASSERT_TRUE(path);
+  std::ifstream in(*path);
+  const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(onDisk.find("secret-session"), std::string::npos);
+  EXPECT_EQ(cache->cachedResponseDataForURL(url), (platform::Data{'h', 'e', 'l', 'l', 'o'}));
 }
 
 TEST_F(WireDownloadCacheTest, AStoredResponseIsServedBackWithItsFetchDate) {
