@@ -102,6 +102,7 @@ std::shared_ptr<WireHTTPRequest> WireHTTPRequest::copyWithZone() const {
   copy->setShouldRedirect(shouldRedirect());
   copy->setValidatesSecureCertificate(validatesSecureCertificate());
   copy->setClientCertificateIdentity(clientCertificateIdentity());
+  copy->setMaximumInflatedResponseLength(maximumInflatedResponseLength());
   copy->setClientCertificates(clientCertificates());
   copy->setPACurl(PACurl());
   copy->setShouldPresentCredentialsBeforeChallenge(shouldPresentCredentialsBeforeChallenge());
