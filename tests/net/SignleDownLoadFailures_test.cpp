@@ -2,7 +2,7 @@
 // test server standing in for the package host: a part whose connection
 // drops is reported to the downloader's delegate, and a resumed part
 // whose server answers 206 from another offset than the saved bytes end
-// is refused, leaving the saved bytes as they were.
+// is refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,6 +117,7 @@ TEST_F(SignleDownLoadFailuresTest, A206AtTheWrongOffsetIsRefused) {
   downloader_->requestStop();
   gate.open();
   const std::string saved = downloader_->curTempFilePath();
+  const std::string whole = downloader_->curFilePath();
   ASSERT_EQ(fs::file_size(saved), kSaved);
 
   start();
@@ -125,8 +126,10 @@ TEST_F(SignleDownLoadFailuresTest, A206AtTheWrongOffsetIsRefused) {
   EXPECT_EQ(receiver_->failed, std::vector<std::string>{kBank});
   EXPECT_TRUE(receiver_->finished.empty());
   EXPECT_EQ(failedNotifications_, 1);
-  // The saved bytes are untouched: nothing of the refused answer was added.
-  EXPECT_EQ(fs::file_size(saved), kSaved);
+  // Nothing of the refused answer is kept; the saved bytes, which do not
+  // match the server's file, go too, so the next start fetches it whole.
+  EXPECT_FALSE(fs::exists(saved));
+  EXPECT_FALSE(fs::exists(whole));
 }
 
 }  // namespace
