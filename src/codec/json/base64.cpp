@@ -67,7 +67,12 @@ std::optional<Data> dataWithBase64EncodedString(std::string_view text) {
   std::uint8_t group[4];
   std::size_t collected = 0;
   for (char ch : text) {
-    const std::uint8_t value = kDecodeTable[static_cast<std::uint8_t>(ch) & 0x7F];
+    // Bytes of characters outside ASCII are skipped like any other byte
+    // outside the alphabet; masking them to seven bits would turn the UTF-8
+    // of "é" into the letter "C".
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte >= kDecodeTable.size()) continue;
+    const std::uint8_t value = kDecodeTable[byte];
     if (value == kSkip) continue;
     group[collected++] = value;
     if (collected == 4) {

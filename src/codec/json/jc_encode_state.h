@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "codec/json/jc_serializer.h"
 
@@ -34,6 +35,11 @@ class JCEncodeState final {
   bool writeNumber(const platform::Number& number);
   bool writeArray(const platform::Array& array);
   bool writeDictionary(const platform::Dictionary& dictionary);
+  // Enters a collection: false with the error recorded when it is already
+  // being written (it contains itself) or lies deeper than the decoder
+  // would read back. Every successful enter is paired with leave().
+  bool enter(const void* collection);
+  void leave() { open_.pop_back(); }
   void appendHexEscape(unsigned unit);
 
   const JCInstance& instance_;
@@ -43,6 +49,8 @@ class JCEncodeState final {
   const JCUnsupportedClassDelegate& delegate_;
   std::string output_;
   std::size_t depth_ = 0;  // pretty-print nesting
+  // The collections being written, outermost first.
+  std::vector<const void*> open_;
   platform::ErrorRef error_;
 };
 

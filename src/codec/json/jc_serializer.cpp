@@ -6,6 +6,7 @@
 
 #include "codec/json/jc_encode_state.h"
 #include "codec/json/jc_utf8.h"
+#include "codec/json/json_decoder.h"
 #include "codec/json/value_class_name.h"
 #include "platform/foundation/collections.h"
 
@@ -165,7 +166,21 @@ bool JCEncodeState::writeNumber(const platform::Number& number) {
   }
 }
 
+bool JCEncodeState::enter(const void* collection) {
+  if (std::find(open_.begin(), open_.end(), collection) != open_.end()) {
+    recordError("Unable to serialize a collection that contains itself.");
+    return false;
+  }
+  if (open_.size() >= kJCMaximumNestingDepth) {
+    recordError("Maximum nesting depth of 512 exceeded.");
+    return false;
+  }
+  open_.push_back(collection);
+  return true;
+}
+
 bool JCEncodeState::writeArray(const platform::Array& array) {
+  if (!enter(&array)) return false;
   writeStructural('[', +1);
   bool first = true;
   for (const Value& element : array) {
@@ -174,10 +189,12 @@ bool JCEncodeState::writeArray(const platform::Array& array) {
     if (!addAtom(element)) return false;
   }
   writeStructural(']', -1);
+  leave();
   return true;
 }
 
 bool JCEncodeState::writeDictionary(const platform::Dictionary& dictionary) {
+  if (!enter(&dictionary)) return false;
   writeStructural('{', +1);
   bool first = true;
   auto writeEntry = [&](const std::string& key, const Value& value) {
@@ -200,6 +217,7 @@ bool JCEncodeState::writeDictionary(const platform::Dictionary& dictionary) {
   }
   if (!ok) return false;
   writeStructural('}', -1);
+  leave();
   return true;
 }
 

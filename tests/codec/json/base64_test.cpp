@@ -53,6 +53,10 @@ TEST(Base64Test, Decoding) {
       {"line breaks and blanks", "YW\r\nJ j", bytes("abc")},
       {"padding does not end decoding", "YWJj==YWJj", bytes("abcabc")},
       {"url-safe characters are skipped", "YW-J_j", bytes("abc")},
+      // The UTF-8 bytes of these would name "C" and "d" and "8" by their
+      // low seven bits.
+      {"characters outside ASCII are skipped", "YW\u00e9J\u4e2dj", bytes("abc")},
+      {"only characters outside ASCII", "\u00e9\u00e9\u00e9\u00e9", std::nullopt},
       {"two left-over values give one byte", "YQ", bytes("a")},
       {"empty", "", std::nullopt},
       {"padding only", "====", std::nullopt},
@@ -63,8 +67,6 @@ TEST(Base64Test, Decoding) {
     EXPECT_EQ(dataWithBase64EncodedString(c.input), c.expected);
     EXPECT_EQ(base64DecodedData(c.input), c.expected);
   }
-  // Characters outside ASCII are skipped by their low seven bits' lookup
-  // only when those bits name no alphabet character.
   EXPECT_EQ(stringWithBase64EncodedString("5Lit"), "中");
   EXPECT_EQ(base64DecodedString("YWJj"), "abc");
   EXPECT_EQ(stringWithBase64EncodedString("/w=="), std::nullopt);  // 0xFF is no UTF-8

@@ -113,6 +113,69 @@ TEST(JCSerializerTest, FailuresCarryTheFirstMessage) {
   EXPECT_EQ(error->domain(), "IZJCErrorDomain");
 }
 
+// Arrays nested `depth` deep, innermost empty. Each level is kept apart so
+// that the chain can be taken down level by level: letting the outermost go
+// would release the whole chain recursively.
+class NestedArrays {
+ public:
+  explicit NestedArrays(std::size_t depth) {
+    for (std::size_t i = 0; i < depth; ++i) levels_.push_back(Array::make(true));
+    for (std::size_t i = 0; i + 1 < depth; ++i) levels_[i]->addObject(Value(levels_[i + 1]));
+  }
+  ~NestedArrays() {
+    for (auto& level : levels_) level->removeAllObjects();
+  }
+  Value outermost() const { return Value(levels_.front()); }
+
+ private:
+  std::vector<platform::ArrayRef> levels_;
+};
+
+TEST(JCSerializerTest, NestingStopsAtTheDecodersDepth) {
+  // As deep as the decoder reads: written, and read back the same.
+  const NestedArrays deepest(kJCMaximumNestingDepth);
+  const auto written = JSONString(JSONCollection(deepest.outermost()));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 2 * kJCMaximumNestingDepth);
+  EXPECT_EQ(objectFromJSONString(*written), deepest.outermost());
+
+  for (const std::size_t depth : {kJCMaximumNestingDepth + 1, std::size_t{20000}}) {
+    SCOPED_TRACE(depth);
+    const NestedArrays tooDeep(depth);
+    ErrorRef error;
+    EXPECT_FALSE(JSONStringWithOptions(JSONCollection(tooDeep.outermost()), 0, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), "Maximum nesting depth of 512 exceeded.");
+  }
+}
+
+TEST(JCSerializerTest, CollectionsThatContainThemselvesAreRefused) {
+  auto array = Array::make(true);
+  auto dictionary = Dictionary::make(true);
+  const auto shared = Array::make({Value(1)});
+  // The same collection twice side by side is no cycle.
+  array->addObject(Value(shared));
+  array->addObject(Value(shared));
+  EXPECT_EQ(JSONString(JSONCollection(Value(array))), "[[1],[1]]");
+
+  ErrorRef error;
+  array->addObject(Value(array));
+  EXPECT_FALSE(JSONStringWithOptions(JSONCollection(Value(array)), 0, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->localizedDescription(), "Unable to serialize a collection that contains itself.");
+
+  // Through a dictionary and back.
+  array->removeLastObject();
+  dictionary->setObject(Value(array), "items");
+  array->addObject(Value(dictionary));
+  error.reset();
+  EXPECT_FALSE(JSONStringWithOptions(JSONCollection(Value(dictionary)), 0, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->localizedDescription(), "Unable to serialize a collection that contains itself.");
+
+  array->removeAllObjects();  // break the cycle so that both are freed
+}
+
 TEST(JCSerializerTest, FormattersReplaceUnsupportedValues) {
   const platform::Date date = platform::Date::dateWithTimeIntervalSinceReferenceDate(0);
   auto dictionary = Dictionary::make({{"when", Value(date)}});
