@@ -1,0 +1,323 @@
+// Cold start of the application against the stand-in on loopback: a second
+// start (the user record and the introduction's mark already stored), timed
+// from process start to the three tabs shown, against a baseline program
+// that does the same input and output and builds nothing: it reads every
+// file of the sandbox and of the bundle's resources (a little more than the
+// application reads) and makes the requests the application made during its
+// start with libcurl alone, one after the other on one connection.
+//
+// Each start is a process of this program started afresh by the benchmark
+// (modes below), which reports through a pipe the moment the tabs show (or
+// the baseline's work is done) and leaves at once. The stand-in runs in the
+// benchmark's own process for the whole run.
+//
+// Run by hand: bench_cold_start --benchmark_repetitions=7 and compare the
+// medians of BM_SecondStart (its time: the tabs shown; answered_ms: the
+// launch's request answered too) and BM_Baseline.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/CustomTabBarView.h"
+#include "app/TBar_Templet.h"
+#include "net/ServiceHosts.h"
+#include "net/WireHTTPRequest.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/application.h"
+#include "platform/ui/view.h"
+#include "standin/standin_server.h"
+#include "store/TalvenorClient.h"
+
+extern char** environ;
+
+namespace talvenor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A start that takes longer than this has failed.
+constexpr double kDeadlineSeconds = 60;
+// The descriptor a started process reports on.
+constexpr int kReportDescriptor = 3;
+
+// ---------------------------------------------------------------------------
+// The started processes.
+
+void report() {
+  const char done = '!';
+  if (::write(kReportDescriptor, &done, 1) != 1) std::_Exit(3);
+}
+
+// The launch's one request (the advertisement list) has its answer.
+bool launchRequestAnswered(const AppDelegate& delegate) {
+  auto request = delegate.getAds_request();
+  return request && request->isFinished();
+}
+
+// Serves the main loop until done() holds; false at the deadline.
+template <typename Condition>
+bool serveUntil(Condition done) {
+  auto loop = platform::RunLoop::main();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadlineSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    loop->runOnce(platform::kDefaultRunLoopMode, 0.01);
+  }
+  return true;
+}
+
+bool tabsShown(const AppDelegate& delegate) {
+  auto root = delegate.getTbarController();
+  return root && root->view() && root->view()->viewWithTag(kTabBarTag) && delegate.mainViewController();
+}
+
+// Launches the application in the sandbox. A first start waits for the
+// temporary account's user record and then stores the introduction's mark,
+// as swiping through the introduction would; a second start reports when
+// the tabs show and again when the request the launch started has its
+// answer (the tabs show before it arrives).
+int startApplication(const std::string& sandboxHome, bool first) {
+  platform::RunLoop::setUpMainThread();
+  auto sandbox = platform::Sandbox::open(sandboxHome);
+  if (!sandbox) return 2;
+  platform::Sandbox::setCurrent(sandbox);
+  auto delegate = std::make_shared<AppDelegate>();
+  auto application = platform::Application::sharedApplication();
+  application->setDelegate(delegate);
+  application->launch();
+  if (first) {
+    if (!serveUntil([] { return !TalvenorClient::getUserID().empty(); })) return 4;
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(kIntroductionShownValue),
+                                                             kIsFirstDefaultsKey);
+  } else {
+    if (!serveUntil([&] { return tabsShown(*delegate); })) return 4;
+    report();
+    if (!serveUntil([&] { return launchRequestAnswered(*delegate); })) return 4;
+  }
+  report();
+  // Nothing after the report is timed; leave without tearing down.
+  std::_Exit(0);
+}
+
+// One request of the application's start, as the stand-in recorded it.
+struct Request {
+  std::string method;
+  std::string target;
+  std::string contentType;
+  std::string body;
+};
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
+  return size * count;
+}
+
+// Reads every file under the folders and makes the requests (listed in the
+// file) against the origin; reports when done.
+int startBaseline(const std::vector<std::string>& folders, const std::string& requestList,
+                  const std::string& origin) {
+  std::vector<char> buffer(1 << 16);
+  for (const auto& folder : folders) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+      }
+    }
+  }
+  std::ifstream list(requestList, std::ios::binary);
+  std::vector<Request> requests;
+  for (Request r; std::getline(list, r.method) && std::getline(list, r.target) && std::getline(list, r.contentType);) {
+    std::string length;
+    std::getline(list, length);
+    r.body.resize(std::stoul(length));
+    list.read(r.body.data(), static_cast<std::streamsize>(r.body.size()));
+    requests.push_back(r);
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  CURL* curl = curl_easy_init();
+  for (const Request& r : requests) {
+    const std::string url = origin + r.target;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    curl_slist* headers = nullptr;
+    if (r.method == "POST") {
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
+      if (!r.contentType.empty()) headers = curl_slist_append(headers, ("Content-Type: " + r.contentType).c_str());
+    } else {
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    if (result != CURLE_OK) return 5;
+  }
+  curl_easy_cleanup(curl);
+  report();
+  std::_Exit(0);
+}
+
+// ---------------------------------------------------------------------------
+// The benchmark's side.
+
+std::string selfPath() {
+  return fs::read_symlink("/proc/self/exe").string();
+}
+
+// Starts this program with the arguments and answers the seconds until each
+// of its reports, or nothing when it failed.
+std::vector<double> timeStart(const std::vector<std::string>& arguments, std::size_t reports = 1) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], kReportDescriptor);
+  std::vector<std::string> all = {selfPath()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  if (spawned != 0) {
+    ::close(pipeEnds[0]);
+    return {};
+  }
+  std::vector<double> seconds;
+  char done = 0;
+  while (seconds.size() < reports && ::read(pipeEnds[0], &done, 1) == 1)
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (seconds.size() != reports || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return seconds;
+}
+
+// The stand-in, a sandbox that has seen its first start, and the requests a
+// second start makes, shared by both benchmarks.
+class StartHost final {
+ public:
+  static StartHost& shared() {
+    static StartHost* host = new StartHost();
+    return *host;
+  }
+
+  const std::string& error() const { return error_; }
+  const std::string& sandbox() const { return sandbox_; }
+  const std::string& requestList() const { return requestList_; }
+  std::string origin() const { return server_->origin(); }
+  std::size_t requestCount() const { return requestCount_; }
+
+  // Times one second start to the tabs shown and to the launch's request
+  // answered, and records the requests it made.
+  std::vector<double> secondStart() {
+    server_->requests().clear();
+    auto seconds = timeStart({"--second-start", sandbox_}, 2);
+    writeRequestList();
+    return seconds;
+  }
+
+ private:
+  StartHost() {
+    platform::RunLoop::setUpMainThread();
+    server_ = standin::StandinServer::start(standin::StandinOptions{}, &error_);
+    if (!server_) return;
+    // The started processes find the stand-in through the environment.
+    setenv(ServiceHosts::kServiceHostVariable, server_->origin().c_str(), 1);
+    const fs::path work = fs::temp_directory_path() / ("coldstart-" + std::to_string(::getpid()));
+    static fs::path toRemove = work;
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(toRemove, ignored);
+    });
+    fs::create_directories(work / "sandbox");
+    sandbox_ = (work / "sandbox").string();
+    requestList_ = (work / "requests").string();
+    if (timeStart({"--first-start", sandbox_}).empty()) {
+      error_ = "the first start did not store a user record";
+      return;
+    }
+    // One second start lists the requests for the baseline.
+    if (secondStart().empty()) error_ = "the second start did not show the tabs";
+  }
+
+  void writeRequestList() {
+    std::ofstream out(requestList_, std::ios::binary | std::ios::trunc);
+    const auto requests = server_->requests().all();
+    for (const auto& r : requests)
+      out << r.method << "\n" << r.target << "\n" << r.header("Content-Type") << "\n" << r.body.size() << "\n" << r.body;
+    requestCount_ = requests.size();
+  }
+
+  std::unique_ptr<standin::StandinServer> server_;
+  std::string sandbox_;
+  std::string requestList_;
+  std::size_t requestCount_ = 0;
+  std::string error_;
+};
+
+void BM_SecondStart(benchmark::State& state) {
+  auto& host = StartHost::shared();
+  if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
+  for (auto _ : state) {
+    const auto seconds = host.secondStart();
+    if (seconds.empty()) return state.SkipWithError("a start failed");
+    state.SetIterationTime(seconds[0]);
+    state.counters["answered_ms"] = seconds[1] * 1000;
+  }
+  state.counters["requests"] = static_cast<double>(host.requestCount());
+}
+
+void BM_Baseline(benchmark::State& state) {
+  auto& host = StartHost::shared();
+  if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
+  for (auto _ : state) {
+    const auto seconds =
+        timeStart({"--baseline", host.sandbox(), TALVENOR_RESOURCES_DIR, host.requestList(), host.origin()});
+    if (seconds.empty()) return state.SkipWithError("the baseline failed");
+    state.SetIterationTime(seconds[0]);
+  }
+  state.counters["requests"] = static_cast<double>(host.requestCount());
+}
+
+BENCHMARK(BM_SecondStart)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace talvenor
+
+int main(int argc, char** argv) {
+  using namespace talvenor;
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if ((mode == "--first-start" || mode == "--second-start") && argc == 3)
+    return startApplication(argv[2], mode == "--first-start");
+  if (mode == "--baseline" && argc == 6) return startBaseline({argv[2], argv[3]}, argv[4], argv[5]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
