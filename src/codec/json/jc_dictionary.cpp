@@ -56,16 +56,11 @@ void JCDictionary::makeSlots(std::size_t capacity) {
   }
 }
 
-std::shared_ptr<JCDictionary> JCDictionary::create(std::span<JCKeyedObject> entries, bool isMutable,
-                                                   const JCInstance& instance) {
-  return create(std::vector<JCKeyedObject>(std::make_move_iterator(entries.begin()),
-                                           std::make_move_iterator(entries.end())),
-                isMutable, instance);
-}
-
-std::shared_ptr<JCDictionary> JCDictionary::create(std::vector<JCKeyedObject>&& entries, bool isMutable,
+std::shared_ptr<JCDictionary> JCDictionary::create(std::vector<JCKeyedObject>&& entries,
+                                                   std::shared_ptr<const JCKeyPool> keys, bool isMutable,
                                                    const JCInstance& instance) {
   auto dictionary = std::make_shared<JCDictionary>(capacityForCount(entries.size()), isMutable, instance);
+  dictionary->keys_ = std::move(keys);
   // Replies seldom repeat a key: take the entries over in one step and
   // file them by position. Only a repeated key needs the entry-by-entry
   // path, whose replacement keeps the later object.
@@ -86,7 +81,7 @@ bool JCDictionary::fileDistinct() {
     std::size_t s = home(entry.keyHash);
     while (slots_[s] != 0) {
       const JCKeyedObject& filed = entries_[slots_[s] - 1];
-      if (filed.keyHash == entry.keyHash && filed.key == entry.key) return false;
+      if (filed.keyHash == entry.keyHash && *filed.key == *entry.key) return false;
       s = next(s);
     }
     slots_[s] = static_cast<std::uint32_t>(i + 1);
@@ -108,7 +103,7 @@ std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
     if (slots_[s] == 0) return capacity_;
     const JCKeyedObject& entry = entries_[slots_[s] - 1];
-    if (entry.keyHash == hash && entry.key == key) return s;
+    if (entry.keyHash == hash && *entry.key == key) return s;
   }
   return capacity_;
 }
@@ -133,7 +128,7 @@ void JCDictionary::add(JCKeyedObject entry) {
       return;
     }
     const JCKeyedObject& filed = entries_[slots_[s] - 1];
-    if (filed.keyHash == entry.keyHash && filed.key == entry.key) {
+    if (filed.keyHash == entry.keyHash && *filed.key == *entry.key) {
       removeSlot(s);
       // The removal may have moved later entries of the run; probe again.
       add(std::move(entry));
@@ -199,8 +194,23 @@ void JCDictionary::setObject(Value value, std::string_view key) {
                     collectionReason(instance_.dictionaryClassName, kSelector,
                                      "attempt to insert nil value (key: " + std::string(key) + ")"));
   resizeIfNecessary();
-  add(JCKeyedObject{std::string(key), jcKeyHash(key), std::move(value)});
+  const std::uint32_t hash = jcKeyHash(key);
+  // A replaced entry's key serves its successor.
+  const std::size_t s = find(key, hash);
+  const std::string* stored = s == capacity_ ? ownKey(key) : entries_[slots_[s] - 1].key;
+  add(JCKeyedObject(stored, hash, std::move(value)));
   noteMutation();
+}
+
+const std::string* JCDictionary::ownKey(std::string_view key) {
+  if (!ownKeys_) ownKeys_ = std::make_unique<std::unordered_set<std::string>>();
+  return &*ownKeys_->emplace(key).first;
+}
+
+void JCDictionary::releaseOwnKey(const std::string* key) {
+  if (!ownKeys_) return;
+  const auto found = ownKeys_->find(*key);
+  if (found != ownKeys_->end() && &*found == key) ownKeys_->erase(found);
 }
 
 void JCDictionary::removeObjectForKey(std::string_view key) {
@@ -210,13 +220,15 @@ void JCDictionary::removeObjectForKey(std::string_view key) {
                                      "removeObjectForKey:", "mutating method sent to immutable object"));
   const std::size_t s = find(key, jcKeyHash(key));
   if (s == capacity_) return;
+  const std::string* removedKey = entries_[slots_[s] - 1].key;
   removeSlot(s);
+  releaseOwnKey(removedKey);
   noteMutation();
 }
 
 void JCDictionary::forEach(const std::function<void(const std::string&, const Value&)>& fn) const {
   for (std::size_t s = 0; s < capacity_; ++s)
-    if (const JCKeyedObject* entry = entryAtSlot(s)) fn(entry->key, entry->object);
+    if (const JCKeyedObject* entry = entryAtSlot(s)) fn(*entry->key, entry->object);
 }
 
 void JCDictionary::getObjectsAndKeys(Value* objects, std::string* keys) const {
@@ -225,7 +237,7 @@ void JCDictionary::getObjectsAndKeys(Value* objects, std::string* keys) const {
     const JCKeyedObject* entry = entryAtSlot(s);
     if (!entry) continue;
     if (objects) objects[written] = entry->object;
-    if (keys) keys[written] = entry->key;
+    if (keys) keys[written] = *entry->key;
     ++written;
   }
 }
@@ -240,7 +252,7 @@ JCDictionaryEnumerator::JCDictionaryEnumerator(std::shared_ptr<const JCDictionar
 
 Value JCDictionaryEnumerator::nextObject() {
   while (nextSlot_ < dictionary_->capacity()) {
-    if (const JCKeyedObject* entry = dictionary_->entryAtSlot(nextSlot_++)) return Value(entry->key);
+    if (const JCKeyedObject* entry = dictionary_->entryAtSlot(nextSlot_++)) return Value(*entry->key);
   }
   return Value();
 }

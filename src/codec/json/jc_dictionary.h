@@ -2,7 +2,9 @@
 // objects as, an open-addressing hash table with linear probing whose
 // capacity always comes from a fixed table of sizes. The slots hold the
 // positions of the entries, which are kept densely beside the table, so a
-// table costs four bytes per slot. It behaves as a
+// table costs four bytes per slot. The entries point at their keys, which
+// the dictionaries of one decoded document share in one JCKeyPool: a reply
+// repeats the same few keys in every record. It behaves as a
 // platform Dictionary towards every user and walks its entries in slot
 // order. Immutable unless the parse asked for mutable collections; a
 // mutable instance counts its mutations. JCDictionaryEnumerator walks the
@@ -14,10 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "codec/json/jc_instance.h"
@@ -29,32 +32,45 @@ namespace talvenor {
 // string key).
 std::uint32_t jcKeyHash(std::string_view key);
 
+// The keys of the dictionaries of one decoded document, each kept at a
+// fixed address for as long as a dictionary holds the pool. Filled while
+// the document is decoded, read-only afterwards.
+//
+// Thread safety: add() needs external synchronization; reading the keys of
+// a filled pool is safe from any thread.
+class JCKeyPool final {
+ public:
+  // A stored copy of key.
+  const std::string* add(std::string_view key) { return &keys_.emplace_back(key); }
+
+ private:
+  std::deque<std::string> keys_;
+};
+
 // A key and object handed to the dictionary by the decoder, with the key's
-// hash already computed.
+// hash already computed. The key lives in the pool the dictionary is made
+// with.
 struct JCKeyedObject {
   JCKeyedObject() = default;
   // Spelled out so that an entry can be emplaced in place on every
   // compiler, not only those with parenthesized aggregate initialization.
-  // The parts are taken by reference so that each moves once.
-  JCKeyedObject(std::string&& key, std::uint32_t keyHash, platform::Value&& object)
-      : key(std::move(key)), keyHash(keyHash), object(std::move(object)) {}
-  JCKeyedObject(const std::string& key, std::uint32_t keyHash, const platform::Value& object)
+  JCKeyedObject(const std::string* key, std::uint32_t keyHash, platform::Value&& object)
+      : key(key), keyHash(keyHash), object(std::move(object)) {}
+  JCKeyedObject(const std::string* key, std::uint32_t keyHash, const platform::Value& object)
       : key(key), keyHash(keyHash), object(object) {}
 
-  std::string key;
+  const std::string* key = nullptr;
   std::uint32_t keyHash = 0;
   platform::Value object;
 };
 
 class JCDictionary final : public platform::Dictionary, public std::enable_shared_from_this<JCDictionary> {
  public:
-  // Adds the entries in order, so that a later equal key replaces an
-  // earlier one. The entries are moved from.
-  static std::shared_ptr<JCDictionary> create(std::span<JCKeyedObject> entries, bool isMutable,
-                                              const JCInstance& instance = JCInstance::first());
-  // The same, taking over the vector's storage as the dictionary's own, so
-  // that no entry moves.
-  static std::shared_ptr<JCDictionary> create(std::vector<JCKeyedObject>&& entries, bool isMutable,
+  // Takes over the entries (the vector's storage becomes the dictionary's
+  // own, so that no entry moves), whose keys live in `keys`; a later equal
+  // key replaces an earlier one.
+  static std::shared_ptr<JCDictionary> create(std::vector<JCKeyedObject>&& entries,
+                                              std::shared_ptr<const JCKeyPool> keys, bool isMutable,
                                               const JCInstance& instance = JCInstance::first());
   // The class's allocation path: always raises NSInvalidArgumentException.
   [[noreturn]] static void alloc(const JCInstance& instance = JCInstance::first());
@@ -115,6 +131,11 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   // Files an entry position at the first free slot from the hash.
   void file(std::uint32_t hash, std::uint32_t position);
   void removeSlot(std::size_t slot);
+  // The stored key a new entry for key points at: kept in the dictionary's
+  // own keys, as the shared pool is read-only.
+  const std::string* ownKey(std::string_view key);
+  // Forgets a key of the dictionary's own once no entry points at it.
+  void releaseOwnKey(const std::string* key);
   void resizeIfNecessary();
   // Points slots_ at an emptied table of the capacity.
   void makeSlots(std::size_t capacity);
@@ -124,6 +145,9 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   std::uint64_t modMagic_ = 0;          // 2^64 / capacity_, rounded up
   std::uint32_t mutations_;             // 0: immutable
   std::vector<JCKeyedObject> entries_;  // dense, in no particular order
+  std::shared_ptr<const JCKeyPool> keys_;  // the decoded keys
+  // Keys set after decoding; made at the first such key.
+  std::unique_ptr<std::unordered_set<std::string>> ownKeys_;
   // Entry position + 1 per slot, 0 for an empty slot. Small tables (the
   // common reply record) live inside the object.
   static constexpr std::size_t kInlineSlots = 23;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ class JCParseState final {
   // reply tend to share one shape.
   std::vector<std::uint32_t> entryCountHints_;
   JCValueCache cache_;
+  // The keys of the document being decoded, shared by its dictionaries;
+  // made at its first dictionary. Documents are numbered so that the
+  // cache can tell whose pool a key copy it remembers is in.
+  std::shared_ptr<JCKeyPool> keys_;
+  std::uint64_t document_ = 0;
   platform::ErrorRef error_;
   bool mutableCollections_ = false;
 };

@@ -323,6 +323,7 @@ Value JCParseState::parse(const std::uint8_t* bytes, std::size_t length, bool mu
   previous_ = position_;
   error_.reset();
   mutableCollections_ = mutableCollections;
+  ++document_;
 
   Value result;
   bool failed = true;
@@ -350,6 +351,7 @@ Value JCParseState::parse(const std::uint8_t* bytes, std::size_t length, bool mu
 
   // Nothing of the input outlives the parse; the stacks keep their room.
   arrayStack_.clear();
+  keys_.reset();
   error_.reset();
   input_ = nullptr;
   length_ = 0;
@@ -939,7 +941,7 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       entryCountHints_[depth] = static_cast<std::uint32_t>(entries.size());
       // A hint far above the count would leave the room unused for good.
       if (entries.capacity() > 2 * entries.size() + 4) entries.shrink_to_fit();
-      auto dictionary = JCDictionary::create(std::move(entries), mutableCollections_, instance_);
+      auto dictionary = JCDictionary::create(std::move(entries), keys_, mutableCollections_, instance_);
       return Value(std::static_pointer_cast<platform::Dictionary>(std::move(dictionary)));
     }
     if (token_.type == JCTokenType::Comma) {
@@ -959,19 +961,21 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       return Value();
     }
     // The key is kept aside until its object is built; the entry is then
-    // made in one step.
-    std::string key;
-    if (const Value* cached = cache_.cachedObject(token_.value)) {
-      key = *cached->asString();
-    } else {
-      key.assign(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
+    // made in one step. A key the cache keeps is stored once per document.
+    if (!keys_) keys_ = std::make_shared<JCKeyPool>();
+    const Value* cached = cache_.cachedObject(token_.value);
+    const int item = token_.value.cacheItem;
+    const std::string* key = item >= 0 ? cache_.pooledKey(item, document_) : nullptr;
+    if (!key) {
+      key = cached ? keys_->add(*cached->asString())
+                   : keys_->add({reinterpret_cast<const char*>(token_.value.bytes), token_.value.length});
+      if (item >= 0) cache_.setPooledKey(item, document_, key);
     }
     std::uint32_t keyHash;
-    const int item = token_.value.cacheItem;
     if (item >= 0 && cache_.keyHash(item) != 0) {
       keyHash = cache_.keyHash(item);
     } else {
-      keyHash = jcKeyHash(key);
+      keyHash = jcKeyHash(*key);
       if (item >= 0) cache_.setKeyHash(item, keyHash);
     }
 
@@ -985,7 +989,7 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordExpectation(expect, "a value", "a '}'");
       return Value();
     }
-    const JCKeyedObject& entry = entries.emplace_back(std::move(key), keyHash, buildValue(depth));
+    const JCKeyedObject& entry = entries.emplace_back(key, keyHash, buildValue(depth));
     if (entry.object.isAbsent()) {
       recordError("Internal error: Object == NULL.");
       return Value();

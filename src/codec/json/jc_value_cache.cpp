@@ -113,6 +113,8 @@ const Value* JCValueCache::cachedObject(JCTokenValue& token) {
   Item& item = items_[static_cast<std::size_t>(place)];
   item.object = makeObject(token);
   item.keyHash = 0;
+  item.pooledKey = nullptr;
+  item.pooledIn = 0;
   Probe& probe = probes_[static_cast<std::size_t>(place)];
   probe.hash = token.hash;
   probe.length = static_cast<std::uint8_t>(token.length);

@@ -59,6 +59,18 @@ class JCValueCache final {
   std::uint32_t keyHash(int item) const { return items_[static_cast<std::size_t>(item)].keyHash; }
   void setKeyHash(int item, std::uint32_t hash) { items_[static_cast<std::size_t>(item)].keyHash = hash; }
 
+  // The copy of a cached key in the key pool of the document numbered
+  // `document`, or null when the bucket has none for that document.
+  const std::string* pooledKey(int item, std::uint64_t document) const {
+    const Item& i = items_[static_cast<std::size_t>(item)];
+    return i.pooledIn == document ? i.pooledKey : nullptr;
+  }
+  void setPooledKey(int item, std::uint64_t document, const std::string* key) {
+    Item& i = items_[static_cast<std::size_t>(item)];
+    i.pooledKey = key;
+    i.pooledIn = document;
+  }
+
   // Forgets every cached value.
   void clear();
 
@@ -74,6 +86,10 @@ class JCValueCache final {
   struct Item {
     platform::Value object;
     std::uint32_t keyHash = 0;  // 0 until a dictionary needs it
+    // The value's copy in a document's key pool, valid while that
+    // document is decoded; documents are numbered from 1.
+    const std::string* pooledKey = nullptr;
+    std::uint64_t pooledIn = 0;
   };
 
   bool matches(std::size_t bucket, const JCTokenValue& token) const;

@@ -50,9 +50,10 @@ std::string numberedKey(int i) {
 }
 
 std::shared_ptr<JCDictionary> makeDictionary(std::vector<std::pair<std::string, Value>> entries, bool isMutable) {
+  auto keys = std::make_shared<JCKeyPool>();
   std::vector<JCKeyedObject> keyed;
-  for (auto& [k, v] : entries) keyed.push_back({k, jcKeyHash(k), v});
-  return JCDictionary::create(keyed, isMutable);
+  for (auto& [k, v] : entries) keyed.emplace_back(keys->add(k), jcKeyHash(k), v);
+  return JCDictionary::create(std::move(keyed), keys, isMutable);
 }
 
 TEST(JCCollectionsTest, MisuseRaisesWithTheCodecsTexts) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -205,6 +207,33 @@ TEST(JSONDecoderTest, RepeatedParsesGiveEqualResults) {
   EXPECT_EQ(first, second);
   decoder.clearCache();
   EXPECT_EQ(decoder.objectWithUTF8String(text.data(), text.size()), first);
+}
+
+TEST(JSONDecoderTest, KeysOutliveEarlierDocumentsAndTheDecoder) {
+  // The documents' dictionaries share their keys; a key met again in a
+  // later parse must not refer to an earlier document's keys.
+  const std::string text = R"([{"name":"a","n":1},{"name":"b","n":2}])";
+  Value later;
+  {
+    JSONDecoder decoder;
+    Value earlier = decoder.mutableObjectWithUTF8String(text.data(), text.size());
+    later = decoder.mutableObjectWithUTF8String(text.data(), text.size());
+    earlier = Value();
+  }
+  auto record = later.asArray()->objectAtIndex(1).asDictionary();
+  auto keys = record->allKeys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"n", "name"}));
+  EXPECT_EQ(record->objectForKey("name"), Value("b"));
+
+  // Keys set after decoding sit beside the decoded ones.
+  record->removeObjectForKey("name");
+  record->setObject(Value("c"), "name");
+  record->setObject(Value(3), "n");
+  record->setObject(Value(true), "new");
+  record->removeObjectForKey("new");
+  record->setObject(Value(false), "new");
+  EXPECT_EQ(Value(record), Value(platform::Dictionary::make({{"name", Value("c")}, {"n", Value(3)}, {"new", Value(false)}})));
 }
 
 TEST(JSONDecoderTest, ParseOptions) {
