@@ -39,20 +39,20 @@ std::size_t JCDictionary::capacityForCount(std::size_t n) {
 }
 
 JCDictionary::JCDictionary(std::size_t capacity, bool isMutable, const JCInstance& instance)
-    : capacity_(capacity), mutations_(isMutable ? 1 : 0), instance_(instance) {
+    : capacity_(static_cast<std::uint32_t>(capacity)),
+      mutations_(isMutable ? 1 : 0),
+      secondInstance_(&instance == &JCInstance::second()) {
   makeSlots(capacity);
 }
 
 void JCDictionary::makeSlots(std::size_t capacity) {
-  capacity_ = capacity;
+  capacity_ = static_cast<std::uint32_t>(capacity);
   modMagic_ = capacity ? UINT64_MAX / capacity + 1 : 0;
   if (capacity <= kInlineSlots) {
     heapSlots_.reset();
-    slots_ = inlineSlots_;
-    std::fill_n(inlineSlots_, capacity, 0u);
+    std::fill_n(inlineSlots_, capacity, std::uint8_t{0});
   } else {
     heapSlots_ = std::make_unique<std::uint32_t[]>(capacity);
-    slots_ = heapSlots_.get();
   }
 }
 
@@ -79,12 +79,12 @@ bool JCDictionary::fileDistinct() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const JCKeyedObject& entry = entries_[i];
     std::size_t s = home(entry.keyHash);
-    while (slots_[s] != 0) {
-      const JCKeyedObject& filed = entries_[slots_[s] - 1];
+    while (slotAt(s) != 0) {
+      const JCKeyedObject& filed = entries_[slotAt(s) - 1];
       if (filed.keyHash == entry.keyHash && *filed.key == *entry.key) return false;
       s = next(s);
     }
-    slots_[s] = static_cast<std::uint32_t>(i + 1);
+    setSlot(s, static_cast<std::uint32_t>(i + 1));
   }
   return true;
 }
@@ -94,15 +94,15 @@ void JCDictionary::alloc(const JCInstance& instance) {
 }
 
 std::string JCDictionary::className() const {
-  return std::string(instance_.dictionaryClassName);
+  return std::string(instance().dictionaryClassName);
 }
 
 std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
   if (capacity_ == 0) return capacity_;
   std::size_t s = home(hash);
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
-    if (slots_[s] == 0) return capacity_;
-    const JCKeyedObject& entry = entries_[slots_[s] - 1];
+    if (slotAt(s) == 0) return capacity_;
+    const JCKeyedObject& entry = entries_[slotAt(s) - 1];
     if (entry.keyHash == hash && *entry.key == key) return s;
   }
   return capacity_;
@@ -111,8 +111,8 @@ std::size_t JCDictionary::find(std::string_view key, std::uint32_t hash) const {
 void JCDictionary::file(std::uint32_t hash, std::uint32_t position) {
   std::size_t s = home(hash);
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
-    if (slots_[s] == 0) {
-      slots_[s] = position + 1;
+    if (slotAt(s) == 0) {
+      setSlot(s, position + 1);
       return;
     }
   }
@@ -122,12 +122,12 @@ void JCDictionary::add(JCKeyedObject entry) {
   if (capacity_ == 0) return;
   std::size_t s = home(entry.keyHash);
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
-    if (slots_[s] == 0) {
+    if (slotAt(s) == 0) {
       entries_.push_back(std::move(entry));
-      slots_[s] = static_cast<std::uint32_t>(entries_.size());
+      setSlot(s, static_cast<std::uint32_t>(entries_.size()));
       return;
     }
-    const JCKeyedObject& filed = entries_[slots_[s] - 1];
+    const JCKeyedObject& filed = entries_[slotAt(s) - 1];
     if (filed.keyHash == entry.keyHash && *filed.key == *entry.key) {
       removeSlot(s);
       // The removal may have moved later entries of the run; probe again.
@@ -139,16 +139,16 @@ void JCDictionary::add(JCKeyedObject entry) {
 }
 
 void JCDictionary::removeSlot(std::size_t slot) {
-  const std::uint32_t position = slots_[slot] - 1;
-  slots_[slot] = 0;
+  const std::uint32_t position = slotAt(slot) - 1;
+  setSlot(slot, 0);
   // Keep the entries dense: the last entry takes the removed one's place
   // and its slot is pointed there.
   const auto last = static_cast<std::uint32_t>(entries_.size() - 1);
   if (position != last) {
     std::size_t s = home(entries_[last].keyHash);
     for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
-      if (slots_[s] == last + 1) {
-        slots_[s] = position + 1;
+      if (slotAt(s) == last + 1) {
+        setSlot(s, position + 1);
         break;
       }
     }
@@ -159,9 +159,9 @@ void JCDictionary::removeSlot(std::size_t slot) {
   // from its first probe slot by the new gap.
   std::size_t s = next(slot);
   for (std::size_t i = 0; i < capacity_; ++i, s = next(s)) {
-    if (slots_[s] == 0) break;
-    const std::uint32_t moved = slots_[s] - 1;
-    slots_[s] = 0;
+    if (slotAt(s) == 0) break;
+    const std::uint32_t moved = slotAt(s) - 1;
+    setSlot(s, 0);
     file(entries_[moved].keyHash, moved);
   }
 }
@@ -169,7 +169,7 @@ void JCDictionary::removeSlot(std::size_t slot) {
 const Value& JCDictionary::objectForKey(std::string_view key) const {
   static const Value kAbsent;
   const std::size_t s = find(key, jcKeyHash(key));
-  return s == capacity_ ? kAbsent : entries_[slots_[s] - 1].object;
+  return s == capacity_ ? kAbsent : entries_[slotAt(s) - 1].object;
 }
 
 void JCDictionary::noteMutation() {
@@ -188,16 +188,16 @@ void JCDictionary::setObject(Value value, std::string_view key) {
   if (mutations_ == 0)
     throw Exception(
         platform::NSInternalInconsistencyException,
-        collectionReason(instance_.dictionaryClassName, kSelector, "mutating method sent to immutable object"));
+        collectionReason(instance().dictionaryClassName, kSelector, "mutating method sent to immutable object"));
   if (value.isAbsent())
     throw Exception(platform::NSInvalidArgumentException,
-                    collectionReason(instance_.dictionaryClassName, kSelector,
+                    collectionReason(instance().dictionaryClassName, kSelector,
                                      "attempt to insert nil value (key: " + std::string(key) + ")"));
   resizeIfNecessary();
   const std::uint32_t hash = jcKeyHash(key);
   // A replaced entry's key serves its successor.
   const std::size_t s = find(key, hash);
-  const std::string* stored = s == capacity_ ? ownKey(key) : entries_[slots_[s] - 1].key;
+  const std::string* stored = s == capacity_ ? ownKey(key) : entries_[slotAt(s) - 1].key;
   add(JCKeyedObject(stored, hash, std::move(value)));
   noteMutation();
 }
@@ -216,11 +216,11 @@ void JCDictionary::releaseOwnKey(const std::string* key) {
 void JCDictionary::removeObjectForKey(std::string_view key) {
   if (mutations_ == 0)
     throw Exception(platform::NSInternalInconsistencyException,
-                    collectionReason(instance_.dictionaryClassName,
+                    collectionReason(instance().dictionaryClassName,
                                      "removeObjectForKey:", "mutating method sent to immutable object"));
   const std::size_t s = find(key, jcKeyHash(key));
   if (s == capacity_) return;
-  const std::string* removedKey = entries_[slots_[s] - 1].key;
+  const std::string* removedKey = entries_[slotAt(s) - 1].key;
   removeSlot(s);
   releaseOwnKey(removedKey);
   noteMutation();

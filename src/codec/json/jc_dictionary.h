@@ -2,11 +2,11 @@
 // objects as, an open-addressing hash table with linear probing whose
 // capacity always comes from a fixed table of sizes. The slots hold the
 // positions of the entries, which are kept densely beside the table, so a
-// table costs four bytes per slot. The entries point at their keys, which
-// the dictionaries of one decoded document share in one JCKeyPool: a reply
-// repeats the same few keys in every record. It behaves as a
-// platform Dictionary towards every user and walks its entries in slot
-// order. Immutable unless the parse asked for mutable collections; a
+// table costs four bytes per slot (one in a small table). The entries
+// point at their keys, which the dictionaries of one decoded document
+// share in one JCKeyPool: a reply repeats the same few keys in every
+// record. It behaves as a platform Dictionary towards every user and walks
+// its entries in slot order. Immutable unless the parse asked for mutable collections; a
 // mutable instance counts its mutations. JCDictionaryEnumerator walks the
 // keys of one dictionary.
 //
@@ -98,12 +98,13 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   platform::DictionaryRef copy() const override;
 
   std::size_t capacity() const { return capacity_; }
-  const JCInstance& instance() const { return instance_; }
+  const JCInstance& instance() const { return secondInstance_ ? JCInstance::second() : JCInstance::first(); }
 
   // The entry filed in a slot, or null for an empty slot.
   // REQUIRES: slot < capacity().
   const JCKeyedObject* entryAtSlot(std::size_t slot) const {
-    return slots_[slot] ? &entries_[slots_[slot] - 1] : nullptr;
+    const std::uint32_t position = slotAt(slot);
+    return position ? &entries_[position - 1] : nullptr;
   }
 
   JCDictionary(std::size_t capacity, bool isMutable, const JCInstance& instance);  // use create()
@@ -137,24 +138,33 @@ class JCDictionary final : public platform::Dictionary, public std::enable_share
   // Forgets a key of the dictionary's own once no entry points at it.
   void releaseOwnKey(const std::string* key);
   void resizeIfNecessary();
-  // Points slots_ at an emptied table of the capacity.
+  // Makes an emptied table of the capacity.
   void makeSlots(std::size_t capacity);
   void noteMutation();
 
-  std::size_t capacity_;
-  std::uint64_t modMagic_ = 0;          // 2^64 / capacity_, rounded up
+  // The fields are packed: a reply holds thousands of small dictionaries.
+  std::uint32_t capacity_;
   std::uint32_t mutations_;             // 0: immutable
+  std::uint64_t modMagic_ = 0;          // 2^64 / capacity_, rounded up
   std::vector<JCKeyedObject> entries_;  // dense, in no particular order
   std::shared_ptr<const JCKeyPool> keys_;  // the decoded keys
   // Keys set after decoding; made at the first such key.
   std::unique_ptr<std::unordered_set<std::string>> ownKeys_;
   // Entry position + 1 per slot, 0 for an empty slot. Small tables (the
-  // common reply record) live inside the object.
+  // common reply record) live inside the object, a byte per slot.
   static constexpr std::size_t kInlineSlots = 23;
-  std::uint32_t* slots_;
-  std::uint32_t inlineSlots_[kInlineSlots];
+  static_assert(kInlineSlots < 256, "an inline slot holds a position in one byte");
+  std::uint32_t slotAt(std::size_t s) const { return heapSlots_ ? heapSlots_[s] : inlineSlots_[s]; }
+  void setSlot(std::size_t s, std::uint32_t position) {
+    if (heapSlots_) {
+      heapSlots_[s] = position;
+    } else {
+      inlineSlots_[s] = static_cast<std::uint8_t>(position);
+    }
+  }
+  std::uint8_t inlineSlots_[kInlineSlots];
+  bool secondInstance_;  // which of the two instances, in the byte left beside the slots
   std::unique_ptr<std::uint32_t[]> heapSlots_;
-  const JCInstance& instance_;
 };
 
 // Walks the keys of a dictionary in slot order; keeps the dictionary alive.
