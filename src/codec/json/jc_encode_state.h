@@ -41,6 +41,8 @@ class JCEncodeState final {
   bool enter(const void* collection);
   void leave() { open_.pop_back(); }
   void appendHexEscape(unsigned unit);
+  template <typename Integer>
+  void appendChars(Integer n);
 
   const JCInstance& instance_;
   const unsigned options_;

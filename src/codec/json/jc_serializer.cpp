@@ -1,6 +1,7 @@
 #include "codec/json/jc_serializer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -55,11 +56,20 @@ bool JCEncodeState::writeString(const std::string& text) {
   const bool quotes = !(encodeOption_ & IZJCEncodeOptionStringObjTrimQuotes);
   const bool escapeSlash = option(JCSerializeEscapeSlash);
   const bool escapeNonASCII = option(JCSerializeEscapeNonASCII);
+  // Bytes written as they stand; runs of them are copied in one step.
+  auto plain = [&](std::uint8_t b) {
+    if (b >= 0x80) return !escapeNonASCII && b != 0xE2;  // 0xE2 may begin U+2028 or U+2029
+    return b >= 0x20 && b != '"' && b != '\\' && (b != '/' || !escapeSlash);
+  };
   output_.reserve(output_.size() + text.size() + 2);
   if (quotes) output_.push_back('"');
   const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto* const end = p + text.size();
   while (p < end) {
+    const auto* const run = p;
+    while (p < end && plain(*p)) ++p;
+    output_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    if (p == end) break;
     const std::uint8_t b = *p;
     if (b < 0x80) {
       switch (b) {
@@ -85,15 +95,10 @@ bool JCEncodeState::writeString(const std::string& text) {
           output_ += "\\\\";
           break;
         case '/':
-          if (escapeSlash) output_.push_back('\\');
-          output_.push_back('/');
+          output_ += "\\/";  // only reached when slashes are escaped
           break;
         default:
-          if (b < 0x20) {
-            appendHexEscape(b);
-          } else {
-            output_.push_back(static_cast<char>(b));
-          }
+          appendHexEscape(b);  // the other control bytes
       }
       ++p;
       continue;
@@ -126,6 +131,13 @@ bool JCEncodeState::writeString(const std::string& text) {
   return true;
 }
 
+template <typename Integer>
+void JCEncodeState::appendChars(Integer n) {
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, n);
+  output_.append(buffer, written.ptr);
+}
+
 bool JCEncodeState::writeNumber(const platform::Number& number) {
   const char code = number.objCType()[0];
   switch (code) {
@@ -134,7 +146,7 @@ bool JCEncodeState::writeNumber(const platform::Number& number) {
     case 's':
     case 'l':
     case 'q':
-      output_ += std::to_string(number.longLongValue());
+      appendChars(number.longLongValue());
       return true;
     case 'C':
     case 'I':
@@ -142,7 +154,7 @@ bool JCEncodeState::writeNumber(const platform::Number& number) {
     case 'L':
     case 'Q':
     case 'B':
-      output_ += std::to_string(number.unsignedLongLongValue());
+      appendChars(number.unsignedLongLongValue());
       return true;
     case 'f':
     case 'd': {
@@ -151,9 +163,10 @@ bool JCEncodeState::writeNumber(const platform::Number& number) {
         recordError("Floating point values must be finite.  JSON does not support NaN or Infinity.");
         return false;
       }
+      // As "%.17g" prints it, without the cost of printf.
       char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%.17g", d);
-      output_ += buffer;
+      const auto written = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 17);
+      output_.append(buffer, written.ptr);
       return true;
     }
     default: {
