@@ -27,6 +27,17 @@ enum class URLRequestCachePolicy {
   ReturnCacheDataDontLoad = 3,
 };
 
+// The kind of traffic a request carries, a hint the system may use to
+// schedule it. Stored and copied with the request; loading here does not
+// act on it.
+enum class URLRequestNetworkServiceType : unsigned {
+  Default = 0,
+  VoIP = 1,
+  Video = 2,
+  Background = 3,
+  Voice = 4,
+};
+
 class URLRequest final {
  public:
   static constexpr double kDefaultTimeoutInterval = 60;
@@ -75,6 +86,8 @@ class URLRequest final {
   void setHTTPShouldUsePipelining(bool pipelining) { pipelining_ = pipelining; }
   bool allowsCellularAccess() const { return allowsCellular_; }
   void setAllowsCellularAccess(bool allows) { allowsCellular_ = allows; }
+  URLRequestNetworkServiceType networkServiceType() const { return serviceType_; }
+  void setNetworkServiceType(URLRequestNetworkServiceType type) { serviceType_ = type; }
 
  private:
   std::optional<URL> url_;
@@ -88,6 +101,7 @@ class URLRequest final {
   bool handleCookies_ = true;
   bool pipelining_ = false;
   bool allowsCellular_ = true;
+  URLRequestNetworkServiceType serviceType_ = URLRequestNetworkServiceType::Default;
 };
 
 }  // namespace talvenor::platform
