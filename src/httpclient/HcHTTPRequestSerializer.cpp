@@ -49,33 +49,25 @@ const std::vector<std::string>& HcHTTPRequestSerializer::observedRequestKeyPaths
 }
 
 void HcHTTPRequestSerializer::setAllowsCellularAccess(bool allows) {
-  allowsCellularAccess_ = allows;
-  markChanged("allowsCellularAccess");
+  setObserved(allowsCellularAccess_, allows, "allowsCellularAccess");
 }
 
-void HcHTTPRequestSerializer::setCachePolicy(unsigned policy) {
-  cachePolicy_ = policy;
-  markChanged("cachePolicy");
-}
+void HcHTTPRequestSerializer::setCachePolicy(unsigned policy) { setObserved(cachePolicy_, policy, "cachePolicy"); }
 
 void HcHTTPRequestSerializer::setHTTPShouldHandleCookies(bool handle) {
-  HTTPShouldHandleCookies_ = handle;
-  markChanged("HTTPShouldHandleCookies");
+  setObserved(HTTPShouldHandleCookies_, handle, "HTTPShouldHandleCookies");
 }
 
 void HcHTTPRequestSerializer::setHTTPShouldUsePipelining(bool pipelining) {
-  HTTPShouldUsePipelining_ = pipelining;
-  markChanged("HTTPShouldUsePipelining");
+  setObserved(HTTPShouldUsePipelining_, pipelining, "HTTPShouldUsePipelining");
 }
 
 void HcHTTPRequestSerializer::setNetworkServiceType(unsigned type) {
-  networkServiceType_ = type;
-  markChanged("networkServiceType");
+  setObserved(networkServiceType_, type, "networkServiceType");
 }
 
 void HcHTTPRequestSerializer::setTimeoutInterval(double seconds) {
-  timeoutInterval_ = seconds;
-  markChanged("timeoutInterval");
+  setObserved(timeoutInterval_, seconds, "timeoutInterval");
 }
 
 void HcHTTPRequestSerializer::setValue(std::optional<std::string> value, std::string_view field) {

@@ -140,7 +140,13 @@ class HcHTTPRequestSerializer : public platform::Object,
                                                           const DocumentWriter& write) const;
 
  private:
-  void markChanged(std::string_view keyPath) { changedKeyPaths_.emplace(keyPath); }
+  // Stores an observed property and marks it as set, even when the value
+  // does not change.
+  template <typename T>
+  void setObserved(T& field, T value, std::string_view keyPath) {
+    field = value;
+    changedKeyPaths_.emplace(keyPath);
+  }
   void applyChangedProperties(platform::URLRequest& request) const;
   void addDefaultHeaders(platform::URLRequest& request) const;
   bool encodesParametersInURI(const platform::URLRequest& request) const;

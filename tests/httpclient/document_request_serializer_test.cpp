@@ -7,6 +7,7 @@
 #include "httpclient/HcJSONRequestSerializer.h"
 #include "httpclient/HcPropertyListRequestSerializer.h"
 #include "httpclient/device_settings.h"
+#include "httpclient/request_text.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/property_list.h"
 
@@ -16,11 +17,8 @@ namespace {
 using platform::Dictionary;
 using platform::URLRequest;
 using platform::Value;
-
-std::string bodyText(const URLRequest& request) {
-  const auto& body = request.HTTPBody();
-  return body ? std::string(body->begin(), body->end()) : "<no body>";
-}
+using testing::bodyText;
+using testing::urlText;
 
 URLRequest requestFor(const char* method, const char* contentType = nullptr) {
   URLRequest request(platform::URL::URLWithString("http://example.com/x"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "httpclient/device_settings.h"
+#include "httpclient/request_text.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/property_list.h"
 #include "support/sandbox_fixture.h"
@@ -20,15 +21,8 @@ namespace {
 using platform::Dictionary;
 using platform::URLRequest;
 using platform::Value;
-
-std::string bodyText(const URLRequest& request) {
-  const auto& body = request.HTTPBody();
-  return body ? std::string(body->begin(), body->end()) : "<no body>";
-}
-
-std::string urlText(const URLRequest& request) {
-  return request.url() ? request.url()->absoluteString() : "<no URL>";
-}
+using testing::bodyText;
+using testing::urlText;
 
 class HcHTTPRequestSerializerTest : public ::testing::Test {
  protected:
