@@ -1,6 +1,7 @@
 #include "platform/foundation/stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,8 @@ class FileOutputStream final : public OutputStream {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append_ ? O_APPEND : O_TRUNC);
     fd_ = ::open(path_.c_str(), flags, 0644);
     if (fd_ < 0) return failWithPosixError(errno);
+    struct stat info {};
+    offset_ = append_ && ::fstat(fd_, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
     setStatus(StreamStatus::Open);
   }
   void close() override {
@@ -118,9 +121,11 @@ class FileOutputStream final : public OutputStream {
       failWithPosixError(errno);
       return -1;
     }
+    offset_ += n;
     return static_cast<long>(n);
   }
   bool hasSpaceAvailable() const override { return isOpenForTransfer(); }
+  std::optional<long long> fileCurrentOffset() const override { return offset_; }
 
  private:
   void closeFile() {
@@ -130,6 +135,7 @@ class FileOutputStream final : public OutputStream {
   std::string path_;
   bool append_;
   int fd_ = -1;
+  long long offset_ = 0;  // bytes before the next write
 };
 
 }  // namespace

@@ -106,6 +106,10 @@ class OutputStream : public Stream {
   // The bytes a memory stream has gathered (its
   // NSStreamDataWrittenToMemoryStreamKey property); nullopt for other kinds.
   virtual std::optional<Data> dataWrittenToMemory() const { return std::nullopt; }
+  // Where the next byte goes in a file stream: the bytes written since
+  // open, after the old contents when appending (its
+  // NSStreamFileCurrentOffsetKey property); nullopt for other kinds.
+  virtual std::optional<long long> fileCurrentOffset() const { return std::nullopt; }
 };
 
 }  // namespace talvenor::platform

@@ -66,14 +66,17 @@ TEST_F(StreamTest, FileOutputTruncatesOrAppends) {
     const char* name;
     bool append;
     const char* expected;
+    long long offsetAfterWrite;
   };
-  const Case cases[] = {{"truncate", false, "new"}, {"append", true, "old+new"}};
+  const Case cases[] = {{"truncate", false, "new", 3}, {"append", true, "old+new", 7}};
   for (const Case& c : cases) {
     ASSERT_TRUE(FileManager::defaultManager().writeData(bytes("old+"), path(c.name), true));
     auto stream = OutputStream::outputStreamToFileAtPath(path(c.name), c.append);
     stream->open();
     ASSERT_TRUE(stream->hasSpaceAvailable());
+    EXPECT_EQ(stream->fileCurrentOffset(), c.offsetAfterWrite - 3) << c.name;
     EXPECT_EQ(stream->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 3);
+    EXPECT_EQ(stream->fileCurrentOffset(), c.offsetAfterWrite) << c.name;
     stream->close();
     auto written = FileManager::defaultManager().contentsAtPath(path(c.name));
     EXPECT_EQ(std::string(written->begin(), written->end()), c.expected) << c.name;
@@ -89,6 +92,7 @@ TEST_F(StreamTest, MemoryOutputGathersEveryWrite) {
     EXPECT_EQ(stream->write(reinterpret_cast<const std::uint8_t*>(part), length), static_cast<long>(length));
   }
   EXPECT_EQ(stream->dataWrittenToMemory(), bytes("abcde"));
+  EXPECT_EQ(stream->fileCurrentOffset(), std::nullopt);
 }
 
 }  // namespace
