@@ -6,12 +6,23 @@
 
 #include <cmath>
 #include <ctime>
+#include <mutex>
 
 #include "platform/security/openssl_support.h"
 
 namespace talvenor::platform {
 
 namespace {
+
+struct InstalledRoots {
+  std::mutex mutex;
+  std::vector<CertificateRef> roots;
+};
+
+InstalledRoots& installedRoots() {
+  static InstalledRoots installed;
+  return installed;
+}
 
 using openssl_support::X509Ptr;
 using openssl_support::X509StoreCtxPtr;
@@ -87,6 +98,16 @@ bool applyPolicy(const Policy& policy, X509_STORE_CTX* context) {
 }
 
 }  // namespace
+
+void Trust::setInstalledRootCertificates(std::vector<CertificateRef> roots) {
+  std::lock_guard lock(installedRoots().mutex);
+  installedRoots().roots = std::move(roots);
+}
+
+std::vector<CertificateRef> Trust::installedRootCertificates() {
+  std::lock_guard lock(installedRoots().mutex);
+  return installedRoots().roots;
+}
 
 std::shared_ptr<Trust> Trust::create(std::vector<CertificateRef> certificates, std::vector<PolicyRef> policies) {
   if (certificates.empty()) return nullptr;
@@ -176,6 +197,12 @@ OSStatus Trust::evaluate(TrustResultType* result) {
   if (!anchors_ || !anchorsOnly_) {
     if (X509_STORE_set_default_paths(store.get()) != 1) {
       return finish(TrustResultType::OtherError, "cannot load the system's anchors");
+    }
+    for (const auto& root : installedRootCertificates()) {
+      X509Ptr certificate = parse(*root);
+      if (!certificate || X509_STORE_add_cert(store.get(), certificate.get()) != 1) {
+        return finish(TrustResultType::OtherError, "cannot load the installed roots");
+      }
     }
   }
   if (anchors_) {

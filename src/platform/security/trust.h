@@ -50,6 +50,12 @@ class Trust final {
   // nullptr when the chain is empty or any certificate does not parse.
   static std::shared_ptr<Trust> createWithCertificateData(const std::vector<Data>& derChain, PolicyRef policy);
 
+  // Root certificates the user installed on the device (a device setting,
+  // empty by default): trusted wherever the system's roots are. Tests
+  // install their own test server's certificate.
+  static void setInstalledRootCertificates(std::vector<CertificateRef> roots);
+  static std::vector<CertificateRef> installedRootCertificates();
+
   // Each setter resets the last result to Invalid. errSecParam for a
   // null entry, errSecSuccess otherwise.
   OSStatus setPolicies(std::vector<PolicyRef> policies);

@@ -213,6 +213,20 @@ TEST_F(TrustTest, SystemAnchorsDoNotKnowTheTestRoot) {
   EXPECT_EQ(evaluate(*trust), TrustResultType::Unspecified);
 }
 
+TEST_F(TrustTest, InstalledRootsCountWhereTheSystemsDo) {
+  TrustRef trust = Trust::createWithCertificateData({*leaf_, *intermediate_}, Policy::createBasicX509());
+  Trust::setInstalledRootCertificates({certificate(root_)});
+  EXPECT_EQ(evaluate(*trust), TrustResultType::Unspecified);
+  // Anchors given alone leave the device's roots out.
+  ASSERT_EQ(trust->setAnchorCertificates({certificate(stranger_)}), errSecSuccess);
+  EXPECT_EQ(evaluate(*trust), TrustResultType::RecoverableTrustFailure);
+  ASSERT_EQ(trust->setAnchorCertificatesOnly(false), errSecSuccess);
+  EXPECT_EQ(evaluate(*trust), TrustResultType::Unspecified);
+  Trust::setInstalledRootCertificates({});
+  EXPECT_TRUE(Trust::installedRootCertificates().empty());
+  EXPECT_EQ(evaluate(*trust), TrustResultType::RecoverableTrustFailure);
+}
+
 TEST_F(TrustTest, VerifyDateDecidesValidity) {
   TrustRef trust = trustFor({*expiredLeaf_, *intermediate_}, Policy::createBasicX509(), {*root_});
   EXPECT_EQ(evaluate(*trust), TrustResultType::RecoverableTrustFailure);
