@@ -22,14 +22,18 @@ class OperationNotices final {
   int finishes(const HcURLConnectionOperation& operation) const { return count(finishes_, operation); }
 
  private:
-  using Counts = std::map<const void*, int>;
+  // Keyed by the operation itself, held, so that a later operation made
+  // at the same address is never counted as an earlier one.
+  using Counts = std::map<platform::ObjectRef, int>;
   static platform::NotificationToken observe(std::string_view name, Counts& counts) {
     return platform::NotificationCenter::defaultCenter()->addObserver(
-        name, nullptr, [&counts](const platform::Notification& note) { ++counts[note.sender]; });
+        name, nullptr, [&counts](const platform::Notification& note) { ++counts[note.object.asObject()]; });
   }
   static int count(const Counts& counts, const HcURLConnectionOperation& operation) {
-    auto it = counts.find(static_cast<const platform::Object*>(&operation));
-    return it == counts.end() ? 0 : it->second;
+    for (const auto& [object, n] : counts) {
+      if (object.get() == static_cast<const platform::Object*>(&operation)) return n;
+    }
+    return 0;
   }
 
   Counts starts_;
