@@ -50,7 +50,9 @@ std::shared_ptr<HcURLConnectionOperation> HcURLConnectionOperation::operationWit
 HcURLConnectionOperation::HcURLConnectionOperation(platform::URLRequest request)
     : request_(std::move(request)),
       securityPolicy_(HcSecurityPolicy::defaultPolicy()),
-      runLoopModes_{platform::kRunLoopCommonModes} {}
+      runLoopModes_{platform::kRunLoopCommonModes} {
+  registerArchiveClasses();
+}
 
 HcURLConnectionOperation::~HcURLConnectionOperation() {
   if (outputStream_) outputStream_->close();

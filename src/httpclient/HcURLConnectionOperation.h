@@ -29,6 +29,7 @@
 
 #include "httpclient/HcSecurityPolicy.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/operation.h"
 #include "platform/foundation/stream.h"
 #include "platform/foundation/thread.h"
@@ -43,7 +44,9 @@ inline constexpr std::string_view HcNetworkingOperationDidStartNotification =
 inline constexpr std::string_view HcNetworkingOperationDidFinishNotification =
     "com.corvelane.networking.operation.finish";
 
-class HcURLConnectionOperation : public platform::Operation, public platform::URLConnectionDelegate {
+class HcURLConnectionOperation : public platform::Operation,
+                                 public platform::URLConnectionDelegate,
+                                 public platform::Archivable {
  public:
   enum State : long { Paused = -1, Ready = 1, Executing = 2, Finished = 3 };
 
@@ -140,6 +143,19 @@ class HcURLConnectionOperation : public platform::Operation, public platform::UR
   // A fresh operation of the same request with the same blocks, completion
   // queue and group; no state, results, credential or completion block.
   virtual std::shared_ptr<HcURLConnectionOperation> copy() const;
+
+  // Coding: "request", "state" (ready for a paused or executing
+  // operation), "response", "error", "responseData", "totalBytesRead".
+  // Encoding pauses the operation first. A decoded operation starts from
+  // the request and takes the stored state through the state table (so it
+  // stays ready).
+  static bool supportsSecureCoding() { return true; }
+  void encodeWithCoder(platform::KeyedArchiver& coder) const override;
+  bool initWithCoder(platform::KeyedUnarchiver& coder) override;
+  // Registers the operation's archive class and what it holds (once).
+  static void registerArchiveClasses();
+  // Class names a decoder of operations allows.
+  static std::set<std::string, std::less<>> archiveClassNames();
 
   // The operations followed by one that, once all have finished and run
   // their completion blocks, calls `completion` on the main queue;
