@@ -16,44 +16,19 @@ namespace talvenor {
 namespace {
 
 using platform::Data;
-using platform::testing_support::CertificateProfile;
-using platform::testing_support::issueCertificate;
-using platform::testing_support::secondsFromNow;
-using platform::testing_support::TestKey;
-
-constexpr long kDay = 24 * 60 * 60;
+using platform::testing_support::TestChain;
 
 class HcSecurityPolicyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    rootKey_ = new TestKey(2048);
-    intermediateKey_ = new TestKey(2048);
-    leafKey_ = new TestKey(2048);
-    strangerKey_ = new TestKey(2048);
-    root_ = new Data(issueCertificate(ca("Policy Root", 1), *rootKey_, {}, *rootKey_));
-    intermediate_ = new Data(issueCertificate(ca("Policy Intermediate", 2), *intermediateKey_, *root_, *rootKey_));
-    CertificateProfile leaf;
-    leaf.commonName = "api.example.test";
-    leaf.subjectAltNames = {"DNS:api.example.test"};
-    leaf.serial = 3;
-    leaf.notBefore = secondsFromNow(-kDay);
-    leaf.notAfter = secondsFromNow(30 * kDay);
-    leaf_ = new Data(issueCertificate(leaf, *leafKey_, *intermediate_, *intermediateKey_));
-    stranger_ = new Data(issueCertificate(ca("Stranger Root", 4), *strangerKey_, {}, *strangerKey_));
+    chain_ = new TestChain("api.example.test");
+    root_ = &chain_->root;
+    intermediate_ = &chain_->intermediate;
+    leaf_ = &chain_->leaf;
+    stranger_ = &chain_->stranger;
   }
-  static void TearDownTestSuite() {
-    for (Data* data : {root_, intermediate_, leaf_, stranger_}) delete data;
-    for (TestKey* key : {rootKey_, intermediateKey_, leafKey_, strangerKey_}) delete key;
-  }
-  static CertificateProfile ca(const char* name, long serial) {
-    CertificateProfile profile;
-    profile.commonName = name;
-    profile.isCA = true;
-    profile.serial = serial;
-    profile.notBefore = secondsFromNow(-100 * kDay);
-    profile.notAfter = secondsFromNow(365 * kDay);
-    return profile;
-  }
+  static void TearDownTestSuite() { delete chain_; }
+
   // The chain the server presents, trusted through `anchor`.
   static platform::TrustRef serverTrust(const Data& anchor) {
     auto trust = platform::Trust::createWithCertificateData({*leaf_, *intermediate_}, nullptr);
@@ -62,24 +37,18 @@ class HcSecurityPolicyTest : public ::testing::Test {
     return trust;
   }
 
-  static TestKey* rootKey_;
-  static TestKey* intermediateKey_;
-  static TestKey* leafKey_;
-  static TestKey* strangerKey_;
-  static Data* root_;
-  static Data* intermediate_;
-  static Data* leaf_;
-  static Data* stranger_;
+  static TestChain* chain_;
+  static const Data* root_;
+  static const Data* intermediate_;
+  static const Data* leaf_;
+  static const Data* stranger_;
 };
 
-TestKey* HcSecurityPolicyTest::rootKey_ = nullptr;
-TestKey* HcSecurityPolicyTest::intermediateKey_ = nullptr;
-TestKey* HcSecurityPolicyTest::leafKey_ = nullptr;
-TestKey* HcSecurityPolicyTest::strangerKey_ = nullptr;
-Data* HcSecurityPolicyTest::root_ = nullptr;
-Data* HcSecurityPolicyTest::intermediate_ = nullptr;
-Data* HcSecurityPolicyTest::leaf_ = nullptr;
-Data* HcSecurityPolicyTest::stranger_ = nullptr;
+TestChain* HcSecurityPolicyTest::chain_ = nullptr;
+const Data* HcSecurityPolicyTest::root_ = nullptr;
+const Data* HcSecurityPolicyTest::intermediate_ = nullptr;
+const Data* HcSecurityPolicyTest::leaf_ = nullptr;
+const Data* HcSecurityPolicyTest::stranger_ = nullptr;
 
 TEST_F(HcSecurityPolicyTest, Decisions) {
   enum class Pins { None, Leaf, Chain, Empty };

@@ -169,4 +169,27 @@ std::time_t secondsFromNow(long seconds) {
   return static_cast<std::time_t>(Date::now().timeIntervalSince1970()) + seconds;
 }
 
+TestChain::TestChain(const std::string& host) {
+  constexpr long kDay = 24 * 60 * 60;
+  auto authority = [](const char* name, long serial) {
+    CertificateProfile profile;
+    profile.commonName = name;
+    profile.isCA = true;
+    profile.serial = serial;
+    profile.notBefore = secondsFromNow(-100 * kDay);
+    profile.notAfter = secondsFromNow(365 * kDay);
+    return profile;
+  };
+  CertificateProfile leafProfile;
+  leafProfile.commonName = host;
+  leafProfile.subjectAltNames = {"DNS:" + host};
+  leafProfile.serial = 3;
+  leafProfile.notBefore = secondsFromNow(-kDay);
+  leafProfile.notAfter = secondsFromNow(30 * kDay);
+  root = issueCertificate(authority("Chain Root", 1), rootKey, {}, rootKey);
+  intermediate = issueCertificate(authority("Chain Intermediate", 2), intermediateKey, root, rootKey);
+  leaf = issueCertificate(leafProfile, leafKey, intermediate, intermediateKey);
+  stranger = issueCertificate(authority("Stranger Root", 4), strangerKey, {}, strangerKey);
+}
+
 }  // namespace talvenor::platform::testing_support

@@ -56,4 +56,19 @@ Data issueCertificate(const CertificateProfile& profile, const TestKey& subjectK
 // Seconds from now as a time_t, for validity dates.
 std::time_t secondsFromNow(long seconds);
 
+// A small chain made at once: a root, an intermediate under it and a leaf
+// for `host` (valid from a day ago for a month) under the intermediate,
+// and a stranger root that signed none of them.
+struct TestChain {
+  explicit TestChain(const std::string& host);
+  TestKey rootKey{2048};
+  TestKey intermediateKey{2048};
+  TestKey leafKey{2048};
+  TestKey strangerKey{2048};
+  Data root;
+  Data intermediate;
+  Data leaf;
+  Data stranger;
+};
+
 }  // namespace talvenor::platform::testing_support
