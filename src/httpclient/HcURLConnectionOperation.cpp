@@ -8,6 +8,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/permanent_thread.h"
 #include "platform/net/network_errors.h"
+#include "platform/security/crypto_library.h"
 
 namespace talvenor {
 
@@ -63,7 +64,9 @@ HcURLConnectionOperation::~HcURLConnectionOperation() {
 
 std::shared_ptr<platform::Thread> HcURLConnectionOperation::networkRequestThread() {
   // Lives until the process ends, like the thread itself.
-  static const auto thread = new std::shared_ptr<platform::Thread>(platform::startPermanentRunLoopThread("HcNetworking"));
+  // Its trust evaluations leave libcrypto state on it, freed as it ends.
+  static const auto thread = new std::shared_ptr<platform::Thread>(
+      platform::startPermanentRunLoopThread("HcNetworking", platform::releaseThreadCryptoState));
   return *thread;
 }
 

@@ -32,7 +32,7 @@ Registry& registry() {
   return *shared;
 }
 
-void serveLoop(const std::shared_ptr<LoopState>& state) {
+void serveLoop(const std::shared_ptr<LoopState>& state, const std::function<void()>& beforeLeaving) {
   auto loop = RunLoop::current();
   auto keepAlive = RunLoopSource::create();
   loop->addSource(keepAlive, kDefaultRunLoopMode);
@@ -48,6 +48,7 @@ void serveLoop(const std::shared_ptr<LoopState>& state) {
     loop->run();
   }
   loop->removeSource(keepAlive, kDefaultRunLoopMode);
+  if (beforeLeaving) beforeLeaving();
   std::lock_guard lock(state->mutex);
   state->hasLeft = true;
   state->left.notify_all();
@@ -69,7 +70,7 @@ void stopAllAtExit() {
 
 }  // namespace
 
-std::shared_ptr<Thread> startPermanentRunLoopThread(std::string name) {
+std::shared_ptr<Thread> startPermanentRunLoopThread(std::string name, std::function<void()> beforeLeaving) {
   static std::once_flag once;
   std::call_once(once, [] { std::atexit(stopAllAtExit); });
   auto state = std::make_shared<LoopState>();
@@ -77,7 +78,9 @@ std::shared_ptr<Thread> startPermanentRunLoopThread(std::string name) {
     std::lock_guard lock(registry().mutex);
     registry().states.push_back(state);
   }
-  auto thread = Thread::create(std::move(name), [state] { serveLoop(state); });
+  auto thread = Thread::create(std::move(name), [state, beforeLeaving = std::move(beforeLeaving)] {
+    serveLoop(state, beforeLeaving);
+  });
   thread->start();
   return thread;
 }

@@ -7,6 +7,7 @@
 // Thread safety: callable from any thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,9 @@
 namespace talvenor::platform {
 
 // Starts a new thread named `name` serving its run loop until the process
-// ends. Callers keep the result for the life of the process.
-std::shared_ptr<Thread> startPermanentRunLoopThread(std::string name);
+// ends. `beforeLeaving`, when given, runs on the thread once its loop has
+// ended at exit (to free what the thread's libraries keep per thread).
+// Callers keep the result for the life of the process.
+std::shared_ptr<Thread> startPermanentRunLoopThread(std::string name, std::function<void()> beforeLeaving = {});
 
 }  // namespace talvenor::platform

@@ -9,4 +9,6 @@ void keepCryptoLibraryUntilExit() {
   static_cast<void>(initialized);
 }
 
+void releaseThreadCryptoState() { OPENSSL_thread_stop(); }
+
 }  // namespace talvenor::platform

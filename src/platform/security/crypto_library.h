@@ -14,4 +14,10 @@ namespace talvenor::platform {
 
 void keepCryptoLibraryUntilExit();
 
+// Frees libcrypto's state for the calling thread (its error queue). A
+// long-lived thread that evaluated certificates calls this as it ends,
+// since with the set-up above nothing else frees it before the process
+// exits.
+void releaseThreadCryptoState();
+
 }  // namespace talvenor::platform
