@@ -56,7 +56,7 @@ TEST_F(SignleDownLoadTest, AStoppedPartResumesWithRangeAndGivesIdenticalFiles) {
   stall.times = 1;
   server().knobs().add(stall);
   start();
-  ASSERT_TRUE(runUntil([&] { return downloader_->curSize() >= 100000; }));
+  ASSERT_TRUE(runUntil([&] { return server().knobs().stalledCount() == 1 && downloader_->curSize() >= 100000; }));
   downloader_->requestStop();
   server().knobs().releaseStalls();
   EXPECT_EQ(fs::file_size(downloader_->curTempFilePath()), 100000u);
@@ -80,7 +80,7 @@ TEST_F(SignleDownLoadTest, AServerThatIgnoresRangeRestartsThePartFromItsFirstByt
   stall.times = 1;
   server().knobs().add(stall);
   start();
-  ASSERT_TRUE(runUntil([&] { return downloader_->curSize() >= 50000; }));
+  ASSERT_TRUE(runUntil([&] { return server().knobs().stalledCount() == 1 && downloader_->curSize() >= 50000; }));
   downloader_->requestStop();
   server().knobs().releaseStalls();
 
