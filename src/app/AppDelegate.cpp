@@ -4,10 +4,10 @@
 
 #include <sys/utsname.h>
 
-#include "app/ReplyValue.h"
+#include "app/shell/ReplyValue.h"
 #include "app/TBar_Templet.h"
 #include "app/TemporaryAccount.h"
-#include "app/Unity.h"
+#include "app/shell/Unity.h"
 #include "catalogue/STMainViewController.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ReqUrl.h"

@@ -5,7 +5,7 @@
 
 #include "app/TBar_Templet.h"
 #include "app/TemporaryAccount.h"
-#include "app/Unity.h"
+#include "app/shell/Unity.h"
 #include "launch_fixture.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/window.h"

@@ -1,0 +1,58 @@
+// Shared pieces of the application-shell tests: a fixture with virtual
+// time, a fresh application, default device settings, its own sandbox and
+// a key window showing a root controller, with an application delegate
+// that hosts loading overlays on that controller.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/shell/AppShellHost.h"
+#include "platform/ui/application.h"
+#include "platform/ui/device.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+#include "support/run_until.h"
+#include "support/sandbox_fixture.h"
+
+namespace talvenor::testing {
+
+// The application delegate of the tests: hosts overlays on a controller.
+class HostDelegate final : public platform::ApplicationDelegate, public AppShellHost {
+ public:
+  std::shared_ptr<platform::ViewController> allControllController() const override { return root; }
+  std::shared_ptr<platform::ViewController> root;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() { resetDevice(); }
+  ~AppTest() override { resetDevice(); }
+
+  // A key window showing a plain root controller, which also hosts the
+  // loading overlays.
+  void showRoot() {
+    root_ = std::make_shared<platform::ViewController>();
+    host_ = std::make_shared<HostDelegate>();
+    host_->root = root_;
+    platform::Application::sharedApplication()->setDelegate(host_);
+    window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
+  }
+
+  static void resetDevice() {
+    platform::Application::reset();
+    platform::Device::currentDevice().resetToDefaults();
+    platform::Screen::mainScreen().resetToDefaults();
+  }
+
+  ScopedSandbox sandbox_;
+  VirtualClock clock_;
+  std::shared_ptr<platform::ViewController> root_;
+  std::shared_ptr<HostDelegate> host_;
+  std::shared_ptr<platform::Window> window_;
+};
+
+}  // namespace talvenor::testing
