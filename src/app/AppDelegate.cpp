@@ -2,9 +2,12 @@
 // pending-reply poll and opened URLs.
 #include "app/AppDelegate.h"
 
+#include "app/CustomTabBarView.h"
+
 #include <sys/utsname.h>
 
 #include "app/shell/ReplyValue.h"
+#include "app/PagerViewController.h"
 #include "app/TBar_Templet.h"
 #include "app/TemporaryAccount.h"
 #include "app/shell/Unity.h"
@@ -74,6 +77,14 @@ long AppDelegate::calculateAgeFromDate(platform::Date from, platform::Date to) {
 
 std::shared_ptr<platform::ViewController> AppDelegate::allControllController() const {
   return allControllController_.lock();
+}
+
+std::shared_ptr<platform::View> AppDelegate::myCustomTabBar() const { return myCustomTabBar_.lock(); }
+
+std::shared_ptr<platform::ScrollView> AppDelegate::pageScrollView() const {
+  auto root = getTbarController();
+  auto pager = root ? root->myPageViewController() : nullptr;
+  return pager ? pager->scrollView() : nullptr;
 }
 
 const std::string& AppDelegate::userName() const {

@@ -114,12 +114,15 @@ class AppDelegate final : public platform::ApplicationDelegate,
 
   // ---- Accessors screens use ----
   std::shared_ptr<platform::Window> window() const { return window_; }
-  std::shared_ptr<CustomTabBarView> myCustomTabBar() const { return myCustomTabBar_.lock(); }
+  std::shared_ptr<platform::View> myCustomTabBar() const override;
+  std::shared_ptr<platform::ScrollView> pageScrollView() const override;
+  const std::string& str_examid() const override { return str_examid_; }
+  void setStr_examid(std::string id) override { str_examid_ = std::move(id); }
+  // The tab bar as its own class, for the tab container.
+  std::shared_ptr<CustomTabBarView> customTabBar() const { return myCustomTabBar_.lock(); }
   void setMyCustomTabBar(const std::shared_ptr<CustomTabBarView>& bar) { myCustomTabBar_ = bar; }
   std::shared_ptr<STMainViewController> mainViewController() const { return mainViewController_; }
   void setMainViewController(std::shared_ptr<STMainViewController> c) { mainViewController_ = std::move(c); }
-  const std::string& str_examid() const { return str_examid_; }
-  void setStr_examid(std::string id) { str_examid_ = std::move(id); }
   const std::string& userName() const;
   platform::DictionaryRef pushUserInfo() const { return pushUserInfo_; }
   void setPushUserInfo(platform::DictionaryRef info) { pushUserInfo_ = std::move(info); }

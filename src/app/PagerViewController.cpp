@@ -147,7 +147,7 @@ void PagerViewController::scrollViewDidScroll(platform::ScrollView& scrollView) 
     long highlighted = n;
     if (static_cast<long>(offset) < view()->bounds().size.width / 2 + 40) highlighted -= 1;
     if (auto delegate = AppDelegate::getInstance()) {
-      if (auto bar = delegate->myCustomTabBar()) bar->seleteTabIndex(highlighted);
+      if (auto bar = delegate->customTabBar()) bar->seleteTabIndex(highlighted);
     }
   }
 }

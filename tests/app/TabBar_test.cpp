@@ -20,7 +20,7 @@ class TabBarTest : public LaunchTest {
     LaunchTest::SetUp();
     platform::UserDefaults::standardUserDefaults()->setObject(platform::Value("NOT"), kIsFirstDefaultsKey);
     ASSERT_TRUE(app()->launch());
-    bar_ = delegate_->myCustomTabBar();
+    bar_ = delegate_->customTabBar();
     pager_ = delegate_->getTbarController()->myPageViewController();
     ASSERT_TRUE(bar_ && pager_);
   }

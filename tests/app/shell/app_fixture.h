@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/shell/AppShellHost.h"
 #include "platform/ui/application.h"
@@ -22,7 +23,14 @@ namespace talvenor::testing {
 class HostDelegate final : public platform::ApplicationDelegate, public AppShellHost {
  public:
   std::shared_ptr<platform::ViewController> allControllController() const override { return root; }
+  std::shared_ptr<platform::View> myCustomTabBar() const override { return tabBar; }
+  std::shared_ptr<platform::ScrollView> pageScrollView() const override { return pageScroll; }
+  const std::string& str_examid() const override { return examid; }
+  void setStr_examid(std::string id) override { examid = std::move(id); }
   std::shared_ptr<platform::ViewController> root;
+  std::shared_ptr<platform::View> tabBar;
+  std::shared_ptr<platform::ScrollView> pageScroll;
+  std::string examid;
 };
 
 class AppTest : public ::testing::Test {
