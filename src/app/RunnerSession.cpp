@@ -106,7 +106,7 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
 const char* RunnerSession::commandHelp() {
   return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
-         "          advance SECONDS | help | quit\n";
+         "          advance SECONDS | end-movie | help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
@@ -235,6 +235,7 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
     platform::RunLoop::wakeUpAll();
     return true;
   }
+  if (command == "end-movie") return driver.endMoviePlayback();
   out_ << "! unknown command: " << command << "\n";
   return false;
 }

@@ -14,6 +14,12 @@ std::optional<std::string> environmentValue(std::string_view name) {
   return std::string(value);
 }
 
+// The host and port of an origin: what follows "://".
+std::string authorityOf(const std::string& origin) {
+  const auto start = origin.find("://");
+  return start == std::string::npos ? origin : origin.substr(start + 3);
+}
+
 }  // namespace
 
 ServiceHosts::ServiceHosts(std::string origin)
@@ -24,7 +30,9 @@ ServiceHosts::ServiceHosts(std::string origin)
       secondSiteHost_(origin),
       storeLookupHost_(origin),
       adminHost_(origin),
-      packageHost_(std::move(origin)),
+      packageHost_(origin),
+      videoHost_(origin),
+      videoStreamAddress_(numericAddress(authorityOf(origin)).value_or(kDefaultVideoStreamAddress)),
       storeAppId_(kDefaultStoreAppId),
       accountMailDomain_(kDefaultAccountMailDomain),
       temporaryAccountPassword_(kDefaultTemporaryAccountPassword) {}
@@ -50,6 +58,10 @@ ServiceHosts ServiceHosts::fromLookup(const Lookup& lookup) {
   pick(kStoreLookupHostVariable, hosts.storeLookupHost_);
   pick(kAdminHostVariable, hosts.adminHost_);
   pick(kPackageHostVariable, hosts.packageHost_);
+  pick(kVideoHostVariable, hosts.videoHost_);
+  if (auto value = lookup(kVideoStreamAddressVariable)) {
+    if (auto address = numericAddress(*value)) hosts.videoStreamAddress_ = *address;
+  }
   if (auto value = lookup(kStoreAppIdVariable); value && !value->empty()) hosts.storeAppId_ = *value;
   if (auto value = lookup(kAccountMailDomainVariable); value && !value->empty()) {
     hosts.accountMailDomain_ = *value;
@@ -74,5 +86,30 @@ std::optional<std::string> ServiceHosts::normalizedOrigin(std::string_view text)
 std::string ServiceHosts::adminServiceBase() const { return adminHost_ + "/index.php/Admin/"; }
 
 std::string ServiceHosts::packageBase() const { return packageHost_ + "/"; }
+
+std::optional<std::string> ServiceHosts::numericAddress(std::string_view text) {
+  const auto colon = text.find(':');
+  const std::string_view host = text.substr(0, colon);
+  if (host.empty() || host.front() == '.' || host.back() == '.') return std::nullopt;
+  for (char c : host) {
+    if (c != '.' && (c < '0' || c > '9')) return std::nullopt;
+  }
+  if (colon != std::string_view::npos) {
+    const std::string_view port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return std::nullopt;
+    for (char c : port) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+  }
+  return std::string(text);
+}
+
+std::string ServiceHosts::videoHostName() const { return authorityOf(videoHost_); }
+
+std::string ServiceHosts::videoHostStreamAddress() const { return "rtmpt://" + videoHostName() + "/xxv/mp4:streams"; }
+
+std::string ServiceHosts::videoNumericStreamPrefix() const {
+  return "rtmpt://" + videoStreamAddress_ + "/xxv/mp4:streams/";
+}
 
 }  // namespace talvenor

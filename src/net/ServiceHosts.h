@@ -13,6 +13,9 @@
 //   TALVENOR_STORE_LOOKUP_HOST   the application-version lookup
 //   TALVENOR_ADMIN_HOST          the administration service ("/index.php/Admin/")
 //   TALVENOR_PACKAGE_HOST        bank packages
+//   TALVENOR_VIDEO_HOST          the video service's web host (explanation videos)
+//   TALVENOR_VIDEO_STREAM_ADDRESS  the stream server's numeric address
+//                                ("127.0.0.1:18930": digits and dots, an optional port)
 //   TALVENOR_STORE_APP_ID        the application's store identifier
 //   TALVENOR_ACCOUNT_MAIL_DOMAIN the domain after "@" in temporary account names
 //   TALVENOR_TEMPORARY_ACCOUNT_PASSWORD  the password temporary accounts register with
@@ -57,6 +60,11 @@ class ServiceHosts final {
   static constexpr const char* kStoreLookupHostVariable = "TALVENOR_STORE_LOOKUP_HOST";
   static constexpr const char* kAdminHostVariable = "TALVENOR_ADMIN_HOST";
   static constexpr const char* kPackageHostVariable = "TALVENOR_PACKAGE_HOST";
+  static constexpr const char* kVideoHostVariable = "TALVENOR_VIDEO_HOST";
+  static constexpr const char* kVideoStreamAddressVariable = "TALVENOR_VIDEO_STREAM_ADDRESS";
+  // The stream server's address when none is set and the video host names
+  // no numeric address of its own: the stand-in's.
+  static constexpr const char* kDefaultVideoStreamAddress = "127.0.0.1:18930";
   static constexpr const char* kStoreAppIdVariable = "TALVENOR_STORE_APP_ID";
   static constexpr const char* kAccountMailDomainVariable = "TALVENOR_ACCOUNT_MAIL_DOMAIN";
   static constexpr const char* kTemporaryAccountPasswordVariable = "TALVENOR_TEMPORARY_ACCOUNT_PASSWORD";
@@ -65,7 +73,8 @@ class ServiceHosts final {
   using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
 
   // Every origin at `origin` (which must be a valid origin), the store
-  // identifier and the temporary-account settings at their defaults.
+  // identifier and the temporary-account settings at their defaults; the
+  // stream address is the origin's authority when that is numeric.
   explicit ServiceHosts(std::string origin = kDefaultOrigin);
 
   // The configuration the process environment gives.
@@ -75,6 +84,9 @@ class ServiceHosts final {
 
   // The origin without a trailing "/" when `text` is a usable host value.
   static std::optional<std::string> normalizedOrigin(std::string_view text);
+  // The text when it is a numeric address: dotted digits, an optional
+  // ":port".
+  static std::optional<std::string> numericAddress(std::string_view text);
 
   const std::string& ebookApiHost() const { return ebookApiHost_; }
   const std::string& ebookServiceHost() const { return ebookServiceHost_; }
@@ -84,6 +96,10 @@ class ServiceHosts final {
   const std::string& storeLookupHost() const { return storeLookupHost_; }
   const std::string& adminHost() const { return adminHost_; }
   const std::string& packageHost() const { return packageHost_; }
+  // The video host's web address (an origin) and its host with the port.
+  const std::string& videoHost() const { return videoHost_; }
+  std::string videoHostName() const;
+  const std::string& videoStreamAddress() const { return videoStreamAddress_; }
   const std::string& storeAppId() const { return storeAppId_; }
   const std::string& accountMailDomain() const { return accountMailDomain_; }
   const std::string& temporaryAccountPassword() const { return temporaryAccountPassword_; }
@@ -93,6 +109,12 @@ class ServiceHosts final {
   std::string adminServiceBase() const;
   // The package host followed by "/", the base the package URLs start from.
   std::string packageBase() const;
+  // "rtmpt://" + the video host's name + "/xxv/mp4:streams": the stream
+  // path that stands for the video host's web address.
+  std::string videoHostStreamAddress() const;
+  // "rtmpt://" + the stream server's address + "/xxv/mp4:streams/": the
+  // prefix of a numeric stream path.
+  std::string videoNumericStreamPrefix() const;
 
  private:
   std::string ebookApiHost_;
@@ -103,6 +125,8 @@ class ServiceHosts final {
   std::string storeLookupHost_;
   std::string adminHost_;
   std::string packageHost_;
+  std::string videoHost_;
+  std::string videoStreamAddress_;
   std::string storeAppId_;
   std::string accountMailDomain_;
   std::string temporaryAccountPassword_;

@@ -24,7 +24,8 @@ TEST(ServiceHostsTest, DefaultsPointEveryBaseAtTheLocalStandin) {
   ServiceHosts hosts = ServiceHosts::fromLookup(lookupFrom({}));
   for (const std::string& origin :
        {hosts.ebookApiHost(), hosts.ebookServiceHost(), hosts.webSiteHost(), hosts.bankServiceHost(),
-        hosts.secondSiteHost(), hosts.storeLookupHost(), hosts.adminHost(), hosts.packageHost()}) {
+        hosts.secondSiteHost(), hosts.storeLookupHost(), hosts.adminHost(), hosts.packageHost(),
+        hosts.videoHost()}) {
     EXPECT_EQ(origin, "http://127.0.0.1:18930");
   }
   EXPECT_EQ(hosts.storeAppId(), ServiceHosts::kDefaultStoreAppId);
@@ -85,6 +86,48 @@ TEST(ServiceHostsTest, AMalformedSettingFallsBackInsteadOfBeingUsed) {
   EXPECT_EQ(hosts.webSiteHost(), ServiceHosts::kDefaultOrigin);
   EXPECT_EQ(hosts.bankServiceHost(), ServiceHosts::kDefaultOrigin);
   EXPECT_EQ(hosts.storeAppId(), ServiceHosts::kDefaultStoreAppId);
+}
+
+TEST(ServiceHostsTest, VideoAddressesFollowTheVideoHostAndTheStreamServer) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> settings;
+    const char* hostStream;
+    const char* numericPrefix;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", {}, "rtmpt://127.0.0.1:18930/xxv/mp4:streams", "rtmpt://127.0.0.1:18930/xxv/mp4:streams/"},
+      {"common host with a numeric address",
+       {{ServiceHosts::kServiceHostVariable, "http://10.0.0.7:9000"}},
+       "rtmpt://10.0.0.7:9000/xxv/mp4:streams",
+       "rtmpt://10.0.0.7:9000/xxv/mp4:streams/"},
+      {"named video host keeps the default stream server",
+       {{ServiceHosts::kVideoHostVariable, "http://video.test"}},
+       "rtmpt://video.test/xxv/mp4:streams",
+       "rtmpt://127.0.0.1:18930/xxv/mp4:streams/"},
+      {"stream address set",
+       {{ServiceHosts::kVideoStreamAddressVariable, "192.168.1.20"}},
+       "rtmpt://127.0.0.1:18930/xxv/mp4:streams",
+       "rtmpt://192.168.1.20/xxv/mp4:streams/"},
+      {"stream address that is no number is ignored",
+       {{ServiceHosts::kVideoStreamAddressVariable, "evil.test/../x"}},
+       "rtmpt://127.0.0.1:18930/xxv/mp4:streams",
+       "rtmpt://127.0.0.1:18930/xxv/mp4:streams/"},
+  };
+  for (const auto& c : cases) {
+    ServiceHosts hosts = ServiceHosts::fromLookup(lookupFrom(c.settings));
+    EXPECT_EQ(hosts.videoHostStreamAddress(), c.hostStream) << c.name;
+    EXPECT_EQ(hosts.videoNumericStreamPrefix(), c.numericPrefix) << c.name;
+  }
+}
+
+TEST(ServiceHostsTest, NumericAddressesAreDottedDigitsWithAnOptionalPort) {
+  for (const char* good : {"127.0.0.1", "10.1.2.3:1935", "8"}) {
+    EXPECT_TRUE(ServiceHosts::numericAddress(good)) << good;
+  }
+  for (const char* bad : {"", ".1", "1.", "host", "1.2.3.4:", "1.2.3.4:80/x", "1.2.3.4:123456", "1.2.3.4:8a"}) {
+    EXPECT_FALSE(ServiceHosts::numericAddress(bad)) << bad;
+  }
 }
 
 }  // namespace
