@@ -98,7 +98,8 @@ class TalvenorDB final {
                                       const platform::DictionaryRef& allquestion);
   // Whether the id is stored. REQUIRES: called inside an operation (it
   // neither locks nor opens).
-  bool isExist(std::string_view questionId);
+  // Whether the question has a row in that paper of that bank.
+  bool isExist(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
   // Writes the answers of the cache's answer list, with its test times.
   void updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache);
   // One row per paper with wrong (1), favourite (2) or answered (3)
@@ -120,8 +121,8 @@ class TalvenorDB final {
   // Copies a paper of a downloaded bank, with its sub-questions; questions
   // already stored keep their rows.
   void insertQuestionToDBWith(std::string_view examId, std::string_view testpaperId);
-  // Whether the id is stored (stays open).
-  bool isQuestionEmpty(std::string_view questionId);
+  // Whether the question has a row in that paper of that bank (stays open).
+  bool isQuestionEmpty(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
   // Writes the test times of the open paper and the cache's answers.
   void updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache);
   // One row per paper with favourites ("我的收藏..."), wrong questions
@@ -146,13 +147,17 @@ class TalvenorDB final {
                               std::string_view mode);
   // Right answers of the paper (stays open).
   int SelectTheQuestionRightCount(std::string_view examId, std::string_view testpaperId, std::string_view mode);
-  Text getAnswerWithQuestionid(std::string_view questionId, std::string_view mode);
+  // The stored answer of the question in that paper of that bank.
+  Text getAnswerWithQuestionid(std::string_view questionId, std::string_view mode, std::string_view examId,
+                               std::string_view testpaperId);
   // Whether the question is a favourite in that paper and bank (stays
   // open).
   bool getTheQuestionCollected(std::string_view questionId, std::string_view testpaperId, std::string_view examId,
                                std::string_view mode);
-  // The stored status, none when absent or empty (stays open).
-  Text getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode);
+  // The stored status of the question in that paper of that bank, none
+  // when absent or empty (stays open).
+  Text getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode, std::string_view examId,
+                                  std::string_view testpaperId);
   // Clears the favourite ("我的收藏") or wrong ("错题重做") marks of one
   // paper of one bank (stays open).
   void makeTheTestpaperUncollected(std::string_view testpaperId, std::string_view examId, std::string_view mode,

@@ -48,12 +48,15 @@ int TalvenorDB::SelectTheQuestionRightCount(std::string_view examId, std::string
   return static_cast<int>(rows(sql, {quoted(examId), quoted(testpaperId)})->count());
 }
 
-TalvenorDB::Text TalvenorDB::getAnswerWithQuestionid(std::string_view questionId, std::string_view mode) {
+TalvenorDB::Text TalvenorDB::getAnswerWithQuestionid(std::string_view questionId, std::string_view mode,
+                                                     std::string_view examId, std::string_view testpaperId) {
   std::lock_guard guard(lock_);
   if (!open()) return std::nullopt;
-  const char* sql = isOnline(mode) ? "SELECT answer_choose FROM tab_question_online WHERE question_id=?"
-                                   : "SELECT answer_choose FROM tab_question_offline WHERE question_id=?";
-  Text answer = lastText(sql, {quoted(questionId)}, "answer_choose");
+  const char* sql = isOnline(mode) ? "SELECT answer_choose FROM tab_question_online WHERE question_id=? AND "
+                                     "exam_id=? AND testpaper_id=?"
+                                   : "SELECT answer_choose FROM tab_question_offline WHERE question_id=? AND "
+                                     "exam_id=? AND testpaper_id=?";
+  Text answer = lastText(sql, {quoted(questionId), quoted(examId), quoted(testpaperId)}, "answer_choose");
   close();
   return answer;
 }
@@ -69,12 +72,15 @@ bool TalvenorDB::getTheQuestionCollected(std::string_view questionId, std::strin
   return !rows(sql, {quoted(questionId), Value("1"), quoted(testpaperId), quoted(examId)})->empty();
 }
 
-TalvenorDB::Text TalvenorDB::getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode) {
+TalvenorDB::Text TalvenorDB::getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode,
+                                                        std::string_view examId, std::string_view testpaperId) {
   std::lock_guard guard(lock_);
   if (!open()) return std::nullopt;
-  const char* sql = isOnline(mode) ? "SELECT status FROM tab_question_online WHERE question_id=?;"
-                                   : "SELECT status FROM tab_question_offline WHERE question_id=?;";
-  Text status = lastText(sql, {quoted(questionId)}, "status");
+  const char* sql = isOnline(mode) ? "SELECT status FROM tab_question_online WHERE question_id=? AND exam_id=? AND "
+                                     "testpaper_id=?;"
+                                   : "SELECT status FROM tab_question_offline WHERE question_id=? AND exam_id=? AND "
+                                     "testpaper_id=?;";
+  Text status = lastText(sql, {quoted(questionId), quoted(examId), quoted(testpaperId)}, "status");
   return hasText(status) ? status : std::nullopt;
 }
 
@@ -126,7 +132,12 @@ TalvenorDB::Text TalvenorDB::getTheQuestion_type(std::string_view questionId, st
 }
 
 TalvenorDB::Text TalvenorDB::getAnswerOfflineWithQuestionid(std::string_view questionId) {
-  return getAnswerWithQuestionid(questionId, "");
+  std::lock_guard guard(lock_);
+  if (!open()) return std::nullopt;
+  Text answer =
+      lastText("SELECT answer_choose FROM tab_question_offline WHERE question_id=?", {quoted(questionId)}, "answer_choose");
+  close();
+  return answer;
 }
 
 int TalvenorDB::getRightCountWithExamid(std::string_view examId, std::string_view testpaperId,

@@ -39,7 +39,7 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
     const std::string questionId = textOf(columnValue(question, "QuestionID"));
     const Talvenor_VorqDB::Text chapter = bank->getTheChapterName(questionId);
     const Talvenor_VorqDB::Text typeName = bank->getTheTypeNameFor(textOf(question->objectForKey("QuestionTypeID")));
-    if (isQuestionEmpty(questionId)) continue;
+    if (isQuestionEmpty(questionId, examId, testpaperId)) continue;
     const Value empty("");
     update(
         "INSERT INTO tab_question_offline (exam_id, menu_type, testpaper_id, testpaper_name, example_type, "
@@ -76,10 +76,13 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   close();
 }
 
-bool TalvenorDB::isQuestionEmpty(std::string_view questionId) {
+bool TalvenorDB::isQuestionEmpty(std::string_view questionId, std::string_view examId,
+                                 std::string_view testpaperId) {
   std::lock_guard guard(lock_);
   if (!open()) return false;
-  return hasText(lastText("SELECT * FROM tab_question_offline WHERE question_id=?;", {quoted(questionId)}, "exam_id"));
+  // A question may stand in several papers; each paper keeps its own row.
+  return hasText(lastText("SELECT * FROM tab_question_offline WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
+                          {quoted(questionId), quoted(examId), quoted(testpaperId)}, "exam_id"));
 }
 
 void TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache) {
@@ -92,9 +95,10 @@ void TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache
     for (const std::shared_ptr<Question>& record : *answers) {
       update(
           "UPDATE tab_question_offline SET answer_choose=?, ismake='1', isright=?, iscollect=?,status=? WHERE "
-          "question_id=?",
+          "question_id=? AND exam_id=? AND testpaper_id=?",
           {quoted(record->str_choooseAnswer()), quoted(record->str_isright()), quoted(record->str_iscollect()),
-           quoted(record->str_status()), quoted(record->str_qid())});
+           quoted(record->str_status()), quoted(record->str_qid()), quoted(cache->str_examid()),
+           quoted(cache->str_testPaperID())});
     }
   }
   close();

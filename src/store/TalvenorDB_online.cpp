@@ -33,7 +33,7 @@ void TalvenorDB::insertInfoToDataBaseOnlineWith(const std::shared_ptr<MangerCach
   const Value startTime = quoted(cache->str_startTime());
 
   auto store = [&](const std::string& type, const Value& questionId, std::size_t count) {
-    if (isExist(textOf(questionId))) return;
+    if (isExist(textOf(questionId), textOf(examId), textOf(paperId))) return;
     update(
         "INSERT INTO tab_question_online (exam_id, menu_type, testpaper_id, testpaper_name, question_id, "
         "question_type, question_count, answer_choose, question_score, ismake, isright, iscollect, status, "
@@ -63,9 +63,10 @@ void TalvenorDB::insertInfoToDataBaseOnlineWith(const std::shared_ptr<MangerCach
   close();
 }
 
-bool TalvenorDB::isExist(std::string_view questionId) {
-  return hasText(
-      lastText("SELECT exam_id FROM tab_question_online WHERE question_id=?;", {quoted(questionId)}, "exam_id"));
+bool TalvenorDB::isExist(std::string_view questionId, std::string_view examId, std::string_view testpaperId) {
+  // A question may stand in several papers; each paper keeps its own row.
+  return hasText(lastText("SELECT exam_id FROM tab_question_online WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
+                          {quoted(questionId), quoted(examId), quoted(testpaperId)}, "exam_id"));
 }
 
 void TalvenorDB::updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache) {
@@ -75,10 +76,11 @@ void TalvenorDB::updateTab_question_onlineWithExam(const std::shared_ptr<MangerC
     for (const std::shared_ptr<Question>& record : *answers) {
       update(
           "UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, starttime=?, "
-          "endtime=?, status=?, question_score=? WHERE question_id=?;",
+          "endtime=?, status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
           {quoted(record->str_choooseAnswer()), quoted(record->str_isright()), quoted(record->str_iscollect()),
            quoted(cache->str_startTime()), quoted(cache->str_endTime()), quoted(record->str_status()),
-           quoted(record->str_fenshu()), quoted(record->str_qid())});
+           quoted(record->str_fenshu()), quoted(record->str_qid()), quoted(cache->str_examid()),
+           quoted(cache->str_testPaperID())});
     }
   }
   close();

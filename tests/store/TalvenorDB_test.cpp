@@ -273,7 +273,7 @@ TEST_F(TalvenorDBTest, OnlinePapersStoreEachQuestionOnce) {
        {"skipped", Value("not a list")}});
   db->insertInfoToDataBaseOnlineWith(cache, paper);
   db->insertInfoToDataBaseOnlineWith(cache, paper);
-  // Another paper that holds question 1 gets no row of its own for it.
+  // Another paper that holds question 1 gets a row of its own for it.
   db->insertInfoToDataBaseOnlineWith(onlinePaper("41", "P2"),
                                      Dictionary::make({{"判断题", Array::make({Value("1"), Value(21)})}}));
 
@@ -281,21 +281,22 @@ TEST_F(TalvenorDBTest, OnlinePapersStoreEachQuestionOnce) {
   std::shared_ptr<SqlResultSet> rows = file->executeQuery(
       "SELECT question_id, testpaper_id, question_type, question_count, status, isright, "
       "ismake, iscollect, menu_type, starttime FROM tab_question_online");
-  std::map<std::string, std::vector<std::string>> stored;
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> stored;
   while (rows->next()) {
-    stored[*rows->stringForColumn("question_id")] = {
+    stored[{*rows->stringForColumn("question_id"), *rows->stringForColumn("testpaper_id")}] = {
         *rows->stringForColumn("testpaper_id"),   *rows->stringForColumn("question_type"),
         *rows->stringForColumn("question_count"), *rows->stringForColumn("status"),
         *rows->stringForColumn("isright"),        *rows->stringForColumn("ismake"),
         *rows->stringForColumn("iscollect"),      *rows->stringForColumn("starttime")};
   }
-  const std::map<std::string, std::vector<std::string>> expected = {
-      {"1", {"P1", "单项选择题", "2", "2", "0", "0", "", "1367337600"}},
-      {"2", {"P1", "单项选择题", "2", "2", "0", "0", "", "1367337600"}},
-      {"11", {"P1", "不定项选择题", "3", "2", "0", "0", "", "1367337600"}},
-      {"12", {"P1", "不定项选择题", "3", "2", "0", "0", "", "1367337600"}},
-      {"13", {"P1", "不定项选择题", "3", "2", "0", "0", "", "1367337600"}},
-      {"21", {"P2", "判断题", "2", "2", "0", "0", "", "1367337600"}},
+  const std::map<std::pair<std::string, std::string>, std::vector<std::string>> expected = {
+      {{"1", "P1"}, {"P1", "单项选择题", "2", "2", "0", "0", "", "1367337600"}},
+      {{"1", "P2"}, {"P2", "判断题", "2", "2", "0", "0", "", "1367337600"}},
+      {{"2", "P1"}, {"P1", "单项选择题", "2", "2", "0", "0", "", "1367337600"}},
+      {{"11", "P1"}, {"P1", "不定项选择题", "3", "2", "0", "0", "", "1367337600"}},
+      {{"12", "P1"}, {"P1", "不定项选择题", "3", "2", "0", "0", "", "1367337600"}},
+      {{"13", "P1"}, {"P1", "不定项选择题", "3", "2", "0", "0", "", "1367337600"}},
+      {{"21", "P2"}, {"P2", "判断题", "2", "2", "0", "0", "", "1367337600"}},
   };
   EXPECT_EQ(stored, expected);
   EXPECT_EQ(db->getTestInfomationWith("41", "P1")->count(), 2u);
@@ -312,8 +313,9 @@ TEST_F(TalvenorDBTest, OnlineAnswersMarksAndCounts) {
                answer("3", "C", "2", "1", "0"), answer("4", "A", "2", "0", "1")},
               true);
 
-  EXPECT_EQ(db->getAnswerWithQuestionid("1", "talvenor"), "it's A");
-  EXPECT_EQ(db->getTheQuestion_offlineMark("1", "talvenor"), "1");
+  EXPECT_EQ(db->getAnswerWithQuestionid("1", "talvenor", "41", "P1"), "it's A");
+  EXPECT_EQ(db->getTheQuestion_offlineMark("1", "talvenor", "41", "P1"), "1");
+  EXPECT_EQ(db->getTheQuestion_offlineMark("1", "talvenor", "41", "P2"), std::nullopt);
   EXPECT_EQ(db->getTheQuestionMark("1"), "1");
   EXPECT_TRUE(db->getTheQuestionCollected("1", "P1", "41", "talvenor"));
   EXPECT_FALSE(db->getTheQuestionCollected("2", "P1", "41", "talvenor"));
@@ -356,6 +358,22 @@ TEST_F(TalvenorDBTest, ClearingMarksTouchesOnlyThatBanksPaper) {
   EXPECT_FLOAT_EQ(db->getCountWithTestpaperid("P1", "42", 2), 1.0f);
 }
 
+TEST_F(TalvenorDBTest, AQuestionInTwoPapersKeepsOneRowPerPaper) {
+  std::shared_ptr<TalvenorDB> db = openDatabase();
+  for (const char* paper : {"P1", "P2"}) {
+    db->insertInfoToDataBaseOnlineWith(onlinePaper("41", paper),
+                                       Dictionary::make({{"单项选择题", Array::make({Value("1")})}}));
+  }
+  saveAnswers(onlinePaper("41", "P1"), {answer("1", "B", "1", "1")}, true);
+  EXPECT_EQ(db->getAnswerWithQuestionid("1", "talvenor", "41", "P1"), "B");
+  EXPECT_EQ(db->getAnswerWithQuestionid("1", "talvenor", "41", "P2"), "");
+  EXPECT_EQ(db->getTheQuestion_offlineMark("1", "talvenor", "41", "P2"), "2");
+  EXPECT_TRUE(db->getTheQuestionCollected("1", "P1", "41", "talvenor"));
+  EXPECT_FALSE(db->getTheQuestionCollected("1", "P2", "41", "talvenor"));
+  // The same paper id in another bank is another row again.
+  EXPECT_EQ(db->getAnswerWithQuestionid("1", "talvenor", "42", "P1"), std::nullopt);
+}
+
 // --- Offline questions.
 
 TEST_F(TalvenorDBTest, CopyingAPaperFromTheFixtureBank) {
@@ -392,7 +410,8 @@ TEST_F(TalvenorDBTest, CopyingAPaperFromTheFixtureBank) {
   EXPECT_EQ(byId["10002"]["status"], "2");
 
   std::shared_ptr<TalvenorDB> db = TalvenorDB::sampleDataBase("7");
-  EXPECT_TRUE(db->isQuestionEmpty("10001"));
+  EXPECT_TRUE(db->isQuestionEmpty("10001", "41", "6001"));
+  EXPECT_FALSE(db->isQuestionEmpty("10001", "41", "5002"));
   EXPECT_TRUE(db->isempty());
   EXPECT_EQ(db->TheQuestionCountForTestpaper("6001", "单项选择题"), 5);
   DictionaryRef question = db->getTestQuestionsofflineFromTestPaperod("6001", "10002");
@@ -407,9 +426,9 @@ TEST_F(TalvenorDBTest, CopyingKeepsAnswersAlreadyGiven) {
   saveAnswers(cache, {answer("10023", "it's A", "1", "1")}, false);
   copyFixturePaper("5002");
   std::shared_ptr<TalvenorDB> db = TalvenorDB::sampleDataBase("7");
-  EXPECT_EQ(db->getAnswerWithQuestionid("10023", "offline"), "it's A");
+  EXPECT_EQ(db->getAnswerWithQuestionid("10023", "offline", "41", "5002"), "it's A");
   EXPECT_EQ(db->getAnswerOfflineWithQuestionid("10023"), "it's A");
-  EXPECT_EQ(db->getTheQuestion_offlineMark("10023", "offline"), "1");
+  EXPECT_EQ(db->getTheQuestion_offlineMark("10023", "offline", "41", "5002"), "1");
   EXPECT_TRUE(db->getTheQuestionCollected("10023", "5002", "41", "offline"));
   EXPECT_EQ(column(db->getTestPapersWithExamid("41", "成绩统计"), "starttime"), (std::vector<std::string>{"100"}));
 }
@@ -455,7 +474,7 @@ TEST_F(TalvenorDBTest, OfflineAnswerCardsAndCounts) {
   EXPECT_FLOAT_EQ(db->getWrongOrCollectCountWithExamid("41", "6001", 2), 0.0f);
   // Removing the bank removes its copied questions.
   db->DeleteTab_exam_offlineWithExam_id("41");
-  EXPECT_FALSE(db->isQuestionEmpty("10001"));
+  EXPECT_FALSE(db->isQuestionEmpty("10001", "41", "6001"));
 }
 
 TEST_F(TalvenorDBTest, LookupsWithoutDatabaseAccess) {
