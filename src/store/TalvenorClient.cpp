@@ -436,6 +436,20 @@ bool TalvenorClient::TheVideoDownloadisExist(std::string_view name) {
   return GetTheSaveDataFilePathWithName(name).has_value();
 }
 
+bool TalvenorClient::isInsideCurrentBankFolder(std::string_view path) {
+  std::shared_ptr<MangerCache> cache = MangerCache::getMangerCache();
+  const std::optional<std::string> examId = cache ? cache->str_examid() : std::nullopt;
+  const std::string userId = getUserID();
+  if (!examId || !isSafeComponent(*examId) || !isSafeUserFolder(userId)) return false;
+  for (const std::string& component : platform::pathComponents(path)) {
+    if (component == "." || component == "..") return false;
+  }
+  auto under = [path](const std::string& folder) {
+    return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+  };
+  return under(bankFolder(userId, *examId)) || (!userId.empty() && under(bankFolder("", *examId)));
+}
+
 std::optional<std::string> TalvenorClient::readXmlFile(std::string_view examId) {
   return readUpdateXmlFile(examId, kUpdateFileName);
 }

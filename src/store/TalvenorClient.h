@@ -119,6 +119,10 @@ class TalvenorClient final {
   static std::optional<std::string> GetTheSaveDataFilePathWithName(std::string_view name);
   // Whether that search finds the file.
   static bool TheVideoDownloadisExist(std::string_view name);
+  // Whether the path names something inside the current bank's folder (the
+  // user's, or when signed in the shared one), with no "." or ".."
+  // component: media paths taken from page links must stay in the bank.
+  static bool isInsideCurrentBankFolder(std::string_view path);
   // The text of "update.xml" (or of N) in E's bank folder, or none.
   static std::optional<std::string> readXmlFile(std::string_view examId);
   static std::optional<std::string> readUpdateXmlFile(std::string_view examId, std::string_view name);

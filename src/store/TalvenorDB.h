@@ -158,6 +158,10 @@ class TalvenorDB final {
   // when absent or empty (stays open).
   Text getTheQuestion_offlineMark(std::string_view questionId, std::string_view mode, std::string_view examId,
                                   std::string_view testpaperId);
+  // The stored answer_choose, isright, iscollect and status of the question
+  // in that paper of that bank (the last row), or nullptr without a row.
+  platform::DictionaryRef getStoredAnswerWith(std::string_view questionId, std::string_view mode,
+                                              std::string_view examId, std::string_view testpaperId);
   // Clears the favourite ("我的收藏") or wrong ("错题重做") marks of one
   // paper of one bank (stays open).
   void makeTheTestpaperUncollected(std::string_view testpaperId, std::string_view examId, std::string_view mode,

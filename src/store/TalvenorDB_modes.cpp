@@ -84,6 +84,19 @@ TalvenorDB::Text TalvenorDB::getTheQuestion_offlineMark(std::string_view questio
   return hasText(status) ? status : std::nullopt;
 }
 
+DictionaryRef TalvenorDB::getStoredAnswerWith(std::string_view questionId, std::string_view mode,
+                                              std::string_view examId, std::string_view testpaperId) {
+  std::lock_guard guard(lock_);
+  if (!open()) return nullptr;
+  const char* sql = isOnline(mode) ? "SELECT answer_choose, isright, iscollect, status FROM tab_question_online "
+                                     "WHERE question_id=? AND exam_id=? AND testpaper_id=?;"
+                                   : "SELECT answer_choose, isright, iscollect, status FROM tab_question_offline "
+                                     "WHERE question_id=? AND exam_id=? AND testpaper_id=?;";
+  const ArrayRef found = rows(sql, {quoted(questionId), quoted(examId), quoted(testpaperId)});
+  close();
+  return found->empty() ? nullptr : found->lastObject().asDictionary();
+}
+
 void TalvenorDB::makeTheTestpaperUncollected(std::string_view testpaperId, std::string_view examId,
                                              std::string_view mode, std::string_view moduleName) {
   std::lock_guard guard(lock_);

@@ -1,0 +1,276 @@
+// The question screen's views, layout and the buttons its send state hides.
+#include "practice/VC_Question.h"
+
+#include "app/shell/AppShellHost.h"
+#include "app/shell/Unity.h"
+#include "app/shell/ZoomPhotoView.h"
+#include "platform/media/audio_player.h"
+#include "platform/ui/button.h"
+#include "platform/ui/device.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/text_view.h"
+#include "platform/foundation/timer.h"
+#include "practice/MyMPMoviePlayerController.h"
+#include "store/MangerCache.h"
+#include "store/TalvenorClient.h"
+
+namespace talvenor {
+
+using platform::Rect;
+
+namespace {
+
+constexpr double kTabBarHeight = 49;
+constexpr double kAnswerCardHeight = 396;
+
+bool isIOS7OrLater() { return platform::Device::currentDevice().systemVersionNumber() >= 7.0; }
+
+// A bar button with a short title that a finger (or the runner) can find.
+std::shared_ptr<platform::Button> barButton(const std::string& title, double x) {
+  auto button = std::make_shared<platform::Button>(platform::ButtonType::Custom, Rect(x, 0, 35, kTabBarHeight));
+  if (!title.empty()) button->setTitle(title, platform::kControlStateNormal);
+  button->setTitleColor(platform::Color::whiteColor(), platform::kControlStateNormal);
+  return button;
+}
+
+std::shared_ptr<platform::Label> buttonLabel(const std::string& text) {
+  auto label = platform::Label::create(Rect(0, 28, 35, 18));
+  label->setText(text);
+  label->setTextAlignment(platform::TextAlignment::Center);
+  label->setTextColor(platform::Color::whiteColor());
+  label->setUserInteractionEnabled(false);
+  return label;
+}
+
+}  // namespace
+
+VC_Question::VC_Question() = default;
+
+VC_Question::~VC_Question() {
+  // The pages and players outlive nothing of the screen.
+  if (web_questionView) web_questionView->setDelegate({});
+  if (web_foreQuestion) web_foreQuestion->setDelegate({});
+  if (timer) timer->invalidate();
+  if (avplayer) avplayer->stop();
+  platform::NotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void VC_Question::loadView() {
+  setView(platform::View::create(platform::Screen::mainScreen().bounds()));
+  auto root = view();
+
+  v_statusStrip = platform::View::create(Rect(0, 0, 320, 20));
+  v_statusStrip->setBackgroundColor(Unity::getGreenColor());
+  v_statusStrip->setHidden(true);
+  root->addSubview(v_statusStrip);
+
+  v_navbar = platform::View::create(Rect(0, 0, 320, 48));
+  v_navbar->setBackgroundColor(Unity::getGreenColor());
+  lab_tittle = platform::Label::create(Rect(60, 0, 200, 48));
+  lab_tittle->setTextAlignment(platform::TextAlignment::Center);
+  lab_tittle->setTextColor(platform::Color::whiteColor());
+  v_navbar->addSubview(lab_tittle);
+  root->addSubview(v_navbar);
+
+  v_fore = platform::View::create(Rect(0, 48, 320, 54));
+  root->addSubview(v_fore);
+
+  web_questionView = platform::WebView::create(Rect(0, 102, 320, 308));
+  root->addSubview(web_questionView);
+
+  v_foreQuestion = platform::View::create(Rect(0, 82, 320, 328));
+  web_foreQuestion = platform::WebView::create(Rect(0, 0, 320, 328));
+  v_foreQuestion->addSubview(web_foreQuestion);
+  root->addSubview(v_foreQuestion);
+
+  tabBarView = platform::View::create(Rect(0, 0, 320, kTabBarHeight));
+  tabBarView->setBackgroundColor(Unity::getGreenColor());
+  double x = 0;
+  auto place = [&](const std::shared_ptr<platform::Button>& button) {
+    button->setFrame(Rect(x, 0, 35, kTabBarHeight));
+    tabBarView->addSubview(button);
+    x += 35.5;
+  };
+  btn_PreQuestion = barButton("上一题", 0);
+  place(btn_PreQuestion);
+  btn_answerCard = barButton("答题卡", 0);
+  place(btn_answerCard);
+  btn_tag = barButton("标记", 0);
+  btn_tag->setTitle("取消标记", platform::kControlStateSelected);
+  place(btn_tag);
+  btn_answer = barButton("答案", 0);
+  place(btn_answer);
+  btn_collect = barButton("", 0);
+  collectionImageV = std::make_shared<platform::ImageView>(Rect(8, 4, 20, 20));
+  collectionImageV->setImage(platform::Image::imageNamed("collection.png"));
+  collectionImageV->setUserInteractionEnabled(false);
+  btn_collect->addSubview(collectionImageV);
+  collectionLabel = buttonLabel("收藏");
+  btn_collect->addSubview(collectionLabel);
+  place(btn_collect);
+  btn_feedBack = barButton("反馈", 0);
+  place(btn_feedBack);
+  btn_stopexuce = barButton("结束练习", 0);
+  place(btn_stopexuce);
+  btn_subMit = barButton("", 0);
+  hindinImageV = std::make_shared<platform::ImageView>(Rect(8, 4, 20, 20));
+  hindinImageV->setUserInteractionEnabled(false);
+  btn_subMit->addSubview(hindinImageV);
+  hindInLabel = buttonLabel("交卷");
+  btn_subMit->addSubview(hindInLabel);
+  place(btn_subMit);
+  btn_nextQuestion = barButton("下一题", 0);
+  place(btn_nextQuestion);
+  root->addSubview(tabBarView);
+
+  v_answerCard = platform::View::create(Rect(320, 102, 320, kAnswerCardHeight));
+  scr_answerCard = std::make_shared<platform::ScrollView>(Rect(0, 0, 320, kAnswerCardHeight));
+  v_answerCard->addSubview(scr_answerCard);
+  root->addSubview(v_answerCard);
+
+  v_bgView = platform::View::create(platform::Screen::mainScreen().bounds());
+  v_bgView->setBackgroundColor(platform::Color::fromWhite(0, 0.5));
+  root->addSubview(v_bgView);
+  v_feedBack = platform::View::create(Rect(12, 80, 280, 300));
+  v_feedBack->setBackgroundColor(platform::Color::whiteColor());
+  txt_feedContent = std::make_shared<platform::TextView>(Rect(10, 40, 260, 150));
+  v_feedBack->addSubview(txt_feedContent);
+  root->addSubview(v_feedBack);
+
+  img_guide = std::make_shared<platform::ImageView>(platform::Screen::mainScreen().bounds());
+  root->addSubview(img_guide);
+}
+
+void VC_Question::viewDidLoad() {
+  // The tab container must not page sideways under the question screen.
+  if (auto host = AppShellHost::current()) {
+    if (auto pages = host->pageScrollView()) pages->setScrollEnabled(false);
+  }
+  updateUIWithIOS7();
+  if (isIOS7OrLater()) setAutomaticallyAdjustsScrollViewInsets(false);
+
+  img_guide->setHidden(true);
+  btn_answerCard->setAdjustsImageWhenHighlighted(false);
+  view()->setBackgroundColor(platform::Color::fromRGBA(242.0 / 255, 242.0 / 255, 242.0 / 255, 1));
+
+  newplayer = std::make_shared<platform::Player>();
+  scr_answerCard->setShowsHorizontalScrollIndicator(false);
+  scr_answerCard->setShowsVerticalScrollIndicator(false);
+  mArr_allKeys = platform::Array::make();
+  dict_allQuestion = platform::Dictionary::make();
+  dict_curQuestion = platform::Dictionary::make();
+
+  const std::weak_ptr<platform::WebViewDelegate> pageDelegate =
+      std::static_pointer_cast<platform::WebViewDelegate>(self());
+  web_questionView->setBackgroundColor(platform::Color::clearColor());
+  web_questionView->setDelegate(pageDelegate);
+  hideWebViewBgcolor(*web_questionView);
+  web_foreQuestion->setBackgroundColor(platform::Color::whiteColor());
+  web_foreQuestion->setDelegate(pageDelegate);
+  hideWebViewBgcolor(*web_foreQuestion);
+  v_foreQuestion->setHidden(true);
+
+  curQtype = 0;
+  curQNO = 0;
+  hideButtonsForSendState();
+
+  v_bgView->setHidden(true);
+  v_feedBack->setHidden(true);
+  v_feedBack->setAlpha(0);
+  txt_feedContent->layer().setBorderWidth(1);
+  txt_feedContent->layer().setBorderColor(platform::Color::lightGrayColor());
+  v_answerCard->setHidden(true);
+
+  auto bar = [this](const std::shared_ptr<platform::Button>& button, void (VC_Question::*action)(platform::Button&)) {
+    std::weak_ptr<VC_Question> weak = self();
+    button->addTarget(
+        this,
+        [weak, action](platform::Control& control) {
+          if (auto screen = weak.lock()) ((*screen).*action)(static_cast<platform::Button&>(control));
+        },
+        platform::kControlEventTouchUpInside);
+  };
+  bar(btn_tag, &VC_Question::btn_mark);
+  bar(btn_collect, &VC_Question::btn_collected);
+}
+
+void VC_Question::viewWillAppear(bool) {
+  setTheWebView(*web_questionView);
+  auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());
+  cache->setStr_examid(isOnline() ? cache->str_examid_online() : cache->str_examid_offline());
+}
+
+void VC_Question::updateUIWithIOS7() {
+  const double height = TalvenorClient::getScreenHeight();
+  if (isIOS7OrLater()) {
+    v_statusStrip->setHidden(false);
+    v_navbar->setFrame(Rect(0, 20, 320, 48));
+    v_fore->setFrame(Rect(0, 68, 320, 54));
+    web_questionView->setFrame(Rect(0, 122, 320, height - 159));
+    v_foreQuestion->setFrame(Rect(0, 113, 320, height - 159));
+  } else {
+    v_statusStrip->setHidden(true);
+    web_questionView->setFrame(Rect(0, 102, 320, height - 159));
+    v_foreQuestion->setFrame(Rect(0, 82, 320, height - 139));
+  }
+  web_foreQuestion->setFrame(Rect(0, 0, 320, v_foreQuestion->frame().size.height));
+  const double screenBottom = platform::Screen::mainScreen().bounds().size.height >= 568 ? 568 : 480;
+  const double barHeight = tabBarView->frame().size.height;
+  const double barY = screenBottom - barHeight - (isIOS7OrLater() ? 0 : 20);
+  tabBarView->setFrame(Rect(0, barY, view()->frame().size.width, barHeight));
+  v_answerCard->setFrame(Rect(320, TalvenorClient::getIOS7OriginY(102), 320, v_answerCard->frame().size.height));
+}
+
+void VC_Question::hideButtonsForSendState() {
+  if (str_issend == "YES") {
+    btn_answer->setHidden(true);
+    btn_collect->setHidden(true);
+    btn_feedBack->setHidden(true);
+    btn_stopexuce->setHidden(true);
+  } else if (str_issend == "NO") {
+    btn_subMit->setHidden(true);
+    hindinImageV->setHidden(true);
+    hindInLabel->setHidden(true);
+  } else if (str_issend == "question") {
+    btn_tag->setHidden(true);
+    btn_stopexuce->setHidden(true);
+    btn_subMit->setHidden(true);
+    hindinImageV->setHidden(true);
+    hindInLabel->setHidden(true);
+  }
+}
+
+void VC_Question::hideWebViewBgcolor(platform::WebView& webView) {
+  for (const auto& subview : webView.subviews()) {
+    if (!std::dynamic_pointer_cast<platform::ScrollView>(subview)) continue;
+    for (const auto& inner : subview->subviews()) {
+      if (std::dynamic_pointer_cast<platform::ImageView>(inner)) inner->setHidden(true);
+    }
+  }
+}
+
+std::shared_ptr<VC_Question> VC_Question::self() {
+  return std::static_pointer_cast<VC_Question>(platform::ViewController::shared_from_this());
+}
+
+std::string VC_Question::bankId() const {
+  auto cache = MangerCache::getMangerCache();
+  return cache ? cache->str_examid().value_or("") : "";
+}
+
+std::string VC_Question::paperId() const {
+  auto cache = MangerCache::getMangerCache();
+  return cache ? cache->str_testPaperID().value_or("") : "";
+}
+
+std::string VC_Question::field(std::string_view onlineKey, std::string_view offlineKey) const {
+  if (!dict_curQuestion) return "";
+  return dict_curQuestion->stringForKey(isOnline() ? onlineKey : offlineKey);
+}
+
+std::string VC_Question::currentQuestionId() const { return field("qid", "QuestionID"); }
+
+}  // namespace talvenor
