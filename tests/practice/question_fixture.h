@@ -15,6 +15,7 @@
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/web_view.h"
 #include "practice/VC_Question.h"
+#include "Tools/SqlKit/sql_database.h"
 #include "store/MangerCache.h"
 #include "store/TalvenorDB.h"
 #include "store/Talvenor_VorqDB.h"
@@ -88,6 +89,21 @@ class QuestionScreenTest : public AppTest {
     cache_->setStr_examid("41");
     TalvenorDB::sampleDataBase("")->insertInfoToDataBaseOnlineWith(
         cache_, platform::Dictionary::make({{"单项选择题", platform::Value(ids_)}}));
+  }
+
+  // Stores one row of bank 41, paper P1, in the table of the mode, as a
+  // save before this visit left it.
+  void storeRow(const std::string& mode, const std::string& id, const std::string& status,
+                const std::string& answer = "", const std::string& isright = "0", const std::string& iscollect = "0") {
+    TalvenorDB::sampleDataBase("");  // makes the file and its tables
+    auto file = SqlDatabase::databaseWithPath(sandbox_.documents() + "/TalvenorDB");
+    ASSERT_TRUE(file->open());
+    const std::string table = mode == "talvenor" ? "tab_question_online" : "tab_question_offline";
+    ASSERT_TRUE(file->executeUpdate("INSERT INTO " + table +
+                                        " (exam_id, testpaper_id, question_id, answer_choose, ismake, isright, "
+                                        "iscollect, status) VALUES ('41', 'P1', ?, ?, '1', ?, ?, ?)",
+                                    id, answer, isright, iscollect, status));
+    file->close();
   }
 
   static const platform::PresentedAlerts& alerts() { return platform::Application::sharedApplication()->presentedAlerts(); }
