@@ -99,7 +99,7 @@ TEST_F(QuestionRecordsTest, RecordTransitionsInBothModes) {
       EXPECT_EQ(record->str_choooseAnswer(), c.chosen);
       EXPECT_EQ(record->str_fenshu(), "2");
       screen->CacleTheAlert();
-      screen->dismissViewControllerAnimated(false);
+      dismiss(screen);
     }
   }
 }

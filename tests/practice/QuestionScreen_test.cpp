@@ -189,12 +189,12 @@ TEST_F(QuestionScreenTest, TheGuidePictureShowsOncePerPaperAcrossScreens) {
   EXPECT_FALSE(first->guideIsShowing());
   show(first, compose);
   EXPECT_FALSE(first->guideIsShowing());
-  first->dismissViewControllerAnimated(false);
+  dismiss(first);
 
   auto second = present();
   show(second, compose);
   EXPECT_FALSE(second->guideIsShowing());
-  second->dismissViewControllerAnimated(false);
+  dismiss(second);
 
   auto other = present();
   other->str_questionID = "P2";

@@ -55,6 +55,12 @@ class QuestionScreenTest : public AppTest {
     return screen;
   }
 
+  // Closes a presented screen and lets the dismissal run out.
+  static void dismiss(const std::shared_ptr<VC_Question>& screen) {
+    screen->dismissViewControllerAnimated(false);
+    runFor(1);
+  }
+
   // An online question record.
   static platform::DictionaryRef onlineQuestion(const std::string& id, const std::string& type,
                                                 const std::string& stem = "题干") {
