@@ -11,24 +11,26 @@ namespace talvenor::testing {
 
 std::string fixturesDir() { return TALVENOR_FIXTURES_DIR; }
 
-std::string bankFixtureSqlPath() { return fixturesDir() + "/bank/vorq_update.sql"; }
+std::string bankFixtureSqlPath(const std::string& bankId) {
+  return fixturesDir() + (bankId == kFixtureBankId ? "/bank/vorq_update.sql" : "/bank/vorq_update_" + bankId + ".sql");
+}
 
-std::string bankFixtureSql() {
-  std::ifstream in(bankFixtureSqlPath(), std::ios::binary);
+std::string bankFixtureSql(const std::string& bankId) {
+  std::ifstream in(bankFixtureSqlPath(bankId), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-std::string buildBankDatabase(const std::string& folder) {
+std::string buildBankDatabase(const std::string& folder, const std::string& bankId) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const std::string path = (std::filesystem::path(folder) / kBankDatabaseFileName).string();
   std::filesystem::remove(path, ignored);
 
-  const std::string sql = bankFixtureSql();
+  const std::string sql = bankFixtureSql(bankId);
   if (sql.empty()) {
-    ADD_FAILURE() << "cannot read " << bankFixtureSqlPath();
+    ADD_FAILURE() << "cannot read " << bankFixtureSqlPath(bankId);
     return "";
   }
   sqlite3* db = nullptr;

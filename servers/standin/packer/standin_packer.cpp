@@ -1,7 +1,9 @@
 // Builds the stand-in's generated data at build time: the bank packages of
 // every sample bank (servers/data/packages/<bank id>/update.xml, with the
-// bank database built from the bank SQL) and the PNG pictures listed in
-// servers/data/web/images.list.
+// bank database built from the bank SQL, or from "vorq_update_<bank id>.sql"
+// beside it when the bank has its own), the PNG pictures listed in
+// servers/data/web/images.list and the media files (videos, audio) listed
+// in servers/data/web/media.list.
 //
 // Usage: standin_packer --sql <bank SQL> --data <data folder> --out <folder>
 #include <cstdio>
@@ -64,6 +66,34 @@ bool writePictures(const fs::path& list, const fs::path& webRoot, std::string* e
   return true;
 }
 
+// Each line of the list is a path below the web root; blank lines and
+// lines starting with "#" are skipped.
+bool writeMedia(const fs::path& list, const fs::path& webRoot, std::string* error) {
+  std::ifstream in(list);
+  if (!in) {
+    *error = "cannot read " + list.string();
+    return false;
+  }
+  std::string path;
+  while (std::getline(in, path)) {
+    if (path.empty() || path[0] == '#') continue;
+    if (path.find("..") != std::string::npos || path[0] == '/') {
+      *error = "bad media line: " + path;
+      return false;
+    }
+    const fs::path target = webRoot / path;
+    fs::create_directories(target.parent_path());
+    const auto content = sampleMediaContent(target.filename().string());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    if (!out) {
+      *error = "cannot write " + target.string();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +125,10 @@ int main(int argc, char** argv) {
     BankSources sources;
     sources.bankId = bank.path().filename().string();
     sources.databaseSql = sql;
+    const fs::path ownSql = sqlPath.parent_path() / ("vorq_update_" + sources.bankId + ".sql");
+    if (fs::exists(ownSql) && !readText(ownSql, &sources.databaseSql)) {
+      return failWith("cannot read " + ownSql.string());
+    }
     if (!readText(bank.path() / "update.xml", &sources.updateXml)) {
       return failWith("cannot read " + (bank.path() / "update.xml").string());
     }
@@ -103,5 +137,6 @@ int main(int argc, char** argv) {
   }
   std::string error;
   if (!writePictures(dataDir / "web" / "images.list", outDir / "web", &error)) return failWith(error);
+  if (!writeMedia(dataDir / "web" / "media.list", outDir / "web", &error)) return failWith(error);
   return 0;
 }
