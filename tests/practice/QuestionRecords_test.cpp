@@ -73,6 +73,8 @@ TEST_F(QuestionRecordsTest, RecordTransitionsInBothModes) {
       {"stored untouched, answer", "2", {S::AnswerA}, "1", "1", "1", "A"},
       {"stored answered, mark", "1", {S::Mark}, "4", "2", "1", "B"},
       {"stored marked, answer", "3", {S::AnswerA}, "4", "1", "1", "A"},
+      {"stored untouched, mark then answer", "2", {S::Mark, S::AnswerA}, "4", "1", "1", "A"},
+      {"stored answered, mark then answer", "1", {S::Mark, S::AnswerB}, "4", "2", "1", "B"},
       {"stored answered and marked, unmark", "4", {S::Mark}, "1", "2", "1", "B"},
       {"stored row, favourite off", "1", {S::Favourite, S::Favourite}, "1", "2", "1", "B"},
   };
