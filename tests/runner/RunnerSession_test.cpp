@@ -10,7 +10,9 @@
 #include "app/AppDelegate.h"
 #include "app/TBar_Templet.h"
 #include "net/ServiceHosts.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/media/movie_player.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "standin/standin_server.h"
@@ -75,6 +77,7 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
       {"open-url pim1://x", true, false},
       {"notify {\"aps\":{\"PushType\":2}}", true, false},
       {"notify not json", true, true},
+      {"end-movie", true, true},  // no movie plays
       {"quit", false, false},
   };
   auto failures = [this] {
@@ -93,6 +96,21 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
   }
   EXPECT_TRUE(session.anyFailed());
   EXPECT_NE(out_.str().find("> screen"), std::string::npos);
+}
+
+TEST_F(RunnerSessionTest, EndMovieEndsThePlayingVideo) {
+  RunnerSession session(out_);
+  session.launch();
+  auto player = std::make_shared<platform::MoviePlayerController>(platform::URL::URLWithString("http://v.test/a.mp4"));
+  bool finished = false;
+  auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+      platform::MPMoviePlayerPlaybackDidFinishNotification, nullptr,
+      [&finished](const platform::Notification&) { finished = true; });
+  player->play();
+  EXPECT_TRUE(session.execute("end-movie"));
+  EXPECT_FALSE(session.anyFailed()) << out_.str();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(player->playbackState(), platform::MoviePlaybackState::Stopped);
 }
 
 }  // namespace
