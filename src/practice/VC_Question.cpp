@@ -36,13 +36,21 @@ std::shared_ptr<platform::Button> barButton(const std::string& title, double x) 
   return button;
 }
 
-std::shared_ptr<platform::Label> buttonLabel(const std::string& text) {
-  auto label = platform::Label::create(Rect(0, 28, 35, 18));
-  label->setText(text);
-  label->setTextAlignment(platform::TextAlignment::Center);
-  label->setTextColor(platform::Color::whiteColor());
-  label->setUserInteractionEnabled(false);
-  return label;
+// A bar button drawn as an icon over a caption; touches pass through both
+// to the button.
+std::shared_ptr<platform::Button> iconButton(std::shared_ptr<platform::ImageView>& icon,
+                                             std::shared_ptr<platform::Label>& caption, const std::string& text) {
+  auto button = barButton("", 0);
+  icon = std::make_shared<platform::ImageView>(Rect(8, 4, 20, 20));
+  icon->setUserInteractionEnabled(false);
+  button->addSubview(icon);
+  caption = platform::Label::create(Rect(0, 28, 35, 18));
+  caption->setText(text);
+  caption->setTextAlignment(platform::TextAlignment::Center);
+  caption->setTextColor(platform::Color::whiteColor());
+  caption->setUserInteractionEnabled(false);
+  button->addSubview(caption);
+  return button;
 }
 
 }  // namespace
@@ -103,24 +111,14 @@ void VC_Question::loadView() {
   place(btn_tag);
   btn_answer = barButton("答案", 0);
   place(btn_answer);
-  btn_collect = barButton("", 0);
-  collectionImageV = std::make_shared<platform::ImageView>(Rect(8, 4, 20, 20));
+  btn_collect = iconButton(collectionImageV, collectionLabel, "收藏");
   collectionImageV->setImage(platform::Image::imageNamed("collection.png"));
-  collectionImageV->setUserInteractionEnabled(false);
-  btn_collect->addSubview(collectionImageV);
-  collectionLabel = buttonLabel("收藏");
-  btn_collect->addSubview(collectionLabel);
   place(btn_collect);
   btn_feedBack = barButton("反馈", 0);
   place(btn_feedBack);
   btn_stopexuce = barButton("结束练习", 0);
   place(btn_stopexuce);
-  btn_subMit = barButton("", 0);
-  hindinImageV = std::make_shared<platform::ImageView>(Rect(8, 4, 20, 20));
-  hindinImageV->setUserInteractionEnabled(false);
-  btn_subMit->addSubview(hindinImageV);
-  hindInLabel = buttonLabel("交卷");
-  btn_subMit->addSubview(hindInLabel);
+  btn_subMit = iconButton(hindinImageV, hindInLabel, "交卷");
   place(btn_subMit);
   btn_nextQuestion = barButton("下一题", 0);
   place(btn_nextQuestion);

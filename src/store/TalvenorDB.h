@@ -194,6 +194,11 @@ class TalvenorDB final {
   void close();
   // Runs a query; the rows as dictionaries (empty when it fails).
   platform::ArrayRef rows(std::string_view sql, std::initializer_list<platform::Value> arguments);
+  // The last row {answer_choose, isright, iscollect, status} of the
+  // question in that paper of that bank, in the table of the mode; nullptr
+  // without one. REQUIRES: lock_ held and the database open.
+  platform::DictionaryRef lastRowOfQuestion(std::string_view questionId, std::string_view mode,
+                                            std::string_view examId, std::string_view testpaperId);
   // The column's text in the last row; none without rows or for NULL.
   Text lastText(std::string_view sql, std::initializer_list<platform::Value> arguments, std::string_view column);
   // The wrong-answer count (type 1), the favourite count (type 2) or the sum

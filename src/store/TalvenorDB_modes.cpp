@@ -48,15 +48,33 @@ int TalvenorDB::SelectTheQuestionRightCount(std::string_view examId, std::string
   return static_cast<int>(rows(sql, {quoted(examId), quoted(testpaperId)})->count());
 }
 
+DictionaryRef TalvenorDB::lastRowOfQuestion(std::string_view questionId, std::string_view mode,
+                                            std::string_view examId, std::string_view testpaperId) {
+  // A question may stand in several papers and banks; each has its own row.
+  const char* sql = isOnline(mode) ? "SELECT answer_choose, isright, iscollect, status FROM tab_question_online "
+                                     "WHERE question_id=? AND exam_id=? AND testpaper_id=?;"
+                                   : "SELECT answer_choose, isright, iscollect, status FROM tab_question_offline "
+                                     "WHERE question_id=? AND exam_id=? AND testpaper_id=?;";
+  const ArrayRef found = rows(sql, {quoted(questionId), quoted(examId), quoted(testpaperId)});
+  return found->empty() ? nullptr : found->lastObject().asDictionary();
+}
+
+namespace {
+
+TalvenorDB::Text columnText(const DictionaryRef& row, std::string_view column) {
+  if (!row) return std::nullopt;
+  const Value& value = row->objectForKey(column);
+  if (value.isAbsent() || value.isNull()) return std::nullopt;
+  return value.stringValue();
+}
+
+}  // namespace
+
 TalvenorDB::Text TalvenorDB::getAnswerWithQuestionid(std::string_view questionId, std::string_view mode,
                                                      std::string_view examId, std::string_view testpaperId) {
   std::lock_guard guard(lock_);
   if (!open()) return std::nullopt;
-  const char* sql = isOnline(mode) ? "SELECT answer_choose FROM tab_question_online WHERE question_id=? AND "
-                                     "exam_id=? AND testpaper_id=?"
-                                   : "SELECT answer_choose FROM tab_question_offline WHERE question_id=? AND "
-                                     "exam_id=? AND testpaper_id=?";
-  Text answer = lastText(sql, {quoted(questionId), quoted(examId), quoted(testpaperId)}, "answer_choose");
+  Text answer = columnText(lastRowOfQuestion(questionId, mode, examId, testpaperId), "answer_choose");
   close();
   return answer;
 }
@@ -76,11 +94,7 @@ TalvenorDB::Text TalvenorDB::getTheQuestion_offlineMark(std::string_view questio
                                                         std::string_view examId, std::string_view testpaperId) {
   std::lock_guard guard(lock_);
   if (!open()) return std::nullopt;
-  const char* sql = isOnline(mode) ? "SELECT status FROM tab_question_online WHERE question_id=? AND exam_id=? AND "
-                                     "testpaper_id=?;"
-                                   : "SELECT status FROM tab_question_offline WHERE question_id=? AND exam_id=? AND "
-                                     "testpaper_id=?;";
-  Text status = lastText(sql, {quoted(questionId), quoted(examId), quoted(testpaperId)}, "status");
+  Text status = columnText(lastRowOfQuestion(questionId, mode, examId, testpaperId), "status");
   return hasText(status) ? status : std::nullopt;
 }
 
@@ -88,13 +102,9 @@ DictionaryRef TalvenorDB::getStoredAnswerWith(std::string_view questionId, std::
                                               std::string_view examId, std::string_view testpaperId) {
   std::lock_guard guard(lock_);
   if (!open()) return nullptr;
-  const char* sql = isOnline(mode) ? "SELECT answer_choose, isright, iscollect, status FROM tab_question_online "
-                                     "WHERE question_id=? AND exam_id=? AND testpaper_id=?;"
-                                   : "SELECT answer_choose, isright, iscollect, status FROM tab_question_offline "
-                                     "WHERE question_id=? AND exam_id=? AND testpaper_id=?;";
-  const ArrayRef found = rows(sql, {quoted(questionId), quoted(examId), quoted(testpaperId)});
+  DictionaryRef row = lastRowOfQuestion(questionId, mode, examId, testpaperId);
   close();
-  return found->empty() ? nullptr : found->lastObject().asDictionary();
+  return row;
 }
 
 void TalvenorDB::makeTheTestpaperUncollected(std::string_view testpaperId, std::string_view examId,

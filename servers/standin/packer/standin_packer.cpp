@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "standin/packaging/bank_package.h"
 #include "standin/packaging/png_image.h"
@@ -33,9 +35,17 @@ int failWith(const std::string& message) {
   return 1;
 }
 
-// Each line of the list is "<path below the web root> <width> <height>";
-// blank lines and lines starting with "#" are skipped.
-bool writePictures(const fs::path& list, const fs::path& webRoot, std::string* error) {
+bool writeFile(const fs::path& target, const std::vector<uint8_t>& content, std::string* error) {
+  fs::create_directories(target.parent_path());
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  if (!out) *error = "cannot write " + target.string();
+  return static_cast<bool>(out);
+}
+
+// Calls `each` with every line of a list file but blank lines and lines
+// starting with "#", until it answers false.
+bool forEachListLine(const fs::path& list, const std::function<bool(const std::string&)>& each, std::string* error) {
   std::ifstream in(list);
   if (!in) {
     *error = "cannot read " + list.string();
@@ -44,6 +54,14 @@ bool writePictures(const fs::path& list, const fs::path& webRoot, std::string* e
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
+    if (!each(line)) return false;
+  }
+  return true;
+}
+
+// Each line of the list is "<path below the web root> <width> <height>".
+bool writePictures(const fs::path& list, const fs::path& webRoot, std::string* error) {
+  return forEachListLine(list, [&](const std::string& line) {
     std::istringstream fields(line);
     std::string path;
     int width = 0;
@@ -53,45 +71,20 @@ bool writePictures(const fs::path& list, const fs::path& webRoot, std::string* e
       *error = "bad picture line: " + line;
       return false;
     }
-    const fs::path target = webRoot / path;
-    fs::create_directories(target.parent_path());
-    const auto png = makePngImage(width, height, path);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-      *error = "cannot write " + target.string();
-      return false;
-    }
-  }
-  return true;
+    return writeFile(webRoot / path, makePngImage(width, height, path), error);
+  }, error);
 }
 
-// Each line of the list is a path below the web root; blank lines and
-// lines starting with "#" are skipped.
+// Each line of the list is a path below the web root.
 bool writeMedia(const fs::path& list, const fs::path& webRoot, std::string* error) {
-  std::ifstream in(list);
-  if (!in) {
-    *error = "cannot read " + list.string();
-    return false;
-  }
-  std::string path;
-  while (std::getline(in, path)) {
-    if (path.empty() || path[0] == '#') continue;
+  return forEachListLine(list, [&](const std::string& path) {
     if (path.find("..") != std::string::npos || path[0] == '/') {
       *error = "bad media line: " + path;
       return false;
     }
     const fs::path target = webRoot / path;
-    fs::create_directories(target.parent_path());
-    const auto content = sampleMediaContent(target.filename().string());
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    if (!out) {
-      *error = "cannot write " + target.string();
-      return false;
-    }
-  }
-  return true;
+    return writeFile(target, sampleMediaContent(target.filename().string()), error);
+  }, error);
 }
 
 }  // namespace
