@@ -56,6 +56,19 @@ TEST_F(EndpointsTest, IntroductionImagesPointBackAtTheServer) {
   EXPECT_EQ(picture->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+TEST_F(EndpointsTest, TheBanksVideosAndAudioAreFilesOfTheWebHost) {
+  for (const char* path : {"/videos/42/lesson.mp4", "/videos/42/stream.mp4", "/audio/42/tone.mp3"}) {
+    SCOPED_TRACE(path);
+    auto media = client_->Get(path);
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->status, 200);
+    EXPECT_FALSE(media->body.empty());
+  }
+  auto missing = client_->Get("/videos/42/none.mp4");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
 TEST_F(EndpointsTest, AdvertisementsCarryTheFieldsTheOverlayReads) {
   Value reply = json(client_->Get("/index.php/Admin/index/adv"));
   ASSERT_EQ(countOf(at(reply, {"data"})), 3u);
