@@ -62,6 +62,19 @@ TEST_F(QuestionScreenTest, LayoutFollowsScreenHeightAndSystem) {
   }
 }
 
+TEST_F(QuestionScreenTest, ThePagesShadowsAreHidden) {
+  auto screen = present();
+  for (const auto& page : {screen->web_questionView, screen->web_foreQuestion}) {
+    std::size_t shadows = 0;
+    for (const auto& inner : page->scrollView()->subviews()) {
+      if (!std::dynamic_pointer_cast<platform::ImageView>(inner)) continue;
+      ++shadows;
+      EXPECT_TRUE(inner->isHidden());
+    }
+    EXPECT_GT(shadows, 0u);
+  }
+}
+
 TEST_F(QuestionScreenTest, TheSendStateHidesItsButtons) {
   struct Case {
     const char* issend;
