@@ -13,6 +13,7 @@
 #include "app/shell/Unity.h"
 #include "catalogue/STMainViewController.h"
 #include "codec/json/rd_json_categories.h"
+#include "net/ReqProtocol.h"
 #include "net/ReqUrl.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
@@ -176,7 +177,8 @@ void AppDelegate::fetchNotificationDetail(const platform::DictionaryRef& payload
   auto request = WireFormDataRequest::requestWithURL(ReqUrl::getDetailIssueInfoURL());
   request->setTimeOutSeconds(kNotificationDetailTimeout);
   request->setDefaultResponseEncoding(utf8());
-  request->addPostValue(replyField(platform::Value(apsOf(payload)), "Id"), "id");
+  // The payload's "Id" is passed on as it came; a number is sent in decimal.
+  ReqProtocol::postDetailIssueInfo(*request, platform::format("%@", replyField(platform::Value(apsOf(payload)), "Id")));
   std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
   std::weak_ptr<WireFormDataRequest> weakRequest = request;
   request->setCompletionBlock([weakSelf, weakRequest] {

@@ -105,6 +105,8 @@ class AppDelegate final : public platform::ApplicationDelegate,
   // or before, as stored).
   int shownCount(const std::string& advertId) const;
   bool hasRepeatingTimer(const std::string& advertId) const;
+  // The repeating timers running for that advertisement (one at most).
+  int repeatingTimerCount(const std::string& advertId) const;
 
   // ---- AppShellHost ----
   std::shared_ptr<platform::ViewController> allControllController() const override;
@@ -151,7 +153,7 @@ class AppDelegate final : public platform::ApplicationDelegate,
   int the_num_ = 0;
   std::shared_ptr<RemoteImageManager> manager_;
   std::shared_ptr<platform::ImageView> btn_imageView_;
-  std::map<std::string, std::shared_ptr<platform::Timer>> repeatingTimers_;
+  std::map<std::string, std::vector<std::shared_ptr<platform::Timer>>> repeatingTimers_;  // per advertisement id
   std::vector<std::shared_ptr<platform::Timer>> firstShowingTimers_;
 
   bool isFirstInApp_ = false;

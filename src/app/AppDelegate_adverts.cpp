@@ -7,10 +7,8 @@
 #include "net/ServiceHosts.h"
 #include "net/WireHTTPRequest.h"
 #include "platform/foundation/charset.h"
-#include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/lenient_number.h"
-#include "platform/foundation/sandbox.h"
 #include "platform/foundation/time_zone.h"
 #include "platform/foundation/timer.h"
 #include "platform/graphics/color.h"
@@ -135,22 +133,28 @@ void AppDelegate::CreateTimer(const platform::Value& record) {
   const auto minutes = showingInterval(record);
   if (!minutes) return;
 
-  if (!hasRepeatingTimer(id)) {
+  if (repeatingTimerCount(id) == 0) {
     std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
-    repeatingTimers_[id] = platform::Timer::scheduledTimer(
+    repeatingTimers_[id].push_back(platform::Timer::scheduledTimer(
         *minutes * kSecondsPerMinute, true,
         [weakSelf](platform::Timer& timer) {
           if (auto self = weakSelf.lock()) self->addCustomADView(timer.userInfo());
         },
-        record);
+        record));
   }
   countById_[id] = platform::lenientInt(sum_);
   addCustomADView(record);
 }
 
-bool AppDelegate::hasRepeatingTimer(const std::string& advertId) const {
+int AppDelegate::repeatingTimerCount(const std::string& advertId) const {
   auto it = repeatingTimers_.find(advertId);
-  return it != repeatingTimers_.end() && it->second->isValid();
+  if (it == repeatingTimers_.end()) return 0;
+  return static_cast<int>(
+      std::count_if(it->second.begin(), it->second.end(), [](const auto& timer) { return timer->isValid(); }));
+}
+
+bool AppDelegate::hasRepeatingTimer(const std::string& advertId) const {
+  return repeatingTimerCount(advertId) > 0;
 }
 
 int AppDelegate::shownCount(const std::string& advertId) const {
@@ -161,7 +165,7 @@ int AppDelegate::shownCount(const std::string& advertId) const {
 void AppDelegate::stopRepeatingTimer(const std::string& advertId) {
   auto it = repeatingTimers_.find(advertId);
   if (it == repeatingTimers_.end()) return;
-  it->second->invalidate();
+  for (const auto& timer : it->second) timer->invalidate();
   repeatingTimers_.erase(it);
 }
 
@@ -270,18 +274,9 @@ void AppDelegate::requestFailed(WireHTTPRequest& request) {
 }
 
 // The list could not be fetched: the advertisements stored by earlier
-// showings ("adver<id>.plist" in Documents) are scheduled again.
+// showings are scheduled again.
 void AppDelegate::fallBackToStoredAdvertisements() {
-  auto sandbox = platform::Sandbox::current();
-  if (!sandbox) return;
-  const std::string prefix = "adver";
-  const std::string suffix = ".plist";
-  for (const auto& name : platform::FileManager::defaultManager().contentsOfDirectoryAtPath(sandbox->documents())) {
-    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-      continue;
-    }
-    const std::string id = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  for (const std::string& id : TalvenorClient::storedAdvertisementIds()) {
     auto stored = TalvenorClient::readAdverinfowith(id);
     const platform::Value record = stored ? stored->objectForKey("adver") : platform::Value();
     if (!record.asDictionary()) continue;

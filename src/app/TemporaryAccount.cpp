@@ -42,8 +42,12 @@ void TemporaryAccount::start() {
   sendAttempt();
 }
 
+bool TemporaryAccount::isNeeded() const {
+  return !registered_ && TalvenorClient::getUserID().empty();
+}
+
 void TemporaryAccount::sendAttempt() {
-  if (registered_) return;
+  if (!isNeeded()) return;  // registered, or the user signed in another way meanwhile
   ++attempts_;
   const ServiceHosts hosts = ServiceHosts::current();
   auto request = WireFormDataRequest::requestWithURL(
@@ -59,7 +63,7 @@ void TemporaryAccount::sendAttempt() {
   request->setCompletionBlock([weakSelf, weakRequest] {
     auto self = weakSelf.lock();
     auto finished = weakRequest.lock();
-    if (!self || !finished) return;
+    if (!self || !finished || !self->isNeeded()) return;  // a late reply must not replace a stored user
     const platform::Value reply = parseReplyNullsAsEmpty(finished->responseString());
     if (!reply.asDictionary()) {
       self->retryLater(false);  // not JSON: the service did not answer the question
@@ -69,10 +73,15 @@ void TemporaryAccount::sendAttempt() {
       self->retryLater(true);  // refused: the name may be taken
       return;
     }
-    self->accepted(replyField(reply, "user").asDictionary());
+    const platform::DictionaryRef user = replyField(reply, "user").asDictionary();
+    if (!user) {
+      self->retryLater(false);  // accepted without a record: nothing to sign in with
+      return;
+    }
+    self->accepted(user);
   });
   request->setFailedBlock([weakSelf] {
-    if (auto self = weakSelf.lock()) self->retryLater(false);
+    if (auto self = weakSelf.lock(); self && self->isNeeded()) self->retryLater(false);
   });
   request->startAsynchronous();
 }
@@ -80,7 +89,7 @@ void TemporaryAccount::sendAttempt() {
 void TemporaryAccount::accepted(const platform::DictionaryRef& user) {
   registered_ = true;
   TalvenorClient::setUserinfo(user);
-  const platform::Value name = user ? user->objectForKey("user_name") : platform::Value();
+  const platform::Value name = user->objectForKey("user_name");
   platform::NotificationCenter::defaultCenter()->postNotificationName("LoginSuccess", {},
                                                                       platform::Dictionary::make({{"username", name}}));
 }

@@ -4,9 +4,12 @@
 //
 // An accepted reply stores its "user" record as the user's record and
 // posts "LoginSuccess" with {"username": the record's "user_name"}. A
-// refusal or a failure (a transport error, or a reply that is not JSON) is
-// tried again after a pause that starts at 1 s and doubles up to a cap, on
-// the main run loop's clock. After a refusal the next attempt uses a fresh
+// refusal or a failure (a transport error, a reply that is not JSON, or an
+// acceptance without a "user" dictionary) is tried again after a pause that
+// starts at 1 s and doubles up to a cap, on the main run loop's clock.
+// Once a user id is stored by any path (this registration or another way
+// of signing in), no further attempt is sent and a reply still on its way
+// is dropped, so it cannot replace the signed-in user. After a refusal the next attempt uses a fresh
 // name, so a name the service already holds is not offered again; names are
 // the zero-padded local date and time with a short random suffix.
 //
@@ -43,6 +46,9 @@ class TemporaryAccount final : public std::enable_shared_from_this<TemporaryAcco
   void start();
   // Sends an attempt now with the current name (handleNoAccountIssue).
   void sendAttempt();
+  // Whether an attempt is still wanted: nothing registered yet and no user
+  // id stored.
+  bool isNeeded() const;
 
   const std::string& userName() const { return userName_; }
   int attempts() const { return attempts_; }

@@ -1,7 +1,7 @@
 #include "store/TalvenorClient.h"
 
-#include <filesystem>
-#include <system_error>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "codec/zip/zip_bundle.h"
@@ -39,6 +39,8 @@ constexpr const char* kBankDatabaseName = "vorq_update.db";
 constexpr const char* kUpdateFileName = "update.xml";
 constexpr const char* kNewUpdateFileName = "tempupdate.xml";
 constexpr const char* kPartSuffix = "._.zip";
+constexpr const char* kAdvertisementPrefix = "adver";
+constexpr const char* kSignInRecordPrefix = "adverLogin";
 constexpr std::uint32_t kOwnerOnly = 0600;
 
 std::string documentsPath() {
@@ -240,15 +242,47 @@ std::optional<std::string> preparedDownloadPath(std::string_view name, std::stri
 // Renames source over target in one step (the target, when there is one, is
 // replaced, never removed first).
 bool replaceAtomically(const std::string& source, const std::string& target, ErrorRef* error) {
-  std::error_code ec;
-  std::filesystem::rename(source, target, ec);
-  if (!ec) return true;
-  if (error) {
-    *error = platform::Error::make(kTalvenorClientErrorDomain, ec.value(),
-                                   platform::format("cannot install %@: %@", target, ec.message()));
-  }
-  return false;
+  return FileManager::defaultManager().replaceItemAtPath(target, source, error);
 }
+
+// --- Unpack staging folders.
+
+// The staging folders this process is extracting into right now. Any other
+// staging folder in a bank folder was left by a process that died
+// mid-extraction and may go.
+class LiveStagingFolders final {
+ public:
+  static LiveStagingFolders& shared() {
+    static LiveStagingFolders folders;
+    return folders;
+  }
+
+  // Makes a new staging folder name inside `bankFolder` and registers it,
+  // after removing the staging folders no unpack is using.
+  std::string begin(const std::string& bankFolder) {
+    std::lock_guard guard(mutex_);
+    const FileManager& files = FileManager::defaultManager();
+    for (const std::string& name : files.contentsOfDirectoryAtPath(bankFolder)) {
+      const std::string path = join(bankFolder, name);
+      if (TalvenorClient::isUnpackStagingName(name) && !live_.contains(path)) files.removeItemAtPath(path);
+    }
+    std::string staging =
+        join(bankFolder, std::string(kUnpackStagingPrefix) + platform::globallyUniqueString());
+    live_.insert(staging);
+    return staging;
+  }
+
+  // Removes the staging folder and forgets it.
+  void end(const std::string& staging) {
+    std::lock_guard guard(mutex_);
+    FileManager::defaultManager().removeItemAtPath(staging);
+    live_.erase(staging);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> live_;  // guarded by mutex_
+};
 
 DictionaryRef onclickSnippets() {
   std::optional<std::string> path = platform::Bundle::mainBundle()->pathForResource("onclick", "plist");
@@ -350,20 +384,33 @@ void TalvenorClient::cleardownloadfileInfo(std::string_view key) {
 }
 
 void TalvenorClient::setadverinfo(const DictionaryRef& info, std::string_view key) {
-  writeKeyed(documentsPath(), "adver", key, info);
+  writeKeyed(documentsPath(), kAdvertisementPrefix, key, info);
 }
 DictionaryRef TalvenorClient::readAdverinfowith(std::string_view key) {
-  return readKeyed(documentsPath(), "adver", key);
+  return readKeyed(documentsPath(), kAdvertisementPrefix, key);
 }
 void TalvenorClient::clearAdverInfowith(std::string_view key) {
-  clearKeyed(documentsPath(), "adver", key);
+  clearKeyed(documentsPath(), kAdvertisementPrefix, key);
+}
+
+std::vector<std::string> TalvenorClient::storedAdvertisementIds() {
+  constexpr std::string_view kPrefix = kAdvertisementPrefix;
+  constexpr std::string_view kSignInPrefix = kSignInRecordPrefix;
+  constexpr std::string_view kSuffix = ".plist";
+  std::vector<std::string> ids;
+  for (const std::string& name : FileManager::defaultManager().contentsOfDirectoryAtPath(documentsPath())) {
+    if (!name.starts_with(kPrefix) || name.starts_with(kSignInPrefix) || !name.ends_with(kSuffix)) continue;
+    std::string id = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (!id.empty()) ids.push_back(std::move(id));
+  }
+  return ids;
 }
 
 DictionaryRef TalvenorClient::readAdverinfo(std::string_view key) {
-  return readKeyed(documentsPath(), "adverLogin", key);
+  return readKeyed(documentsPath(), kSignInRecordPrefix, key);
 }
 void TalvenorClient::clearAdverInfo(std::string_view key) {
-  clearKeyed(documentsPath(), "adverLogin", key);
+  clearKeyed(documentsPath(), kSignInRecordPrefix, key);
 }
 
 void TalvenorClient::setExamDownLoadPlistWithExamid(std::string_view examId, const DictionaryRef& info) {
@@ -399,6 +446,10 @@ void TalvenorClient::updataADVPlist(const Value& object, std::string_view key) {
 
 // --- Bank folders and files.
 
+bool TalvenorClient::isUnpackStagingName(std::string_view name) {
+  return name.starts_with(kUnpackStagingPrefix);
+}
+
 bool TalvenorClient::TheFileManagerIsExist(std::string_view examId) {
   const std::string userId = getUserID();
   if (!isSafeUserFolder(userId) || !isSafeComponent(examId)) return false;
@@ -411,8 +462,10 @@ bool TalvenorClient::TheFileManagerAndImagesIsExist(std::string_view examId, std
   return fileExists(join(bankFolder(userId, examId), name));
 }
 
-std::string TalvenorClient::TheFileManagerImagesFile(std::string_view examId, std::string_view userFolder,
-                                                     std::string_view name) {
+std::optional<std::string> TalvenorClient::TheFileManagerImagesFile(std::string_view examId,
+                                                                    std::string_view userFolder,
+                                                                    std::string_view name) {
+  if (!isSafeUserFolder(userFolder) || !isSafeComponent(examId) || !isSafeComponent(name)) return std::nullopt;
   return join(bankFolder(userFolder, examId), name);
 }
 
@@ -534,7 +587,7 @@ bool TalvenorClient::unzipFileWithzipPath(const std::string& zipPath, std::strin
   // broken archive never touches the installed file.
   const FileManager& files = FileManager::defaultManager();
   files.createDirectoryAtPath(*folder, true);
-  const std::string staging = join(*folder, ".unpack-" + platform::globallyUniqueString());
+  const std::string staging = LiveStagingFolders::shared().begin(*folder);
   bool installed = false;
   {
     ZipBundle archive;
@@ -552,7 +605,7 @@ bool TalvenorClient::unzipFileWithzipPath(const std::string& zipPath, std::strin
       *error = platform::Error::make(kTalvenorClientErrorDomain, 3, "the part is not an archive");
     }
   }
-  files.removeItemAtPath(staging);
+  LiveStagingFolders::shared().end(staging);
 
   const std::string removedPart = target == kNewUpdateFileName ? std::string(kUpdateFileName) : target;
   files.removeItemAtPath(join(*folder, removedPart + kPartSuffix));

@@ -17,14 +17,16 @@
 // The user record and the keyed files are written whole and atomically, and
 // are readable by their owner only.
 //
-// Thread safety: no state of its own; operations may run on any thread.
-// Files are replaced atomically, so a reader sees the old or the new
+// Thread safety: operations may run on any thread. The only state in
+// memory is the set of unpack staging folders in use, under a lock of its
+// own. Files are replaced atomically, so a reader sees the old or the new
 // dictionary, never a part.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/error.h"
@@ -40,6 +42,12 @@ inline constexpr long kTalvenorClientInvalidPathComponent = 1;
 // The entry name under which every package part archive holds its one file;
 // the package host packs parts under the same name.
 inline constexpr const char* kPackagePartEntryName = "part.talvenor.local";
+
+// Unpacking extracts a part into a staging folder of this prefix inside the
+// bank folder first. Staging folders are not part of the bank: one left by
+// a process that died mid-extraction is removed by the next unpack into
+// that bank, and cache sizes leave them out.
+inline constexpr const char* kUnpackStagingPrefix = ".unpack-";
 
 class TalvenorClient final {
  public:
@@ -91,6 +99,10 @@ class TalvenorClient final {
   static void setadverinfo(const platform::DictionaryRef& info, std::string_view key);
   static platform::DictionaryRef readAdverinfowith(std::string_view key);
   static void clearAdverInfowith(std::string_view key);
+  // The keys K of the stored advertisement counts, sorted; the sign-in
+  // screens' "adverLogin<K>.plist" files are not advertisements' and are
+  // left out.
+  static std::vector<std::string> storedAdvertisementIds();
   // D/"adverLogin<K>.plist" (no writer).
   static platform::DictionaryRef readAdverinfo(std::string_view key);
   static void clearAdverInfo(std::string_view key);
@@ -110,9 +122,10 @@ class TalvenorClient final {
   static bool TheFileManagerIsExist(std::string_view examId);
   // YES when C/U/downloaded/E/N exists.
   static bool TheFileManagerAndImagesIsExist(std::string_view examId, std::string_view name);
-  // The path C/userFolder/downloaded/E/N.
-  static std::string TheFileManagerImagesFile(std::string_view examId, std::string_view userFolder,
-                                              std::string_view name);
+  // The path C/userFolder/downloaded/E/N (userFolder "" for the shared
+  // folder); none when a name would leave the bank folders.
+  static std::optional<std::string> TheFileManagerImagesFile(std::string_view examId, std::string_view userFolder,
+                                                             std::string_view name);
   // The path of N for the current bank (the current-bank cache's exam id):
   // in the user's bank folder if the file is there, else (signed in) in the
   // shared bank folder if it is there; else none.
@@ -145,12 +158,16 @@ class TalvenorClient final {
   // "bytes=<length of the file>-"; a missing file gives "bytes=0-".
   static std::string getTempFileBytesWith(const std::string& path);
 
+  // Whether a name in a bank folder is an unpack staging folder's.
+  static bool isUnpackStagingName(std::string_view name);
+
   // Unpacks a downloaded part "name.ext._.zip" into C/[U/]relativeFolder
   // (relativeFolder is "downloaded/" + exam id). The part's one file
   // becomes "vorq_update.db" for a database ("Thumbs.db" keeps its name),
   // "tempupdate.xml" for an "update.xml" the folder already holds, else
   // name.ext; it replaces the old file in one step, only once the archive
-  // was extracted in full. The part archive is removed either way. YES
+  // was extracted in full. Staging folders that no running unpack uses are
+  // removed first. The part archive is removed either way. YES
   // when the part's file was installed.
   static bool unzipFileWithzipPath(const std::string& zipPath, std::string_view relativeFolder,
                                    platform::ErrorRef* error = nullptr);

@@ -3,6 +3,7 @@
 #include "Tools/SqlKit/sql_database.h"
 #include "Tools/SqlKit/sql_database_queue.h"
 #include "Tools/SqlKit/sql_result_set.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/locks.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/string_path.h"
@@ -43,6 +44,23 @@ constexpr const char* kCreateOfflineTable =
     "question_videourl INTEGER, answer_right INTEGER, answer_choose INTEGER, ismake INTEGER, isright INTEGER, "
     "iscollect INTEGER, status INTEGER, Analysis TEXT, PID TEXT, qNo TEXT, starttime TEXT, endtime TEXT);";
 
+constexpr unsigned long kOwnerOnly = 0600;
+
+// The user's database is readable by its owner only, like the user's other
+// files. SQLite gives its journal files the mode of the database file, so
+// the file is made (or narrowed) before SQLite opens it; journal files left
+// by an earlier run are narrowed too.
+void prepareOwnerOnlyFile(const std::string& path) {
+  const platform::FileManager& files = platform::FileManager::defaultManager();
+  const platform::DictionaryRef ownerOnly =
+      Dictionary::make({{std::string(platform::NSFilePosixPermissions), Value(kOwnerOnly)}});
+  if (!files.fileExistsAtPath(path)) files.createFileAtPath(path, nullptr, ownerOnly);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const std::string file = path + suffix;
+    if (files.fileExistsAtPath(file)) files.setAttributes(ownerOnly, file);
+  }
+}
+
 // Guarded by the class lock.
 std::shared_ptr<TalvenorDB>& instanceSlot() {
   static std::shared_ptr<TalvenorDB> instance;
@@ -81,6 +99,7 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   const std::string fileName = platform::format("TalvenorDB%@", std::string(userId));
   const std::string path = platform::stringByAppendingPathComponent(
       platform::searchPathForDirectory(platform::SearchPathDirectory::Documents), fileName);
+  prepareOwnerOnlyFile(path);
   curDataBase_ = SqlDatabase::databaseWithPath(path);
   if (!curDataBase_->open()) return;
   const std::pair<const char*, const char*> tables[] = {{"tab_question_online", kCreateOnlineTable},

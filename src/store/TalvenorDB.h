@@ -1,5 +1,6 @@
 // TalvenorDB: the read-write SQLite database of one user
-// (Documents/"TalvenorDB<user id>"). It keeps the user's bank list with its
+// (Documents/"TalvenorDB<user id>", readable by its owner only, as are its
+// journal files). It keeps the user's bank list with its
 // download state (tab_exam_offline), the questions of the papers opened in
 // online banks with the user's answers, marks and favourites
 // (tab_question_online), and the questions of papers copied out of

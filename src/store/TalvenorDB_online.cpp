@@ -17,6 +17,7 @@ using talvenor_db::isOnline;
 using talvenor_db::kFavouritesModule;
 using talvenor_db::kStatisticsModule;
 using talvenor_db::kWrongModule;
+using talvenor_db::nullable;
 using talvenor_db::quoted;
 using talvenor_db::textOf;
 
@@ -26,11 +27,11 @@ void TalvenorDB::insertInfoToDataBaseOnlineWith(const std::shared_ptr<MangerCach
                                                 const DictionaryRef& allquestion) {
   std::lock_guard guard(lock_);
   if (!open() || !cache || !allquestion) return;
-  const Value examId = quoted(cache->str_examid());
-  const Value menuName = quoted(cache->str_menuName());
-  const Value paperId = quoted(cache->str_testPaperID());
-  const Value paperName = quoted(cache->str_testPaperName());
-  const Value startTime = quoted(cache->str_startTime());
+  const Value examId = nullable(cache->str_examid());
+  const Value menuName = nullable(cache->str_menuName());
+  const Value paperId = nullable(cache->str_testPaperID());
+  const Value paperName = nullable(cache->str_testPaperName());
+  const Value startTime = nullable(cache->str_startTime());
 
   auto store = [&](const std::string& type, const Value& questionId, std::size_t count) {
     if (isExist(textOf(questionId), textOf(examId), textOf(paperId))) return;

@@ -34,6 +34,12 @@ inline platform::Value quoted(std::string_view value) {
   return platform::Value(std::string(value));
 }
 
+// A value an INSERT binds: an unset field binds NULL, not the text
+// "(null)".
+inline platform::Value nullable(const std::optional<std::string>& value) {
+  return value ? platform::Value(*value) : platform::Value::null();
+}
+
 inline bool isOnline(std::string_view mode) {
   return mode == kOnlineMode;
 }

@@ -7,6 +7,7 @@
 #include "app/TemporaryAccount.h"
 #include "codec/json/rd_json_categories.h"
 #include "launch_fixture.h"
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
@@ -210,10 +211,40 @@ TEST_F(AdvertisementsTest, AFailedListFallsBackToStoredRecordsWithoutASecondTime
   ASSERT_TRUE(runUntil([&] { return delegate_->hasRepeatingTimer("9"); }));
   EXPECT_EQ(delegate_->shownCount("9"), 2);
   EXPECT_EQ(storedCount("9"), "2");
+  EXPECT_EQ(delegate_->repeatingTimerCount("9"), 1);
   // A second failure does not start another timer for it.
   delegate_->requestFailed(*delegate_->getAds_request());
-  EXPECT_TRUE(delegate_->hasRepeatingTimer("9"));
+  EXPECT_EQ(delegate_->repeatingTimerCount("9"), 1);
   EXPECT_EQ(delegate_->arr_Advertising()->count(), 2u);
+}
+
+TEST_F(AdvertisementsTest, TheFallbackReadsOnlyAdvertisementRecords) {
+  VirtualClock clock;
+  cacheImage();
+  const std::string documents = sandbox_.documents();
+  TalvenorClient::setadverinfo(
+      Dictionary::make({{"PI_SUM", Value("0")}, {"adver", JSONValue(record("9", "false|1", "5", "30"))}}), "9");
+  // The sign-in screens' remembered login shares the "adver" prefix; even
+  // one shaped like an advertisement is not one.
+  TalvenorClient::setadverinfo(
+      Dictionary::make({{"PI_SUM", Value("0")}, {"adver", JSONValue(record("Loginauto", "false|1", "5", "30"))}}),
+      "Loginauto");
+  ASSERT_TRUE(platform::FileManager::defaultManager().fileExistsAtPath(documents + "/adverLoginauto.plist"));
+  // A stored count that is not a property list is passed over.
+  const std::string garbage = "{\"PI_id\": 12";
+  ASSERT_TRUE(platform::FileManager::defaultManager().writeData(platform::Data(garbage.begin(), garbage.end()),
+                                                                documents + "/adver12.plist", true));
+  auto knob = standin::Knob::errorPage(kAdvPath, 500);
+  knob.dropAfterBytes = 0;
+  server_->knobs().add(knob);
+  ASSERT_TRUE(app()->launch());
+  ASSERT_TRUE(runUntil([&] { return delegate_->hasRepeatingTimer("9"); }));
+  runFor(0);
+  ASSERT_TRUE(delegate_->arr_Advertising());
+  EXPECT_EQ(delegate_->arr_Advertising()->count(), 1u);
+  EXPECT_EQ(delegate_->repeatingTimerCount("Loginauto"), 0);
+  EXPECT_EQ(delegate_->repeatingTimerCount("12"), 0);
+  EXPECT_EQ(delegate_->shownCount("Loginauto"), 0);
 }
 
 TEST_F(AdvertisementsTest, AFailedRegistrationDoesNotFallBack) {

@@ -3,11 +3,17 @@
 // notifications and becoming active, and opened URLs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "app/TBar_Templet.h"
 #include "app/TemporaryAccount.h"
 #include "app/shell/Unity.h"
 #include "launch_fixture.h"
+#include "net/WireHTTPRequest.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/foundation/timer.h"
 #include "platform/ui/window.h"
 #include "store/TalvenorClient.h"
 
@@ -177,6 +183,179 @@ TEST_F(LaunchTest, TheRetryPauseStopsGrowingAtItsCap) {
   }
   ASSERT_TRUE(runUntil([&] { return account->nextRetryDelay() == TemporaryAccount::kRetryDelayCap; }));
   EXPECT_EQ(account->nextRetryDelay(), TemporaryAccount::kRetryDelayCap);
+}
+
+// Counts the registration requests that have ended, whatever their end.
+class EndedRequests final : public WireHTTPRequestDelegate {
+ public:
+  void requestFinished(WireHTTPRequest&) override { ++count; }
+  void requestFailed(WireHTTPRequest&) override { ++count; }
+  int count = 0;
+};
+
+TEST_F(LaunchTest, RegistrationRepliesThatAreNoAcceptanceStoreNothingAndAreTriedAgain) {
+  VirtualClock clock;
+  struct Case {
+    const char* name;
+    const char* body;
+    bool freshName;  // a refusal; the others are failures that keep the name
+  };
+  const Case cases[] = {
+      {"not JSON", "<html>busy</html>", false},
+      {"JSON without query", R"({"user":{"user_id":"9","user_name":"x"}})", true},
+      {"accepted without a user", R"({"query":{"run_number":1}})", false},
+      {"user is text", R"({"query":{"run_number":1},"user":"9"})", false},
+      {"user is a list", R"({"query":{"run_number":1},"user":[{"user_id":"9"}]})", false},
+      {"user is null", R"({"query":{"run_number":1},"user":null})", false},
+  };
+  Counter loginSuccess("LoginSuccess");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->knobs().clear();
+    server_->knobs().add(cannedReply("POST", kRegistrationPath, c.body, 1));
+    auto account = TemporaryAccount::create(delegate_);
+    account->start();
+    const std::string sentName = account->userName();
+    ASSERT_TRUE(runUntil([&] { return account->nextRetryDelay() == 2; }));
+    EXPECT_EQ(account->userName() != sentName, c.freshName);
+    EXPECT_FALSE(account->isRegistered());
+    EXPECT_EQ(TalvenorClient::readUserinfo(), nullptr);
+    EXPECT_EQ(loginSuccess.count, 0);
+  }
+}
+
+TEST_F(LaunchTest, ALateRegistrationReplyDoesNotReplaceAUserWhoSignedInMeanwhile) {
+  standin::Knob stalled = cannedReply(
+      "POST", kRegistrationPath, R"({"query":{"run_number":1},"user":{"user_id":"9","user_name":"temporary"}})", 1);
+  stalled.stallAfterBytes = 0;
+  server_->knobs().add(stalled);
+  Counter loginSuccess("LoginSuccess");
+  auto ended = std::make_shared<EndedRequests>();
+  auto account = TemporaryAccount::create(ended);
+  account->start();
+  ASSERT_TRUE(runUntil([&] { return server_->knobs().stalledCount() == 1; }));
+
+  // The user signs in another way while the registration is on its way.
+  TalvenorClient::setUserinfo(Dictionary::make({{"user_id", Value("55")}, {"user_name", Value("signed-in")}}));
+  server_->knobs().releaseStalls();
+  ASSERT_TRUE(runUntil([&] { return ended->count == 1; }));
+  runFor(0);
+  EXPECT_EQ(TalvenorClient::getUserID(), "55");
+  EXPECT_EQ(TalvenorClient::readUserinfo()->stringForKey("user_name"), "signed-in");
+  EXPECT_EQ(loginSuccess.count, 0);
+  EXPECT_FALSE(account->isRegistered());
+}
+
+TEST_F(LaunchTest, PendingRegistrationRetriesStopOnceAUserIsStored) {
+  VirtualClock clock;
+  struct Case {
+    const char* name;
+    standin::Knob knob;
+  };
+  standin::Knob failure = standin::Knob::errorPage(kRegistrationPath, 500);
+  failure.dropAfterBytes = 0;  // for every attempt: the engine may try a dropped connection again
+  const Case cases[] = {
+      {"after a refusal", cannedReply("POST", kRegistrationPath, R"({"query":{"run_number":0}})", 1)},
+      {"after a failure", failure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TalvenorClient::clearUserInfo();
+    server_->knobs().clear();
+    server_->requests().clear();
+    server_->knobs().add(c.knob);
+    auto account = TemporaryAccount::create(delegate_);
+    account->start();
+    ASSERT_TRUE(runUntil([&] { return account->nextRetryDelay() == 2; }));
+    const std::size_t sent = requestsTo(kRegistrationPath);  // the engine may have resent a dropped one
+    TalvenorClient::setUserinfo(Dictionary::make({{"user_id", Value("55")}}));
+    clock.advance(TemporaryAccount::kRetryDelayCap);
+    runFor(0);
+    EXPECT_EQ(account->attempts(), 1);
+    EXPECT_EQ(requestsTo(kRegistrationPath), sent);
+    EXPECT_EQ(TalvenorClient::getUserID(), "55");
+  }
+}
+
+// The launch steps as the platform and the stand-in see them, against the
+// order launch must keep: notification registration, the pending-reply
+// poll, the temporary account, the window, the introduction fetch, the root
+// controller, the advertisement list, the window made key and visible.
+TEST_F(LaunchTest, LaunchKeepsTheOrderOfItsSteps) {
+  // A probe in the mode the synchronous introduction fetch runs the main
+  // loop in: it looks at the application while that fetch (the fifth step)
+  // is under way.
+  struct Seen {
+    bool probed = false;
+    unsigned notificationTypes = 0;
+    int registrationAttempts = 0;
+    bool window = false;
+    bool rootController = false;
+    bool advertisementRequest = false;
+    bool keyWindow = false;
+  } during;
+  std::vector<std::string> later;  // what happens after launch, in order
+  const int marker = 0;
+  auto probe = platform::Timer::create(0.0, false, [&](platform::Timer&) {
+    during.probed = true;
+    during.notificationTypes = app()->enabledRemoteNotificationTypes();
+    during.registrationAttempts = delegate_->temporaryAccount() ? delegate_->temporaryAccount()->attempts() : 0;
+    during.window = delegate_->window() != nullptr;
+    during.rootController = delegate_->window() && delegate_->window()->rootViewController();
+    during.advertisementRequest = delegate_->getAds_request() != nullptr;
+    during.keyWindow = delegate_->window() && delegate_->window()->isKeyWindow();
+    // Due as long after the probe as the poll is after its own step: the
+    // poll, scheduled earlier, comes first.
+    platform::RunLoop::performAfterDelay(&marker, "afterTheIntroductionFetchBegan", {},
+                                         AppDelegate::kPendingRepliesLaunchDelay,
+                                         [&] { later.push_back("as long after the introduction fetch"); });
+  });
+  platform::RunLoop::main()->addTimer(probe, WireHTTPRequestRunLoopMode);
+  platform::NotificationCenter::defaultCenter()->addObserver(
+      &later, "handleThePassOverNotifys", nullptr,
+      [&](const platform::Notification&) { later.push_back("pending-reply poll"); });
+
+  ASSERT_TRUE(app()->launch());
+  probe->invalidate();
+  ASSERT_TRUE(during.probed);
+
+  const struct {
+    const char* step;
+    bool doneBeforeTheIntroductionFetch;
+    bool doneAfterLaunch;
+  } steps[] = {
+      {"notification registration", during.notificationTypes == 7, app()->enabledRemoteNotificationTypes() == 7},
+      {"temporary account", during.registrationAttempts == 1, delegate_->temporaryAccount()->attempts() >= 1},
+      {"window", during.window, delegate_->window() != nullptr},
+      {"root controller", during.rootController, delegate_->getTbarController() != nullptr},
+      {"advertisement list", during.advertisementRequest, delegate_->getAds_request() != nullptr},
+      {"window key and visible", during.keyWindow,
+       delegate_->window()->isKeyWindow() && !delegate_->window()->isHidden()},
+  };
+  const std::set<std::string> beforeTheFetch = {"notification registration", "temporary account", "window"};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    EXPECT_EQ(s.doneBeforeTheIntroductionFetch, beforeTheFetch.contains(s.step));
+    EXPECT_TRUE(s.doneAfterLaunch);
+  }
+  // The stand-in saw the introduction fetch (it is synchronous) before the
+  // advertisement list.
+  EXPECT_EQ(requestsTo(kIntroPath), 1u);
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/index.php/Admin/index/adv") == 1; }));
+  const auto seen = server_->requests().all();
+  auto arrival = [&](const std::string& path) {
+    return std::find_if(seen.begin(), seen.end(), [&](const auto& r) { return r.path == path; }) - seen.begin();
+  };
+  EXPECT_LT(arrival(kIntroPath), arrival("/index.php/Admin/index/adv"));
+  ASSERT_TRUE(runUntil([&] { return requestsTo(kRegistrationPath) == 1; }));
+  EXPECT_EQ(server_->requests().to(kRegistrationPath).front().fields[0].second, delegate_->userName());
+
+  // The poll was scheduled before the fetch began.
+  VirtualClock clock;
+  clock.advance(AppDelegate::kPendingRepliesLaunchDelay);
+  ASSERT_TRUE(runUntil([&] { return later.size() == 2; }));
+  EXPECT_EQ(later, (std::vector<std::string>{"pending-reply poll", "as long after the introduction fetch"}));
+  platform::NotificationCenter::defaultCenter()->removeObserver(&later);
 }
 
 TEST_F(LaunchTest, DeviceTokenIsStoredAsBareHex) {

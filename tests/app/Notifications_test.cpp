@@ -48,6 +48,8 @@ TEST_F(NotificationsTest, ALaunchFromANotificationFetchesItsDetailOnceOnBecoming
   EXPECT_EQ(redDot.count, 1);
   EXPECT_EQ(requestsTo(kDetailPath), 1u);
   EXPECT_EQ(server_->requests().to(kDetailPath).front().fields.at(0), (std::pair<std::string, std::string>{"id", "7"}));
+  // The body is the form builder's, field for field.
+  EXPECT_EQ(server_->requests().to(kDetailPath).front().body, "id=7");
   EXPECT_EQ(replyField(delegate_->pushUserInfoNew(), "id").stringValue(), "7");
 
   // No poll was scheduled, and a later activation with the badge at 0 and

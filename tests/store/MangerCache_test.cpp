@@ -85,27 +85,26 @@ TEST_F(MangerCacheTest, FirstCallsFromManyThreadsMakeOneInstance) {
   for (const auto& cache : seen) EXPECT_EQ(cache, seen.front());
 }
 
-TEST(QuestionTest, FieldsStartAbsentAndChangeInPlace) {
+// The record only holds what it is given; which states follow which is the
+// question screen's to decide and is tested there.
+TEST(QuestionTest, FieldsStartAbsentHoldWhatIsSetAndCanBeUnset) {
   Question record;
   EXPECT_EQ(record.str_qid(), std::nullopt);
   EXPECT_EQ(record.str_status(), std::nullopt);
   EXPECT_EQ(record.str_fenshu(), std::nullopt);
 
-  // A question marked before it is answered, then answered.
   record.setStr_qid("10001");
   record.setStr_status("3");
   record.setStr_isright("0");
-  record.setStr_iscollect("0");
+  record.setStr_choooseAnswer("C");
+  EXPECT_EQ(record.str_qid(), "10001");
   EXPECT_EQ(record.str_status(), "3");
   EXPECT_EQ(record.str_isright(), "0");
-  record.setStr_choooseAnswer("C");
-  record.setStr_isright("1");
-  record.setStr_status("4");
   EXPECT_EQ(record.str_choooseAnswer(), "C");
-  EXPECT_EQ(record.str_isright(), "1");
-  EXPECT_EQ(record.str_status(), "4");
+  EXPECT_EQ(record.str_iscollect(), std::nullopt);  // fields are independent
   record.setStr_status(std::nullopt);
   EXPECT_EQ(record.str_status(), std::nullopt);
+  EXPECT_EQ(record.str_qid(), "10001");
 }
 
 }  // namespace

@@ -223,6 +223,29 @@ TEST_F(TalvenorClientTest, SavedFilesAreFoundInTheUserFolderThenTheSharedOne) {
   EXPECT_EQ(TalvenorClient::GetTheSaveDataFilePathWithName("missing.mp4"), std::nullopt);
   EXPECT_TRUE(TalvenorClient::TheFileManagerAndImagesIsExist("12", "shared.mp4"));
   EXPECT_EQ(TalvenorClient::TheFileManagerImagesFile("12", "7", "a.png"), bankFolder("7", "12") + "/a.png");
+  EXPECT_EQ(TalvenorClient::TheFileManagerImagesFile("12", "", "a.png"), bankFolder("", "12") + "/a.png");
+}
+
+TEST_F(TalvenorClientTest, ImagePathsRefuseNamesThatWouldLeaveTheBankFolders) {
+  const struct {
+    const char* name;
+    std::string examId;
+    std::string userFolder;
+    std::string fileName;
+  } cases[] = {
+      {"parent exam id", "..", "7", "a.png"},
+      {"exam id with a separator", "12/../../x", "7", "a.png"},
+      {"exam id with a NUL", std::string("12\0x", 4), "7", "a.png"},
+      {"empty exam id", "", "7", "a.png"},
+      {"user folder with a separator", "12", "../7", "a.png"},
+      {"dot-dot user folder", "12", "..", "a.png"},
+      {"file name with a separator", "12", "7", "../../userinfo.plist"},
+      {"dot-dot file name", "12", "7", ".."},
+      {"file name with a NUL", "12", "7", std::string("a\0.png", 6)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TalvenorClient::TheFileManagerImagesFile(c.examId, c.userFolder, c.fileName), std::nullopt) << c.name;
+  }
 }
 
 TEST_F(TalvenorClientTest, FinishedPartsAreFoundUnlessAPartialOneRemains) {
@@ -331,6 +354,27 @@ TEST_F(TalvenorClientTest, ASecondUpdateFileArrivesBesideTheFirst) {
   // Without a new copy the current file stays.
   EXPECT_FALSE(TalvenorClient::DeleteFileManagerWithName("update.xml", "downloaded/41"));
   EXPECT_EQ(readText(folder + "/update.xml"), "<second/>");
+}
+
+TEST_F(TalvenorClientTest, StagingLeftByADeadUnpackIsRemovedByTheNextUnpackIntoThatBank) {
+  const std::string folder = bankFolder("", "41");
+  const std::string leftover = folder + "/" + kUnpackStagingPrefix + "left-by-a-crash";
+  const std::string otherBank = bankFolder("", "42") + "/" + kUnpackStagingPrefix + "left-by-a-crash";
+  writeText(leftover + "/" + kPackagePartEntryName, std::string(1024, 'x'));
+  writeText(otherBank + "/" + kPackagePartEntryName, "y");
+  writePart(folder + "/update.xml._.zip", "<list/>");
+  ASSERT_TRUE(TalvenorClient::unzipFileWithzipPath(folder + "/update.xml._.zip", "downloaded/41"));
+  EXPECT_FALSE(exists(leftover));
+  for (const std::string& name : FileManager::defaultManager().contentsOfDirectoryAtPath(folder)) {
+    EXPECT_FALSE(TalvenorClient::isUnpackStagingName(name)) << name;
+  }
+  EXPECT_EQ(readText(folder + "/update.xml"), "<list/>");
+  EXPECT_TRUE(exists(otherBank));  // another bank's is left to that bank's next unpack
+  // A failed unpack clears leftovers too, and leaves none of its own.
+  writeText(leftover + "/" + kPackagePartEntryName, "x");
+  writeText(folder + "/41.db._.zip", "not an archive");
+  EXPECT_FALSE(TalvenorClient::unzipFileWithzipPath(folder + "/41.db._.zip", "downloaded/41"));
+  EXPECT_FALSE(exists(leftover));
 }
 
 TEST_F(TalvenorClientTest, AnUpdatedDatabaseReplacesTheFirst) {

@@ -1,6 +1,7 @@
 #include "store/TalvenorDB.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <map>
@@ -139,6 +140,36 @@ TEST_F(TalvenorDBTest, EachUserHasAFileAndTheInstanceFollowsOnlyAClear) {
   std::shared_ptr<TalvenorDB> refused = openDatabase("../x");
   EXPECT_EQ(refused->getDownLoadList(), nullptr);
   EXPECT_FALSE(exists(sandbox().home() + "/x"));
+}
+
+TEST_F(TalvenorDBTest, TheFileAndItsJournalAreOwnerOnly) {
+  const mode_t previousMask = ::umask(022);  // what would leave a default file readable by all
+  auto modeOf = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 0777) : 0u;
+  };
+  const std::string fresh = sandbox().documents() + "/TalvenorDB7";
+  const std::string earlier = sandbox().documents() + "/TalvenorDB8";
+  ASSERT_TRUE(platform::FileManager::defaultManager().createFileAtPath(earlier, nullptr));
+  ASSERT_EQ(::chmod(earlier.c_str(), 0644), 0);
+  const struct {
+    const char* userId;
+    const std::string& path;
+  } cases[] = {{"7", fresh}, {"8", earlier}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userId);
+    openDatabase(c.userId)->insertInfoToDBWith(
+        Array::make({Value(Dictionary::make({{"exam_id", Value("41")}, {"exam_name", Value("n")}}))}));
+    EXPECT_EQ(modeOf(c.path), 0600u);
+    // A write in progress keeps a rollback journal beside the file.
+    auto db = SqlDatabase::databaseWithPath(c.path);
+    ASSERT_TRUE(db->open());
+    ASSERT_TRUE(db->beginTransaction());
+    ASSERT_TRUE(db->executeUpdate("DELETE FROM tab_exam_offline"));
+    EXPECT_EQ(modeOf(c.path + "-journal"), 0600u);
+    EXPECT_TRUE(db->rollback());
+  }
+  ::umask(previousMask);
 }
 
 TEST_F(TalvenorDBTest, SettingUpAgainKeepsTheRows) {
@@ -300,6 +331,22 @@ TEST_F(TalvenorDBTest, OnlinePapersStoreEachQuestionOnce) {
   };
   EXPECT_EQ(stored, expected);
   EXPECT_EQ(db->getTestInfomationWith("41", "P1")->count(), 2u);
+}
+
+TEST_F(TalvenorDBTest, UnsetPaperFieldsAreStoredAsNull) {
+  std::shared_ptr<TalvenorDB> db = openDatabase();
+  std::shared_ptr<MangerCache> cache = MangerCache::sampleMangerCacheWith(std::nullopt);
+  cache->setStr_examid("41");
+  cache->setStr_testPaperID("P1");
+  db->insertInfoToDataBaseOnlineWith(cache, Dictionary::make({{"判断题", Array::make({Value("1")})}}));
+  std::shared_ptr<SqlDatabase> file = inspect();
+  std::shared_ptr<SqlResultSet> row = file->executeQuery(
+      "SELECT exam_id, testpaper_id, menu_type IS NULL AS no_menu, testpaper_name IS NULL AS no_name, "
+      "starttime IS NULL AS no_start FROM tab_question_online");
+  ASSERT_TRUE(row->next());
+  EXPECT_EQ(row->stringForColumn("exam_id"), "41");
+  EXPECT_EQ(row->stringForColumn("testpaper_id"), "P1");
+  for (const char* unset : {"no_menu", "no_name", "no_start"}) EXPECT_EQ(row->intForColumn(unset), 1) << unset;
 }
 
 TEST_F(TalvenorDBTest, OnlineAnswersMarksAndCounts) {

@@ -170,6 +170,10 @@ TEST_F(VorqDBTest, AMissingFileIsNeverCreated) {
   for (const auto& c : cases) {
     dropInstances();
     signIn(c.userId);
+    // The bank folders exist, so an open that may create would leave a file.
+    for (const char* folder : {"", "7"}) {
+      ASSERT_TRUE(platform::FileManager::defaultManager().createDirectoryAtPath(bankFolder(folder, "41"), true));
+    }
     MangerCache::sampleMangerCacheWith(std::nullopt)->setStr_examid("41");
     std::shared_ptr<Talvenor_VorqDB> bank = Talvenor_VorqDB::sampleDataBase("41");
     ArrayRef menus = bank->SelectQuemMenuFromTab_exam("41");

@@ -177,7 +177,8 @@ class Unity final {
   // A mutable array, or nullptr when absent or unreadable.
   static platform::ArrayRef getAttentionClassesInfo();
   static std::uint64_t fileSizeAtPath(const std::string& path);
-  // Megabytes of every item below the folder (folders' own entries too).
+  // Megabytes of every item below the folder (folders' own entries too),
+  // leaving out unpack staging folders.
   static float folderSizeAtPath(const std::string& path);
 
  private:

@@ -7,8 +7,10 @@
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/string_path.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/user_defaults.h"
+#include "store/TalvenorClient.h"
 
 namespace talvenor {
 
@@ -35,6 +37,15 @@ std::string probeHost() {
   if (auto host = platform::UserDefaults::standardUserDefaults()->stringForKey(kProbeHostDefault)) return *host;
   auto admin = platform::URL::URLWithString(ServiceHosts::current().adminHost());
   return admin && admin->host() ? *admin->host() : std::string("127.0.0.1");
+}
+
+// Whether a path below a folder lies in (or is) an unpack staging folder:
+// an extraction's leftovers, not cached data.
+bool isInUnpackStaging(const std::string& subpath) {
+  for (const std::string& component : platform::componentsSeparatedByString(subpath, "/")) {
+    if (TalvenorClient::isUnpackStagingName(component)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -71,6 +82,7 @@ float Unity::folderSizeAtPath(const std::string& path) {
   if (!files.fileExistsAtPath(path)) return 0;
   std::uint64_t bytes = 0;
   for (const std::string& subpath : files.subpathsAtPath(path)) {
+    if (isInUnpackStaging(subpath)) continue;
     bytes += fileSizeAtPath(platform::stringByAppendingPathComponent(path, subpath));
   }
   return static_cast<float>(static_cast<double>(bytes) / 1048576.0);

@@ -242,6 +242,15 @@ bool FileManager::moveItemAtPath(const std::string& source, const std::string& d
   return removeItemAtPath(source, error);
 }
 
+bool FileManager::replaceItemAtPath(const std::string& destination, const std::string& source,
+                                    ErrorRef* error) const {
+  struct stat info {};
+  if (source.empty() || !lstatPath(source, &info)) return fail(error, fileError(ENOENT, FileOperation::Write, source));
+  if (destination.empty()) return fail(error, fileError(ENOENT, FileOperation::Write, destination));
+  if (::rename(source.c_str(), destination.c_str()) == 0) return true;
+  return fail(error, fileError(errno, FileOperation::Write, destination));
+}
+
 bool FileManager::copyItemAtPath(const std::string& source, const std::string& destination, ErrorRef* error) const {
   struct stat info {};
   if (source.empty() || !lstatPath(source, &info)) return fail(error, fileError(ENOENT, FileOperation::Read, source));

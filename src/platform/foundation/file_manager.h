@@ -104,6 +104,12 @@ class FileManager final {
   // source is missing.
   bool moveItemAtPath(const std::string& source, const std::string& destination, ErrorRef* error = nullptr) const;
 
+  // Moves `source` to `destination` in one step, replacing a file already
+  // there: the old file is never removed first, so a reader sees the old
+  // or the new one. Both must be on one file system. Fails with
+  // NSFileNoSuchFileError when the source is missing.
+  bool replaceItemAtPath(const std::string& destination, const std::string& source, ErrorRef* error = nullptr) const;
+
   // Copies a file or a whole folder. Fails like moveItemAtPath when the
   // destination exists or the source is missing. Symbolic links are copied
   // as links.

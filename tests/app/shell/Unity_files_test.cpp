@@ -4,6 +4,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/property_list.h"
 #include "platform/net/network_reachability.h"
+#include "store/TalvenorClient.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::testing {
@@ -59,6 +60,20 @@ TEST_F(UnityFilesTest, FileAndFolderSizes) {
   const std::uint64_t subEntry = Unity::fileSizeAtPath(folder + "/sub");
   EXPECT_FLOAT_EQ(Unity::folderSizeAtPath(folder),
                   static_cast<float>(static_cast<double>(1048576 + 1024 + subEntry) / 1048576.0));
+}
+
+TEST_F(UnityFilesTest, UnpackStagingLeftoversAreNotCachedData) {
+  const FileManager& files = FileManager::defaultManager();
+  const std::string bank = sandbox().caches() + "/downloaded/41";
+  ASSERT_TRUE(files.createDirectoryAtPath(bank, true));
+  ASSERT_TRUE(files.writeData(Data(1048576, 7), bank + "/vorq_update.db", true));
+  const float bankOnly = Unity::folderSizeAtPath(sandbox().caches());
+  // What a process that died mid-extraction leaves behind.
+  const std::string staging = bank + "/" + kUnpackStagingPrefix + "dead";
+  ASSERT_TRUE(files.createDirectoryAtPath(staging, true));
+  ASSERT_TRUE(files.writeData(Data(4 * 1048576, 1), staging + "/" + kPackagePartEntryName, true));
+  EXPECT_FLOAT_EQ(Unity::folderSizeAtPath(sandbox().caches()), bankOnly);
+  EXPECT_FLOAT_EQ(Unity::folderSizeAtPath(bank), 1.0f);
 }
 
 TEST_F(UnityFilesTest, NetworkCheckFollowsTheProbeHostsReachability) {

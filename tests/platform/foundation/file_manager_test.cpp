@@ -102,6 +102,24 @@ TEST_F(FileManagerTest, MoveFailsWhenTheDestinationExists) {
   EXPECT_EQ(error->code(), NSFileNoSuchFileError);
 }
 
+TEST_F(FileManagerTest, ReplaceTakesThePlaceOfAnExistingFileInOneStep) {
+  write(at("installed"), "old");
+  write(at("new"), "new");
+  EXPECT_TRUE(fm.replaceItemAtPath(at("installed"), at("new")));
+  EXPECT_EQ(read(at("installed")), "new");
+  EXPECT_FALSE(fm.fileExistsAtPath(at("new")));
+  // Without an item in the way it is a plain move.
+  write(at("another"), "another");
+  EXPECT_TRUE(fm.replaceItemAtPath(at("fresh"), at("another")));
+  EXPECT_EQ(read(at("fresh")), "another");
+
+  ErrorRef error;
+  EXPECT_FALSE(fm.replaceItemAtPath(at("installed"), at("gone"), &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), NSFileNoSuchFileError);
+  EXPECT_EQ(read(at("installed")), "new");
+}
+
 TEST_F(FileManagerTest, CopyCopiesFoldersAndRefusesAnExistingDestination) {
   ASSERT_TRUE(fm.createDirectoryAtPath(at("tree/inner"), true));
   write(at("tree/inner/leaf"), "leaf");
