@@ -185,6 +185,14 @@ TEST_F(LaunchTest, TheRetryPauseStopsGrowingAtItsCap) {
   EXPECT_EQ(account->nextRetryDelay(), TemporaryAccount::kRetryDelayCap);
 }
 
+// Runs the main loop until every timer due by now has fired: timers fire in
+// the order of their fire dates, so one due now comes after them all.
+void settle() {
+  bool settled = false;
+  auto marker = platform::Timer::scheduledTimer(0, false, [&](platform::Timer&) { settled = true; });
+  ASSERT_TRUE(runUntil([&] { return settled; }));
+}
+
 // Counts the registration requests that have ended, whatever their end.
 class EndedRequests final : public WireHTTPRequestDelegate {
  public:
@@ -270,7 +278,7 @@ TEST_F(LaunchTest, PendingRegistrationRetriesStopOnceAUserIsStored) {
     const std::size_t sent = requestsTo(kRegistrationPath);  // the engine may have resent a dropped one
     TalvenorClient::setUserinfo(Dictionary::make({{"user_id", Value("55")}}));
     clock.advance(TemporaryAccount::kRetryDelayCap);
-    runFor(0);
+    settle();
     EXPECT_EQ(account->attempts(), 1);
     EXPECT_EQ(requestsTo(kRegistrationPath), sent);
     EXPECT_EQ(TalvenorClient::getUserID(), "55");

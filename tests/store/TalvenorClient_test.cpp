@@ -260,11 +260,12 @@ TEST_F(TalvenorClientTest, NamesThatWouldLeaveTheBankFoldersAreRefused) {
   const struct {
     const char* name;
     const char* userId;
-    const char* examId;
+    std::string examId;
     const char* fileName;
   } cases[] = {
       {"parent exam id", "", "..", "a.zip"},    {"exam id with a separator", "", "12/../../x", "a.zip"},
-      {"empty exam id", "", "", "a.zip"},       {"file name with a separator", "", "12", "../a.zip"},
+      {"empty exam id", "", "", "a.zip"},       {"exam id with a NUL", "", std::string("12\0x", 4), "a.zip"},
+      {"file name with a separator", "", "12", "../a.zip"},
       {"dot file name", "", "12", "."},         {"user id with a separator", "../7", "12", "a.zip"},
       {"dot-dot user id", "..", "12", "a.zip"},
   };

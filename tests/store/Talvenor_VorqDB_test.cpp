@@ -189,9 +189,9 @@ TEST_F(VorqDBTest, AMissingFileIsNeverCreated) {
     EXPECT_FALSE(exists(bankFolder("7", "41") + "/vorq_update.db")) << c.name;
   }
   // Ids that would leave the bank folders open nothing.
-  for (const char* examId : {"", "..", "41/../../x"}) {
+  for (const std::string& examId : {std::string(), std::string(".."), std::string("41/../../x"), std::string("41\0", 3)}) {
     dropInstances();
-    EXPECT_EQ(Talvenor_VorqDB::sampleDataBase(std::string(examId))->SelectQuemMenuFromTab_exam("41"), nullptr);
+    EXPECT_EQ(Talvenor_VorqDB::sampleDataBase(examId)->SelectQuemMenuFromTab_exam("41"), nullptr);
   }
 }
 
