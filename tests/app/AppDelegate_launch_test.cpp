@@ -319,6 +319,9 @@ TEST_F(LaunchTest, LaunchKeepsTheOrderOfItsSteps) {
                                          [&] { later.push_back("as long after the introduction fetch"); });
   });
   platform::RunLoop::main()->addTimer(probe, WireHTTPRequestRunLoopMode);
+  // An introduction without pictures: the fetch happens, and no picture
+  // download outlives the test.
+  server_->knobs().add(cannedReply("GET", kIntroPath, R"({"status":1,"data":[]})"));
   platform::NotificationCenter::defaultCenter()->addObserver(
       &later, "handleThePassOverNotifys", nullptr,
       [&](const platform::Notification&) { later.push_back("pending-reply poll"); });
