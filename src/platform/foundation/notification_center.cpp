@@ -24,8 +24,10 @@ void NotificationToken::reset() {
 }
 
 const std::shared_ptr<NotificationCenter>& NotificationCenter::defaultCenter() {
-  static const std::shared_ptr<NotificationCenter> center = make();
-  return center;
+  // Never destroyed: worker threads (downloads, operations) may still post
+  // while the process exits, after static objects are torn down.
+  static const auto* center = new std::shared_ptr<NotificationCenter>(make());
+  return *center;
 }
 
 std::shared_ptr<NotificationCenter> NotificationCenter::make() {
