@@ -4,7 +4,6 @@
 
 #include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/run_loop.h"
 
 namespace talvenor {
 
@@ -64,11 +63,6 @@ std::string PKReachability::makeAddressKey(const sockaddr_in& address) {
   return platform::format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-PKReachability::~PKReachability() {
-  stopNotifier();
-  reference_->setCallback({});
-}
-
 bool PKReachability::isEqual(const platform::Object& other) const {
   const auto* reachability = dynamic_cast<const PKReachability*>(&other);
   return reachability && reachability->key_ == key_;
@@ -76,69 +70,34 @@ bool PKReachability::isEqual(const platform::Object& other) const {
 
 bool PKReachability::startNotifier() {
   std::weak_ptr<PKReachability> weakSelf = std::static_pointer_cast<PKReachability>(shared_from_this());
-  const bool registered = reference_->setCallback([weakSelf](NetworkReachability&, NetworkReachabilityFlags) {
+  return watch_.start([weakSelf] {
     if (auto self = weakSelf.lock()) {
       platform::NotificationCenter::defaultCenter()->postNotificationName(kReachabilityChangedNotification,
                                                                           platform::Value(self));
     }
   });
-  if (!registered) return false;
-  auto loop = platform::RunLoop::current();
-  if (!reference_->scheduleWithRunLoop(loop, platform::kDefaultRunLoopMode)) return false;
-  notifierLoop_ = loop;
-  return true;
 }
 
-void PKReachability::stopNotifier() {
-  if (auto loop = notifierLoop_.lock()) reference_->unscheduleFromRunLoop(loop, platform::kDefaultRunLoopMode);
-  notifierLoop_.reset();
-}
+void PKReachability::stopNotifier() { watch_.stop(); }
 
-NetworkReachabilityFlags PKReachability::reachabilityFlags() const {
-  NetworkReachabilityFlags flags = 0;
-  if (!reference_->getFlags(&flags)) return 0;
-  return flags;
-}
+NetworkReachabilityFlags PKReachability::reachabilityFlags() const { return watch_.flags().value_or(0); }
 
 NetworkStatus PKReachability::networkStatusForFlags(NetworkReachabilityFlags flags) const {
-  using namespace platform;
-  if (!(flags & kNetworkReachabilityFlagsReachable)) return NotReachable;
-  if (key_ == kLocalWiFiConnectionKey) {
-    return (flags & kNetworkReachabilityFlagsIsDirect) ? ReachableViaWiFi : NotReachable;
-  }
-  if (flags & kNetworkReachabilityFlagsIsWWAN) return ReachableViaWWAN;
-  const NetworkReachabilityFlags rest =
-      flags & ~(kNetworkReachabilityFlagsReachable | kNetworkReachabilityFlagsIsDirect |
-                kNetworkReachabilityFlagsIsLocalAddress);
-  if (rest == (kNetworkReachabilityFlagsConnectionRequired | kNetworkReachabilityFlagsTransientConnection)) {
-    return NotReachable;  // the connection is down
-  }
-  if (rest & kNetworkReachabilityFlagsTransientConnection) return ReachableViaWiFi;
-  if (rest == 0) return ReachableViaWiFi;
-  return (rest & kNetworkReachabilityFlagsConnectionRequired) ? ReachableViaWiFi : NotReachable;
+  return static_cast<NetworkStatus>(
+      platform::networkStatusForReachabilityFlags(flags, key_ == kLocalWiFiConnectionKey));
 }
 
 NetworkStatus PKReachability::currentReachabilityStatus() const {
-  NetworkReachabilityFlags flags = 0;
-  if (!reference_->getFlags(&flags)) return NotReachable;
-  return networkStatusForFlags(flags);
+  const auto flags = watch_.flags();
+  return flags ? networkStatusForFlags(*flags) : NotReachable;
 }
 
 bool PKReachability::isConnectionRequired() const {
   return reachabilityFlags() & platform::kNetworkReachabilityFlagsConnectionRequired;
 }
 
-bool PKReachability::isConnectionOnDemand() const {
-  using namespace platform;
-  const auto flags = reachabilityFlags();
-  return (flags & kNetworkReachabilityFlagsConnectionRequired) &&
-         (flags & (kNetworkReachabilityFlagsConnectionOnTraffic | kNetworkReachabilityFlagsConnectionOnDemand));
-}
+bool PKReachability::isConnectionOnDemand() const { return platform::connectionOnDemand(reachabilityFlags()); }
 
-bool PKReachability::isInterventionRequired() const {
-  using namespace platform;
-  const auto flags = reachabilityFlags();
-  return (flags & kNetworkReachabilityFlagsConnectionRequired) && (flags & kNetworkReachabilityFlagsInterventionRequired);
-}
+bool PKReachability::isInterventionRequired() const { return platform::interventionRequired(reachabilityFlags()); }
 
 }  // namespace talvenor

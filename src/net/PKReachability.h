@@ -18,6 +18,7 @@
 
 #include "platform/foundation/value.h"
 #include "platform/net/network_reachability.h"
+#include "platform/net/reachability_watch.h"
 
 namespace talvenor {
 
@@ -43,7 +44,7 @@ class PKReachability final : public platform::Object {
   // "a.b.c.d" from the four address bytes in memory order.
   static std::string makeAddressKey(const sockaddr_in& address);
 
-  ~PKReachability() override;
+  ~PKReachability() override = default;
   std::string className() const override { return "PKReachability"; }
   // Equal when the keys are equal.
   bool isEqual(const platform::Object& other) const override;
@@ -72,11 +73,10 @@ class PKReachability final : public platform::Object {
 
  private:
   PKReachability(std::shared_ptr<platform::NetworkReachability> reference, std::string key)
-      : reference_(std::move(reference)), key_(std::move(key)) {}
+      : watch_(std::move(reference)), key_(std::move(key)) {}
 
-  std::shared_ptr<platform::NetworkReachability> reference_;
+  platform::ReachabilityWatch watch_;
   std::string key_;
-  std::weak_ptr<platform::RunLoop> notifierLoop_;
 };
 
 }  // namespace talvenor

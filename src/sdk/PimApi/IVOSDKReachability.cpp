@@ -4,7 +4,6 @@
 
 #include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/run_loop.h"
 
 namespace talvenor {
 
@@ -62,11 +61,6 @@ std::string IVOSDKReachability::makeAddressKey(const in_addr& address) {
   return platform::format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-IVOSDKReachability::~IVOSDKReachability() {
-  stopNotifier();
-  reference_->setCallback({});
-}
-
 bool IVOSDKReachability::isEqual(const platform::Object& other) const {
   const auto* reachability = dynamic_cast<const IVOSDKReachability*>(&other);
   return reachability && reachability->key_ == key_;
@@ -74,56 +68,35 @@ bool IVOSDKReachability::isEqual(const platform::Object& other) const {
 
 bool IVOSDKReachability::startNotifier() {
   std::weak_ptr<IVOSDKReachability> weakSelf = std::static_pointer_cast<IVOSDKReachability>(shared_from_this());
-  const bool registered = reference_->setCallback([weakSelf](NetworkReachability&, NetworkReachabilityFlags) {
+  return watch_.start([weakSelf] {
     if (auto self = weakSelf.lock()) {
       platform::NotificationCenter::defaultCenter()->postNotificationName(kIVOSDKReachabilityChangedNotification,
                                                                           platform::Value(self));
     }
   });
-  if (!registered) return false;
-  auto loop = platform::RunLoop::current();
-  if (!reference_->scheduleWithRunLoop(loop, platform::kDefaultRunLoopMode)) return false;
-  notifierLoop_ = loop;
-  return true;
 }
 
-void IVOSDKReachability::stopNotifier() {
-  if (auto loop = notifierLoop_.lock()) reference_->unscheduleFromRunLoop(loop, platform::kDefaultRunLoopMode);
-  notifierLoop_.reset();
-}
+void IVOSDKReachability::stopNotifier() { watch_.stop(); }
 
-NetworkReachabilityFlags IVOSDKReachability::reachabilityFlags() const {
-  NetworkReachabilityFlags flags = 0;
-  if (!reference_->getFlags(&flags)) return 0;
-  return flags;
-}
+NetworkReachabilityFlags IVOSDKReachability::reachabilityFlags() const { return watch_.flags().value_or(0); }
 
 unsigned IVOSDKReachability::networkStatusForFlags(NetworkReachabilityFlags flags) const {
   return platform::networkStatusForReachabilityFlags(flags, isLocalWiFi_);
 }
 
 unsigned IVOSDKReachability::currentReachabilityStatus() const {
-  NetworkReachabilityFlags flags = 0;
-  if (!reference_->getFlags(&flags)) return kNotReachable;
-  return networkStatusForFlags(flags);
+  const auto flags = watch_.flags();
+  return flags ? networkStatusForFlags(*flags) : kNotReachable;
 }
 
 bool IVOSDKReachability::isConnectionRequired() const {
   return reachabilityFlags() & platform::kNetworkReachabilityFlagsConnectionRequired;
 }
 
-bool IVOSDKReachability::isConnectionOnDemand() const {
-  using namespace platform;
-  const auto flags = reachabilityFlags();
-  return (flags & kNetworkReachabilityFlagsConnectionRequired) &&
-         (flags & (kNetworkReachabilityFlagsConnectionOnTraffic | kNetworkReachabilityFlagsConnectionOnDemand));
-}
+bool IVOSDKReachability::isConnectionOnDemand() const { return platform::connectionOnDemand(reachabilityFlags()); }
 
 bool IVOSDKReachability::isInterventionRequired() const {
-  using namespace platform;
-  const auto flags = reachabilityFlags();
-  return (flags & kNetworkReachabilityFlagsConnectionRequired) &&
-         (flags & kNetworkReachabilityFlagsInterventionRequired);
+  return platform::interventionRequired(reachabilityFlags());
 }
 
 }  // namespace talvenor

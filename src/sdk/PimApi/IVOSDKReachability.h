@@ -20,6 +20,7 @@
 
 #include "platform/foundation/value.h"
 #include "platform/net/network_reachability.h"
+#include "platform/net/reachability_watch.h"
 
 namespace talvenor {
 
@@ -49,7 +50,7 @@ class IVOSDKReachability final : public platform::Object {
   static std::string makeAddressKey(const in_addr& address);
 
   // Stops the notifier.
-  ~IVOSDKReachability() override;
+  ~IVOSDKReachability() override = default;
   std::string className() const override { return "IVOSDKReachability"; }
   bool isEqual(const platform::Object& other) const override;
 
@@ -76,16 +77,15 @@ class IVOSDKReachability final : public platform::Object {
 
  private:
   IVOSDKReachability(std::shared_ptr<platform::NetworkReachability> reference, std::string key)
-      : reference_(std::move(reference)), key_(std::move(key)) {}
+      : watch_(std::move(reference)), key_(std::move(key)) {}
   // The object for an IPv4 address under `key`.
   static std::shared_ptr<IVOSDKReachability> forAddress(const sockaddr_in& address, std::string key);
 
-  std::shared_ptr<platform::NetworkReachability> reference_;
+  platform::ReachabilityWatch watch_;
   const std::string key_;
   // Made by reachabilityForLocalWiFi (not merely keyed alike: a host may
   // carry any name).
   bool isLocalWiFi_ = false;
-  std::weak_ptr<platform::RunLoop> notifierLoop_;
 };
 
 }  // namespace talvenor
