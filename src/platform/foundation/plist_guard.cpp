@@ -1,8 +1,12 @@
 #include "platform/foundation/plist_guard.h"
 
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <string_view>
+#include <mutex>
 #include <vector>
 
 namespace talvenor::platform::plist_guard {
@@ -97,33 +101,39 @@ class BinaryLayout {
   std::uint64_t tableOffset_ = 0;
 };
 
-bool startsWith(const std::uint8_t* bytes, std::size_t length, std::size_t at, std::string_view text) {
-  return at + text.size() <= length && std::memcmp(bytes + at, text.data(), text.size()) == 0;
-}
+// The state of one streaming read of an XML property list: how deeply
+// arrays and dictionaries are open and whether the read was refused.
+struct XmlDepth {
+  xmlParserCtxtPtr context = nullptr;
+  std::size_t depth = 0;
+  bool refused = false;
 
-bool endsName(const std::uint8_t* bytes, std::size_t length, std::size_t at) {
-  if (at >= length) return true;
-  std::uint8_t c = bytes[at];
-  return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Whether the text at `at` is "&#" digits ";" or "&#x" hex digits ";"
-// naming the character 0.
-bool isNulReference(const std::uint8_t* bytes, std::size_t length, std::size_t at) {
-  std::size_t i = at + 1;
-  if (i >= length || bytes[i] != '#') return false;
-  ++i;
-  const bool hex = i < length && (bytes[i] == 'x' || bytes[i] == 'X');
-  if (hex) ++i;
-  std::size_t digits = 0;
-  for (; i < length && bytes[i] != ';'; ++i, ++digits) {
-    const std::uint8_t c = bytes[i];
-    const bool isDigit = c >= '0' && c <= '9';
-    const bool isHexLetter = hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-    if (!isDigit && !isHexLetter) return false;
-    if (c != '0') return false;  // names a character other than NUL
+  void refuse() {
+    refused = true;
+    xmlStopParser(context);
   }
-  return digits > 0 && i < length;
+};
+
+bool isContainer(const xmlChar* name) {
+  return xmlStrEqual(name, BAD_CAST "array") || xmlStrEqual(name, BAD_CAST "dict");
+}
+
+void onStartElement(void* state, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                    int, const xmlChar**) {
+  auto& read = *static_cast<XmlDepth*>(state);
+  if (isContainer(localName) && ++read.depth > kMaxDepth) read.refuse();
+}
+
+void onEndElement(void* state, const xmlChar* localName, const xmlChar*, const xmlChar*) {
+  auto& read = *static_cast<XmlDepth*>(state);
+  if (isContainer(localName) && read.depth > 0) --read.depth;
+}
+
+// Every error refuses: what libxml2 finds malformed (a NUL character or a
+// reference to one included, an undeclared entity) is not handed to
+// libplist. Warnings pass.
+void onError(void* state, xmlErrorPtr error) {
+  if (!error || error->level >= XML_ERR_ERROR) static_cast<XmlDepth*>(state)->refuse();
 }
 
 }  // namespace
@@ -133,7 +143,9 @@ bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length) {
   if (!layout.readTrailer()) return false;
 
   // Depth-first from the top object without recursion; each object is
-  // expanded once and its depth and expanded size remembered.
+  // expanded once and its depth (the longest chain of references below it)
+  // and expanded size remembered, so the walk is linear in the objects and
+  // references however often they are shared.
   enum class State : std::uint8_t { New, Open, Done };
   const auto count = static_cast<std::size_t>(layout.count());
   std::vector<State> state(count, State::New);
@@ -168,6 +180,10 @@ bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length) {
       total += expanded[child];
       if (total > kMaxExpandedObjects) return false;
     }
+    // The depth below this object, however deep the path it was first
+    // reached by: a shared subtree first met near the top may also hang
+    // from the bottom of a long chain.
+    if (deepest + 1 > kMaxDepth) return false;
     depth[frame.index] = deepest + 1;
     expanded[frame.index] = total;
     state[frame.index] = State::Done;
@@ -177,31 +193,33 @@ bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length) {
 }
 
 bool xmlIsSafe(const std::uint8_t* bytes, std::size_t length) {
-  // Counts the nesting of array and dict elements. Tags inside comments are
-  // counted too, which can only make the estimate deeper, never shallower.
-  // A NUL byte or a character reference to NUL ("&#0;", "&#x00;") is
-  // refused, as a NUL inside a string would abort libplist.
-  std::size_t depth = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (bytes[i] == 0) return false;  // never valid in XML
-    if (bytes[i] == '&' && isNulReference(bytes, length, i)) return false;
-    if (bytes[i] != '<') continue;
-    bool closing = i + 1 < length && bytes[i + 1] == '/';
-    std::size_t name = i + (closing ? 2 : 1);
-    std::size_t nameLength = 0;
-    if (startsWith(bytes, length, name, "array")) nameLength = 5;
-    else if (startsWith(bytes, length, name, "dict")) nameLength = 4;
-    if (nameLength == 0 || !endsName(bytes, length, name + nameLength)) continue;
-    if (closing) {
-      if (depth > 0) --depth;
-      continue;
-    }
-    // An element closed in its own tag ("<array/>") does not nest.
-    const void* end = std::memchr(bytes + name, '>', length - name);
-    if (end && static_cast<const std::uint8_t*>(end)[-1] == '/') continue;
-    if (++depth > kMaxDepth) return false;
-  }
-  return true;
+  // libxml2 reads the real structure, so markup inside comments, CDATA
+  // sections or processing instructions counts for nothing. Its handler
+  // takes only element starts and ends: no entity is declared, expanded
+  // or loaded, and nothing is kept. XML_PARSE_HUGE lifts libxml2's own
+  // depth limit (256), so the count here decides.
+  if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return false;
+  static std::once_flag initialised;
+  std::call_once(initialised, [] { xmlInitParser(); });
+  xmlParserCtxtPtr context = xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(bytes), static_cast<int>(length));
+  if (!context) return false;
+  xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlSAXHandler handler;
+  std::memset(&handler, 0, sizeof handler);
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = onStartElement;
+  handler.endElementNs = onEndElement;
+  handler.serror = onError;
+  *context->sax = handler;
+  XmlDepth read;
+  read.context = context;
+  context->userData = &read;
+  xmlParseDocument(context);
+  const bool safe = context->wellFormed && !read.refused;
+  if (context->myDoc) xmlFreeDoc(context->myDoc);
+  context->myDoc = nullptr;
+  xmlFreeParserCtxt(context);
+  return safe;
 }
 
 }  // namespace talvenor::platform::plist_guard

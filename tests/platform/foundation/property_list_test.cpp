@@ -7,6 +7,7 @@
 
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/file_manager.h"
+#include "platform/foundation/plist_guard.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::platform {
@@ -184,6 +185,50 @@ Data nestedBinaryPlist(std::uint32_t levels, std::uint32_t fanOut) {
   return bytes;
 }
 
+// A binary property list of `segments` chains of `length` arrays, each
+// chain's last array referring to the head of the chain before it, under a
+// top array that refers to every head in order. A walk meets each head
+// first from the top, only `length` deep, yet the real depth is about
+// segments x length.
+Data chainedSegmentsBinaryPlist(std::uint32_t segments, std::uint32_t length) {
+  Data bytes = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+  auto put32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  // Object 0 is the top; segment s (from 0) holds objects 1 + s * length ...
+  const std::uint32_t count = 1 + segments * length;
+  auto head = [&](std::uint32_t segment) { return 1 + segment * length; };
+  std::vector<std::uint32_t> offsets;
+  offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+  bytes.push_back(0xAF);  // the top array, its count as an integer object
+  bytes.push_back(0x12);
+  put32(segments);
+  for (std::uint32_t s = 0; s < segments; ++s) put32(head(s));
+  for (std::uint32_t s = 0; s < segments; ++s) {
+    for (std::uint32_t i = 0; i < length; ++i) {
+      offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+      const bool last = i + 1 == length;
+      if (last && s == 0) {
+        bytes.push_back(0xA0);
+      } else {
+        bytes.push_back(0xA1);
+        put32(last ? head(s - 1) : head(s) + i + 1);
+      }
+    }
+  }
+  auto table = static_cast<std::uint32_t>(bytes.size());
+  for (std::uint32_t offset : offsets) put32(offset);
+  std::uint8_t trailer[32] = {};
+  trailer[6] = 4;  // offset width
+  trailer[7] = 4;  // reference width
+  for (int k = 0; k < 4; ++k) {
+    trailer[12 + k] = static_cast<std::uint8_t>(count >> (24 - 8 * k));
+    trailer[28 + k] = static_cast<std::uint8_t>(table >> (24 - 8 * k));
+  }
+  bytes.insert(bytes.end(), trailer, trailer + 32);
+  return bytes;
+}
+
 std::string repeated(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
@@ -209,6 +254,13 @@ TEST(PropertyListTest, HostileNestingIsRefusedWithoutExhaustingTheStack) {
       {"XML arrays, deep", nestedXmlPlist(200000, "<array>", "</array>"), false},
       {"XML dictionaries, deep", nestedXmlPlist(200000, "<dict><key>a</key>", "</dict>"), false},
       {"XML empty arrays do not nest", nestedXmlPlist(1, "<array>" + repeated("<array/>", 2000), "</array>"), true},
+      {"binary, shared chains 300 deep each", chainedSegmentsBinaryPlist(1, 300), true},
+      {"binary, shared chains 1200 deep in all", chainedSegmentsBinaryPlist(4, 300), false},
+      {"binary, shared chains 60000 deep in all", chainedSegmentsBinaryPlist(200, 300), false},
+      {"XML, closing tags inside comments", nestedXmlPlist(2000, "<array><!-- </array> -->", "</array>"), false},
+      {"XML, opening tags inside comments", nestedXmlPlist(20, "<array><!-- <array><array> -->", "</array>"), true},
+      {"XML, closing tags inside CDATA", nestedXmlPlist(2000, "<array><string><![CDATA[</array>]]></string>", "</array>"),
+       false},
   };
   for (const Case& c : cases) {
     ErrorRef error;
@@ -219,6 +271,43 @@ TEST(PropertyListTest, HostileNestingIsRefusedWithoutExhaustingTheStack) {
       ASSERT_TRUE(error) << c.name;
       EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << c.name;
     }
+  }
+}
+
+// The check made before libplist sees the bytes: libplist itself would
+// crash on the deepest of these or take minutes over shared subtrees, so
+// the check must measure the structure libplist would build.
+TEST(PropertyListGuardTest, MeasuresTheRealStructure) {
+  const std::string appleHeader =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+  struct Case {
+    const char* name;
+    Data data;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"binary, one chain 300 deep", chainedSegmentsBinaryPlist(1, 300), true},
+      {"binary, shared chains 1200 deep in all", chainedSegmentsBinaryPlist(4, 300), false},
+      {"binary, shared chains 60000 deep in all", chainedSegmentsBinaryPlist(200, 300), false},
+      {"binary, 512 deep", nestedBinaryPlist(512, 1), true},
+      {"binary, 513 deep", nestedBinaryPlist(513, 1), false},
+      {"XML, 512 deep", nestedXmlPlist(512, "<array>", "</array>"), true},
+      {"XML, 513 deep", nestedXmlPlist(513, "<array>", "</array>"), false},
+      {"XML, closing tags inside comments", nestedXmlPlist(2000, "<array><!-- </array> -->", "</array>"), false},
+      {"XML, opening tags inside comments", nestedXmlPlist(20, "<array><!-- <array><array> -->", "</array>"), true},
+      {"XML, closing tags inside CDATA",
+       nestedXmlPlist(2000, "<array><string><![CDATA[</array>]]></string>", "</array>"), false},
+      {"XML, the platform's own header", [&] {
+         std::string text = appleHeader + "<plist version=\"1.0\"><dict><key>a</key><true/></dict></plist>";
+         return Data(text.begin(), text.end());
+       }(), true},
+  };
+  for (const Case& c : cases) {
+    const bool binary = c.data.size() > 6 && std::equal(c.data.begin(), c.data.begin() + 6, "bplist");
+    const bool safe = binary ? plist_guard::binaryIsSafe(c.data.data(), c.data.size())
+                             : plist_guard::xmlIsSafe(c.data.data(), c.data.size());
+    EXPECT_EQ(safe, c.safe) << c.name;
   }
 }
 
