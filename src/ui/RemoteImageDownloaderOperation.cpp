@@ -24,8 +24,7 @@ const std::string kIsFinished = "isFinished";
 
 // The first image of the bytes, decoded only within the decoding limits.
 std::shared_ptr<Image> firstImageWithinLimits(const Data& data, const RemoteImageHeader& header) {
-  if (!header.fitsDecodingLimits(data)) return nullptr;
-  auto image = Image::imageWithData(data, 1);
+  auto image = decodeImageWithinLimits(data, header, 1);
   if (image && !image->images().empty()) return image->images().front();
   return image;
 }
@@ -245,17 +244,37 @@ void RemoteImageDownloaderOperation::connectionDidReceiveResponse(platform::URLC
   if (progress) progress(0, expectedSize_);
 }
 
-void RemoteImageDownloaderOperation::connectionDidReceiveData(platform::URLConnection&, const Data& data) {
+void RemoteImageDownloaderOperation::connectionDidReceiveData(platform::URLConnection& connection, const Data& data) {
   RemoteImageDownloaderProgressBlock progress;
   long long received;
+  bool tooLarge = false;
   {
     std::lock_guard lock(mutex_);
-    imageData_.insert(imageData_.end(), data.begin(), data.end());
+    // The body never grows past what the decoder would take: a reply
+    // beyond it ends the load here rather than filling memory first.
+    tooLarge = data.size() > kRemoteImageMaxEncodedBytes - imageData_.size();
+    if (!tooLarge) imageData_.insert(imageData_.end(), data.begin(), data.end());
     received = static_cast<long long>(imageData_.size());
     progress = progressBlock_;
   }
+  if (tooLarge) {
+    connection.cancel();
+    connectionDidFailWithError(connection, tooLargeError());
+    return;
+  }
   if ((options_ & RemoteImageDownloaderOptions::ProgressiveDownload) && expectedSize_ > 0) reportPartialImage();
   if (progress) progress(received, expectedSize_);
+}
+
+// The error of a body that is no image, saying why: the bytes passed the
+// cap on encoded images.
+ErrorRef RemoteImageDownloaderOperation::tooLargeError() const {
+  auto userInfo = platform::Dictionary::make();
+  userInfo->setObject(std::string(kRemoteImageZeroPixelsDescription), platform::NSLocalizedDescriptionKey);
+  userInfo->setObject("The image is larger than " + std::to_string(kRemoteImageMaxEncodedBytes) + " bytes",
+                      platform::NSLocalizedFailureReasonErrorKey);
+  userInfo->setObject(requestKey(), platform::NSURLErrorFailingURLErrorKey);
+  return std::make_shared<Error>(kRemoteImageErrorDomain, 0, userInfo);
 }
 
 void RemoteImageDownloaderOperation::reportPartialImage() {
@@ -304,7 +323,7 @@ void RemoteImageDownloaderOperation::connectionDidFinishLoading(platform::URLCon
       if (image && image->size().width > 0 && image->size().height > 0) {
         completed(image, std::make_shared<const Data>(std::move(body)), nullptr, true);
       } else {
-        completed(nullptr, nullptr, Error::make(kRemoteImageErrorDomain, 0, "Downloaded image has 0 pixels"), true);
+        completed(nullptr, nullptr, Error::make(kRemoteImageErrorDomain, 0, kRemoteImageZeroPixelsDescription), true);
       }
     }
   }

@@ -7,7 +7,9 @@
 // finished set: the image and its bytes, or an error (the HTTP status as
 // the code for statuses of 400 and above, "Downloaded image has 0 pixels"
 // for a body that is no image, a -1001 time-out when the run loop ends
-// first, or the connection's own error).
+// first, or the connection's own error). A body is never kept beyond the
+// largest encoded image the decoder takes: a longer reply ends the load
+// there with the "0 pixels" error, whose failure reason names the cap.
 //
 // Notifications: "RemoteImageDownloadStartNotification" (the operation as
 // object) once the connection has started; "RemoteImageDownloadStopNotification"
@@ -35,6 +37,7 @@ namespace talvenor {
 
 inline constexpr const char* kRemoteImageDownloadStartNotification = "RemoteImageDownloadStartNotification";
 inline constexpr const char* kRemoteImageDownloadStopNotification = "RemoteImageDownloadStopNotification";
+inline constexpr const char* kRemoteImageZeroPixelsDescription = "Downloaded image has 0 pixels";
 
 // How a picture is turned, in the platform's numbering.
 enum class RemoteImageOrientation {
@@ -113,6 +116,7 @@ class RemoteImageDownloaderOperation final : public platform::Operation,
   void reset();
   void reportPartialImage();
   void postStop(bool withObject);
+  platform::ErrorRef tooLargeError() const;
   void beginBackgroundTask();
   void endBackgroundTask();
   std::string requestKey() const;

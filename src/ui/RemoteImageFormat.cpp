@@ -18,17 +18,16 @@ namespace {
 
 const std::uint8_t kPNGSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
-// The platform decoder, given only bytes of a known size within limits.
-std::shared_ptr<Image> decodeWithinLimits(const Data& data, const RemoteImageHeader& header, double scale) {
-  if (!header.fitsDecodingLimits(data)) return nullptr;
-  return Image::imageWithData(data, scale);
-}
-
 std::shared_ptr<Image> withScale(const Image& image, double scale) {
   return Image::imageWithPixels(image.pixelWidth(), image.pixelHeight(), image.rgba(), scale);
 }
 
 }  // namespace
+
+std::shared_ptr<Image> decodeImageWithinLimits(const Data& data, const RemoteImageHeader& header, double scale) {
+  if (!header.fitsDecodingLimits(data)) return nullptr;
+  return Image::imageWithData(data, scale, kRemoteImageDecodingLimits);
+}
 
 std::optional<std::string> contentTypeForImageData(const Data& data) {
   if (data.empty()) return std::nullopt;
@@ -54,14 +53,14 @@ bool imageDataHasPNGPrefix(const Data& data) {
 
 std::shared_ptr<Image> ri_imageWithData(const Data& data) {
   if (contentTypeForImageData(data) == "image/gif") return ri_animatedGIFWithData(data);
-  return decodeWithinLimits(data, RemoteImageHeader::read(data), 1);
+  return decodeImageWithinLimits(data, RemoteImageHeader::read(data), 1);
 }
 
 std::shared_ptr<Image> ri_animatedGIFWithData(const Data& data) {
   if (data.empty()) return nullptr;
   RemoteImageHeader header = RemoteImageHeader::read(data);
-  if (header.frameCount < 2) return decodeWithinLimits(data, header, 1);
-  auto decoded = decodeWithinLimits(data, header, platform::Screen::mainScreen().scale());
+  if (header.frameCount < 2) return decodeImageWithinLimits(data, header, 1);
+  auto decoded = decodeImageWithinLimits(data, header, platform::Screen::mainScreen().scale());
   if (!decoded) return nullptr;
   std::vector<std::shared_ptr<Image>> frames = decoded->images();
   if (frames.size() < 2) return decoded;

@@ -6,7 +6,9 @@
 //
 // Decoding goes through the platform's decoder, and only for bytes whose
 // pixel size RemoteImageHeader can read and that fit its limits: anything
-// else, oversized or malformed, decodes to no image.
+// else, oversized or malformed, decodes to no image. The decoder itself
+// counts the frames and pixels it makes against the same limits, so an
+// image whose header understates what it holds is stopped too.
 //
 // Thread safety: free functions without shared state (ri_animatedGIFNamed
 // reads the bundle and the main screen, like the platform's image lookup).
@@ -22,6 +24,17 @@
 #include "ui/RemoteImageHeader.h"
 
 namespace talvenor {
+
+// The decoder's share of the limits: what one frame and all frames may
+// hold once decoded.
+inline constexpr platform::ImageDecodingLimits kRemoteImageDecodingLimits{kRemoteImageMaxFramePixels,
+                                                                          kRemoteImageMaxTotalPixels};
+
+// The platform decoder's image of the bytes at `scale`, when the header
+// read from them fits the decoding limits and the decoder stays within
+// them; nullptr otherwise. REQUIRES: header was read from data.
+std::shared_ptr<platform::Image> decodeImageWithinLimits(const platform::Data& data, const RemoteImageHeader& header,
+                                                         double scale);
 
 // "image/jpeg", "image/png", "image/gif", "image/tiff" or "image/webp" by
 // the first byte (WebP also by "RIFF" ... "WEBP" in the first 12 bytes);

@@ -162,7 +162,12 @@ void readJPEG(const Data& data, RemoteImageHeader& header) {
 }
 
 // GIF: the logical screen gives the size every frame is drawn on; then the
-// blocks are walked to count image descriptors and collect their delays.
+// blocks are walked to count image descriptors and collect their delays,
+// step for step as the decoder walks them, so that no frame can hide from
+// the count: a graphic control extension of the usual size 4 is read and
+// followed by its sub-blocks, one of any other size has that many bytes
+// skipped and no sub-blocks, and the next byte is read as a block
+// introducer.
 void readGIF(const Data& data, RemoteImageHeader& header) {
   ByteReader in(data, 6);
   auto width = in.littleEndian(2);
@@ -178,15 +183,23 @@ void readGIF(const Data& data, RemoteImageHeader& header) {
       if (*size == 0 || !in.skip(*size)) return;
     }
   };
+  constexpr std::uint8_t kGraphicControlSize = 4;
   std::optional<double> pendingDelay;
   while (auto introducer = in.byte()) {
     if (*introducer == 0x21) {
       auto label = in.byte();
       if (!label) return;
-      // A graphic control extension: size, flags, then the delay in
-      // hundredths of a second.
-      if (*label == 0xF9 && in.has(4) && in.peek(0) >= 3) {
-        pendingDelay = (in.peek(2) | (in.peek(3) << 8)) / 100.0;
+      if (*label == 0xF9) {
+        auto size = in.byte();
+        if (!size) return;
+        if (*size != kGraphicControlSize) {
+          if (!in.skip(*size)) return;
+          continue;
+        }
+        // Flags, the delay in hundredths of a second, the transparent index.
+        if (!in.has(kGraphicControlSize)) return;
+        pendingDelay = (in.peek(1) | (in.peek(2) << 8)) / 100.0;
+        in.skip(kGraphicControlSize);
       }
       skipSubBlocks();
     } else if (*introducer == 0x2C) {

@@ -7,6 +7,10 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/net/network_errors.h"
+#include "platform/net/url_connection.h"
+#include "platform/security/policy.h"
+#include "platform/security/trust.h"
+#include "ui/RemoteImageHeader.h"
 #include "remote_image_fixtures.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"
@@ -381,6 +385,102 @@ TEST_F(RemoteImageDownloaderTest, AcceptsASelfSignedServerOnlyWhenAskedTo) {
   EXPECT_FALSE(accepted.error());
   ASSERT_TRUE(accepted.image());
   EXPECT_EQ(secure.requestCount(), 1u);
+}
+
+// A body longer than the largest image the decoder takes ends the load
+// when it passes that size, with the "0 pixels" error naming the cap; the
+// bytes kept never exceed it, however the reply is framed.
+TEST_F(RemoteImageDownloaderTest, StopsABodyAtTheEncodedImageCap) {
+  std::string huge(kRemoteImageMaxEncodedBytes + 1, '\0');
+  huge[0] = static_cast<char>(0x89);
+  struct Case {
+    const char* path;
+    TestResponse::Framing framing;
+  };
+  const Case cases[] = {
+      {"/sized.png", TestResponse::Framing::ContentLength},
+      {"/chunked.png", TestResponse::Framing::Chunked},
+  };
+  for (const Case& c : cases) {
+    TestResponse response;
+    response.body = huge;
+    response.framing = c.framing;
+    response.chunkSize = 1 << 16;
+    response.header("Content-Type", "image/png");
+    server.route("GET", c.path, response);
+    std::atomic<long long> mostReceived{0};
+    Outcome outcome;
+    downloader->downloadImageWithURL(
+        url(c.path), 0, [&mostReceived](long long received, long long) { mostReceived = std::max<long long>(mostReceived, received); },
+        outcome.block());
+    ASSERT_TRUE(outcome.waitForFinish()) << c.path;
+    ASSERT_TRUE(outcome.error()) << c.path;
+    EXPECT_FALSE(outcome.image()) << c.path;
+    EXPECT_EQ(outcome.error()->domain(), kRemoteImageErrorDomain) << c.path;
+    EXPECT_EQ(outcome.error()->code(), 0) << c.path;
+    EXPECT_EQ(outcome.error()->localizedDescription(), "Downloaded image has 0 pixels") << c.path;
+    EXPECT_NE(outcome.error()->localizedFailureReason().find(std::to_string(kRemoteImageMaxEncodedBytes)),
+              std::string::npos)
+        << c.path;
+    EXPECT_LE(mostReceived.load(), static_cast<long long>(kRemoteImageMaxEncodedBytes)) << c.path;
+  }
+}
+
+// What a challenge's sender is told: each answer the operation gives.
+class RecordingChallengeSender final : public platform::URLAuthenticationChallengeSender {
+ public:
+  void useCredential(const platform::URLCredentialRef&, const platform::URLAuthenticationChallenge&) override {
+    answers.push_back("use credential");
+  }
+  void continueWithoutCredential(const platform::URLAuthenticationChallenge&) override {
+    answers.push_back("continue without credential");
+  }
+  void cancelAuthenticationChallenge(const platform::URLAuthenticationChallenge&) override {
+    answers.push_back("cancel");
+  }
+  void performDefaultHandling(const platform::URLAuthenticationChallenge&) override {
+    answers.push_back("default handling");
+  }
+  void rejectProtectionSpaceAndContinue(const platform::URLAuthenticationChallenge&) override {
+    answers.push_back("reject");
+  }
+  std::vector<std::string> answers;
+};
+
+// A challenge is answered exactly once, as the connection that sends it
+// sees: with the server's own trust when invalid certificates are allowed,
+// else without a credential, which leaves the system's evaluation to decide.
+TEST(RemoteImageDownloaderChallenge, AnswersEachChallengeOnce) {
+  auto certificate = test::TestCertificate::makeSelfSigned();
+  auto trust = platform::Trust::createWithCertificateData({certificate->certificateDER()},
+                                                          platform::Policy::createSSL(true, "localhost"));
+  ASSERT_TRUE(trust);
+  const platform::URLRequest request(*URL::URLWithString("https://localhost:1/a.png"));
+  auto connection = platform::URLConnection::create(request, nullptr, false);
+  ASSERT_TRUE(connection);
+  struct Case {
+    const char* name;
+    unsigned options;
+    platform::URLProtectionSpace space;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"server trust, invalid certificates allowed", Options::AllowInvalidSSLCertificates,
+       platform::URLProtectionSpace::serverTrust("localhost", 1, trust), "use credential"},
+      {"server trust, not allowed", 0, platform::URLProtectionSpace::serverTrust("localhost", 1, trust),
+       "continue without credential"},
+      {"a realm, invalid certificates allowed", Options::AllowInvalidSSLCertificates,
+       platform::URLProtectionSpace("localhost", 1, "https", "realm",
+                                    std::string(platform::NSURLAuthenticationMethodHTTPBasic)),
+       "continue without credential"},
+  };
+  for (const Case& c : cases) {
+    auto operation = RemoteImageDownloaderOperation::initWithRequest(request, c.options, nullptr, nullptr, nullptr);
+    auto sender = std::make_shared<RecordingChallengeSender>();
+    const platform::URLAuthenticationChallenge challenge(c.space, nullptr, 0, nullptr, nullptr, sender, 1);
+    EXPECT_TRUE(operation->connectionDidReceiveAuthenticationChallenge(*connection, challenge)) << c.name;
+    EXPECT_EQ(sender->answers, std::vector<std::string>{c.answer}) << c.name;
+  }
 }
 
 TEST(RemoteImageDownloaderOrientation, MapsTheFileValuesToThePlatformsOrientations) {

@@ -5,7 +5,7 @@
 #include "platform/ui/device.h"
 #include "ui/RemoteImageHeader.h"
 #include "remote_image_fixtures.h"
-#include "support/http_server/gzip.h"
+#include "support/hostile_images.h"
 
 namespace talvenor {
 namespace {
@@ -189,20 +189,65 @@ TEST(RemoteImageHeaderReading, ReadsTheSizeOfEachFormat) {
 }
 
 TEST(RemoteImageDecoding, RefusesAPNGWhosePixelDataInflatesFarBeyondItsSize) {
-  // A 16 x 16 picture whose compressed data unpacks to 8 MB.
-  Data bomb = testing::pngHeaderDeclaring(16, 16);
-  std::string packed = test::gzipCompress(std::string(8u << 20, '\0'));
-  for (int shift = 24; shift >= 0; shift -= 8) bomb.push_back(static_cast<std::uint8_t>(packed.size() >> shift));
-  bomb.insert(bomb.end(), {'I', 'D', 'A', 'T'});
-  bomb.insert(bomb.end(), packed.begin(), packed.end());
-  bomb.insert(bomb.end(), {0, 0, 0, 0});
+  // A real 16 x 16 interlaced picture, which the decoder takes, whose
+  // compressed data unpacks to 8 MB more than its pixels need.
+  Data bomb = testing::greyPNG(16, 16, true, 8u << 20);
+  auto decoded = platform::Image::imageWithData(bomb);
+  ASSERT_TRUE(decoded) << "the decoder would inflate it all";
+  EXPECT_EQ(decoded->pixelWidth(), 16);
   RemoteImageHeader header = RemoteImageHeader::read(bomb);
   EXPECT_TRUE(header.fitsDecodingLimits(bomb.size()));
   EXPECT_FALSE(header.fitsDecodingLimits(bomb));
   EXPECT_FALSE(ri_imageWithData(bomb));
 
-  Data honest = testing::pngBytes(16, 16);
+  Data honest = testing::greyPNG(16, 16, true);
   EXPECT_TRUE(RemoteImageHeader::read(honest).fitsDecodingLimits(honest));
+  EXPECT_TRUE(ri_imageWithData(honest));
+}
+
+// Real images that decode to more pixels than allowed: each is refused
+// before or while decoding, never decoded whole.
+TEST(RemoteImageDecoding, RefusesRealImagesThatDecodeToTooManyPixels) {
+  struct Case {
+    const char* name;
+    Data data;
+  };
+  const Case cases[] = {
+      // One frame of 4097 x 4096, just past the cap for a frame.
+      {"png of 4097 x 4096", testing::greyPNG(4097, 4096, false)},
+      // 30 frames of 2048 x 2048: 125.8 M pixels against 67.1 M, in a file
+      // of about 500 bytes whose frames after the first hide from a reader
+      // that walks the blocks differently from the decoder.
+      {"gif with hidden frames", testing::gifOnScreen(2048, 2048, 30, testing::gifFrameHider())},
+      {"gif with 17 frames in plain sight", testing::gifOnScreen(2048, 2048, 17)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ri_imageWithData(c.data)) << c.name;
+    EXPECT_FALSE(ri_animatedGIFWithData(c.data)) << c.name;
+  }
+}
+
+// The header reader walks a GIF's blocks as the decoder does, so it counts
+// exactly the frames the decoder makes, whatever lies between them.
+TEST(RemoteImageHeaderReading, CountsTheFramesTheDecoderFinds) {
+  struct Case {
+    const char* name;
+    Data between;
+  };
+  const Case cases[] = {
+      {"nothing", {}},
+      {"a graphic control extension of size 1 before a comment", testing::gifFrameHider()},
+      {"a graphic control extension of size 0", {0x21, 0xF9, 0}},
+      {"a graphic control extension of size 4", {0x21, 0xF9, 4, 0, 10, 0, 0, 0}},
+      {"a comment", {0x21, 0xFE, 3, 'a', 'b', 'c', 0}},
+      {"an application extension", {0x21, 0xFF, 3, 'N', 'E', 'T', 2, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Data gif = testing::gifOnScreen(8, 8, 12, c.between);
+    auto decoded = platform::Image::imageWithData(gif);
+    ASSERT_TRUE(decoded) << c.name;
+    EXPECT_EQ(static_cast<std::size_t>(RemoteImageHeader::read(gif).frameCount), decoded->images().size()) << c.name;
+  }
 }
 
 TEST(RemoteImageHeaderReading, ReadsTheExifOrientationOfAJPEG) {

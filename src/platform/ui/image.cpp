@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -27,35 +28,68 @@ std::shared_ptr<Image> Image::imageWithPixels(int width, int height, std::vector
   return std::make_shared<Image>(width, height, std::move(rgba), scale);
 }
 
-std::shared_ptr<Image> Image::imageWithData(const Data& data, double scale) {
+namespace {
+
+bool withinLimits(std::uint64_t framePixels, std::uint64_t totalPixels, const ImageDecodingLimits& limits) {
+  return framePixels <= limits.maxFramePixels && totalPixels <= limits.maxTotalPixels;
+}
+
+// A GIF's frames, decoded one at a time by stb's frame decoder so that
+// every frame is counted as it is made: decoding stops with nothing once
+// the frames' pixels pass the limits. A frame that fails to decode ends the
+// animation with the frames before it, as stb's own loop does.
+std::shared_ptr<Image> decodeGIF(const stbi_uc* bytes, int length, double scale, const ImageDecodingLimits& limits) {
+  stbi__context context;
+  stbi__start_mem(&context, bytes, length);
+  stbi__gif gif;
+  std::memset(&gif, 0, sizeof gif);
+  std::vector<std::shared_ptr<Image>> frames;
+  double duration = 0;
+  std::uint64_t totalPixels = 0;
+  bool refused = false;
+  for (;;) {
+    // The frame two back, which a frame disposed "to previous" restores.
+    stbi_uc* twoBack = frames.size() >= 2 ? const_cast<stbi_uc*>(frames[frames.size() - 2]->rgba().data()) : nullptr;
+    int channels = 0;
+    stbi_uc* pixels = stbi__gif_load_next(&context, &gif, &channels, 4, twoBack);
+    if (!pixels || pixels == reinterpret_cast<stbi_uc*>(&context)) break;  // an error, or the trailer
+    const auto framePixels = static_cast<std::uint64_t>(gif.w) * static_cast<std::uint64_t>(gif.h);
+    totalPixels += framePixels;
+    if (!withinLimits(framePixels, totalPixels, limits)) {
+      refused = true;
+      break;
+    }
+    std::vector<std::uint8_t> frame(pixels, pixels + framePixels * 4);
+    frames.push_back(std::make_shared<Image>(gif.w, gif.h, std::move(frame), scale));
+    duration += gif.delay / 1000.0;
+  }
+  STBI_FREE(gif.out);
+  STBI_FREE(gif.history);
+  STBI_FREE(gif.background);
+  if (refused || frames.empty()) return nullptr;
+  if (frames.size() == 1) return frames.front();
+  return Image::animatedImageWithImages(std::move(frames), duration);
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::imageWithData(const Data& data, double scale, const ImageDecodingLimits& limits) {
   if (data.empty() || data.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
   const auto* bytes = data.data();
   int length = static_cast<int>(data.size());
   int width = 0, height = 0, channels = 0;
-  if (data.size() >= 4 && std::equal(bytes, bytes + 4, "GIF8")) {
-    int* delays = nullptr;
-    int frames = 0;
-    stbi_uc* pixels = stbi_load_gif_from_memory(bytes, length, &delays, &width, &height, &frames, &channels, 4);
-    if (!pixels) return nullptr;
-    std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
-    std::vector<std::shared_ptr<Image>> images;
-    double duration = 0;
-    for (int i = 0; i < frames; ++i) {
-      std::vector<std::uint8_t> frame(pixels + frameBytes * i, pixels + frameBytes * (i + 1));
-      images.push_back(std::make_shared<Image>(width, height, std::move(frame), scale));
-      duration += delays ? delays[i] / 1000.0 : 0;
-    }
-    stbi_image_free(pixels);
-    stbi_image_free(delays);
-    if (images.empty()) return nullptr;
-    if (images.size() == 1) return images.front();
-    auto animated = animatedImageWithImages(std::move(images), duration);
-    return animated;
+  // The size as the decoder itself reads it, before it allocates anything.
+  if (stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (!withinLimits(pixels, pixels, limits)) return nullptr;
   }
+  if (data.size() >= 4 && std::equal(bytes, bytes + 4, "GIF8")) return decodeGIF(bytes, length, scale, limits);
   stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
   if (!pixels) return nullptr;
-  std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+  const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  std::vector<std::uint8_t> rgba(pixels, pixels + count * 4);
   stbi_image_free(pixels);
+  if (!withinLimits(count, count, limits)) return nullptr;
   return std::make_shared<Image>(width, height, std::move(rgba), scale);
 }
 

@@ -20,6 +20,15 @@
 
 namespace talvenor::platform {
 
+// How much decoding may produce, for bytes from outside: the pixels of one
+// frame and of all frames together. The decoder counts as it goes (the
+// size it reads before allocating, then every frame it finishes) and stops
+// with no image as soon as a count passes its limit.
+struct ImageDecodingLimits {
+  std::uint64_t maxFramePixels = UINT64_MAX;
+  std::uint64_t maxTotalPixels = UINT64_MAX;
+};
+
 class Image final : public Object {
  public:
   // A bundle image by name: "name" (extension "png" when none is given),
@@ -28,7 +37,9 @@ class Image final : public Object {
   static std::shared_ptr<Image> imageNamed(const std::string& name);
   // nullptr when the file is missing or not an image.
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
-  static std::shared_ptr<Image> imageWithData(const Data& data, double scale = 1);
+  // nullptr when the bytes are no image or decoding would pass `limits`.
+  static std::shared_ptr<Image> imageWithData(const Data& data, double scale = 1,
+                                              const ImageDecodingLimits& limits = {});
   // An image of the given pixels. REQUIRES: rgba.size() == width * height * 4.
   static std::shared_ptr<Image> imageWithPixels(int width, int height, std::vector<std::uint8_t> rgba,
                                                 double scale = 1);

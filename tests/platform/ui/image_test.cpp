@@ -8,6 +8,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/ui/image_context.h"
+#include "support/hostile_images.h"
 #include "support/sandbox_fixture.h"
 #include "ui_fixture.h"
 
@@ -85,6 +86,42 @@ TEST_F(ImageTest, GIFFramesBecomeAnAnimatedImage) {
   EXPECT_NEAR(image->duration(), 0.2, 1e-9);
   EXPECT_EQ(image->images()[0]->rgba(), (std::vector<std::uint8_t>{0xFF, 0, 0, 0xFF}));
   EXPECT_EQ(image->images()[1]->rgba(), (std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF}));
+}
+
+// The decoder counts what it makes: the size it reads before allocating,
+// then every frame, and gives nothing once a count passes its limit, so
+// bytes whose headers understate their content are stopped too.
+TEST_F(ImageTest, DecodingStopsAtItsLimits) {
+  // 30 frames on a 64 x 64 screen: 4096 pixels each, 122880 in all; the
+  // hider keeps all but the first from a reader that walks blocks wrongly.
+  const Data hiddenFrames = talvenor::testing::gifOnScreen(64, 64, 30, talvenor::testing::gifFrameHider());
+  const Data grey = talvenor::testing::greyPNG(300, 200, false);
+  const Data jpeg = *ImageJPEGRepresentation(*Image::imageWithPixels(40, 30, pattern(40, 30)), 0.8);
+  struct Case {
+    const char* name;
+    const Data& data;
+    ImageDecodingLimits limits;
+    std::size_t frames;  // 0: no image
+  };
+  const Case cases[] = {
+      {"GIF, no limits", hiddenFrames, {}, 30},
+      {"GIF, all frames within the total", hiddenFrames, {4096, 30 * 4096}, 30},
+      {"GIF, one frame past the total", hiddenFrames, {4096, 29 * 4096}, 0},
+      {"GIF, a frame larger than allowed", hiddenFrames, {4095, UINT64_MAX}, 0},
+      {"PNG, within", grey, {60000, 60000}, 1},
+      {"PNG, larger than allowed", grey, {59999, UINT64_MAX}, 0},
+      {"JPEG, within", jpeg, {1200, 1200}, 1},
+      {"JPEG, larger than allowed", jpeg, {1199, UINT64_MAX}, 0},
+  };
+  for (const Case& c : cases) {
+    auto image = Image::imageWithData(c.data, 1, c.limits);
+    if (c.frames == 0) {
+      EXPECT_FALSE(image) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(image) << c.name;
+    EXPECT_EQ(std::max<std::size_t>(image->images().size(), 1), c.frames) << c.name;
+  }
 }
 
 TEST_F(ImageTest, NamedImagesPreferTheScaleOfTheScreen) {
