@@ -19,9 +19,10 @@ DomXMLDocument::DomXMLDocument(xmlDocPtr document) : xmlDoc_(document), keeper_(
 
 std::shared_ptr<DomXMLDocument> DomXMLDocument::initWithData(const Data& data, unsigned /*options*/, ErrorRef* error) {
   ensureXmlParserInitialised();
-  xmlDocPtr document = readXmlDocument(reinterpret_cast<const char*>(data.data()), data.size());
+  std::string refusal;
+  xmlDocPtr document = readXmlDocument(reinterpret_cast<const char*>(data.data()), data.size(), &refusal);
   if (!document) {
-    if (error) *error = Error::make(kDomXMLErrorDomain, -1);
+    if (error) *error = Error::make(kDomXMLErrorDomain, -1, refusal);
     return nullptr;
   }
   if (error) *error = nullptr;

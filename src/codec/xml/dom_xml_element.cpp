@@ -25,12 +25,13 @@ bool sameText(const xmlChar* a, const std::string& b) {
 
 DomXMLElementRef DomXMLElement::initWithXMLString(const std::string& text, ErrorRef* error) {
   ensureXmlParserInitialised();
-  xmlDocPtr document = readXmlDocument(text.data(), text.size());
+  std::string refusal;
+  xmlDocPtr document = readXmlDocument(text.data(), text.size(), &refusal);
   xmlNodePtr root = document ? xmlDocGetRootElement(document) : nullptr;
   xmlNodePtr copy = root ? xmlCopyNode(root, 1) : nullptr;
   if (document) xmlFreeDoc(document);
   if (!copy) {
-    if (error) *error = Error::make(kDomXMLErrorDomain, -1);
+    if (error) *error = Error::make(kDomXMLErrorDomain, -1, refusal);
     return nullptr;
   }
   return std::static_pointer_cast<DomXMLElement>(nodeConsumingXMLNode(copy));

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "codec/xml/xml_read_options.h"
+
 namespace talvenor {
 namespace {
 
@@ -89,6 +91,74 @@ TEST(DomXMLDocument, ExternalEntitiesAreNeitherLoadedNorSubstituted) {
   auto document = DomXMLDocument::initWithXMLString(text, 0, nullptr);
   ASSERT_TRUE(document);
   EXPECT_EQ(document->rootElement()->stringValue(), "");
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A document whose internal entities are referenced `references` times in
+// the root's text, the entity holding `length` characters.
+std::string documentReferencing(int length, int references) {
+  return "<!DOCTYPE root [<!ENTITY e \"" + std::string(static_cast<std::size_t>(length), 'x') + "\">]>\n<root>" +
+         repeated("&e;", references) + "</root>";
+}
+
+// Entity references stay in the tree and would be expanded by every read:
+// a document whose references expand beyond the limit is refused with an
+// error naming that, whatever way it nests or where the references sit.
+TEST(DomXMLDocument, RefusesDocumentsWhoseEntitiesExpandBeyondTheLimit) {
+  std::string laughs = "<!DOCTYPE root [<!ENTITY l0 \"lol\">";
+  for (int level = 1; level <= 5; ++level) {
+    laughs += "<!ENTITY l" + std::to_string(level) + " \"" + repeated("&l" + std::to_string(level - 1) + ";", 10) + "\">";
+  }
+  laughs += "]>\n<root>&l5;</root>";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"4000 characters referenced 10000 times (26 KB giving 40 MB)", documentReferencing(4000, 10000), true},
+      {"nested ten times at five levels (300 K characters)", laughs, true},
+      {"references in an attribute value",
+       "<!DOCTYPE root [<!ENTITY e \"" + std::string(4000, 'x') + "\">]><root a=\"" + repeated("&e;", 100) +
+           "\"/>",
+       true},
+      {"references spread over many elements",
+       "<!DOCTYPE root [<!ENTITY e \"" + std::string(4000, 'x') + "\">]><root>" + repeated("<i>&e;</i>", 100) +
+           "</root>",
+       true},
+      {"a few short references", documentReferencing(10, 5), false},
+      {"exactly the limit", documentReferencing(1024, 64), false},
+      {"one character past the limit", "<!DOCTYPE root [<!ENTITY e \"" + std::string(1024, 'x') +
+                                            "\"><!ENTITY f \"y\">]><root>" + repeated("&e;", 64) + "&f;</root>",
+       true},
+  };
+  ASSERT_EQ(XmlReadLimits::maxEntityExpansion(), 64u * 1024);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorRef error;
+    auto document = DomXMLDocument::initWithXMLString(c.text, 0, &error);
+    EXPECT_EQ(!document, c.refused);
+    if (c.refused) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->code(), -1);
+      EXPECT_NE(error->localizedDescription().find("entity references expand"), std::string::npos);
+      EXPECT_FALSE(DomXMLElement::initWithXMLString(c.text, nullptr));
+    }
+  }
+  auto small = DomXMLDocument::initWithXMLString(documentReferencing(3, 2), 0, nullptr);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->rootElement()->stringValue(), "xxxxxx");
+
+  // The limit is a setting.
+  XmlReadLimits::setMaxEntityExpansion(100);
+  EXPECT_FALSE(DomXMLDocument::initWithXMLString(documentReferencing(10, 11), 0, nullptr));
+  EXPECT_TRUE(DomXMLDocument::initWithXMLString(documentReferencing(10, 10), 0, nullptr));
+  XmlReadLimits::setMaxEntityExpansion(XmlReadLimits::kDefaultMaxEntityExpansion);
 }
 
 TEST(DomXMLDocument, StringValuesAreTrimmedAtBothEndsOnly) {
