@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "codec/zip/zip_reading.h"
+#include "codec/zip/zip_staging.h"
 #include "codec/zip/zip_writing.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/file_manager.h"
@@ -78,11 +79,15 @@ bool ZipBundle::UnzipFileTo(const std::string& folder, bool overWrite) {
     report(preflight.description());
     return false;
   }
-  std::unique_ptr<SafeDirectory> root = SafeDirectory::open(folder, true);
+  std::vector<std::string> madeFolders;
+  std::unique_ptr<SafeDirectory> root = ZipStaging::openDestination(folder, &madeFolders);
   if (!root) {
     report("Error occurs");
     return false;
   }
+  // Files take their final names only once every entry is out and whole;
+  // an extraction that fails leaves nothing behind.
+  ZipStaging staging(*root, std::move(madeFolders));
   std::uint64_t budget = limits.maxTotalBytes;
 
   if (unzGoToFirstFile(archive) != UNZ_OK) report("Failed");
@@ -105,27 +110,37 @@ bool ZipBundle::UnzipFileTo(const std::string& folder, bool overWrite) {
     const std::string fullPath = (std::filesystem::path(folder) / path->joined()).string();
 
     if (path->isDirectory) {
-      root->openSubdirectory(path->components, true);
-    } else if (auto parent = root->openSubdirectory(path->parentComponents(), true)) {
+      staging.folder(path->components);
+    } else if (auto parent = staging.folder(path->parentComponents())) {
       const std::string& leaf = path->components.back();
       if (!parent->exists(leaf) || overWrite || mayOverwrite(fullPath)) {
         // A file that cannot be created (a link or a folder in its place)
-        // is skipped.
-        if (std::unique_ptr<platform::SafeFile> file = parent->createFile(leaf, true)) {
+        // is skipped when the staged files take their names.
+        if (std::unique_ptr<platform::SafeFile> file = staging.stageFile(*parent, path->parentComponents(), leaf)) {
           const zip_reading::CopyResult copied = zip_reading::copyCurrentEntry(reader, *file, &budget);
           file->close();
-          if (copied == zip_reading::CopyResult::ReadFailed) report("Failed to reading zip file");
-          if (copied == zip_reading::CopyResult::OverBudget) {
-            report(zip_reading::Preflight{zip_reading::Refusal::TooLarge, entry->name}.description());
-            return false;
+          switch (copied) {
+            case zip_reading::CopyResult::ReadFailed:
+              report("Failed to reading zip file");
+              report(zip_reading::Preflight{zip_reading::Refusal::Damaged, entry->name}.description());
+              return false;
+            case zip_reading::CopyResult::OverBudget:
+              report(zip_reading::Preflight{zip_reading::Refusal::TooLarge, entry->name}.description());
+              return false;
+            case zip_reading::CopyResult::Complete:
+            case zip_reading::CopyResult::WriteFailed:
+              break;
           }
-          if (auto date = zip_reading::dateFromTmUnz(entry->info.tmu_date)) parent->setModificationDate(leaf, *date);
+          if (auto date = zip_reading::dateFromTmUnz(entry->info.tmu_date)) staging.setDateOfLastStaged(*parent, *date);
         }
       }
     }
 
     reader.close();
-    if (unzGoToNextFile(archive) != UNZ_OK) return true;
+    if (unzGoToNextFile(archive) != UNZ_OK) {
+      staging.commit();
+      return true;
+    }
   }
   report("Error occurs");
   return false;

@@ -7,7 +7,10 @@
 // written (no absolute names, drive prefixes, ".." or empty components;
 // "\" separators become "/"), nothing is written through a symbolic link,
 // and an archive whose entries or total size pass the extraction limits is
-// refused. A refused archive answers NO and writes nothing.
+// refused. Every entry stops at its declared size, and one whose data ends
+// short of it or fails its CRC-32 fails the extraction. Files are written
+// under temporary names and take their own only when all are out: an
+// extraction that answers NO leaves nothing behind.
 //
 // Thread safety: none; an instance is used by one thread at a time.
 #pragma once

@@ -1,5 +1,7 @@
 #include "codec/zip/zip_entry_reader.h"
 
+#include <algorithm>
+
 namespace talvenor {
 
 namespace {
@@ -14,6 +16,10 @@ bool ZipEntryReader::open(const char* password) {
   close();
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  declaredSize_ = info.uncompressed_size;
+  produced_ = 0;
+  expectedCrc_ = static_cast<std::uint32_t>(info.crc);
+  crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
   if ((info.flag & 1) == 0) {
     open_ = unzOpenCurrentFile(archive_) == UNZ_OK;
     encrypted_ = false;
@@ -33,8 +39,6 @@ bool ZipEntryReader::openEncrypted(const char* password, const unz_file_info64& 
   open_ = true;
   encrypted_ = true;
   method_ = static_cast<int>(info.compression_method);
-  expectedCrc_ = static_cast<std::uint32_t>(info.crc);
-  crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
   finished_ = false;
 
   cipher_ = std::make_unique<ZipTraditionalCipher>(password);
@@ -71,8 +75,19 @@ int ZipEntryReader::readDecrypted(std::uint8_t* buffer, unsigned size) {
 
 int ZipEntryReader::read(void* buffer, unsigned size) {
   if (!open_) return UNZ_PARAMERROR;
-  if (!encrypted_) return unzReadCurrentFile(archive_, buffer, size);
-  return readEncrypted(static_cast<std::uint8_t*>(buffer), size);
+  if (size == 0) return 0;
+  // The entry ends at its declared size whatever its data holds beyond;
+  // there its CRC-32 must match.
+  const std::uint64_t left = declaredSize_ - produced_;
+  if (left == 0) return crc_ == expectedCrc_ ? 0 : UNZ_CRCERROR;
+  const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(size, left));
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  const int read = encrypted_ ? readEncrypted(bytes, wanted) : unzReadCurrentFile(archive_, bytes, wanted);
+  if (read < 0) return read;
+  if (read == 0) return UNZ_BADZIPFILE;  // the data ended short of the declared size
+  produced_ += static_cast<std::uint64_t>(read);
+  crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes, static_cast<uInt>(read)));
+  return read;
 }
 
 int ZipEntryReader::readEncrypted(std::uint8_t* buffer, unsigned size) {
@@ -106,9 +121,6 @@ int ZipEntryReader::readEncrypted(std::uint8_t* buffer, unsigned size) {
     }
     produced = static_cast<int>(size - inflater_.avail_out);
   }
-  crc_ = static_cast<std::uint32_t>(crc32(crc_, buffer, static_cast<uInt>(produced)));
-  // A wrong password that slipped past the header check shows here.
-  if (finished_ && crc_ != expectedCrc_) return UNZ_CRCERROR;
   return produced;
 }
 

@@ -45,6 +45,9 @@ std::string Preflight::description() const {
       return "Refused the archive: it holds more entries than allowed";
     case Refusal::TooLarge:
       return "Refused the archive: it would expand past the allowed size";
+    case Refusal::Damaged:
+      return platform::format(
+          "Refused the entry \"%@\": its data does not match its declared size or checksum", entryName);
   }
   return "";
 }

@@ -35,7 +35,7 @@ inline bool isSymbolicLinkEntry(const unz_file_info64& info) {
 }
 
 // Why an archive is refused before extraction.
-enum class Refusal { None, UnsafeName, UnsafeLink, TooManyEntries, TooLarge };
+enum class Refusal { None, UnsafeName, UnsafeLink, TooManyEntries, TooLarge, Damaged };
 
 struct Preflight {
   Refusal refusal = Refusal::None;

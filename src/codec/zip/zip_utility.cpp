@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "codec/zip/zip_reading.h"
+#include "codec/zip/zip_staging.h"
 #include "codec/zip/zip_writing.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/file_manager.h"
@@ -63,8 +64,8 @@ class Extraction final {
  private:
   // One entry; false ends the loop with the result NO.
   bool extractEntry(std::size_t index, ErrorRef* error);
-  bool writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf,
-                        const zip_reading::Entry& entry, ErrorRef* error);
+  bool writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::vector<std::string>& folder,
+                        const std::string& leaf, const zip_reading::Entry& entry, ErrorRef* error);
 
   const std::string& archivePath_;
   const std::string& destination_;
@@ -74,6 +75,7 @@ class Extraction final {
 
   unzFile archive_ = nullptr;
   std::unique_ptr<SafeDirectory> root_;
+  std::unique_ptr<ZipStaging> staging_;
   ZipArchiveInfo archiveInfo_;
   std::uint64_t budget_ = 0;
   std::vector<DatedPath> datedPaths_;
@@ -104,7 +106,11 @@ bool Extraction::run(ErrorRef* error) {
     setError(error, overLimits ? -4 : -3, preflight.description());
     return false;
   }
-  root_ = SafeDirectory::open(destination_, true);
+  std::vector<std::string> madeFolders;
+  root_ = ZipStaging::openDestination(destination_, &madeFolders);
+  // Entries take their final names only once every one is out and whole;
+  // an extraction that fails leaves nothing behind.
+  if (root_) staging_ = std::make_unique<ZipStaging>(*root_, std::move(madeFolders));
 
   if (delegate_) delegate_->zipArchiveWillUnzipArchiveAtPath(archivePath_, archiveInfo_);
   bool success = root_ != nullptr;
@@ -113,6 +119,13 @@ bool Extraction::run(ErrorRef* error) {
     if (!success || unzGoToNextFile(archive_) != UNZ_OK) break;
   }
   unzClose(archive_);
+  if (staging_) {
+    if (success) {
+      staging_->commit();
+    } else {
+      staging_->rollBack();
+    }
+  }
 
   if (root_) {
     for (const DatedPath& dated : datedPaths_) {
@@ -150,7 +163,7 @@ bool Extraction::extractEntry(std::size_t index, ErrorRef* error) {
   // here take the entry's date; failures surface when the file is opened.
   const std::vector<std::string> folder = path->isDirectory ? path->components : path->parentComponents();
   const bool folderExisted = static_cast<bool>(root_->openSubdirectory(folder, false));
-  std::unique_ptr<SafeDirectory> parent = root_->openSubdirectory(folder, true);
+  std::unique_ptr<SafeDirectory> parent = staging_->folder(folder);
   if (parent && !folderExisted && !folder.empty() && date) parent->setModificationDate("", *date);
 
   bool ok = true;
@@ -165,10 +178,10 @@ bool Extraction::extractEntry(std::size_t index, ErrorRef* error) {
           setError(error, -3, zip_reading::Preflight{zip_reading::Refusal::UnsafeLink, entry->name}.description());
           ok = false;
         } else {
-          parent->createSymbolicLink(leaf, *target, true);
+          staging_->stageLink(*parent, folder, leaf, *target);
         }
       } else {
-        ok = writeRegularFile(reader, *parent, leaf, *entry, error);
+        ok = writeRegularFile(reader, *parent, folder, leaf, *entry, error);
         if (ok && date) datedPaths_.push_back({path->components, *date});
       }
     }
@@ -178,16 +191,18 @@ bool Extraction::extractEntry(std::size_t index, ErrorRef* error) {
   return ok;
 }
 
-bool Extraction::writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent, const std::string& leaf,
+bool Extraction::writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent,
+                                  const std::vector<std::string>& folder, const std::string& leaf,
                                   const zip_reading::Entry& entry, ErrorRef* error) {
   // Never through a link; a file that cannot be made is passed over.
-  std::unique_ptr<platform::SafeFile> file = parent.createFile(leaf, true);
+  std::unique_ptr<platform::SafeFile> file = staging_->stageFile(parent, folder, leaf);
   if (!file) return true;
   switch (zip_reading::copyCurrentEntry(reader, *file, &budget_)) {
     case zip_reading::CopyResult::Complete:
     case zip_reading::CopyResult::WriteFailed:
       break;
     case zip_reading::CopyResult::ReadFailed:
+      setError(error, -5, zip_reading::Preflight{zip_reading::Refusal::Damaged, entry.name}.description());
       return false;
     case zip_reading::CopyResult::OverBudget:
       setError(error, -4, zip_reading::Preflight{zip_reading::Refusal::TooLarge, entry.name}.description());
@@ -199,7 +214,7 @@ bool Extraction::writeRegularFile(ZipEntryReader& reader, SafeDirectory& parent,
   file->close();
   if (entry.info.dosDate != 0) {
     if (auto date = zip_reading::dateFromDosDate(static_cast<std::uint32_t>(entry.info.dosDate))) {
-      parent.setModificationDate(leaf, *date);
+      staging_->setDateOfLastStaged(parent, *date);
     }
   }
   return true;

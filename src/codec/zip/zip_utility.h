@@ -9,7 +9,10 @@
 // stays inside the destination; nothing is written through a link;
 // permissions from the archive are masked to rwxr-xr-x at most; and an
 // archive whose entries or total size pass the extraction limits is
-// refused. A refused archive answers NO with an error and writes nothing.
+// refused. Every entry stops at its declared size, and one whose data ends
+// short of it or fails its CRC-32 fails the extraction. Entries are
+// written under temporary names and take their own only when all are out:
+// an extraction that answers NO leaves nothing behind.
 //
 // Thread safety: the class operations may run on any thread, each with
 // its own archive. An instance (the writing half) belongs to one thread.
@@ -27,7 +30,8 @@ namespace talvenor {
 
 inline constexpr const char* kZipUtilityErrorDomain = "ZipUtilityErrorDomain";
 // Codes: -1 the archive does not open, -2 its first entry does not open,
-// -3 an entry was refused, -4 the archive passes the extraction limits.
+// -3 an entry was refused, -4 the archive passes the extraction limits,
+// -5 an entry's data does not match its declared size or CRC-32.
 
 // The archive-wide information handed to the delegate.
 struct ZipArchiveInfo {

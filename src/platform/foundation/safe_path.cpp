@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 
@@ -171,6 +172,19 @@ std::unique_ptr<SafeFile> SafeDirectory::createFile(const std::string& name, boo
     return nullptr;
   }
   return std::make_unique<SafeFile>(fd);
+}
+
+bool SafeDirectory::isRegularFile(const std::string& name) const {
+  struct stat info;
+  return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+bool SafeDirectory::moveEntry(const std::string& from, const std::string& to) const {
+  return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0;
+}
+
+bool SafeDirectory::removeEntry(const std::string& name) const {
+  return ::unlinkat(fd_, name.c_str(), isDirectory(name) ? AT_REMOVEDIR : 0) == 0;
 }
 
 bool SafeDirectory::createSymbolicLink(const std::string& name, const std::string& target, bool replace) const {

@@ -83,6 +83,13 @@ class SafeDirectory final {
   // Whether an entry of any kind (a link included, not followed) exists.
   bool exists(const std::string& name) const;
   bool isDirectory(const std::string& name) const;
+  bool isRegularFile(const std::string& name) const;
+
+  // Renames the entry `from` to `to` within this folder, replacing a file
+  // or link at `to` (the link itself, never what it points to).
+  bool moveEntry(const std::string& from, const std::string& to) const;
+  // Removes a file, a link or an empty folder named `name`.
+  bool removeEntry(const std::string& name) const;
 
   // Opens `name` in this folder for writing, never through a link: with
   // `replace` an existing regular file is truncated, else an existing entry

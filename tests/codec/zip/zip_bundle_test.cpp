@@ -154,13 +154,13 @@ TEST_F(ZipBundleTest, CorruptEntryDataIsReported) {
   writeText(path, bytes);
   auto events = std::make_shared<RecordingEvents>();
   const auto before = listTree(sandbox().home());
-  extract(path, true, events);
-  EXPECT_EQ(events->messages, (std::vector<std::string>{"Failed to reading zip file"}));
-  // Only the entry's own file appears, in the destination.
-  auto after = listTree(sandbox().home());
-  for (const auto& path : before) after.erase(path);
-  EXPECT_EQ(after, (std::set<std::string>{"Library/Caches/downloaded", "Library/Caches/downloaded/12",
-                                          "Library/Caches/downloaded/12/a.txt"}));
+  EXPECT_FALSE(extract(path, true, events));
+  EXPECT_EQ(events->messages,
+            (std::vector<std::string>{"Failed to reading zip file",
+                                      "Refused the entry \"a.txt\": its data does not match its declared size or "
+                                      "checksum"}));
+  // Nothing is left behind, not even the destination made for it.
+  EXPECT_EQ(listTree(sandbox().home()), before);
 }
 
 TEST_F(ZipBundleTest, HostileNamesAreRefusedAndNothingElseChanges) {
@@ -234,6 +234,28 @@ TEST_F(ZipBundleTest, BombsStopAtTheLimits) {
     ASSERT_EQ(events->messages.size(), 1u);
     EXPECT_EQ(events->messages[0].rfind("Refused the archive", 0), 0u) << events->messages[0];
     EXPECT_EQ(listTree(sandbox().home()), before);
+  }
+  ZipExtractionLimits::setCurrent(saved);
+}
+
+// Entries whose data does not match their headers: each stops at its
+// declared size, fails on a short end or a CRC mismatch, and the refused
+// archive leaves nothing behind, its honest first entry included.
+TEST_F(ZipBundleTest, EntriesThatLieAboutTheirDataFailAndLeaveNothing) {
+  const ZipExtractionLimits saved = ZipExtractionLimits::current();
+  for (const auto& c : testing::lyingArchives()) {
+    SCOPED_TRACE(c.name);
+    ZipExtractionLimits::setCurrent({.maxTotalBytes = c.maxTotalBytes, .maxEntries = 100});
+    const std::string path = archive("lying.zip");
+    writeArchive(path, c.entries);
+    std::filesystem::remove_all(destination());
+    const auto before = listTree(sandbox().home());
+    auto events = std::make_shared<RecordingEvents>();
+    EXPECT_FALSE(extract(path, true, events, c.password.empty() ? std::nullopt : std::optional(c.password)));
+    EXPECT_EQ(listTree(sandbox().home()), before);
+    EXPECT_FALSE(events->messages.empty());
+    if (events->messages.empty()) continue;
+    EXPECT_NE(events->messages.back().find("does not match its declared size or checksum"), std::string::npos);
   }
   ZipExtractionLimits::setCurrent(saved);
 }

@@ -34,6 +34,37 @@ platform::Date localDate(int year, int month, int day, int hour, int minute, int
   return *platform::Calendar::currentCalendar().dateFromComponents(parts);
 }
 
+std::uint32_t crcOf(const std::string& bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+namespace {
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Rewrites the entry's declared size and CRC in every header that names
+// it: local headers (CRC at 14, size at 22, name at 30) and central
+// directory records (CRC at 16, size at 24, name at 46).
+void declareFalsely(std::string& bytes, const FixtureEntry& entry) {
+  const struct {
+    const char* signature;
+    std::size_t crc, size, name;
+  } records[] = {{"PK\x03\x04", 14, 22, 30}, {"PK\x01\x02", 16, 24, 46}};
+  for (const auto& record : records) {
+    for (std::size_t at = bytes.find(record.signature, 0, 4); at != std::string::npos;
+         at = bytes.find(record.signature, at + 4, 4)) {
+      if (bytes.compare(at + record.name, entry.name.size(), entry.name) != 0) continue;
+      if (entry.declaredCrc) put32(bytes, at + record.crc, *entry.declaredCrc);
+      if (entry.declaredSize) put32(bytes, at + record.size, *entry.declaredSize);
+    }
+  }
+}
+
+}  // namespace
+
 void writeArchive(const std::string& path, const std::vector<FixtureEntry>& entries) {
   zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(archive, nullptr) << path;
@@ -59,6 +90,33 @@ void writeArchive(const std::string& path, const std::vector<FixtureEntry>& entr
     ASSERT_EQ(zipCloseFileInZip(archive), ZIP_OK);
   }
   ASSERT_EQ(zipClose(archive, nullptr), ZIP_OK);
+  std::string bytes = *readText(path);
+  for (const FixtureEntry& entry : entries) {
+    if (entry.declaredSize || entry.declaredCrc) declareFalsely(bytes, entry);
+  }
+  writeText(path, bytes);
+}
+
+std::vector<LyingArchive> lyingArchives() {
+  const std::string big(5u << 20, 'z');
+  const std::string text(5000, 't');
+  const FixtureEntry honest = entry("ok.txt", "fine");
+  return {
+      {"deflated, 5 MB declared as 100 bytes", {honest, entry("big.bin", big).declaring(100)}, ""},
+      {"encrypted, 5 MB declared as 100 bytes",
+       {honest.withPassword("pw"), entry("big.bin", big).withPassword("pw").declaring(100)},
+       "pw"},
+      {"encrypted, 5 MB declared as 100 bytes, under a 1 MB cap",
+       {honest.withPassword("pw"), entry("big.bin", big).withPassword("pw").declaring(100)},
+       "pw",
+       1u << 20},
+      {"stored, cut short of its declared size", {honest, entry("short.bin", text).stored().declaring(6000)}, ""},
+      {"deflated, cut short of its declared size", {honest, entry("short.bin", text).declaring(6000)}, ""},
+      {"stored, CRC does not match", {honest, entry("crc.bin", text).stored().declaringCrc(crcOf(text) ^ 1)}, ""},
+      {"encrypted, CRC does not match",
+       {honest.withPassword("pw"), entry("crc.bin", text).withPassword("pw").declaringCrc(crcOf(text) ^ 1)},
+       "pw"},
+  };
 }
 
 void writeText(const std::string& path, const std::string& text) {

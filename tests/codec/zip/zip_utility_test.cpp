@@ -225,6 +225,37 @@ TEST_F(ZipUtilityTest, BombsStopAtTheLimits) {
   ZipExtractionLimits::setCurrent(saved);
 }
 
+// Entries whose data does not match their headers: each stops at its
+// declared size, fails on a short end or a CRC mismatch, and the refused
+// archive leaves nothing behind, its honest first entry included.
+TEST_F(ZipUtilityTest, EntriesThatLieAboutTheirDataFailAndLeaveNothing) {
+  const ZipExtractionLimits saved = ZipExtractionLimits::current();
+  for (const auto& c : testing::lyingArchives()) {
+    SCOPED_TRACE(c.name);
+    ZipExtractionLimits::setCurrent({.maxTotalBytes = c.maxTotalBytes, .maxEntries = 100});
+    const std::string path = archive("lying.zip");
+    writeArchive(path, c.entries);
+    std::filesystem::remove_all(destination());
+    const auto before = listTree(sandbox().home());
+    ErrorRef error;
+    EXPECT_FALSE(ZipUtility::unzipFileAtPath(path, destination(), true, c.password, &error));
+    EXPECT_EQ(listTree(sandbox().home()), before);
+    EXPECT_TRUE(error);
+    if (!error) continue;
+    EXPECT_EQ(error->code(), -5);
+    EXPECT_NE(error->localizedDescription().find("does not match its declared size or checksum"), std::string::npos);
+  }
+  ZipExtractionLimits::setCurrent(saved);
+
+  // An entry stops at its declared size: with a CRC of the bytes declared,
+  // only those are written.
+  const std::string big(1u << 20, 'z');
+  const std::string path = archive("short.zip");
+  writeArchive(path, {entry("big.bin", big).declaring(100).declaringCrc(testing::crcOf(big.substr(0, 100)))});
+  ASSERT_TRUE(ZipUtility::unzipFileAtPath(path, destination()));
+  EXPECT_EQ(readText(destination() + "/big.bin"), big.substr(0, 100));
+}
+
 TEST_F(ZipUtilityTest, WritingHalfMakesArchivesThatReadBack) {
   const std::string folder = sandbox().documents() + "/pack";
   writeText(folder + "/a.txt", "alpha");
