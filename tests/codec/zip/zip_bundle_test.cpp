@@ -245,10 +245,8 @@ TEST_F(ZipBundleTest, EntriesThatLieAboutTheirDataFailAndLeaveNothing) {
   const ZipExtractionLimits saved = ZipExtractionLimits::current();
   for (const auto& c : testing::lyingArchives()) {
     SCOPED_TRACE(c.name);
-    ZipExtractionLimits::setCurrent({.maxTotalBytes = c.maxTotalBytes, .maxEntries = 100});
     const std::string path = archive("lying.zip");
-    writeArchive(path, c.entries);
-    std::filesystem::remove_all(destination());
+    testing::prepareLyingArchive(c, path, destination());
     const auto before = listTree(sandbox().home());
     auto events = std::make_shared<RecordingEvents>();
     EXPECT_FALSE(extract(path, true, events, c.password.empty() ? std::nullopt : std::optional(c.password)));

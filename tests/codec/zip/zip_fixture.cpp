@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "codec/zip/zip_extraction_limits.h"
 #include "codec/zip/zip_writing.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/file_manager.h"
@@ -117,6 +118,12 @@ std::vector<LyingArchive> lyingArchives() {
        {honest.withPassword("pw"), entry("crc.bin", text).withPassword("pw").declaringCrc(crcOf(text) ^ 1)},
        "pw"},
   };
+}
+
+void prepareLyingArchive(const LyingArchive& archive, const std::string& path, const std::string& destination) {
+  ZipExtractionLimits::setCurrent({.maxTotalBytes = archive.maxTotalBytes, .maxEntries = 100});
+  writeArchive(path, archive.entries);
+  fs::remove_all(destination);
 }
 
 void writeText(const std::string& path, const std::string& text) {

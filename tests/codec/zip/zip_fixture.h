@@ -71,6 +71,9 @@ struct LyingArchive {
   std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;
 };
 std::vector<LyingArchive> lyingArchives();
+// Sets the archive's extraction limits, writes it to `path` and empties
+// `destination`; extraction then finds nothing of an earlier case.
+void prepareLyingArchive(const LyingArchive& archive, const std::string& path, const std::string& destination);
 
 // The MS-DOS date-time of a wall-clock time.
 std::uint32_t dosDateOf(int year, int month, int day, int hour, int minute, int second);

@@ -232,10 +232,8 @@ TEST_F(ZipUtilityTest, EntriesThatLieAboutTheirDataFailAndLeaveNothing) {
   const ZipExtractionLimits saved = ZipExtractionLimits::current();
   for (const auto& c : testing::lyingArchives()) {
     SCOPED_TRACE(c.name);
-    ZipExtractionLimits::setCurrent({.maxTotalBytes = c.maxTotalBytes, .maxEntries = 100});
     const std::string path = archive("lying.zip");
-    writeArchive(path, c.entries);
-    std::filesystem::remove_all(destination());
+    testing::prepareLyingArchive(c, path, destination());
     const auto before = listTree(sandbox().home());
     ErrorRef error;
     EXPECT_FALSE(ZipUtility::unzipFileAtPath(path, destination(), true, c.password, &error));

@@ -254,13 +254,6 @@ TEST(PropertyListTest, HostileNestingIsRefusedWithoutExhaustingTheStack) {
       {"XML arrays, deep", nestedXmlPlist(200000, "<array>", "</array>"), false},
       {"XML dictionaries, deep", nestedXmlPlist(200000, "<dict><key>a</key>", "</dict>"), false},
       {"XML empty arrays do not nest", nestedXmlPlist(1, "<array>" + repeated("<array/>", 2000), "</array>"), true},
-      {"binary, shared chains 300 deep each", chainedSegmentsBinaryPlist(1, 300), true},
-      {"binary, shared chains 1200 deep in all", chainedSegmentsBinaryPlist(4, 300), false},
-      {"binary, shared chains 60000 deep in all", chainedSegmentsBinaryPlist(200, 300), false},
-      {"XML, closing tags inside comments", nestedXmlPlist(2000, "<array><!-- </array> -->", "</array>"), false},
-      {"XML, opening tags inside comments", nestedXmlPlist(20, "<array><!-- <array><array> -->", "</array>"), true},
-      {"XML, closing tags inside CDATA", nestedXmlPlist(2000, "<array><string><![CDATA[</array>]]></string>", "</array>"),
-       false},
   };
   for (const Case& c : cases) {
     ErrorRef error;
@@ -276,7 +269,8 @@ TEST(PropertyListTest, HostileNestingIsRefusedWithoutExhaustingTheStack) {
 
 // The check made before libplist sees the bytes: libplist itself would
 // crash on the deepest of these or take minutes over shared subtrees, so
-// the check must measure the structure libplist would build.
+// the check must measure the structure libplist would build. What it
+// refuses reads as absent with an error.
 TEST(PropertyListGuardTest, MeasuresTheRealStructure) {
   const std::string appleHeader =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -308,6 +302,11 @@ TEST(PropertyListGuardTest, MeasuresTheRealStructure) {
     const bool safe = binary ? plist_guard::binaryIsSafe(c.data.data(), c.data.size())
                              : plist_guard::xmlIsSafe(c.data.data(), c.data.size());
     EXPECT_EQ(safe, c.safe) << c.name;
+    if (c.safe) continue;
+    ErrorRef error;
+    EXPECT_TRUE(PropertyListSerialization::propertyListWithData(c.data, PropertyListMutability::Immutable, nullptr,
+                                                                &error).isAbsent()) << c.name;
+    EXPECT_TRUE(error) << c.name;
   }
 }
 
