@@ -168,11 +168,22 @@ std::optional<std::string> DomXMLNode::XMLString() const {
 
 // --- Children ---------------------------------------------------------------
 
+namespace {
+
+// The child after `child`, ending at the parent's last child: an entity
+// reference's one child is the entity itself, whose siblings are the other
+// declarations of the DTD, not children of the reference.
+xmlNodePtr nextChild(const xmlNode* parent, xmlNodePtr child) {
+  return child == parent->last ? nullptr : child->next;
+}
+
+}  // namespace
+
 const DomXMLNodeList& DomXMLNode::children() const {
   if (cachedChildren_) return *cachedChildren_;
   if (!xmlNode_ || xmlNode_->type == XML_NAMESPACE_DECL) return kNoNodes;
   DomXMLNodeList list;
-  for (xmlNodePtr child = xmlNode_->children; child; child = child->next) list.push_back(borrow(child));
+  for (xmlNodePtr child = xmlNode_->children; child; child = nextChild(xmlNode_, child)) list.push_back(borrow(child));
   if (list.empty()) return kNoNodes;
   cachedChildren_ = std::move(list);
   return *cachedChildren_;
@@ -182,7 +193,7 @@ std::size_t DomXMLNode::childCount() const {
   if (cachedChildren_) return cachedChildren_->size();
   if (!xmlNode_ || xmlNode_->type == XML_NAMESPACE_DECL) return 0;
   std::size_t count = 0;
-  for (xmlNodePtr child = xmlNode_->children; child; child = child->next) ++count;
+  for (xmlNodePtr child = xmlNode_->children; child; child = nextChild(xmlNode_, child)) ++count;
   return count;
 }
 

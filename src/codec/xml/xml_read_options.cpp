@@ -16,10 +16,11 @@ std::atomic<std::uint64_t>& maxExpansion() {
   return value;
 }
 
-// How many characters entity references of one document expand to, each
-// entity measured once from its replacement text. Counts stop a little
-// past the limit, so nothing overflows and a hostile nesting costs no more
-// than the limit to measure.
+// How much entity references of one document expand to, each entity
+// measured once from its replacement text: its characters, and one more
+// for every reference, which is a node of its own whatever it holds.
+// Counts stop a little past the limit, so nothing overflows and a hostile
+// nesting costs no more than the limit to measure.
 class EntityExpansion final {
  public:
   EntityExpansion(xmlDocPtr document, std::uint64_t limit) : document_(document), ceiling_(limit + 1) {}
@@ -33,11 +34,11 @@ class EntityExpansion final {
     xmlNodePtr node = document_->children;
     while (node && total < ceiling_) {
       if (node->type == XML_ENTITY_REF_NODE) {
-        total = add(total, ofReference(node->name));
+        total = add(total, 1 + ofReference(node->name));
       } else if (node->type == XML_ELEMENT_NODE) {
         for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
           for (xmlNodePtr part = attribute->children; part; part = part->next) {
-            if (part->type == XML_ENTITY_REF_NODE) total = add(total, ofReference(part->name));
+            if (part->type == XML_ENTITY_REF_NODE) total = add(total, 1 + ofReference(part->name));
           }
         }
       }
@@ -66,8 +67,8 @@ class EntityExpansion final {
   }
 
   // The replacement text with every reference in it expanded: character
-  // references count as one character, entity references as what they
-  // expand to. A reference back to an entity being measured (a loop, which
+  // references count as one character, entity references as one more than
+  // what they expand to. A reference back to an entity being measured (a loop, which
   // libxml2 refuses anyway) counts as the limit.
   std::uint64_t ofEntity(xmlEntityPtr entity) {
     if (auto known = measured_.find(entity); known != measured_.end()) return known->second;
@@ -90,7 +91,7 @@ class EntityExpansion final {
         size = add(size, 1);
       } else {
         const xmlChar* name = xmlStrndup(text + i + 1, static_cast<int>(end - i - 1));
-        size = add(size, ofReference(name));
+        size = add(size, 1 + ofReference(name));
         xmlFree(const_cast<xmlChar*>(name));
       }
       i = end + 1;
@@ -116,7 +117,8 @@ xmlDocPtr readXmlDocument(const char* bytes, std::size_t length, std::string* re
   if (!bytes || length == 0 || length > static_cast<std::size_t>(INT_MAX)) return nullptr;
   const std::uint64_t limit = XmlReadLimits::maxEntityExpansion();
   const std::string tooLarge =
-      "Refused the XML document: its entity references expand to more than " + std::to_string(limit) + " characters";
+      "Refused the XML document: its entity references expand beyond " + std::to_string(limit) +
+      " characters and references";
   xmlParserCtxtPtr context = xmlNewParserCtxt();
   if (!context) return nullptr;
   xmlDocPtr document = xmlCtxtReadMemory(context, bytes, static_cast<int>(length), nullptr, nullptr, kXmlReadOptions);

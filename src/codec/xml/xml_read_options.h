@@ -4,9 +4,10 @@
 // libxml2 prints nothing.
 //
 // Entity references stay in the tree and are expanded whenever a value is
-// read, so a small document could make every read expand megabytes. A
-// document whose internal entity references would expand, all together,
-// beyond a small total (a setting) is refused instead.
+// read or the tree walked, so a small document could make every read
+// expand megabytes. A document whose internal entity references would
+// expand, all together, beyond a small total (a setting) is refused
+// instead.
 //
 // Thread safety: callable from any thread once the parser is initialised;
 // the setting is read and written atomically.
@@ -28,8 +29,9 @@ inline constexpr int kXmlReadOptions =
     XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 struct XmlReadLimits {
-  // The most characters that all the entity references of one document may
-  // expand to together (nested references counted in full).
+  // The most that all the entity references of one document may expand to
+  // together, in characters plus one for each reference (nested references
+  // counted in full).
   static constexpr std::uint64_t kDefaultMaxEntityExpansion = 64 * 1024;
   static std::uint64_t maxEntityExpansion();
   static void setMaxEntityExpansion(std::uint64_t characters);

@@ -106,15 +106,22 @@ std::string documentReferencing(int length, int references) {
          repeated("&e;", references) + "</root>";
 }
 
+// Entities l1 ... l`levels`, each referring ten times to the one before,
+// l0 holding `innermost`; the root refers to the last.
+std::string nestedEntities(const std::string& innermost, int levels) {
+  std::string text = "<!DOCTYPE root [<!ENTITY l0 \"" + innermost + "\">";
+  for (int level = 1; level <= levels; ++level) {
+    text += "<!ENTITY l" + std::to_string(level) + " \"" + repeated("&l" + std::to_string(level - 1) + ";", 10) + "\">";
+  }
+  return text + "]>\n<root>&l" + std::to_string(levels) + ";</root>";
+}
+
 // Entity references stay in the tree and would be expanded by every read:
 // a document whose references expand beyond the limit is refused with an
 // error naming that, whatever way it nests or where the references sit.
 TEST(DomXMLDocument, RefusesDocumentsWhoseEntitiesExpandBeyondTheLimit) {
-  std::string laughs = "<!DOCTYPE root [<!ENTITY l0 \"lol\">";
-  for (int level = 1; level <= 5; ++level) {
-    laughs += "<!ENTITY l" + std::to_string(level) + " \"" + repeated("&l" + std::to_string(level - 1) + ";", 10) + "\">";
-  }
-  laughs += "]>\n<root>&l5;</root>";
+  const std::string laughs = nestedEntities("lol", 5);
+  const std::string emptyLaughs = nestedEntities("", 5);
   struct Case {
     const char* name;
     std::string text;
@@ -131,10 +138,11 @@ TEST(DomXMLDocument, RefusesDocumentsWhoseEntitiesExpandBeyondTheLimit) {
        "<!DOCTYPE root [<!ENTITY e \"" + std::string(4000, 'x') + "\">]><root>" + repeated("<i>&e;</i>", 100) +
            "</root>",
        true},
+      {"empty entities nested ten times at five levels (100000 references)", emptyLaughs, true},
       {"a few short references", documentReferencing(10, 5), false},
-      {"exactly the limit", documentReferencing(1024, 64), false},
-      {"one character past the limit", "<!DOCTYPE root [<!ENTITY e \"" + std::string(1024, 'x') +
-                                            "\"><!ENTITY f \"y\">]><root>" + repeated("&e;", 64) + "&f;</root>",
+      {"exactly the limit: 64 references of 1023 characters", documentReferencing(1023, 64), false},
+      {"one reference past the limit", "<!DOCTYPE root [<!ENTITY e \"" + std::string(1023, 'x') +
+                                           "\"><!ENTITY f \"\">]><root>" + repeated("&e;", 64) + "&f;</root>",
        true},
   };
   ASSERT_EQ(XmlReadLimits::maxEntityExpansion(), 64u * 1024);
@@ -156,9 +164,40 @@ TEST(DomXMLDocument, RefusesDocumentsWhoseEntitiesExpandBeyondTheLimit) {
 
   // The limit is a setting.
   XmlReadLimits::setMaxEntityExpansion(100);
-  EXPECT_FALSE(DomXMLDocument::initWithXMLString(documentReferencing(10, 11), 0, nullptr));
-  EXPECT_TRUE(DomXMLDocument::initWithXMLString(documentReferencing(10, 10), 0, nullptr));
+  EXPECT_FALSE(DomXMLDocument::initWithXMLString(documentReferencing(9, 11), 0, nullptr));
+  EXPECT_TRUE(DomXMLDocument::initWithXMLString(documentReferencing(9, 10), 0, nullptr));
+  // References count even when they hold nothing: each is a node.
+  XmlReadLimits::setMaxEntityExpansion(1000);
+  auto emptyReferences = [](int count) {
+    return "<!DOCTYPE root [<!ENTITY e \"\"><!ENTITY f \"" + repeated("&e;", count) + "\">]><root>&f;</root>";
+  };
+  EXPECT_FALSE(DomXMLDocument::initWithXMLString(emptyReferences(1000), 0, nullptr));
+  EXPECT_TRUE(DomXMLDocument::initWithXMLString(emptyReferences(999), 0, nullptr));
   XmlReadLimits::setMaxEntityExpansion(XmlReadLimits::kDefaultMaxEntityExpansion);
+}
+
+std::size_t countNodes(const DomXMLNodeRef& node) {
+  std::size_t count = 1;
+  for (const auto& child : node->children()) count += countNodes(child);
+  return count;
+}
+
+// An entity reference's one child is the entity it names; the other
+// declarations of the DTD are not its children, so walking the tree ends.
+TEST(DomXMLDocument, AnEntityReferenceHasTheEntityAsItsOnlyChild) {
+  auto document = DomXMLDocument::initWithXMLString(
+      "<!DOCTYPE r [<!ENTITY a \"xx\"><!ENTITY b \"&a;&a;&#73;\"><!ENTITY c \"z\">]><r>&b;&a;</r>", 0, nullptr);
+  ASSERT_TRUE(document);
+  DomXMLElementRef root = document->rootElement();
+  ASSERT_EQ(root->childCount(), 2u);
+  const DomXMLNodeRef& reference = root->children()[1];
+  EXPECT_EQ(reference->childCount(), 1u);
+  ASSERT_EQ(reference->children().size(), 1u);
+  EXPECT_EQ(reference->children()[0]->kind(), DomXMLEntityDeclarationKind);
+  // r; &b; with b (two &a; each with a and its text, and "I"); &a; with a
+  // and its text.
+  EXPECT_EQ(countNodes(root), 1u + (2 + 2 * 3 + 1) + 3);
+  EXPECT_EQ(root->stringValue(), "xxxxIxx");
 }
 
 TEST(DomXMLDocument, StringValuesAreTrimmedAtBothEndsOnly) {
