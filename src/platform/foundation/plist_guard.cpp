@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <climits>
@@ -114,6 +115,24 @@ struct XmlDepth {
   }
 };
 
+// libxml2 reports some failures (of encoding conversion) through its
+// generic handler, which prints; the check prints nothing. The handler is
+// the calling thread's, put back when the check ends.
+class SilentGenericErrors final {
+ public:
+  SilentGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, ignore);
+  }
+  ~SilentGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+  SilentGenericErrors(const SilentGenericErrors&) = delete;
+  SilentGenericErrors& operator=(const SilentGenericErrors&) = delete;
+
+ private:
+  static void ignore(void*, const char*, ...) {}
+  xmlGenericErrorFunc handler_;
+  void* context_;
+};
+
 bool isContainer(const xmlChar* name) {
   return xmlStrEqual(name, BAD_CAST "array") || xmlStrEqual(name, BAD_CAST "dict");
 }
@@ -211,6 +230,7 @@ bool xmlIsSafe(const std::uint8_t* bytes, std::size_t length) {
   handler.endElementNs = onEndElement;
   handler.serror = onError;
   *context->sax = handler;
+  SilentGenericErrors silent;
   XmlDepth read;
   read.context = context;
   context->userData = &read;
