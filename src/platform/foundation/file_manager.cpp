@@ -115,6 +115,36 @@ std::vector<std::string> sortedNames(const std::string& folder, int* posixError)
   return names;
 }
 
+// Writes `data` to a temporary file beside `path` with permissions `mode`
+// and renames it over `path`. The temporary file sits beside the target so
+// the rename stays on one file system and replaces the target in one step;
+// mkstemp makes it owner-only until the mode is applied.
+bool replaceFileAtomically(const Data& data, const std::string& path, mode_t mode, ErrorRef* error) {
+  std::string hiddenName = ".";
+  hiddenName.append(path, path.find_last_of('/') + 1);
+  hiddenName += ".XXXXXX";
+  std::string pattern = joinPath(parentOf(path), hiddenName);
+  std::vector<char> temporary(pattern.begin(), pattern.end());
+  temporary.push_back('\0');
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return fail(error, fileError(errno, FileOperation::Write, path));
+  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fdatasync(fd) == 0;
+  int cause = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
+  if (ok && ::rename(temporary.data(), path.c_str()) != 0) {
+    ok = false;
+    cause = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.data());
+    return fail(error, fileError(cause, FileOperation::Write, path));
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- DirectoryEnumerator ----
@@ -384,34 +414,20 @@ bool FileManager::writeData(const Data& data, const std::string& path, bool atom
     ::unlink(path.c_str());
     return fail(error, fileError(cause, FileOperation::Write, path));
   }
-  // The temporary file sits beside the target so the rename stays on one
-  // file system and replaces the target in one step.
+  // An existing file keeps its permissions.
   struct stat existing {};
-  mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : kNewFileMode;
-  if (S_ISDIR(existing.st_mode)) return fail(error, fileError(EISDIR, FileOperation::Write, path));
-  std::string hiddenName = ".";
-  hiddenName.append(path, path.find_last_of('/') + 1);
-  hiddenName += ".XXXXXX";
-  std::string pattern = joinPath(parentOf(path), hiddenName);
-  std::vector<char> temporary(pattern.begin(), pattern.end());
-  temporary.push_back('\0');
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return fail(error, fileError(errno, FileOperation::Write, path));
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fdatasync(fd) == 0;
-  int cause = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    cause = errno;
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return fail(error, fileError(EISDIR, FileOperation::Write, path));
+  return replaceFileAtomically(data, path, exists ? (existing.st_mode & 07777) : kNewFileMode, error);
+}
+
+bool FileManager::writeDataOwnerOnly(const Data& data, const std::string& path, ErrorRef* error) const {
+  if (path.empty()) return fail(error, fileError(ENOENT, FileOperation::Write, path));
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    return fail(error, fileError(EISDIR, FileOperation::Write, path));
   }
-  if (ok && ::rename(temporary.data(), path.c_str()) != 0) {
-    ok = false;
-    cause = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.data());
-    return fail(error, fileError(cause, FileOperation::Write, path));
-  }
-  return true;
+  return replaceFileAtomically(data, path, S_IRUSR | S_IWUSR, error);
 }
 
 std::string FileManager::uniqueTemporaryPath() const { return joinPath(temporaryDirectory(), globallyUniqueString()); }

@@ -153,6 +153,9 @@ class FileManager final {
   // (truncate and write; a write that fails part way removes the file
   // rather than leave a part). The folder must exist.
   bool writeData(const Data& data, const std::string& path, bool atomically, ErrorRef* error = nullptr) const;
+  // Writes the whole file atomically, readable and writable by its owner
+  // only (0600) from the moment it exists, whatever it was before.
+  bool writeDataOwnerOnly(const Data& data, const std::string& path, ErrorRef* error = nullptr) const;
 
   // A path in the sandbox's temporary folder that nothing uses yet.
   std::string uniqueTemporaryPath() const;

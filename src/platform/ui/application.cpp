@@ -225,7 +225,14 @@ bool Application::canOpenURL(const URL& url) const { return !installed_->applica
 
 bool Application::openURL(const URL& url) {
   openedURLs_.push_back(url);
-  return canOpenURL(url);
+  const std::string receiver = installed_->applicationForURL(url);
+  if (receiver.empty()) return false;
+  // The other application gets the URL once we are back in the loop, as
+  // on the phone, where it opens while this one goes on.
+  if (auto handler = installed_->handlerForApplication(receiver)) {
+    RunLoop::main()->perform([handler = std::move(handler), url] { handler(url); });
+  }
+  return true;
 }
 
 std::shared_ptr<Responder> Application::nextResponder() const {

@@ -195,7 +195,8 @@ class Application final : public Responder {
 
   // ---- Opening URLs ----
   bool canOpenURL(const URL& url) const;
-  // Records the URL and answers canOpenURL.
+  // Records the URL and answers canOpenURL; an installed application that
+  // left a URL handler receives the URL on a later turn of the main loop.
   bool openURL(const URL& url);
   const std::vector<URL>& openedURLs() const { return openedURLs_; }
   InstalledApplications& installedApplications() { return *installed_; }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/file_manager.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/installed_applications.h"
+#include "support/sandbox_fixture.h"
+#include "support/run_until.h"
 #include "ui_fixture.h"
 
 namespace talvenor::platform::testing {
@@ -53,6 +56,7 @@ class ApplicationTest : public UiTest {
   ApplicationTest() : app_(Application::sharedApplication()), delegate_(std::make_shared<RecordingAppDelegate>()) {
     app_->setDelegate(delegate_);
   }
+  talvenor::testing::ScopedSandbox sandbox_;  // installed peers live in it
   std::shared_ptr<Application> app_;
   std::shared_ptr<RecordingAppDelegate> delegate_;
 };
@@ -150,6 +154,42 @@ TEST_F(ApplicationTest, OpeningURLsIsRecordedAndAnsweredByInstalledApplications)
   EXPECT_EQ(app_->openedURLs()[0].absoluteString(), "peerapp://x");
   app_->installedApplications().uninstall("com.example.peer");
   EXPECT_FALSE(app_->openURL(*URL::URLWithString("peerapp://x")));
+}
+
+TEST_F(ApplicationTest, InstalledPeersSurviveARelaunchAndDamagedRegistriesHoldNone) {
+  app_->installedApplications().install("com.example.peer", {"PeerApp", "peerapp2"});
+  Application::reset();
+  auto relaunched = Application::sharedApplication();
+  EXPECT_TRUE(relaunched->installedApplications().isInstalled("com.example.peer"));
+  EXPECT_EQ(relaunched->installedApplications().applicationForURL(*URL::URLWithString("PEERAPP2://x")),
+            "com.example.peer");
+  EXPECT_TRUE(relaunched->installedApplications().isInstalled("com.apple.mobilesafari"));
+
+  const std::string registry = sandbox_.home() + "/Device/installed-applications.plist";
+  auto attributes = FileManager::defaultManager().attributesOfItemAtPath(registry);
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(attributes->objectForKey(NSFilePosixPermissions).longLongValue(), 0600);
+  const Data damaged = {'<', '?', 'x', 'm', 'l'};
+  ASSERT_TRUE(FileManager::defaultManager().writeData(damaged, registry, true));
+  EXPECT_FALSE(relaunched->installedApplications().isInstalled("com.example.peer"));
+  EXPECT_FALSE(relaunched->canOpenURL(*URL::URLWithString("peerapp://x")));
+  EXPECT_TRUE(relaunched->canOpenURL(*URL::URLWithString("tel:1")));
+}
+
+TEST_F(ApplicationTest, AnOpenedURLReachesThePeersHandlerOnALaterTurn) {
+  std::vector<std::string> received;
+  app_->installedApplications().install("com.example.peer", {"peerapp"},
+                                        [&](const URL& url) { received.push_back(url.absoluteString()); });
+  EXPECT_TRUE(app_->openURL(*URL::URLWithString("peerapp://share?a=1")));
+  EXPECT_FALSE(app_->openURL(*URL::URLWithString("other://x")));
+  EXPECT_TRUE(received.empty()) << "delivered on a later turn, not inside openURL";
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !received.empty(); }));
+  EXPECT_EQ(received, std::vector<std::string>{"peerapp://share?a=1"});
+
+  app_->installedApplications().uninstall("com.example.peer");
+  EXPECT_FALSE(app_->openURL(*URL::URLWithString("peerapp://again")));
+  talvenor::testing::runFor(0.01);
+  EXPECT_EQ(received.size(), 1u);
 }
 
 TEST_F(ApplicationTest, DeviceAndScreenDefaultsAreSettings) {
