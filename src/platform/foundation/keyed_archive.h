@@ -97,6 +97,13 @@ class KeyedArchiver final {
   // it cannot be archived: an object of an unregistered class, a cycle.
   static std::optional<Data> archivedDataWithRootObject(const Value& root, ErrorRef* error = nullptr);
 
+  // An archive written by hand as an XML property list (object references
+  // as {"CF$UID": n}) in the binary form archivedDataWithRootObject
+  // writes, unchanged otherwise: how tests and tools make archives of
+  // other applications. nullopt (and *error) when the bytes are no
+  // property list.
+  static std::optional<Data> binaryArchiveWithPropertyListData(const Data& data, ErrorRef* error = nullptr);
+
   KeyedArchiver();
   ~KeyedArchiver();
   KeyedArchiver(const KeyedArchiver&) = delete;

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -270,6 +271,61 @@ std::optional<Data> KeyedArchiver::finishEncoding(ErrorRef* error) {
                       plist_new_string(std::string(format::kArchiverName).c_str()));
   plist_dict_set_item(root.get(), std::string(format::kTopKey).c_str(), state_->top.release());
   plist_dict_set_item(root.get(), std::string(format::kObjectsKey).c_str(), state_->objects.release());
+  return plist_node::serialize(root.get(), PropertyListFormat::Binary, error);
+}
+
+namespace {
+
+// The object reference a {"CF$UID": n} dictionary of an XML archive stands
+// for; nullptr for any other node.
+plist_t referenceFor(plist_t node) {
+  if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1) return nullptr;
+  plist_t uid = plist_dict_get_item(node, "CF$UID");
+  if (!uid || plist_get_node_type(uid) != PLIST_UINT) return nullptr;
+  uint64_t value = 0;
+  plist_get_uint_val(uid, &value);
+  return plist_new_uid(value);
+}
+
+// Replaces every {"CF$UID": n} below `node` by the reference itself. The
+// parser has bounded the nesting already.
+void convertReferences(plist_t node) {
+  if (plist_get_node_type(node) == PLIST_ARRAY) {
+    for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
+      plist_t item = plist_array_get_item(node, i);
+      if (plist_t reference = referenceFor(item)) {
+        plist_array_set_item(node, reference, i);
+      } else {
+        convertReferences(item);
+      }
+    }
+  } else if (plist_get_node_type(node) == PLIST_DICT) {
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(node, &iterator);
+    std::vector<std::pair<std::string, plist_t>> references;
+    for (;;) {
+      char* key = nullptr;
+      plist_t item = nullptr;
+      plist_dict_next_item(node, iterator, &key, &item);
+      if (!item) break;
+      if (plist_t reference = referenceFor(item)) {
+        references.emplace_back(key, reference);
+      } else {
+        convertReferences(item);
+      }
+      std::free(key);
+    }
+    std::free(iterator);
+    for (auto& [key, reference] : references) plist_dict_set_item(node, key.c_str(), reference);
+  }
+}
+
+}  // namespace
+
+std::optional<Data> KeyedArchiver::binaryArchiveWithPropertyListData(const Data& data, ErrorRef* error) {
+  plist_node::Ptr root = plist_node::parse(data, nullptr, error);
+  if (!root) return std::nullopt;
+  convertReferences(root.get());
   return plist_node::serialize(root.get(), PropertyListFormat::Binary, error);
 }
 

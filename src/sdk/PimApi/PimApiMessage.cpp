@@ -1,0 +1,50 @@
+#include "sdk/PimApi/PimApiMessage.h"
+
+#include <mutex>
+
+#include "sdk/PimApi/PimApiObjectCoderImpl.h"
+#include "sdk/PimApi/PimArchiving.h"
+
+namespace talvenor {
+
+namespace {
+constexpr const char* kApiVersionKey = "ApiVersion";
+constexpr const char* kTypeKey = "type";
+constexpr const char* kObjectKey = "object";
+}  // namespace
+
+void PimApiMessage::registerArchiveClass() {
+  static std::once_flag once;
+  std::call_once(once,
+                 [] { platform::ArchiveClassRegistry::shared().registerArchivable<PimApiMessage>(kClassName); });
+}
+
+std::shared_ptr<PimApiMessage> PimApiMessage::messageWithObject(std::shared_ptr<PimApiObject> object,
+                                                                std::uint32_t type) {
+  return std::make_shared<PimApiMessage>(std::move(object), type);
+}
+
+void PimApiMessage::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  coder.encodeInteger(1, kApiVersionKey);
+  coder.encodeInteger(type_, kTypeKey);
+  auto wrapper = std::make_shared<PimApiObjectCoderImpl>(object_);
+  std::optional<platform::Data> objectArchive = pim_archiving::archive(platform::Value(wrapper));
+  if (!objectArchive) {
+    coder.failWithError(platform::Error::make("NSCocoaErrorDomain", 4866, "The message object cannot be archived."));
+    return;
+  }
+  coder.encodeObject(platform::Value(std::move(*objectArchive)), kObjectKey);
+}
+
+bool PimApiMessage::initWithCoder(platform::KeyedUnarchiver& coder) {
+  if (coder.decodeIntegerForKey(kApiVersionKey) <= 0) return true;
+  type_ = static_cast<std::uint32_t>(coder.decodeIntegerForKey(kTypeKey));
+  if (std::optional<platform::Data> objectArchive = pim_archiving::decodeData(coder, kObjectKey)) {
+    if (auto wrapper = pim_archiving::unarchive(*objectArchive).asObjectOf<PimApiObjectCoderImpl>()) {
+      object_ = wrapper->obj();
+    }
+  }
+  return true;
+}
+
+}  // namespace talvenor
