@@ -3,6 +3,8 @@
 // names the services) and the stand-in for the peer platforms (unless
 // TALVENOR_PEER_HOST names them), opens a sandbox, launches the application headless
 // and plays driver commands against it, printing the screen after each.
+// The simulated peer applications are installed at start; the commands
+// "peer install NAME [SCHEMES]" and "peer remove NAME" change them.
 //
 // Usage: talvenor [--script FILE | --interactive] [--sandbox DIR]
 //   (no option)    play a short built-in tour of a first start
@@ -17,11 +19,13 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/RunnerSession.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
+#include "peerapps/peer_apps.h"
 #include "peers/peers_server.h"
 #include "platform/ui/application.h"
 #include "sdk/PimApi/PeerHosts.h"
@@ -52,6 +56,38 @@ bool parse(int argc, char** argv, Options* options) {
     }
   }
   return !(options->interactive && !options->script.empty());
+}
+
+// Plays the lines through the session, the peer commands through the
+// simulated peers; false once the session should end.
+bool playLine(talvenor::RunnerSession& session, talvenor::peerapps::PeerApps& peers, const std::string& line,
+              bool* failed) {
+  bool ok = true;
+  if (peers.execute(line, std::cout, &ok)) {
+    if (!ok) *failed = true;
+    talvenor::RunnerSession::settle();
+    return true;
+  }
+  return session.execute(line);
+}
+
+bool play(talvenor::RunnerSession& session, talvenor::peerapps::PeerApps& peers, std::istream& in, bool prompt) {
+  bool failed = false;
+  std::string line;
+  for (;;) {
+    if (prompt) std::cout << "talvenor> " << std::flush;
+    if (!std::getline(in, line) || !playLine(session, peers, line, &failed)) break;
+  }
+  return !failed && !session.anyFailed();
+}
+
+bool play(talvenor::RunnerSession& session, talvenor::peerapps::PeerApps& peers,
+          const std::vector<std::string>& lines) {
+  bool failed = false;
+  for (const auto& line : lines) {
+    if (!playLine(session, peers, line, &failed)) break;
+  }
+  return !failed && !session.anyFailed();
 }
 
 }  // namespace
@@ -111,13 +147,15 @@ int main(int argc, char** argv) {
   {
     talvenor::RunnerSession session(std::cout);
     session.launch();
+    talvenor::peerapps::PeerApps peerApps;
+    peerApps.installAll();
     if (options.interactive) {
-      std::cout << talvenor::RunnerSession::commandHelp();
-      ok = session.play(std::cin, true);
+      std::cout << talvenor::RunnerSession::commandHelp() << talvenor::peerapps::PeerApps::commandHelp();
+      ok = play(session, peerApps, std::cin, true);
     } else if (script.is_open()) {
-      ok = session.play(script, false);
+      ok = play(session, peerApps, script, false);
     } else {
-      ok = session.play(talvenor::RunnerSession::builtInTour());
+      ok = play(session, peerApps, talvenor::RunnerSession::builtInTour());
     }
     talvenor::platform::Application::sharedApplication()->terminate();
     talvenor::RunnerSession::settle();

@@ -77,5 +77,43 @@ TEST(RunnerProgramTest, AKeptSandboxStaysAndAnUnreadableScriptIsRefused) {
   EXPECT_EQ(refused->waitForExit(), 1);
 }
 
+TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
+  const auto kept = std::filesystem::temp_directory_path() / ("runner-peers-" + std::to_string(::getpid()));
+  const auto script = kept.string() + ".script";
+  const auto registry = kept / "Device" / "installed-applications.plist";
+  struct Case {
+    const char* commands;
+    int exitCode;
+    const char* reply;        // a line the runner prints
+    const char* registered;   // text the registry holds afterwards, or "" for none
+  } cases[] = {
+      {"quit\n", 0, "> quit", "mpimopensdkapiv2"},
+      {"peer remove pim\nquit\n", 0, "peer pim removed", ""},
+      {"peer install pim mpim,mpimapi\nquit\n", 0, "peer pim installed", "<string>mpimapi</string>"},
+      {"peer install zaver\nquit\n", 1, "! no peer application named zaver", "mpimwpa"},
+      {"peer install pim mpimnothing\nquit\n", 1, "! pim has no such scheme", "mpimwpa"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(script) << c.commands;
+    auto runner = startRunner({"--script", script, "--sandbox", kept.string()});
+    ASSERT_TRUE(runner);
+    bool replied = false;
+    while (auto line = runner->readLine()) replied = replied || *line == c.reply;
+    EXPECT_EQ(runner->waitForExit(), c.exitCode) << c.commands;
+    EXPECT_TRUE(replied) << c.commands;
+    const std::string stored = readText(registry.string());
+    if (*c.registered) {
+      EXPECT_NE(stored.find(c.registered), std::string::npos) << c.commands << stored;
+    } else {
+      EXPECT_EQ(stored.find("com.iravezi.mpim"), std::string::npos) << c.commands << stored;
+    }
+    if (std::string(c.commands).rfind("peer install pim mpim,", 0) == 0) {
+      EXPECT_EQ(stored.find("mpimwpa"), std::string::npos) << "only the schemes given";
+    }
+  }
+  std::filesystem::remove_all(kept);
+  std::filesystem::remove(script);
+}
+
 }  // namespace
 }  // namespace talvenor::testing

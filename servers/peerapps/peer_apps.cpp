@@ -1,0 +1,67 @@
+#include "peerapps/peer_apps.h"
+
+#include <sstream>
+
+namespace talvenor::peerapps {
+
+namespace {
+
+std::vector<std::string> words(std::string text) {
+  for (char& c : text) {
+    if (c == ',') c = ' ';
+  }
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+}  // namespace
+
+const char* PeerApps::commandHelp() { return "peers: peer install NAME [SCHEMES] | peer remove NAME (NAME: pim)\n"; }
+
+PeerApps::PeerApps() : pim_(std::make_unique<PimApplication>()) {}
+
+void PeerApps::installAll() { pim_->install(); }
+
+bool PeerApps::install(const std::string& name, const std::vector<std::string>& schemes, std::string* error) {
+  if (name != PimApplication::kName) {
+    *error = "no peer application named " + name;
+    return false;
+  }
+  if (!pim_->install(schemes)) {
+    *error = name + " has no such scheme";
+    return false;
+  }
+  return true;
+}
+
+bool PeerApps::remove(const std::string& name, std::string* error) {
+  if (name != PimApplication::kName) {
+    *error = "no peer application named " + name;
+    return false;
+  }
+  pim_->remove();
+  return true;
+}
+
+bool PeerApps::execute(const std::string& line, std::ostream& out, bool* ok) {
+  std::vector<std::string> parts = words(line);
+  if (parts.empty() || parts[0] != "peer") return false;
+  out << "> " << line << "\n";
+  std::string error = "usage: peer install NAME [SCHEMES] | peer remove NAME";
+  *ok = false;
+  if (parts.size() >= 3 && parts[1] == "install") {
+    *ok = install(parts[2], {parts.begin() + 3, parts.end()}, &error);
+  } else if (parts.size() == 3 && parts[1] == "remove") {
+    *ok = remove(parts[2], &error);
+  }
+  if (*ok) {
+    out << "peer " << parts[2] << (parts[1] == "install" ? " installed\n" : " removed\n");
+  } else {
+    out << "! " << error << "\n";
+  }
+  return true;
+}
+
+}  // namespace talvenor::peerapps

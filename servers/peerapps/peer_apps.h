@@ -1,0 +1,44 @@
+// The simulated peer applications by name ("pim" for now), and the
+// runner's commands over them:
+//
+//   peer install NAME [SCHEMES]   install NAME with the URL schemes given
+//                                 (separated by blanks or commas; all of
+//                                 its schemes when none are given)
+//   peer remove NAME              uninstall NAME
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "peerapps/pim_application.h"
+
+namespace talvenor::peerapps {
+
+class PeerApps final {
+ public:
+  // One line per command, for the interactive prompt.
+  static const char* commandHelp();
+
+  PeerApps();
+
+  // Installs every peer with all its schemes.
+  void installAll();
+  // False (and *error) for an unknown peer or a scheme it does not have.
+  bool install(const std::string& name, const std::vector<std::string>& schemes, std::string* error);
+  bool remove(const std::string& name, std::string* error);
+
+  // Whether `line` is a peer command; when it is, runs it, telling `out`
+  // what it did or why it could not, and sets *ok.
+  bool execute(const std::string& line, std::ostream& out, bool* ok);
+
+  PimApplication& pim() { return *pim_; }
+
+ private:
+  std::unique_ptr<PimApplication> pim_;
+};
+
+}  // namespace talvenor::peerapps

@@ -1,0 +1,84 @@
+#include "peerapps/pim_application.h"
+
+#include <algorithm>
+
+#include "platform/ui/application.h"
+#include "platform/ui/installed_applications.h"
+#include "sdk/PimApi/PimApiAdItem.h"
+#include "sdk/PimApi/PimApiMessage.h"
+#include "sdk/PimApi/PimPasteboard.h"
+#include "sdk/PimApi/PimPluginMetadata.h"
+
+namespace talvenor::peerapps {
+
+namespace {
+
+template <typename T>
+std::vector<std::shared_ptr<T>> objectsOf(const platform::ArrayRef& values) {
+  std::vector<std::shared_ptr<T>> objects;
+  if (!values) return objects;
+  for (const platform::Value& value : *values) {
+    if (auto object = value.asObjectOf<T>()) objects.push_back(std::move(object));
+  }
+  return objects;
+}
+
+}  // namespace
+
+const std::vector<std::string>& PimApplication::allSchemes() {
+  static const std::vector<std::string> schemes = {"mpim", "mpimapi", "mpimapiwallet", "mpimwpa", "mpimopensdkapiV2"};
+  return schemes;
+}
+
+bool PimApplication::install(const std::vector<std::string>& schemes) {
+  const std::vector<std::string>& chosen = schemes.empty() ? allSchemes() : schemes;
+  for (const std::string& scheme : chosen) {
+    if (std::find(allSchemes().begin(), allSchemes().end(), scheme) == allSchemes().end()) return false;
+  }
+  // The handler holds the list, not this object, so it stays valid in the
+  // registry whatever becomes of this object.
+  platform::Application::sharedApplication()->installedApplications().install(
+      kBundleIdentifier, chosen, [received = received_](const platform::URL& url) { received->push_back(url); });
+  return true;
+}
+
+void PimApplication::remove() {
+  platform::Application::sharedApplication()->installedApplications().uninstall(kBundleIdentifier);
+}
+
+std::vector<std::shared_ptr<PimPluginMetadata>> PimApplication::registeredPlugins() const {
+  return objectsOf<PimPluginMetadata>(PimArrayPasteboard(kPluginRegistryPasteboard).objectArray());
+}
+
+std::shared_ptr<PimPluginMetadata> PimApplication::pluginForBundleIdentifier(
+    const std::string& bundleIdentifier) const {
+  for (auto& plugin : registeredPlugins()) {
+    if (plugin->bundleIdentifier() == bundleIdentifier) return plugin;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<PimApiMessage> PimApplication::pendingMessage() const {
+  return PimObjectPasteboard(kMessagePasteboard).object().asObjectOf<PimApiMessage>();
+}
+
+platform::DictionaryRef PimApplication::largeData(bool general) const {
+  PimObjectPasteboard board(kLargeDataPasteboard);
+  return (general ? board.objectFromGeneralPastboard() : board.object()).asDictionary();
+}
+
+void PimApplication::publishAdItems(const std::vector<std::shared_ptr<PimApiAdItem>>& items) {
+  PimArrayPasteboard board(kAdItemsPasteboard);
+  board.clear();
+  for (const auto& item : items) board.addObject(platform::Value(item));
+}
+
+std::vector<std::shared_ptr<PimApiAdItem>> PimApplication::adItems() const {
+  return objectsOf<PimApiAdItem>(PimArrayPasteboard(kAdItemsPasteboard).objectArray());
+}
+
+bool PimApplication::openURLInApplication(const platform::URL& url) const {
+  return platform::Application::sharedApplication()->openURLFromApplication(url, kBundleIdentifier);
+}
+
+}  // namespace talvenor::peerapps

@@ -1,0 +1,74 @@
+// The Pim application as a simulated peer on the phone: installed with any
+// subset of its URL schemes, it keeps the URLs the application opens into
+// it, reads what the application leaves on the shared pasteboards (the
+// plug-in registry, the pending message, the large data), keeps the ad
+// items there, and answers by opening a URL into the application.
+//
+// It works on the same device folder as the application (the current
+// sandbox) through its own pasteboard objects, as another process would.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/url.h"
+#include "platform/foundation/value.h"
+
+namespace talvenor {
+class PimApiAdItem;
+class PimApiMessage;
+class PimPluginMetadata;
+}  // namespace talvenor
+
+namespace talvenor::peerapps {
+
+class PimApplication final {
+ public:
+  static constexpr const char* kName = "pim";
+  static constexpr const char* kBundleIdentifier = "com.iravezi.mpim";
+  // The shared pasteboards, each with the item type equal to its name.
+  static constexpr const char* kPluginRegistryPasteboard = "ziz.iravezi.mpim.api.registerAppPlugin";
+  static constexpr const char* kAdItemsPasteboard = "ziz.iravezi.mpim.api.aditems";
+  static constexpr const char* kMessagePasteboard = "ziz.iravezi.mpim.api.apiMessage";
+  static constexpr const char* kLargeDataPasteboard = "ziz.iravezi.mpim.api.apiLargeData";
+
+  // "mpim", "mpimapi", "mpimapiwallet", "mpimwpa", "mpimopensdkapiV2".
+  static const std::vector<std::string>& allSchemes();
+
+  PimApplication() = default;
+  PimApplication(const PimApplication&) = delete;
+  PimApplication& operator=(const PimApplication&) = delete;
+
+  // Installs the application with `schemes` (all when empty) and starts
+  // keeping the URLs opened into it. False for a scheme it does not have.
+  bool install(const std::vector<std::string>& schemes = {});
+  void remove();
+  // The URLs the application opened into it, oldest first.
+  const std::vector<platform::URL>& receivedURLs() const { return *received_; }
+
+  // ---- Reading what the application left ----
+  // The plug-in records on the registry, in order (records that cannot be
+  // read are skipped).
+  std::vector<std::shared_ptr<PimPluginMetadata>> registeredPlugins() const;
+  std::shared_ptr<PimPluginMetadata> pluginForBundleIdentifier(const std::string& bundleIdentifier) const;
+  std::shared_ptr<PimApiMessage> pendingMessage() const;
+  // The large-data dictionary on the named pasteboard or, when `general`,
+  // on the general pasteboard.
+  platform::DictionaryRef largeData(bool general) const;
+
+  // ---- Its own records ----
+  void publishAdItems(const std::vector<std::shared_ptr<PimApiAdItem>>& items);
+  std::vector<std::shared_ptr<PimApiAdItem>> adItems() const;
+
+  // Opens `url` into the application as coming from Pim; the application
+  // delegate's answer.
+  bool openURLInApplication(const platform::URL& url) const;
+
+ private:
+  std::shared_ptr<std::vector<platform::URL>> received_ = std::make_shared<std::vector<platform::URL>>();
+};
+
+}  // namespace talvenor::peerapps

@@ -1,0 +1,127 @@
+// The simulated Pim application beside the application in one sandbox:
+// it reads what the application stored on the shared pasteboards, its own
+// records and the application's survive a relaunch, the files are
+// owner-only, and URLs pass both ways.
+#include "peerapps/peer_apps.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/foundation/file_manager.h"
+#include "platform/ui/application.h"
+#include "platform/ui/pasteboard.h"
+#include "sdk/PimApi/PimApiAdItem.h"
+#include "sdk/PimApi/PimApiMessage.h"
+#include "sdk/PimApi/PimPasteboardMgr.h"
+#include "sdk/PimApi/PimPluginMetadata.h"
+#include "support/run_until.h"
+#include "support/sandbox_fixture.h"
+
+namespace talvenor::testing {
+namespace {
+
+using peerapps::PimApplication;
+using platform::Application;
+using platform::Data;
+using platform::URL;
+using platform::Value;
+
+class RecordingDelegate final : public platform::ApplicationDelegate {
+ public:
+  std::optional<bool> applicationOpenURL(Application&, const URL& url, const std::string& source,
+                                         const Value&) override {
+    opened.push_back(url.absoluteString() + " from " + source);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+class PeerAppsTest : public SandboxTest {
+ protected:
+  PeerAppsTest() { Application::reset(); }
+  ~PeerAppsTest() override { Application::reset(); }
+};
+
+std::shared_ptr<PimPluginMetadata> ourPlugin() {
+  auto plugin = std::make_shared<PimPluginMetadata>();
+  plugin->setScheme("talvenorpimapi");
+  plugin->setBundleIdentifier("com.talvenor.app");
+  plugin->setIconFiles(platform::Dictionary::make({{"Icon.png", Value(Data(12, 1))}}));
+  return plugin;
+}
+
+TEST_F(PeerAppsTest, PimReadsWhatTheApplicationStoredAndBothSurviveARelaunch) {
+  PimPasteboardMgr::instance()
+      .getArrayPasteboardByName(PimApplication::kPluginRegistryPasteboard)
+      ->addObject(Value(ourPlugin()));
+  PimPasteboardMgr::instance()
+      .getObjectPasteboardByName(PimApplication::kMessagePasteboard)
+      ->setObject(Value(PimApiMessage::messageWithObject(PimApiTextObject::objectWithText("a question bank"))));
+  {
+    PimApplication pim;
+    auto ad = std::make_shared<PimApiAdItem>();
+    ad->setTitle("from Pim");
+    pim.publishAdItems({ad});
+  }
+
+  Application::reset();  // a relaunch: nothing kept in memory counts
+  PimApplication pim;
+  auto plugin = pim.pluginForBundleIdentifier("com.talvenor.app");
+  ASSERT_TRUE(plugin);
+  EXPECT_EQ(plugin->scheme(), "talvenorpimapi");
+  EXPECT_EQ(plugin->iconFiles()->count(), 1u);
+  auto message = pim.pendingMessage();
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->type(), PimApiMessage::kTypeSendToPim);
+  EXPECT_EQ(std::dynamic_pointer_cast<PimApiTextObject>(message->object())->text(), "a question bank");
+  auto ads = PimPasteboardMgr::instance().getArrayPasteboardByName(PimApplication::kAdItemsPasteboard)->objectArray();
+  ASSERT_TRUE(ads);
+  ASSERT_EQ(ads->count(), 1u);
+  EXPECT_EQ(ads->objectAtIndex(0).asObjectOf<PimApiAdItem>()->title(), "from Pim");
+
+  for (const char* name : {PimApplication::kPluginRegistryPasteboard, PimApplication::kMessagePasteboard,
+                           PimApplication::kAdItemsPasteboard}) {
+    auto board = platform::Pasteboard::pasteboardWithName(name, false);
+    ASSERT_TRUE(board) << name;
+    auto attributes = platform::FileManager::defaultManager().attributesOfItemAtPath(board->path());
+    EXPECT_EQ(attributes->objectForKey(platform::NSFilePosixPermissions).longLongValue(), 0600) << name;
+  }
+}
+
+TEST_F(PeerAppsTest, PimIsInstalledWithTheSchemesGivenAndURLsPassBothWays) {
+  auto app = Application::sharedApplication();
+  auto delegate = std::make_shared<RecordingDelegate>();
+  app->setDelegate(delegate);
+  peerapps::PeerApps peers;
+  std::ostringstream out;
+  bool ok = false;
+  ASSERT_TRUE(peers.execute("peer install pim mpim mpimapi", out, &ok));
+  EXPECT_TRUE(ok) << out.str();
+  struct Case {
+    const char* url;
+    bool canOpen;
+  } cases[] = {{"mpim://sourceScheme=talvenorpimapi", true},
+               {"mpimapi://x", true},
+               {"mpimopensdkapiV2://", false},
+               {"mpimwpa://x", false}};
+  for (const Case& c : cases) EXPECT_EQ(app->canOpenURL(*URL::URLWithString(c.url)), c.canOpen) << c.url;
+
+  ASSERT_TRUE(app->openURL(*URL::URLWithString("mpimapi://share?a=1")));
+  ASSERT_TRUE(runUntil([&] { return !peers.pim().receivedURLs().empty(); }));
+  EXPECT_EQ(peers.pim().receivedURLs()[0].absoluteString(), "mpimapi://share?a=1");
+
+  EXPECT_TRUE(peers.pim().openURLInApplication(*URL::URLWithString("talvenorpimapi://response_from_pim?x=1")));
+  EXPECT_EQ(delegate->opened,
+            std::vector<std::string>{"talvenorpimapi://response_from_pim?x=1 from com.iravezi.mpim"});
+
+  ASSERT_TRUE(peers.execute("peer remove pim", out, &ok));
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(app->canOpenURL(*URL::URLWithString("mpim://")));
+  EXPECT_FALSE(peers.execute("tap OK", out, &ok)) << "not a peer command";
+  ASSERT_TRUE(peers.execute("peer install", out, &ok));
+  EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace talvenor::testing
