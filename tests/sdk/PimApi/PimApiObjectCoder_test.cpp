@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pim_archive_helpers.h"
+#include "sdk/PimApi/APIResponse.h"
 #include "platform/foundation/archived_url.h"
 #include "sdk/PimApi/PimApiAdItem.h"
 #include "sdk/PimApi/PimApiMessage.h"
@@ -207,11 +208,15 @@ TEST(PimArchiveFixtures, RefusedArchivesGiveNone) {
   truncated.resize(truncated.size() / 2);
   Data messageFixture = pimFixture("message-image.plist");
   Data tooLarge(pim_archiving::unarchiveOptions().maxBytes + 1, 0);
+  // A class the program knows but that does not travel with Pim.
+  auto response = std::make_shared<APIResponse>();
+  response->setErrorMsg("not a Pim class");
   struct Case {
     const char* label;
     Data bytes;
   } cases[] = {
       {"unknown class", pimFixture("unknown-class.plist")},
+      {"known class outside the list", *response->archivedData()},
       {"cyclic", pimFixture("cyclic.plist")},
       {"deeply nested", pimFixture("deeply-nested.plist")},
       {"truncated", truncated},
