@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "sdk/PimApi/PimArchiving.h"
+
 namespace talvenor {
 
 namespace {
@@ -13,16 +15,6 @@ constexpr const char* kSeqKey = "seq";
 constexpr const char* kErrorMsgKey = "errorMsg";
 constexpr const char* kJsonResponseKey = "jsonResponse";
 constexpr const char* kMessageKey = "message";
-
-platform::Value optionalText(const std::optional<std::string>& text) {
-  return text ? platform::Value(*text) : platform::Value();
-}
-
-std::optional<std::string> decodedText(platform::KeyedUnarchiver& coder, const char* key) {
-  const platform::Value value = coder.decodeObjectForKey(key);
-  if (const std::string* text = value.asString()) return *text;
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -49,18 +41,18 @@ void APIResponse::encodeWithCoder(platform::KeyedArchiver& coder) const {
   coder.encodeInteger(detailRetCode_, kDetailRetCodeKey);
   coder.encodeInteger(retCode_, kRetCodeKey);
   coder.encodeInteger(seq_, kSeqKey);
-  coder.encodeObject(optionalText(errorMsg_), kErrorMsgKey);
+  coder.encodeObject(pim_archiving::optionalValue(errorMsg_), kErrorMsgKey);
   coder.encodeObject(platform::Value(jsonResponse_), kJsonResponseKey);
-  coder.encodeObject(optionalText(message_), kMessageKey);
+  coder.encodeObject(pim_archiving::optionalValue(message_), kMessageKey);
 }
 
 bool APIResponse::initWithCoder(platform::KeyedUnarchiver& coder) {
   detailRetCode_ = static_cast<std::int32_t>(coder.decodeIntegerForKey(kDetailRetCodeKey));
   retCode_ = static_cast<std::int32_t>(coder.decodeIntegerForKey(kRetCodeKey));
   seq_ = static_cast<std::int32_t>(coder.decodeIntegerForKey(kSeqKey));
-  errorMsg_ = decodedText(coder, kErrorMsgKey);
+  errorMsg_ = pim_archiving::decodeText(coder, kErrorMsgKey);
   jsonResponse_ = coder.decodeObjectForKey(kJsonResponseKey).asDictionary();
-  message_ = decodedText(coder, kMessageKey);
+  message_ = pim_archiving::decodeText(coder, kMessageKey);
   return true;
 }
 
