@@ -1,0 +1,51 @@
+#include "sdk/PimApi/IVSDKRSACryptor.h"
+
+#include <cstdlib>
+
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/file_manager.h"
+#include "platform/security/digest.h"
+#include "platform/security/policy.h"
+#include "platform/security/trust.h"
+
+namespace talvenor {
+
+std::optional<std::string> IVSDKRSACryptor::certificatePath() {
+  if (const char* configured = std::getenv(kCertificateVariable); configured && *configured) return configured;
+  auto main = platform::Bundle::mainBundle();
+  if (!main) return std::nullopt;
+  auto bundlePath = main->pathForResource(kResourceBundleName, "bundle");
+  if (!bundlePath) return std::nullopt;
+  auto resources = platform::Bundle::bundleWithPath(*bundlePath);
+  return resources ? resources->pathForResource("public_key", "der") : std::nullopt;
+}
+
+bool IVSDKRSACryptor::verify(const std::optional<platform::Data>& data, const std::optional<std::string>& key,
+                             const std::optional<platform::Data>& signature) {
+  if (!data || !key || !signature) return false;
+  const std::optional<std::string> path = certificatePath();
+  if (!path) return false;
+  const std::optional<platform::Data> certificate = platform::FileManager::defaultManager().contentsAtPath(*path);
+  if (!certificate) return false;
+  platform::PublicKeyRef publicKey = getPublicKey(*certificate);
+  return publicKey && publicKey->verify(platform::DigestAlgorithm::SHA1, *data, *signature);
+}
+
+platform::PublicKeyRef IVSDKRSACryptor::getPublicKey(const platform::Data& certificate) {
+  auto trust = platform::Trust::createWithCertificateData({certificate}, platform::Policy::createBasicX509());
+  if (!trust) return nullptr;
+  platform::TrustResultType result{};
+  trust->evaluate(&result);
+  return trust->copyPublicKey();
+}
+
+platform::Data IVSDKRSACryptor::getHashBytes(const platform::Data& data) {
+  return platform::digest(platform::DigestAlgorithm::SHA1, data);
+}
+
+std::optional<std::string> IVSDKRSACryptor::hashValueForFile(const std::optional<platform::Data>& data) {
+  if (!data) return std::nullopt;
+  return platform::digestHex(platform::DigestAlgorithm::SHA1, *data, platform::HexCase::Lower);
+}
+
+}  // namespace talvenor

@@ -1,0 +1,43 @@
+// The signature check of script packages: RSASSA-PKCS1-v1_5 with SHA-1
+// over the exact bytes of a package's "verify.json", with the public key of
+// the package certificate, and the SHA-1 helpers of the folder check.
+//
+// The certificate is the DER file that TALVENOR_PIM_SCRIPT_CERT names, by
+// default the "public_key.der" of the resource bundle
+// "DazadozUrovOza_RED_Ududiz.bundle". Verification is the platform's
+// strict one (whole encoding compared, moduli under 1024 bits refused).
+//
+// Thread safety: class functions without shared state.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/value.h"
+#include "platform/security/public_key.h"
+
+namespace talvenor {
+
+class IVSDKRSACryptor final {
+ public:
+  static constexpr const char* kCertificateVariable = "TALVENOR_PIM_SCRIPT_CERT";
+  static constexpr const char* kResourceBundleName = "DazadozUrovOza_RED_Ududiz";
+
+  // The certificate file in use; nullopt when there is none.
+  static std::optional<std::string> certificatePath();
+
+  // YES when `signature` is the certificate key's signature of `data`. The
+  // key text only has to be present: the certificate's key is the one used.
+  // NO for a missing argument, a missing certificate or key, any failure.
+  static bool verify(const std::optional<platform::Data>& data, const std::optional<std::string>& key,
+                     const std::optional<platform::Data>& signature);
+  // The public key of a DER certificate, evaluated with the basic X.509
+  // policy; nullptr when it has none.
+  static platform::PublicKeyRef getPublicKey(const platform::Data& certificate);
+  // The 20-byte SHA-1 digest.
+  static platform::Data getHashBytes(const platform::Data& data);
+  // The digest as 40 lower-case hexadecimal characters; none for none.
+  static std::optional<std::string> hashValueForFile(const std::optional<platform::Data>& data);
+};
+
+}  // namespace talvenor
