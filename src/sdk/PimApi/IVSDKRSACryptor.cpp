@@ -1,12 +1,12 @@
 #include "sdk/PimApi/IVSDKRSACryptor.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/security/digest.h"
-#include "platform/security/policy.h"
-#include "platform/security/trust.h"
+#include "platform/security/certificate.h"
 
 namespace talvenor {
 
@@ -31,12 +31,23 @@ bool IVSDKRSACryptor::verify(const std::optional<platform::Data>& data, const st
   return publicKey && publicKey->verify(platform::DigestAlgorithm::SHA1, *data, *signature);
 }
 
+// The phone takes the key through a trust object under the basic X.509
+// policy and ignores the verdict (the certificate is self-signed); the key
+// is the certificate's own either way, so it is read directly, without
+// building and evaluating a chain on every check.
 platform::PublicKeyRef IVSDKRSACryptor::getPublicKey(const platform::Data& certificate) {
-  auto trust = platform::Trust::createWithCertificateData({certificate}, platform::Policy::createBasicX509());
-  if (!trust) return nullptr;
-  platform::TrustResultType result{};
-  trust->evaluate(&result);
-  return trust->copyPublicKey();
+  // Every check reads the same certificate: the key of the last one read
+  // is kept, and used again only for the very same bytes.
+  static std::mutex mutex;
+  static platform::Data lastCertificate;
+  static platform::PublicKeyRef lastKey;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!lastKey || lastCertificate != certificate) {
+    auto parsed = platform::Certificate::createWithData(certificate);
+    lastKey = parsed ? parsed->publicKey() : nullptr;
+    lastCertificate = certificate;
+  }
+  return lastKey;
 }
 
 platform::Data IVSDKRSACryptor::getHashBytes(const platform::Data& data) {

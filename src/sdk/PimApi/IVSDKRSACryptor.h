@@ -31,8 +31,8 @@ class IVSDKRSACryptor final {
   // NO for a missing argument, a missing certificate or key, any failure.
   static bool verify(const std::optional<platform::Data>& data, const std::optional<std::string>& key,
                      const std::optional<platform::Data>& signature);
-  // The public key of a DER certificate, evaluated with the basic X.509
-  // policy; nullptr when it has none.
+  // The public key of a DER certificate; nullptr when the bytes are no
+  // certificate or its key is refused (an RSA key under 1024 bits).
   static platform::PublicKeyRef getPublicKey(const platform::Data& certificate);
   // The 20-byte SHA-1 digest.
   static platform::Data getHashBytes(const platform::Data& data);

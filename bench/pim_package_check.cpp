@@ -1,0 +1,92 @@
+// Checking a 2 MB script package folder the way the updater does (the
+// signature over "verify.json" with the certificate's key, then the SHA-1
+// of every listed file, read from disk), against the same verification and
+// digests made directly with the platform's security calls on the same
+// bytes already in memory. The difference is reading the files, parsing
+// "verify.json" and loading the certificate on every check.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/security/certificate.h"
+#include "platform/security/digest.h"
+#include "platform/security/signing.h"
+#include "sdk/PimApi/IVSDKRSACryptor.h"
+#include "sdk/PimApi/IVSDKUpdateVerify.h"
+
+namespace {
+
+namespace platform = talvenor::platform;
+
+constexpr int kFiles = 16;
+constexpr std::size_t kFileBytes = (2u << 20) / kFiles;
+
+struct Package {
+  std::string folder;
+  platform::SigningIdentity identity;
+  std::vector<platform::Data> scripts;
+  platform::Data verifyJson;
+  platform::Data signature;
+};
+
+const Package& package() {
+  static const Package* made = [] {
+    auto* p = new Package;
+    static std::shared_ptr<platform::Sandbox> sandbox = platform::Sandbox::makeTemporary();
+    platform::Sandbox::setCurrent(sandbox);
+    std::atexit([] { sandbox->removeFromDisk(); });
+    p->folder = sandbox->caches() + "/js";
+    platform::FileManager& files = platform::FileManager::defaultManager();
+    files.createDirectoryAtPath(p->folder, true);
+    p->identity = *platform::makeSelfSignedRSAIdentity(2048, "Packages");
+    const std::string certificate = sandbox->home() + "/public_key.der";
+    files.writeData(p->identity.certificateDER, certificate, true);
+    setenv(talvenor::IVSDKRSACryptor::kCertificateVariable, certificate.c_str(), 1);
+    std::string json = "{";
+    for (int i = 0; i < kFiles; ++i) {
+      platform::Data script(kFileBytes);
+      for (std::size_t j = 0; j < script.size(); ++j) script[j] = static_cast<std::uint8_t>('a' + (i + j) % 26);
+      const std::string name = i == 0 ? "init" : "part" + std::to_string(i);
+      files.writeData(script, p->folder + "/" + name + ".js", true);
+      json += std::string(i == 0 ? "" : ",") + "\"" + name + "_js\":\"" +
+              platform::digestHex(platform::DigestAlgorithm::SHA1, script, platform::HexCase::Lower) + "\"";
+      p->scripts.push_back(std::move(script));
+    }
+    json += "}";
+    p->verifyJson.assign(json.begin(), json.end());
+    p->signature = *platform::signRSAWithSHA1(p->identity.privateKeyDER, p->verifyJson);
+    files.writeData(p->verifyJson, p->folder + "/verify.json", true);
+    files.writeData(p->signature, p->folder + "/verify.signature", true);
+    return p;
+  }();
+  return *made;
+}
+
+void BM_FolderCheck(benchmark::State& state) {
+  const Package& p = package();
+  for (auto _ : state) {
+    if (!talvenor::IVSDKUpdateVerify::isNativeResourceFileValid(p.folder)) state.SkipWithError("the check failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFiles * kFileBytes));
+}
+BENCHMARK(BM_FolderCheck)->Unit(benchmark::kMillisecond);
+
+void BM_DirectSecurityCalls(benchmark::State& state) {
+  const Package& p = package();
+  auto key = platform::Certificate::createWithData(p.identity.certificateDER)->publicKey();
+  for (auto _ : state) {
+    bool valid = key->verify(platform::DigestAlgorithm::SHA1, p.verifyJson, p.signature);
+    for (const platform::Data& script : p.scripts) {
+      valid = valid && !platform::digestHex(platform::DigestAlgorithm::SHA1, script, platform::HexCase::Lower).empty();
+    }
+    if (!valid) state.SkipWithError("the verification failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFiles * kFileBytes));
+}
+BENCHMARK(BM_DirectSecurityCalls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
