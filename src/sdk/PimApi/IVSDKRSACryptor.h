@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/value.h"
 #include "platform/security/public_key.h"
@@ -38,6 +39,27 @@ class IVSDKRSACryptor final {
   static platform::Data getHashBytes(const platform::Data& data);
   // The digest as 40 lower-case hexadecimal characters; none for none.
   static std::optional<std::string> hashValueForFile(const std::optional<platform::Data>& data);
+
+  // ---- Key text (nothing in the verification uses these) ----
+  static constexpr const char* X509PublicHeader = "-----BEGIN PUBLIC KEY-----";
+  static constexpr const char* X509PublicFooter = "-----END PUBLIC KEY-----";
+  static constexpr const char* PKCS1PublicHeader = "-----BEGIN RSA PUBLIC KEY-----";
+  static constexpr const char* PKCS1PublicFooter = "-----END RSA PUBLIC KEY-----";
+
+  // Base64 that skips every character outside the alphabet.
+  static std::optional<platform::Data> dataWithBase64EncodedString(std::string_view text);
+  // The key text without the header, the footer, line breaks and blanks.
+  static std::string strippedKey(std::string_view key, std::string_view header, std::string_view footer);
+  // The RSA key bytes inside a Base64 SubjectPublicKeyInfo (line breaks and
+  // blanks ignored): 0x30 and its length, 0x30 at the next element, 0x03
+  // fifteen bytes further and its length, then a 0x00 byte; the bytes after
+  // it. None when the layout differs or the text is too short.
+  static std::optional<platform::Data> strippedPublicKey(std::string_view key);
+  static bool isX509PublicKey(std::string_view key);
+  static bool isPKCS1PublicKey(std::string_view key);
+  // "<bundle identifier>.publicKey", then "." and the tag when one is given.
+  static std::string publicKeyIdentifier();
+  static std::string publicKeyIdentifierWithTag(const std::optional<std::string>& tag);
 };
 
 }  // namespace talvenor
