@@ -77,7 +77,8 @@ class HcURLConnectionOperation : public platform::Operation,
   // ---- Configuration and results ----
   const platform::URLRequest& request() const { return request_; }
   platform::URLResponseRef response() const;
-  platform::ErrorRef error() const;
+  // Virtual: the HTTP operation answers its serialization error first.
+  virtual platform::ErrorRef error() const;
   std::optional<platform::Data> responseData() const;
   void setResponseData(std::optional<platform::Data> data);
   // The body decoded in responseStringEncoding; nullopt until both
