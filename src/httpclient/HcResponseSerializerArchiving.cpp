@@ -2,7 +2,10 @@
 #include <mutex>
 
 #include "httpclient/HcHTTPResponseSerializer.h"
+#include "httpclient/HcCompoundResponseSerializer.h"
 #include "httpclient/HcJSONResponseSerializer.h"
+#include "httpclient/HcPropertyListResponseSerializer.h"
+#include "httpclient/HcXMLParserResponseSerializer.h"
 
 namespace talvenor {
 
@@ -11,13 +14,18 @@ void HcHTTPResponseSerializer::registerArchiveClasses() {
   std::call_once(once, [] {
     auto& registry = platform::ArchiveClassRegistry::shared();
     registry.registerArchivable<HcHTTPResponseSerializer>("HcHTTPResponseSerializer");
-    registry.registerArchivable<HcJSONResponseSerializer>("HcJSONResponseSerializer",
-                                                          {"HcHTTPResponseSerializer", "NSObject"});
+    const std::vector<std::string> subclassChain{"HcHTTPResponseSerializer", "NSObject"};
+    registry.registerArchivable<HcJSONResponseSerializer>("HcJSONResponseSerializer", subclassChain);
+    registry.registerArchivable<HcXMLParserResponseSerializer>("HcXMLParserResponseSerializer", subclassChain);
+    registry.registerArchivable<HcPropertyListResponseSerializer>("HcPropertyListResponseSerializer",
+                                                                  subclassChain);
+    registry.registerArchivable<HcCompoundResponseSerializer>("HcCompoundResponseSerializer", subclassChain);
   });
 }
 
 std::set<std::string, std::less<>> HcHTTPResponseSerializer::archiveClassNames() {
-  return {"HcHTTPResponseSerializer", "HcJSONResponseSerializer"};
+  return {"HcHTTPResponseSerializer", "HcJSONResponseSerializer", "HcXMLParserResponseSerializer",
+          "HcPropertyListResponseSerializer", "HcCompoundResponseSerializer"};
 }
 
 }  // namespace talvenor

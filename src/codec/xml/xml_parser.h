@@ -1,6 +1,6 @@
-// XMLParser: the event-driven XML reader. It runs libxml2's streaming (SAX)
-// parser over a document with namespace processing off and no entity or
-// network access, and from the events builds a plain tree of XMLNode, or
+// XMLParser: the event-driven XML reader. It takes the events of the shared
+// libxml2 run (runXmlEvents: namespace processing off, no entity or network
+// access) and from them builds a plain tree of XMLNode, or
 // collects the elements of one name. A parse error ends the run; what was
 // built until then is the result.
 //
@@ -14,13 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "codec/xml/xml_event_run.h"
 #include "codec/xml/xml_node.h"
 #include "platform/foundation/charset.h"
 #include "platform/foundation/collections.h"
 
 namespace talvenor {
 
-class XMLParser final {
+class XMLParser final : public XMLEventDelegate {
  public:
   // Entry points on bytes and on text (the text is turned into bytes in
   // the given encoding first; text the encoding cannot hold reads as no
@@ -48,11 +49,10 @@ class XMLParser final {
   // Parser events.
   void parserDidStartElement(const std::string& elementName, const std::optional<std::string>& namespaceURI,
                              const std::optional<std::string>& qualifiedName,
-                             const platform::DictionaryRef& attributes);
-  void parserFoundCharacters(const std::string& characters);
+                             const platform::DictionaryRef& attributes) override;
+  void parserFoundCharacters(const std::string& characters) override;
   void parserDidEndElement(const std::string& elementName, const std::optional<std::string>& namespaceURI,
-                           const std::optional<std::string>& qualifiedName);
-  void parserParseErrorOccurred() {}
+                           const std::optional<std::string>& qualifiedName) override;
 
  private:
   // Runs libxml2 over the bytes, sending its events to this object.
