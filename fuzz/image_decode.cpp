@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/image/RemoteImageHeader.h"
 #include "ui/RemoteImageFormat.h"
-#include "ui/RemoteImageHeader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const talvenor::platform::Data data(bytes, bytes + size);

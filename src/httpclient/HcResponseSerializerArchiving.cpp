@@ -3,6 +3,7 @@
 
 #include "httpclient/HcHTTPResponseSerializer.h"
 #include "httpclient/HcCompoundResponseSerializer.h"
+#include "httpclient/HcImageResponseSerializer.h"
 #include "httpclient/HcJSONResponseSerializer.h"
 #include "httpclient/HcPropertyListResponseSerializer.h"
 #include "httpclient/HcXMLParserResponseSerializer.h"
@@ -19,13 +20,14 @@ void HcHTTPResponseSerializer::registerArchiveClasses() {
     registry.registerArchivable<HcXMLParserResponseSerializer>("HcXMLParserResponseSerializer", subclassChain);
     registry.registerArchivable<HcPropertyListResponseSerializer>("HcPropertyListResponseSerializer",
                                                                   subclassChain);
+    registry.registerArchivable<HcImageResponseSerializer>("HcImageResponseSerializer", subclassChain);
     registry.registerArchivable<HcCompoundResponseSerializer>("HcCompoundResponseSerializer", subclassChain);
   });
 }
 
 std::set<std::string, std::less<>> HcHTTPResponseSerializer::archiveClassNames() {
   return {"HcHTTPResponseSerializer", "HcJSONResponseSerializer", "HcXMLParserResponseSerializer",
-          "HcPropertyListResponseSerializer", "HcCompoundResponseSerializer"};
+          "HcPropertyListResponseSerializer", "HcImageResponseSerializer", "HcCompoundResponseSerializer"};
 }
 
 }  // namespace talvenor

@@ -7,8 +7,9 @@
 #include "platform/net/network_errors.h"
 #include "platform/net/url_protection_space.h"
 #include "platform/ui/application.h"
+#include "codec/image/RemoteImageHeader.h"
+#include "codec/image/image_decoding.h"
 #include "ui/RemoteImageFormat.h"
-#include "ui/RemoteImageHeader.h"
 
 namespace talvenor {
 

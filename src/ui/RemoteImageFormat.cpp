@@ -24,11 +24,6 @@ std::shared_ptr<Image> withScale(const Image& image, double scale) {
 
 }  // namespace
 
-std::shared_ptr<Image> decodeImageWithinLimits(const Data& data, const RemoteImageHeader& header, double scale) {
-  if (!header.fitsDecodingLimits(data)) return nullptr;
-  return Image::imageWithData(data, scale, kRemoteImageDecodingLimits);
-}
-
 std::optional<std::string> contentTypeForImageData(const Data& data) {
   if (data.empty()) return std::nullopt;
   switch (data[0]) {

@@ -19,22 +19,12 @@
 #include <optional>
 #include <string>
 
+#include "codec/image/RemoteImageHeader.h"
+#include "codec/image/image_decoding.h"
 #include "platform/foundation/value.h"
 #include "platform/ui/image.h"
-#include "ui/RemoteImageHeader.h"
 
 namespace talvenor {
-
-// The decoder's share of the limits: what one frame and all frames may
-// hold once decoded.
-inline constexpr platform::ImageDecodingLimits kRemoteImageDecodingLimits{kRemoteImageMaxFramePixels,
-                                                                          kRemoteImageMaxTotalPixels};
-
-// The platform decoder's image of the bytes at `scale`, when the header
-// read from them fits the decoding limits and the decoder stays within
-// them; nullptr otherwise. REQUIRES: header was read from data.
-std::shared_ptr<platform::Image> decodeImageWithinLimits(const platform::Data& data, const RemoteImageHeader& header,
-                                                         double scale);
 
 // "image/jpeg", "image/png", "image/gif", "image/tiff" or "image/webp" by
 // the first byte (WebP also by "RIFF" ... "WEBP" in the first 12 bytes);

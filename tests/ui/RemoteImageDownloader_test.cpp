@@ -5,12 +5,12 @@
 #include <atomic>
 #include <mutex>
 
+#include "codec/image/RemoteImageHeader.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/net/network_errors.h"
 #include "platform/net/url_connection.h"
 #include "platform/security/policy.h"
 #include "platform/security/trust.h"
-#include "ui/RemoteImageHeader.h"
 #include "remote_image_fixtures.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/device.h"
-#include "ui/RemoteImageHeader.h"
+#include "codec/image/RemoteImageHeader.h"
 #include "remote_image_fixtures.h"
 #include "support/hostile_images.h"
 

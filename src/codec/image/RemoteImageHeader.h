@@ -2,11 +2,11 @@
 // decoding any pixels: the format, the pixel size and, for a GIF, how many
 // frames it holds and the delay each one declares.
 //
-// Image bytes come from the network, so the loader hands bytes to the
-// platform's decoder only when this reader knows how large the decoded
-// result will be and that size is within the limits below
-// (fitsDecodingLimits). Formats whose size cannot be read here are not
-// decoded at all. The reader works on partial data too, which is how a
+// Image bytes come from the network, so the image loader and the HTTP
+// client's image serializer hand bytes to the platform's decoder only when
+// this reader knows how large the decoded result will be and that size is
+// within the limits below (decodeImageWithinLimits, fitsDecodingLimits).
+// Formats whose size cannot be read here are not decoded at all. The reader works on partial data too, which is how a
 // download learns an image's size before the body is complete.
 //
 // Thread safety: a plain value; read() has no shared state.
@@ -58,9 +58,18 @@ struct RemoteImageHeader {
   // before its frame header.
   std::optional<int> orientation;
 
-  // PNG only: what IHDR says of the pixel layout.
+  // PNG: what IHDR says of the pixel layout; JPEG: the frame's sample
+  // precision in bitDepth.
   int bitDepth = 0;
   int colourType = 0;
+  // JPEG only: the frame's colour components (1 grey, 3 colour, 4 CMYK).
+  int jpegComponents = 0;
+
+  // Bits per colour component as the file declares them; 8 for formats
+  // that do not say.
+  int bitsPerComponent() const { return bitDepth > 0 ? bitDepth : 8; }
+  // Whether the pixels are stored as CMYK (a four-component JPEG).
+  bool isCMYK() const { return format == Format::JPEG && jpegComponents == 4; }
 };
 
 }  // namespace talvenor

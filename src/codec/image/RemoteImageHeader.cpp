@@ -1,4 +1,4 @@
-#include "ui/RemoteImageHeader.h"
+#include "codec/image/RemoteImageHeader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,10 +138,14 @@ void readJPEG(const Data& data, RemoteImageHeader& header) {
   int current = marker();
   while (true) {
     if (current == 0xC0 || current == 0xC1 || current == 0xC2) {
-      if (!in.skip(3)) return;  // length and sample precision
+      if (!in.skip(2)) return;  // length
+      auto precision = in.byte();
       auto height = in.bigEndian(2);
       auto width = in.bigEndian(2);
+      auto components = in.byte();
       if (width && height && setSize(header, *width, *height)) header.frameCount = 1;
+      if (precision) header.bitDepth = *precision;
+      if (components) header.jpegComponents = *components;
       return;
     }
     bool skippable = current == 0xC4 || current == 0xDB || current == 0xDD || current == 0xFE ||
