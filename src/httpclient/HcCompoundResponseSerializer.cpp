@@ -47,8 +47,8 @@ bool HcCompoundResponseSerializer::initWithCoder(platform::KeyedUnarchiver& code
   if (!stored) return !coder.error();
   auto members = stored.asArray();
   if (!members) {
-    coder.failWithError(platform::cocoaError(platform::NSCoderReadCorruptError,
-                                             "The compound serializer's members are damaged."));
+    coder.failWithError(
+        platform::cocoaError(platform::NSCoderReadCorruptError, "The compound serializer's members are damaged."));
     return false;
   }
   // Entries that are not response serializers are skipped, as asking

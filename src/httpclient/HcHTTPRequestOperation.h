@@ -29,8 +29,8 @@ class HcHTTPRequestOperation : public HcURLConnectionOperation {
  public:
   using SuccessBlock =
       std::function<void(const std::shared_ptr<HcHTTPRequestOperation>& operation, const platform::Value& object)>;
-  using FailureBlock = std::function<void(const std::shared_ptr<HcHTTPRequestOperation>& operation,
-                                          const platform::ErrorRef& error)>;
+  using FailureBlock =
+      std::function<void(const std::shared_ptr<HcHTTPRequestOperation>& operation, const platform::ErrorRef& error)>;
 
   // A ready operation with a plain HcHTTPResponseSerializer.
   static std::shared_ptr<HcHTTPRequestOperation> operationWithRequest(platform::URLRequest request);

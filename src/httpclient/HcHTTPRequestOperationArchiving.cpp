@@ -23,8 +23,8 @@ bool HcHTTPRequestOperation::initWithCoder(platform::KeyedUnarchiver& coder) {
   const platform::Value stored = coder.decodeObjectForKey(kResponseSerializerKey);
   auto serializer = stored.asObjectOf<HcHTTPResponseSerializer>();
   if (stored && !serializer) {
-    coder.failWithError(platform::cocoaError(platform::NSCoderReadCorruptError,
-                                             "The operation's response serializer is damaged."));
+    coder.failWithError(
+        platform::cocoaError(platform::NSCoderReadCorruptError, "The operation's response serializer is damaged."));
     return false;
   }
   if (serializer) setResponseSerializer(std::move(serializer));
@@ -37,16 +37,15 @@ void HcHTTPRequestOperation::registerArchiveClasses() {
     HcURLConnectionOperation::registerArchiveClasses();
     HcHTTPResponseSerializer::registerArchiveClasses();
     platform::ArchiveClassRegistry::shared().registerClass(
-        "HcHTTPRequestOperation",
-        {{"HcURLConnectionOperation", "NSOperation", "NSObject"},
-         [](const platform::Object& object, platform::KeyedArchiver& coder) {
-           dynamic_cast<const HcHTTPRequestOperation&>(object).encodeWithCoder(coder);
-         },
-         [](platform::KeyedUnarchiver& coder) -> platform::ObjectRef {
-           auto operation = operationWithRequest(platform::URLRequest());
-           if (!operation->initWithCoder(coder)) return nullptr;
-           return operation;
-         }});
+        "HcHTTPRequestOperation", {{"HcURLConnectionOperation", "NSOperation", "NSObject"},
+                                   [](const platform::Object& object, platform::KeyedArchiver& coder) {
+                                     dynamic_cast<const HcHTTPRequestOperation&>(object).encodeWithCoder(coder);
+                                   },
+                                   [](platform::KeyedUnarchiver& coder) -> platform::ObjectRef {
+                                     auto operation = operationWithRequest(platform::URLRequest());
+                                     if (!operation->initWithCoder(coder)) return nullptr;
+                                     return operation;
+                                   }});
   });
 }
 

@@ -31,8 +31,26 @@ ErrorRef validationError(long code, std::string description, const platform::HTT
   userInfo->setObject(Value(response.url().absoluteString()), platform::NSURLErrorFailingURLErrorKey);
   userInfo->setObject(platform::archivableURLResponse(responseRef), HcNetworkingOperationFailingURLResponseErrorKey);
   if (underlying) userInfo->setObject(Value(underlying), platform::NSUnderlyingErrorKey);
-  return std::make_shared<platform::Error>(std::string(HcURLResponseSerializationErrorDomain), code,
-                                           userInfo->copy());
+  return std::make_shared<platform::Error>(std::string(HcURLResponseSerializationErrorDomain), code, userInfo->copy());
+}
+
+// Reads an array stored under `key` into `set` (unset when the key is
+// absent); false when it is no array or an element does not convert.
+template <typename Set, typename Convert>
+bool decodeArrayAsSet(platform::KeyedUnarchiver& coder, std::string_view key, std::optional<Set>& set,
+                      Convert convert) {
+  set.reset();
+  if (!coder.containsValueForKey(key)) return true;
+  auto elements = coder.decodeObjectForKey(key).asArray();
+  if (!elements) return false;
+  Set decoded;
+  for (const auto& element : *elements) {
+    auto converted = convert(element);
+    if (!converted) return false;
+    decoded.insert(std::move(*converted));
+  }
+  set = std::move(decoded);
+  return true;
 }
 
 }  // namespace
@@ -67,8 +85,7 @@ HcHTTPResponseSerializer::StatusCodes HcHTTPResponseSerializer::statusCodesInRan
 }
 
 bool HcHTTPResponseSerializer::validateResponse(const platform::URLResponseRef& response,
-                                                const std::optional<platform::Data>& /*data*/,
-                                                ErrorRef* error) const {
+                                                const std::optional<platform::Data>& /*data*/, ErrorRef* error) const {
   const auto* http = dynamic_cast<const platform::HTTPURLResponse*>(response.get());
   if (!http) return true;
   bool valid = true;
@@ -97,8 +114,7 @@ bool HcHTTPResponseSerializer::validateResponse(const platform::URLResponseRef& 
 }
 
 bool HcHTTPResponseSerializer::passesValidationGate(const platform::URLResponseRef& response,
-                                                    const std::optional<platform::Data>& data,
-                                                    ErrorRef* error) const {
+                                                    const std::optional<platform::Data>& data, ErrorRef* error) const {
   if (validateResponse(response, data, error)) return true;
   return error && !HcErrorOrUnderlyingErrorHasCodeInDomain(*error, platform::NSURLErrorCannotDecodeContentData,
                                                            HcURLResponseSerializationErrorDomain);
@@ -125,32 +141,17 @@ void HcHTTPResponseSerializer::encodeWithCoder(platform::KeyedArchiver& coder) c
 }
 
 bool HcHTTPResponseSerializer::initWithCoder(platform::KeyedUnarchiver& coder) {
-  auto refuse = [&coder] {
-    coder.failWithError(platform::cocoaError(platform::NSCoderReadCorruptError,
-                                             "The response serializer's archive is damaged."));
+  const bool intact = decodeArrayAsSet(coder, kStatusCodesKey, acceptableStatusCodes_,
+                                       [](const Value& code) {
+                                         return code.isNumber() ? std::optional(code.integerValue()) : std::nullopt;
+                                       }) &&
+                      decodeArrayAsSet(coder, kContentTypesKey, acceptableContentTypes_, [](const Value& type) {
+                        return type.isString() ? std::optional(*type.asString()) : std::nullopt;
+                      });
+  if (!intact) {
+    coder.failWithError(
+        platform::cocoaError(platform::NSCoderReadCorruptError, "The response serializer's archive is damaged."));
     return false;
-  };
-  acceptableStatusCodes_.reset();
-  if (coder.containsValueForKey(kStatusCodesKey)) {
-    auto codes = coder.decodeObjectForKey(kStatusCodesKey).asArray();
-    if (!codes) return refuse();
-    StatusCodes decoded;
-    for (const auto& code : *codes) {
-      if (!code.isNumber()) return refuse();
-      decoded.insert(code.integerValue());
-    }
-    acceptableStatusCodes_ = std::move(decoded);
-  }
-  acceptableContentTypes_.reset();
-  if (coder.containsValueForKey(kContentTypesKey)) {
-    auto types = coder.decodeObjectForKey(kContentTypesKey).asArray();
-    if (!types) return refuse();
-    ContentTypes decoded;
-    for (const auto& type : *types) {
-      if (!type.isString()) return refuse();
-      decoded.insert(*type.asString());
-    }
-    acceptableContentTypes_ = std::move(decoded);
   }
   return !coder.error();
 }

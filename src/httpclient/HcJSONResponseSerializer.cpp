@@ -32,7 +32,8 @@ ErrorRef utf8DecodingError(const std::string& text) {
   const std::string description = "Data failed decoding as a UTF-8 string";
   const std::string reason = "Could not decode string: %@";
   auto userInfo = platform::Dictionary::make(
-      {{std::string(platform::NSLocalizedDescriptionKey), Value(bundle->localizedStringForKey(description, description, ""))},
+      {{std::string(platform::NSLocalizedDescriptionKey),
+        Value(bundle->localizedStringForKey(description, description, ""))},
        {std::string(platform::NSLocalizedFailureReasonErrorKey),
         Value(platform::format(bundle->localizedStringForKey(reason, reason, ""), Value(text)))}});
   return std::make_shared<platform::Error>(std::string(HcURLResponseSerializationErrorDomain),
@@ -59,8 +60,9 @@ Value readJSON(const platform::Data& utf8, unsigned options, ErrorRef* error) {
   if (!elements) return Value();
   if (elements->count() != 1) {
     // "1, 2" is two values, not one fragment.
-    if (error) *error = platform::Error::make(std::string(platform::NSCocoaErrorDomain), 3840,
-                                              "The data is not a single JSON value.");
+    if (error)
+      *error = platform::Error::make(std::string(platform::NSCocoaErrorDomain), 3840,
+                                     "The data is not a single JSON value.");
     return Value();
   }
   return elements->objectAtIndex(0);

@@ -23,9 +23,9 @@ HcPropertyListResponseSerializer::HcPropertyListResponseSerializer() {
   setAcceptableContentTypes(ContentTypes{"application/x-plist"});
 }
 
-platform::Value HcPropertyListResponseSerializer::responseObjectForResponse(
-    const platform::URLResponseRef& response, const std::optional<platform::Data>& data,
-    platform::ErrorRef* error) const {
+platform::Value HcPropertyListResponseSerializer::responseObjectForResponse(const platform::URLResponseRef& response,
+                                                                            const std::optional<platform::Data>& data,
+                                                                            platform::ErrorRef* error) const {
   if (!passesValidationGate(response, data, error)) return platform::Value();
   if (!data) return platform::Value();
   const auto mutability = readOptions_ == HcPropertyListImmutable ? platform::PropertyListMutability::Immutable

@@ -1,8 +1,8 @@
 // The keyed-archive class records of the response serializers.
 #include <mutex>
 
-#include "httpclient/HcHTTPResponseSerializer.h"
 #include "httpclient/HcCompoundResponseSerializer.h"
+#include "httpclient/HcHTTPResponseSerializer.h"
 #include "httpclient/HcImageResponseSerializer.h"
 #include "httpclient/HcJSONResponseSerializer.h"
 #include "httpclient/HcPropertyListResponseSerializer.h"
@@ -18,15 +18,14 @@ void HcHTTPResponseSerializer::registerArchiveClasses() {
     const std::vector<std::string> subclassChain{"HcHTTPResponseSerializer", "NSObject"};
     registry.registerArchivable<HcJSONResponseSerializer>("HcJSONResponseSerializer", subclassChain);
     registry.registerArchivable<HcXMLParserResponseSerializer>("HcXMLParserResponseSerializer", subclassChain);
-    registry.registerArchivable<HcPropertyListResponseSerializer>("HcPropertyListResponseSerializer",
-                                                                  subclassChain);
+    registry.registerArchivable<HcPropertyListResponseSerializer>("HcPropertyListResponseSerializer", subclassChain);
     registry.registerArchivable<HcImageResponseSerializer>("HcImageResponseSerializer", subclassChain);
     registry.registerArchivable<HcCompoundResponseSerializer>("HcCompoundResponseSerializer", subclassChain);
   });
 }
 
 std::set<std::string, std::less<>> HcHTTPResponseSerializer::archiveClassNames() {
-  return {"HcHTTPResponseSerializer", "HcJSONResponseSerializer", "HcXMLParserResponseSerializer",
+  return {"HcHTTPResponseSerializer",         "HcJSONResponseSerializer",  "HcXMLParserResponseSerializer",
           "HcPropertyListResponseSerializer", "HcImageResponseSerializer", "HcCompoundResponseSerializer"};
 }
 

@@ -19,6 +19,8 @@ platform::Value HcXMLParserResponseSerializer::responseObjectForResponse(const p
   return platform::Value(XMLEventParser::parserWithData(data.value_or(platform::Data())));
 }
 
-std::shared_ptr<HcHTTPResponseSerializer> HcXMLParserResponseSerializer::copy() const { return serializer(); }
+std::shared_ptr<HcHTTPResponseSerializer> HcXMLParserResponseSerializer::copy() const {
+  return serializer();
+}
 
 }  // namespace talvenor

@@ -22,8 +22,10 @@ namespace {
 
 using platform::ErrorRef;
 using platform::Value;
+using testing::archived;
 using testing::bytes;
 using testing::httpReply;
+using testing::unarchived;
 
 // Records the events of a parse as text.
 struct EventLog : XMLEventDelegate {
@@ -46,8 +48,8 @@ TEST(HcXMLParserResponseSerializerTest, AnUnstartedParserUnlessTheTypeIsRefused)
   const std::string body = "<a x=\"1\">text<b/></a>";
 
   ErrorRef error;
-  auto parser =
-      serializer->responseObjectForResponse(httpReply(404, "text/xml"), bytes(body), &error).asObjectOf<XMLEventParser>();
+  auto parser = serializer->responseObjectForResponse(httpReply(404, "text/xml"), bytes(body), &error)
+                    .asObjectOf<XMLEventParser>();
   ASSERT_TRUE(parser);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code(), -1011);
@@ -104,8 +106,8 @@ TEST(HcXMLParserResponseSerializerTest, HostileDocumentsReadNothingFromOutside) 
 TEST(HcPropertyListResponseSerializerTest, ReaderErrorsSitOverValidationErrors) {
   auto serializer = HcPropertyListResponseSerializer::serializer();
   auto dictionary = platform::Dictionary::make({{"k", Value("v")}, {"n", Value(2)}});
-  const auto binary =
-      platform::PropertyListSerialization::dataWithPropertyList(Value(dictionary), platform::PropertyListFormat::Binary);
+  const auto binary = platform::PropertyListSerialization::dataWithPropertyList(Value(dictionary),
+                                                                                platform::PropertyListFormat::Binary);
   ASSERT_TRUE(binary);
 
   ErrorRef error;
@@ -140,8 +142,9 @@ TEST(HcPropertyListResponseSerializerTest, ReaderErrorsSitOverValidationErrors) 
 
 TEST(HcPropertyListResponseSerializerTest, DamagedBinaryListsAreRefused) {
   auto array = platform::Array::make({Value("a"), Value(1), Value(true)});
-  auto good = platform::PropertyListSerialization::dataWithPropertyList(Value(array), platform::PropertyListFormat::Binary)
-                  .value();
+  auto good =
+      platform::PropertyListSerialization::dataWithPropertyList(Value(array), platform::PropertyListFormat::Binary)
+          .value();
   // The trailer's last 8 bytes hold the offset table's position; point it
   // past the end, then into the header.
   auto pastEnd = good;
@@ -185,28 +188,17 @@ TEST(HcCompoundResponseSerializerTest, TheFirstObjectWinsElseTheRawData) {
   EXPECT_EQ(error->underlyingError(), earlier);
 }
 
-platform::Data archive(const std::shared_ptr<HcHTTPResponseSerializer>& serializer) {
-  return platform::KeyedArchiver::archivedDataWithRootObject(Value(serializer)).value_or(platform::Data());
-}
-
-template <typename T>
-std::shared_ptr<T> unarchive(const platform::Data& data) {
-  platform::UnarchiveOptions options;
-  options.allowedClasses = HcHTTPResponseSerializer::archiveClassNames();
-  return platform::KeyedUnarchiver::unarchiveObjectWithData(data, options).asObjectOf<T>();
-}
-
 TEST(HcDocumentResponseSerializerTest, ArchivesRoundTripAndCopiesStartFromTheDefaults) {
   auto xml = HcXMLParserResponseSerializer::serializer();
   xml->setAcceptableStatusCodes(HcHTTPResponseSerializer::StatusCodes{200});
-  auto decodedXML = unarchive<HcXMLParserResponseSerializer>(archive(xml));
+  auto decodedXML = unarchived<HcXMLParserResponseSerializer>(archived(xml));
   ASSERT_TRUE(decodedXML);
   EXPECT_EQ(decodedXML->acceptableStatusCodes(), xml->acceptableStatusCodes());
   EXPECT_EQ(decodedXML->acceptableContentTypes(), xml->acceptableContentTypes());
 
   auto plist = HcPropertyListResponseSerializer::serializerWithFormat(200, 2);
   plist->setAcceptableContentTypes(HcHTTPResponseSerializer::ContentTypes{"text/plain"});
-  auto decodedPlist = unarchive<HcPropertyListResponseSerializer>(archive(plist));
+  auto decodedPlist = unarchived<HcPropertyListResponseSerializer>(archived(plist));
   ASSERT_TRUE(decodedPlist);
   EXPECT_EQ(decodedPlist->format(), 200u);
   EXPECT_EQ(decodedPlist->readOptions(), 2u);
@@ -219,7 +211,7 @@ TEST(HcDocumentResponseSerializerTest, ArchivesRoundTripAndCopiesStartFromTheDef
   EXPECT_EQ(plistCopy->acceptableContentTypes(), HcHTTPResponseSerializer::ContentTypes{"application/x-plist"});
 
   auto compound = HcCompoundResponseSerializer::compoundSerializerWithResponseSerializers({plist, xml});
-  auto decodedCompound = unarchive<HcCompoundResponseSerializer>(archive(compound));
+  auto decodedCompound = unarchived<HcCompoundResponseSerializer>(archived(compound));
   ASSERT_TRUE(decodedCompound);
   ASSERT_EQ(decodedCompound->responseSerializers().size(), 2u);
   auto first = std::dynamic_pointer_cast<HcPropertyListResponseSerializer>(decodedCompound->responseSerializers()[0]);

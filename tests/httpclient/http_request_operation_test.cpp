@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "codec/json/json_decoder.h"
 #include "httpclient/HcHTTPRequestOperation.h"
 #include "httpclient/HcJSONResponseSerializer.h"
+#include "httpclient/response_test_support.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/operation.h"
 #include "platform/foundation/thread.h"
@@ -26,12 +26,10 @@ using platform::ErrorRef;
 using platform::URLRequest;
 using platform::Value;
 using test::TestResponse;
+using testing::json;
 
-URLRequest requestFor(const std::string& url) { return URLRequest(platform::URL::URLWithString(url)); }
-
-Value json(std::string_view text) {
-  JSONDecoder decoder;
-  return decoder.objectWithUTF8String(text.data(), text.size());
+URLRequest requestFor(const std::string& url) {
+  return URLRequest(platform::URL::URLWithString(url));
 }
 
 // What the caller's blocks saw.
@@ -100,35 +98,85 @@ TEST_F(HcHTTPRequestOperationTest, RepliesReachOneBlockWithTheObjectOrTheError) 
     std::string body;
     std::optional<HcHTTPResponseSerializer::ContentTypes> types;  // nullopt: the JSON defaults
     bool succeeds;
-    Value object{};                  // success: the object expected
-    std::string domain{};            // failure: the top error
+    Value object{};        // success: the object expected
+    std::string domain{};  // failure: the top error
     long code = 0;
-    std::string description{};       // failure: the top error's text ("" = not checked)
+    std::string description{};         // failure: the top error's text ("" = not checked)
     std::optional<long> underlying{};  // failure: the code beneath it
   };
   const std::string responseDomain(HcURLResponseSerializationErrorDomain);
   const Case cases[] = {
       {"JSON labelled text/html, text/html accepted", 200, "text/html", R"({"text":"数学","n":1})",
        HcHTTPResponseSerializer::ContentTypes{"text/html"}, true, json(R"({"text":"数学","n":1})")},
-      {"JSON type not among the accepted", 200, "application/json", R"({"a":1})",
-       HcHTTPResponseSerializer::ContentTypes{"text/html"}, false, {}, responseDomain, -1016,
+      {"JSON type not among the accepted",
+       200,
+       "application/json",
+       R"({"a":1})",
+       HcHTTPResponseSerializer::ContentTypes{"text/html"},
+       false,
+       {},
+       responseDomain,
+       -1016,
        "Request failed: unacceptable content-type: application/json"},
-      {"404 with an accepted type", 404, "application/json", R"({"a":1})", std::nullopt, false, {}, responseDomain,
-       -1011, "Request failed: " + statusText404 + " (404)"},
-      {"500 with a wrong type and a body", 500, "text/plain", "oops", std::nullopt, false, {}, responseDomain, -1011,
-       "", -1016},
+      {"404 with an accepted type",
+       404,
+       "application/json",
+       R"({"a":1})",
+       std::nullopt,
+       false,
+       {},
+       responseDomain,
+       -1011,
+       "Request failed: " + statusText404 + " (404)"},
+      {"500 with a wrong type and a body",
+       500,
+       "text/plain",
+       "oops",
+       std::nullopt,
+       false,
+       {},
+       responseDomain,
+       -1011,
+       "",
+       -1016},
       {"a single space", 200, "application/json", " ", std::nullopt, true, Value()},
-      {"an empty body of a wrong type", 200, "text/plain", "", std::nullopt, false, {}, responseDomain, -1016,
+      {"an empty body of a wrong type",
+       200,
+       "text/plain",
+       "",
+       std::nullopt,
+       false,
+       {},
+       responseDomain,
+       -1016,
        "Request failed: unacceptable content-type: text/plain"},
       {"an empty body of an accepted type", 200, "application/json", "", std::nullopt, true, Value()},
       {"ISO-8859-1 declared", 200, "application/json; charset=iso-8859-1", "{\"k\":\"caf\xE9\"}", std::nullopt, true,
        json(R"({"k":"café"})")},
-      {"malformed JSON over the status error", 404, "application/json", "{\"a\":", std::nullopt, false, {},
-       "JCErrorDomain", -1, "", -1011},
-      {"malformed JSON alone", 200, "application/json", "[1,", std::nullopt, false, {}, "JCErrorDomain", -1, "",
+      {"malformed JSON over the status error",
+       404,
+       "application/json",
+       "{\"a\":",
+       std::nullopt,
+       false,
+       {},
+       "JCErrorDomain",
+       -1,
+       "",
+       -1011},
+      {"malformed JSON alone",
+       200,
+       "application/json",
+       "[1,",
+       std::nullopt,
+       false,
+       {},
+       "JCErrorDomain",
+       -1,
+       "",
        std::nullopt},
-      {"Latin-1 bytes without a charset are not UTF-8", 200, "application/json", "{\"k\":\"caf\xE9\"}",
-       std::nullopt, true, Value()},
+      {"Latin-1 bytes without a charset are not UTF-8", 200, "application/json", "{\"k\":\"caf\xE9\"}", std::nullopt,
+       true, Value()},
   };
   test::TestHttpServer server;
   for (const auto& c : cases) {
@@ -172,8 +220,8 @@ TEST_F(HcHTTPRequestOperationTest, TransportFailuresAndCancellationFailOnceWitho
   // A serializer that counts how often it is asked.
   struct CountingSerializer : HcHTTPResponseSerializer {
     mutable std::atomic<int> calls{0};
-    Value responseObjectForResponse(const platform::URLResponseRef& response,
-                                    const std::optional<platform::Data>& data, ErrorRef* error) const override {
+    Value responseObjectForResponse(const platform::URLResponseRef& response, const std::optional<platform::Data>& data,
+                                    ErrorRef* error) const override {
       ++calls;
       return HcHTTPResponseSerializer::responseObjectForResponse(response, data, error);
     }
@@ -240,8 +288,8 @@ TEST_F(HcHTTPRequestOperationTest, TheCompletionGroupHoldsTheBlockWhileTheBodyIs
   struct HeldSerializer : HcHTTPResponseSerializer {
     mutable std::atomic<bool> parsing{false};
     mutable std::atomic<bool> release{false};
-    Value responseObjectForResponse(const platform::URLResponseRef& response,
-                                    const std::optional<platform::Data>& data, ErrorRef* error) const override {
+    Value responseObjectForResponse(const platform::URLResponseRef& response, const std::optional<platform::Data>& data,
+                                    ErrorRef* error) const override {
       parsing = true;
       while (!release) std::this_thread::yield();
       return HcHTTPResponseSerializer::responseObjectForResponse(response, data, error);

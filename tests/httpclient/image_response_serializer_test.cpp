@@ -47,7 +47,10 @@ TEST(HcImageResponseSerializerTest, WhatIsInflatedAndByWhichPath) {
   const Case cases[] = {
       {"PNG of 1024 x 1024", "image/png", testing::pngBytes(1024, 1024), true, {Path::DirectPNG, true}},
       {"PNG of 1025 x 1024", "image/png", testing::pngBytes(1025, 1024), true, {Path::DirectPNG, false}},
-      {"PNG of 16 bits a component", "image/png", withPNGBitDepth(testing::pngHeaderDeclaring(8, 8), 16), true,
+      {"PNG of 16 bits a component",
+       "image/png",
+       withPNGBitDepth(testing::pngHeaderDeclaring(8, 8), 16),
+       true,
        {Path::DirectPNG, false}},
       {"PNG labelled as a GIF", "image/gif", testing::pngBytes(4, 4), true, {Path::General, true}},
       {"RGB JPEG", "image/jpeg", testing::jpegBytes(16, 16), true, {Path::DirectJPEG, true}},
@@ -84,8 +87,8 @@ TEST(HcImageResponseSerializerTest, ImagesComeAtTheScaleInflatedOrNot) {
       auto serializer = HcImageResponseSerializer::serializer();
       serializer->setImageScale(scale);
       ErrorRef error;
-      auto image = serializer->responseObjectForResponse(httpReply(200, c.contentType), c.data, &error)
-                       .asObjectOf<Image>();
+      auto image =
+          serializer->responseObjectForResponse(httpReply(200, c.contentType), c.data, &error).asObjectOf<Image>();
       ASSERT_TRUE(image);
       EXPECT_FALSE(error);
       EXPECT_EQ(image->pixelWidth(), c.width);
@@ -137,9 +140,9 @@ TEST(HcImageResponseSerializerTest, HostileBodiesGiveNothingWithinTheLimits) {
 TEST(HcImageResponseSerializerTest, ACompoundOfJSONAndImages) {
   auto compound = HcCompoundResponseSerializer::compoundSerializerWithResponseSerializers(
       {HcJSONResponseSerializer::serializer(), HcImageResponseSerializer::serializer()});
-  EXPECT_EQ(compound->responseObjectForResponse(httpReply(200, "application/json"), testing::bytesOf(R"({"a":1})"),
-                                                nullptr),
-            Value(platform::Dictionary::make({{"a", Value(1)}})));
+  EXPECT_EQ(
+      compound->responseObjectForResponse(httpReply(200, "application/json"), testing::bytesOf(R"({"a":1})"), nullptr),
+      Value(platform::Dictionary::make({{"a", Value(1)}})));
   EXPECT_TRUE(compound->responseObjectForResponse(httpReply(200, "image/png"), testing::pngBytes(2, 2), nullptr)
                   .asObjectOf<Image>());
   const auto raw = testing::bytesOf("plain words");
@@ -151,11 +154,7 @@ TEST(HcImageResponseSerializerTest, ArchivesAndCopiesKeepScaleAndInflation) {
   serializer->setImageScale(2.5f);
   serializer->setAutomaticallyInflatesResponseImage(false);
   serializer->setAcceptableContentTypes(HcHTTPResponseSerializer::ContentTypes{"image/png"});
-  auto data = platform::KeyedArchiver::archivedDataWithRootObject(Value(serializer));
-  ASSERT_TRUE(data);
-  platform::UnarchiveOptions options;
-  options.allowedClasses = HcHTTPResponseSerializer::archiveClassNames();
-  auto decoded = platform::KeyedUnarchiver::unarchiveObjectWithData(*data, options).asObjectOf<HcImageResponseSerializer>();
+  auto decoded = testing::unarchived<HcImageResponseSerializer>(testing::archived(serializer));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->imageScale(), 2.5f);
   EXPECT_FALSE(decoded->automaticallyInflatesResponseImage());

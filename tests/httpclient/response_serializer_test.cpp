@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "codec/json/json_decoder.h"
 #include "httpclient/HcJSONResponseSerializer.h"
 #include "httpclient/response_test_support.h"
 #include "platform/foundation/keyed_archive.h"
@@ -16,13 +15,11 @@ namespace {
 
 using platform::ErrorRef;
 using platform::Value;
+using testing::archived;
 using testing::bytes;
 using testing::httpReply;
-
-Value json(std::string_view text) {
-  JSONDecoder decoder;
-  return decoder.objectWithUTF8String(text.data(), text.size());
-}
+using testing::json;
+using testing::unarchived;
 
 TEST(HcHTTPResponseSerializerTest, ValidationErrorsNameTheReply) {
   auto serializer = HcHTTPResponseSerializer::serializer();
@@ -33,7 +30,8 @@ TEST(HcHTTPResponseSerializerTest, ValidationErrorsNameTheReply) {
   EXPECT_EQ(object, Value(bytes("body"))) << "the data comes back whatever the outcome";
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code(), -1011);
-  EXPECT_EQ(error->userInfo()->objectForKey(platform::NSURLErrorFailingURLErrorKey), Value("http://example.test/a?b=1"));
+  EXPECT_EQ(error->userInfo()->objectForKey(platform::NSURLErrorFailingURLErrorKey),
+            Value("http://example.test/a?b=1"));
   auto carried = platform::URLResponseFromArchivedValue(
       error->userInfo()->objectForKey(HcNetworkingOperationFailingURLResponseErrorKey));
   ASSERT_TRUE(carried);
@@ -80,8 +78,7 @@ TEST(HcJSONResponseSerializerTest, ReadingOptionsAndNullRemoval) {
       {"kept as read", 0, false, R"({"a":null,"b":[{"c":null},null,1],"d":"x"})", false},
       {"nulls removed", 0, true, R"({"b":[{},null,1],"d":"x"})", false},
       {"nulls removed, mutable", HcJSONReadingMutableContainers, true, R"({"b":[{},null,1],"d":"x"})", true},
-      {"mutable as read", HcJSONReadingMutableContainers, false, R"({"a":null,"b":[{"c":null},null,1],"d":"x"})",
-       true},
+      {"mutable as read", HcJSONReadingMutableContainers, false, R"({"a":null,"b":[{"c":null},null,1],"d":"x"})", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,25 +171,12 @@ TEST(HcJSONResponseSerializerTest, ARefusedTypeIsNeverParsedAndNoErrorOutMeansNo
   EXPECT_FALSE(serializer->responseObjectForResponse(httpReply(404, "application/json"), bytes("{\"a\":1}"), nullptr));
 }
 
-platform::Data archive(const std::shared_ptr<HcHTTPResponseSerializer>& serializer) {
-  auto data = platform::KeyedArchiver::archivedDataWithRootObject(Value(serializer));
-  EXPECT_TRUE(data);
-  return data.value_or(platform::Data());
-}
-
-template <typename T>
-std::shared_ptr<T> unarchive(const platform::Data& data, ErrorRef* error = nullptr) {
-  platform::UnarchiveOptions options;
-  options.allowedClasses = HcHTTPResponseSerializer::archiveClassNames();
-  return platform::KeyedUnarchiver::unarchiveObjectWithData(data, options, error).asObjectOf<T>();
-}
-
 TEST(HcResponseSerializerArchiveTest, RoundTripsKeepCodedFieldsOnly) {
   auto plain = HcHTTPResponseSerializer::serializer();
   plain->setAcceptableStatusCodes(HcHTTPResponseSerializer::StatusCodes{200, 304});
   plain->setAcceptableContentTypes(HcHTTPResponseSerializer::ContentTypes{"text/html", "text/plain"});
   plain->setStringEncoding(5);
-  auto decodedPlain = unarchive<HcHTTPResponseSerializer>(archive(plain));
+  auto decodedPlain = unarchived<HcHTTPResponseSerializer>(archived(plain));
   ASSERT_TRUE(decodedPlain);
   EXPECT_EQ(decodedPlain->acceptableStatusCodes(), plain->acceptableStatusCodes());
   EXPECT_EQ(decodedPlain->acceptableContentTypes(), plain->acceptableContentTypes());
@@ -200,23 +184,23 @@ TEST(HcResponseSerializerArchiveTest, RoundTripsKeepCodedFieldsOnly) {
 
   auto any = HcHTTPResponseSerializer::serializer();
   any->setAcceptableStatusCodes(std::nullopt);
-  auto decodedAny = unarchive<HcHTTPResponseSerializer>(archive(any));
+  auto decodedAny = unarchived<HcHTTPResponseSerializer>(archived(any));
   ASSERT_TRUE(decodedAny);
   EXPECT_FALSE(decodedAny->acceptableStatusCodes());
   EXPECT_FALSE(decodedAny->acceptableContentTypes());
 
   auto json = HcJSONResponseSerializer::serializerWithReadingOptions(5);
   json->setRemovesKeysWithNullValues(true);
-  auto decodedJSON = unarchive<HcJSONResponseSerializer>(archive(json));
+  auto decodedJSON = unarchived<HcJSONResponseSerializer>(archived(json));
   ASSERT_TRUE(decodedJSON);
   EXPECT_EQ(decodedJSON->readingOptions(), 5u);
   EXPECT_FALSE(decodedJSON->removesKeysWithNullValues());
   EXPECT_EQ(decodedJSON->acceptableContentTypes(), json->acceptableContentTypes());
 
   ErrorRef error;
-  auto data = archive(json);
+  auto data = archived(json);
   data.resize(data.size() / 2);
-  EXPECT_FALSE(unarchive<HcJSONResponseSerializer>(data, &error));
+  EXPECT_FALSE(unarchived<HcJSONResponseSerializer>(data, &error));
   EXPECT_TRUE(error);
 }
 

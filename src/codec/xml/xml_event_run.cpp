@@ -1,7 +1,7 @@
 #include "codec/xml/xml_event_run.h"
 
-#include <libxml/parser.h>
 #include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
 #include <climits>
@@ -54,9 +54,9 @@ void onError(void* userData, const char*, ...) {
   SaxRun& run = runOf(userData);
   if (run.error) return;
   const long code = run.context->errNo != 0 ? run.context->errNo : 1;
-  run.error = platform::Error::make(std::string(XMLParserErrorDomain), code,
-                                    "The XML document could not be read (line " +
-                                        std::to_string(xmlSAX2GetLineNumber(run.context)) + ").");
+  run.error = platform::Error::make(
+      std::string(XMLParserErrorDomain), code,
+      "The XML document could not be read (line " + std::to_string(xmlSAX2GetLineNumber(run.context)) + ").");
   run.delegate->parserParseErrorOccurred(run.error);
   xmlStopParser(run.context);
 }
