@@ -7,12 +7,12 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "httpclient/HcHTTPRequestOperation.h"
 #include "httpclient/HcJSONResponseSerializer.h"
 #include "httpclient/response_test_support.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/operation.h"
 #include "platform/foundation/thread.h"
 #include "platform/net/network_errors.h"
@@ -287,11 +287,11 @@ TEST_F(HcHTTPRequestOperationTest, TheCompletionGroupHoldsTheBlockWhileTheBodyIs
   // look at the group while the body is being parsed.
   struct HeldSerializer : HcHTTPResponseSerializer {
     mutable std::atomic<bool> parsing{false};
-    mutable std::atomic<bool> release{false};
+    mutable test::Gate release;
     Value responseObjectForResponse(const platform::URLResponseRef& response, const std::optional<platform::Data>& data,
                                     ErrorRef* error) const override {
       parsing = true;
-      while (!release) std::this_thread::yield();
+      release.wait();
       return HcHTTPResponseSerializer::responseObjectForResponse(response, data, error);
     }
   };
@@ -309,7 +309,7 @@ TEST_F(HcHTTPRequestOperationTest, TheCompletionGroupHoldsTheBlockWhileTheBodyIs
   ASSERT_TRUE(testing::runUntil([&] { return serializer->parsing.load(); }));
   EXPECT_FALSE(group->wait(0)) << "the group must not look empty while the body is parsed";
   group->notify(platform::DispatchQueue::main(), [&] { groupEmptied = true; });
-  serializer->release = true;
+  serializer->release.open();
   ASSERT_TRUE(testing::runUntil([&] { return groupEmptied; }));
   EXPECT_EQ(outcome.successes, 1);
   EXPECT_EQ(outcome.failures, 0);
@@ -377,6 +377,33 @@ TEST_F(HcHTTPRequestOperationTest, CopiesCarryTheSerializerQueueAndGroupOnly) {
   ASSERT_TRUE(copiedSerializer);
   EXPECT_NE(copiedSerializer, serializer);
   EXPECT_EQ(copiedSerializer->readingOptions(), HcJSONReadingAllowFragments);
+}
+
+TEST_F(HcHTTPRequestOperationTest, ArchivesKeepTheSerializerAndTheResults) {
+  test::TestHttpServer server;
+  server.route("GET", "/json", TestResponse::text(R"({"a":1})", "application/json"));
+  auto operation = HcHTTPRequestOperation::operationWithRequest(requestFor(server.url("/json")));
+  operation->setResponseSerializer(HcJSONResponseSerializer::serializerWithReadingOptions(HcJSONReadingAllowFragments));
+  ASSERT_EQ(run(operation).successes, 1);
+
+  auto data = platform::KeyedArchiver::archivedDataWithRootObject(Value(operation));
+  ASSERT_TRUE(data);
+  platform::UnarchiveOptions options;
+  options.allowedClasses = HcHTTPRequestOperation::archiveClassNames();
+  ErrorRef error;
+  auto decoded =
+      platform::KeyedUnarchiver::unarchiveObjectWithData(*data, options, &error).asObjectOf<HcHTTPRequestOperation>();
+  ASSERT_TRUE(decoded) << (error ? error->description() : "");
+  auto serializer = std::dynamic_pointer_cast<HcJSONResponseSerializer>(decoded->responseSerializer());
+  ASSERT_TRUE(serializer);
+  EXPECT_EQ(serializer->readingOptions(), static_cast<unsigned>(HcJSONReadingAllowFragments));
+  EXPECT_EQ(decoded->responseData(), testing::bytes(R"({"a":1})"));
+  EXPECT_EQ(decoded->request().url()->absoluteString(), server.url("/json"));
+
+  // Without the serializer classes allowed, the archive is refused.
+  options.allowedClasses = HcURLConnectionOperation::archiveClassNames();
+  options.allowedClasses.insert("HcHTTPRequestOperation");
+  EXPECT_FALSE(platform::KeyedUnarchiver::unarchiveObjectWithData(*data, options));
 }
 
 }  // namespace

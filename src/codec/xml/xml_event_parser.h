@@ -23,7 +23,8 @@ class XMLEventParser final : public platform::Object {
   XMLEventDelegate* delegate() const { return delegate_; }
   void setDelegate(XMLEventDelegate* delegate) { delegate_ = delegate; }
 
-  // Reads the document; false when an error ended it (see parserError).
+  // Reads the document; false when an error ended it or there are no
+  // bytes (see parserError).
   bool parse();
   // The error of the last parse, or nullptr.
   const platform::ErrorRef& parserError() const { return parserError_; }
