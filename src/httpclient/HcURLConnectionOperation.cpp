@@ -136,7 +136,7 @@ void HcURLConnectionOperation::start() {
 void HcURLConnectionOperation::operationDidStart() {
   {
     std::lock_guard guard(lock_);
-    if (!isCancelled()) {
+    if (!isCancelled() && !isPaused()) {
       auto delegate = std::static_pointer_cast<platform::URLConnectionDelegate>(self());
       auto connection = URLConnection::create(request_, delegate, false);
       if (!connection) {
@@ -192,16 +192,17 @@ void HcURLConnectionOperation::pause() {
   if (isPaused() || isFinished() || isCancelled()) return;
   std::lock_guard guard(lock_);
   if (isExecuting()) {
-    performOnNetworkThread(&HcURLConnectionOperation::operationDidPause);
+    // The connection is let go at once, so nothing it still delivers counts
+    // (even after a resume that comes before the network thread cancels it).
+    auto connection = std::move(connection_);
+    connection_ = nullptr;
+    const auto modes = runLoopModes();
+    platform::performOnThread(
+        networkRequestThread(), [connection] { if (connection) connection->cancel(); }, false,
+        std::vector<platform::RunLoopMode>(modes.begin(), modes.end()));
     postOnMain(HcNetworkingOperationDidFinishNotification, self());
   }
   setState(Paused);
-}
-
-void HcURLConnectionOperation::operationDidPause() {
-  std::lock_guard guard(lock_);
-  if (connection_) connection_->cancel();
-  connection_ = nullptr;
 }
 
 void HcURLConnectionOperation::resume() {
@@ -451,13 +452,24 @@ void HcURLConnectionOperation::connectionDidSendBodyData(URLConnection&, long lo
   });
 }
 
-void HcURLConnectionOperation::connectionDidReceiveResponse(URLConnection&, const platform::URLResponseRef& response) {
+bool HcURLConnectionOperation::isCurrentConnection(const URLConnection& connection) const {
+  std::lock_guard guard(lock_);
+  // A paused operation has let its connection go (on this thread, a turn
+  // later), and a resumed one has a new connection: what the old one still
+  // delivers belongs to no load.
+  return !isPaused() && connection_.get() == &connection;
+}
+
+void HcURLConnectionOperation::connectionDidReceiveResponse(URLConnection& connection,
+                                                            const platform::URLResponseRef& response) {
+  if (!isCurrentConnection(connection)) return;
   std::lock_guard guard(lock_);
   response_ = response;
   outputStream()->open();
 }
 
 void HcURLConnectionOperation::connectionDidReceiveData(URLConnection& connection, const Data& data) {
+  if (!isCurrentConnection(connection)) return;
   auto stream = outputStream();
   std::size_t written = 0;
   while (written < data.size()) {
@@ -506,7 +518,8 @@ platform::CachedURLResponseRef HcURLConnectionOperation::connectionWillCacheResp
   return isCancelled() ? nullptr : proposed;
 }
 
-void HcURLConnectionOperation::connectionDidFinishLoading(URLConnection&) {
+void HcURLConnectionOperation::connectionDidFinishLoading(URLConnection& connection) {
+  if (!isCurrentConnection(connection)) return;
   std::lock_guard guard(lock_);
   auto stream = outputStream();
   responseData_ = stream->dataWrittenToMemory();
@@ -516,7 +529,8 @@ void HcURLConnectionOperation::connectionDidFinishLoading(URLConnection&) {
   finish();
 }
 
-void HcURLConnectionOperation::connectionDidFailWithError(URLConnection&, const ErrorRef& error) {
+void HcURLConnectionOperation::connectionDidFailWithError(URLConnection& connection, const ErrorRef& error) {
+  if (!isCurrentConnection(connection)) return;
   failWithError(error);
 }
 

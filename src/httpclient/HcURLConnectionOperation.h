@@ -197,11 +197,12 @@ class HcURLConnectionOperation : public platform::Operation,
 
  private:
   void operationDidStart();
-  void operationDidPause();
   void cancelConnection();
   // Stores the error, closes the stream and finishes (the connection's
   // failure and every failure of our own).
   void failWithError(const platform::ErrorRef& error);
+  // Whether `connection` is the one the operation loads through now.
+  bool isCurrentConnection(const platform::URLConnection& connection) const;
   std::shared_ptr<HcURLConnectionOperation> self();
 
   mutable std::recursive_mutex lock_;  // "com.corvelane.networking.operation.lock"
