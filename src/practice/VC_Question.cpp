@@ -58,7 +58,16 @@ std::shared_ptr<platform::Button> iconButton(std::shared_ptr<platform::ImageView
 VC_Question::VC_Question() = default;
 
 VC_Question::~VC_Question() {
-  // The pages and players outlive nothing of the screen.
+  // The posters, pages, players and panel outlive nothing of the screen.
+  for (auto* poster : {&getAnswers_post, &getQuestion_post, &sendFeedBack_post}) {
+    if (*poster) (*poster)->setDelegate(nullptr);
+  }
+  if (txt_feedContent) txt_feedContent->setDelegate(nullptr);
+  if (scr_answerCard) scr_answerCard->setDelegate(nullptr);
+  if (panelInstalled_) {
+    v_bgView->removeFromSuperview();
+    v_feedBack->removeFromSuperview();
+  }
   if (web_questionView) web_questionView->setDelegate({});
   if (web_foreQuestion) web_foreQuestion->setDelegate({});
   if (timer) timer->invalidate();
@@ -143,6 +152,7 @@ void VC_Question::loadView() {
 }
 
 void VC_Question::viewDidLoad() {
+  handleQuestionReadFailed = true;
   // The tab container must not page sideways under the question screen.
   if (auto host = AppShellHost::current()) {
     if (auto pages = host->pageScrollView()) pages->setScrollEnabled(false);
@@ -155,6 +165,8 @@ void VC_Question::viewDidLoad() {
   view()->setBackgroundColor(platform::Color::fromRGBA(242.0 / 255, 242.0 / 255, 242.0 / 255, 1));
 
   newplayer = std::make_shared<platform::Player>();
+  txt_feedContent->setDelegate(this);
+  scr_answerCard->setDelegate(this);
   scr_answerCard->setShowsHorizontalScrollIndicator(false);
   scr_answerCard->setShowsVerticalScrollIndicator(false);
   mArr_allKeys = platform::Array::make();
@@ -193,12 +205,22 @@ void VC_Question::viewDidLoad() {
   };
   bar(btn_tag, &VC_Question::btn_mark);
   bar(btn_collect, &VC_Question::btn_collected);
+  bar(btn_answerCard, &VC_Question::btn_answerCardClicked);
+  installFeedbackPanel();
+
+  loadTheSet();
+  if (auto cache = MangerCache::getMangerCache()) cache->setStr_startTime(TalvenorClient::getNowTime());
 }
 
 void VC_Question::viewWillAppear(bool) {
   setTheWebView(*web_questionView);
   auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());
   cache->setStr_examid(isOnline() ? cache->str_examid_online() : cache->str_examid_offline());
+  // Absolute each time: the screen appears again after the settings screen
+  // and after a video.
+  const auto panel = feedbackPanelFrame();
+  v_feedBack->setFrame(panel);
+  feedBackViewFrameY_value = panel.origin.y;
 }
 
 void VC_Question::updateUIWithIOS7() {

@@ -8,8 +8,11 @@
 // that `str_issend` hides, rendering a question into its page and serving
 // the page's links (VC_Question_page.cpp, with the page texts in
 // VC_Question_text.cpp), the answer records, marks and favourites
-// (VC_Question_records.cpp) and the question's audio and video
-// (VC_Question_media.cpp).
+// (VC_Question_records.cpp), the question's audio and video
+// (VC_Question_media.cpp), loading a set online and offline with the
+// server's replies (VC_Question_loading.cpp), the feedback panel's place
+// and the keyboard (VC_Question_panel.cpp) and the answer card
+// (VC_Question_card.cpp).
 //
 // Data modes: `str_isonline` "talvenor" reads the server's question records
 // and stores answers in tab_question_online; anything else reads the
@@ -18,19 +21,26 @@
 // `str_examid` and `str_testPaperID`), since one question may stand in
 // several papers.
 //
-// Thread safety: main thread only.
+// Thread safety: main thread only, except the first load of a downloaded
+// bank's set, which reads the databases on an operation's thread while the
+// main thread shows only the loading overlay, and hands every visible step
+// back to the main thread synchronously.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/notification_center.h"
+#include "net/MyPost.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
+#include "practice/CustomDAView.h"
 
 namespace talvenor {
 
@@ -39,8 +49,8 @@ class AudioPlayer;
 class Button;
 class ImageView;
 class Label;
+class OperationQueue;
 class Player;
-class TextView;
 class ScrollView;
 class Timer;
 }  // namespace platform
@@ -53,12 +63,32 @@ class ZoomPhotoView;
 inline constexpr const char* kQuestionPageLoadFailedMessage = "加载失败，请先返回上一层重新进行加载";
 // The message of a video that cannot be played.
 inline constexpr const char* kVideoCannotPlayMessage = "视频无法播放";
+// The message of a set without questions.
+inline constexpr const char* kNoQuestionsMessage = "暂无试题！";
+// The message of a request that did not reach the server.
+inline constexpr const char* kRequestTimedOutMessage = "网络请求超时，请检查网络....";
+// The text of the loading overlay of a downloaded bank's set.
+inline constexpr const char* kLoadingSetText = "正在加载题库内容，请稍后...";
+// The text of the loading overlay of the answer card.
+inline constexpr const char* kLoadingCardText = "正在加载答题卡，请稍后...";
+// Tags: the overlay of a set's first load or the card; the overlays of the
+// answer-sheet, question and feedback requests (their posters' flags are 1,
+// 2 and 3); the alert of an answer sheet without a list.
+inline constexpr int kSetLoadingTag = 1;
+inline constexpr int kAnswerSheetFlag = 1;
+inline constexpr int kQuestionFlag = 2;
+inline constexpr int kFeedbackFlag = 3;
+inline constexpr int kRequestOverlayTagBase = 10;
+inline constexpr int kEmptySheetAlertTag = 1111;
 // Seconds a mark or favourite hint stays.
 inline constexpr double kQuestionHintSeconds = 1.5;
 
 class VC_Question final : public platform::ViewController,
                           public platform::WebViewDelegate,
-                          public platform::AlertViewDelegate {
+                          public platform::AlertViewDelegate,
+                          public platform::TextViewDelegate,
+                          public getDataWithPostDelegate,
+                          public customDAViewDelegate {
  public:
   using Text = std::optional<std::string>;
 
@@ -85,6 +115,16 @@ class VC_Question final : public platform::ViewController,
   platform::DictionaryRef dict_curQuestion;  // the question on screen
   long curQtype = 0;                         // current section
   long curQNO = 0;                           // current question within its section
+  int readDataBaseType = 0;                  // the offline reading type, 0 to 3
+  bool handleQuestionReadFailed = true;      // the navigation guard of the moves
+  std::string str_type;                      // the card title of the first section
+
+  // ---- Pending posters (flags 1, 2, 3) ----
+  std::shared_ptr<MyPost> getAnswers_post;
+  std::shared_ptr<MyPost> getQuestion_post;
+  std::shared_ptr<MyPost> sendFeedBack_post;
+  // The resting top edge of the feedback panel.
+  double feedBackViewFrameY_value = 0;
 
   // ---- Views ----
   std::shared_ptr<platform::View> v_statusStrip;
@@ -138,6 +178,43 @@ class VC_Question final : public platform::ViewController,
   // Hides the image views in every scroll view of the web view (its page
   // shadows), so the page background shows through.
   static void hideWebViewBgcolor(platform::WebView& webView);
+
+  // ---- Loading a set ----
+  // Starts the load the data mode and module name ask for.
+  void loadTheSet();
+  // The online answer sheet (flag 1) and one online question (flag 2).
+  void getAnswersCard();
+  void getOneQuestion(const std::string& questionId);
+  void getDataWithPostFromServer(const std::optional<std::string>& text, int flag) override;
+  void getDataWithPostFromServerFailed(int flag) override;
+  // Online lists from the per-user database (1 favourites, 2 wrong, 3 all).
+  void getQuestionsFromDBWithType(int type);
+  // Runs on the operation's thread.
+  void newThreadToReadDataBase();
+  void getQuestionsOfflineFromDBWithType(int type);
+  // Stores the online answer sheet's questions not yet stored.
+  void saveAllquestionToDB();
+  void alertViewClickedButtonAtIndex(platform::AlertView& alertView, long buttonIndex) override;
+  // The operation queue of the offline load, while it exists.
+  const std::shared_ptr<platform::OperationQueue>& loadQueue() const { return loadQueue_; }
+
+  // ---- Feedback panel and keyboard ----
+  // Moves the panel and its dimming view onto the root view, once.
+  void installFeedbackPanel();
+  // The panel's resting frame on this screen.
+  static platform::Rect feedbackPanelFrame();
+  void keyboardWillShow();
+  void keyboardWillHide();
+  void hiddenKeyBoard();
+  bool textViewShouldBeginEditing(platform::TextView& textView) override;
+  void touchesBegan(const platform::TouchSet& touches, const platform::Event* event) override;
+
+  // ---- Answer card ----
+  // The card button's action (`btn_answerCard:`): opens or closes the card.
+  void btn_answerCardClicked(platform::Button& button);
+  void initWithAnswerCard(const platform::DictionaryRef& sections);
+  static platform::ArrayRef getNewAnswers(const std::vector<std::string>& questionIds);
+  void selectQuestionWithType(const std::string& cardTitle, long index) override;
 
   // ---- Page rendering and the script bridge ----
   void chooseQuestion();
@@ -231,9 +308,27 @@ class VC_Question final : public platform::ViewController,
   platform::DictionaryRef storedAnswer(const std::string& questionId);
   std::shared_ptr<Question> appendRecord(const std::string& questionId);
   bool isTemplateRequest(const platform::URLRequest& request) const;
+  // Loading helpers.
+  void post(std::shared_ptr<MyPost>& poster, const std::string& path, const platform::DictionaryRef& fields, int flag);
+  std::shared_ptr<MyPost>& posterFor(int flag);
+  void releasePoster(int flag);
+  void acceptAnswerSheet(const platform::Value& data);
+  void showEmptySheetAlert();
+  void closeScreen();
+  // Makes the loaded set the screen's: title, first question and its page
+  // (online by a request, offline from the bank).
+  void openFirstQuestion();
+  void showOfflineQuestion(const std::string& questionId);
+  void movePanel(platform::Rect frame, double duration);
+  std::string modeBankId() const;
+
+  std::shared_ptr<platform::OperationQueue> loadQueue_;
+  bool panelInstalled_ = false;
 
   platform::NotificationToken displayimgToken_;
   platform::NotificationToken movieFinishedToken_;
+  platform::NotificationToken keyboardShowToken_;
+  platform::NotificationToken keyboardHideToken_;
 };
 
 }  // namespace talvenor

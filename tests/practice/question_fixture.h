@@ -11,6 +11,7 @@
 
 #include "app/shell/app_fixture.h"
 #include "platform/foundation/collections.h"
+#include "platform/foundation/operation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/web_view.h"
@@ -43,16 +44,39 @@ class QuestionScreenTest : public AppTest {
     Talvenor_VorqDB::clearDataBase();
   }
 
-  // Presents a question screen in the data mode with the send state.
-  std::shared_ptr<VC_Question> present(const std::string& mode = "talvenor", const std::string& issend = "NO") {
+  // Presents a question screen in the data mode with the send state. The
+  // default module name loads no set, so a test can show questions itself;
+  // offline such a screen reads nothing and says so, and that message is
+  // waited for and closed here.
+  std::shared_ptr<VC_Question> present(const std::string& mode = "talvenor", const std::string& issend = "NO",
+                                       const std::string& module = "") {
+    auto screen = openScreen(mode, "P1", module, issend);
+    if (module.empty() && mode != "talvenor") {
+      EXPECT_TRUE(runUntil([] { return alerts().hasAlert(); }));
+      if (auto shown = alerts().front()) shown->pressButtonAtIndex(0);
+      waitForLoad(screen);
+    }
+    return screen;
+  }
+
+  // Presents a question screen as a bank menu row opens it.
+  std::shared_ptr<VC_Question> openScreen(const std::string& mode, const std::string& paper, const std::string& module,
+                                          const std::string& issend = "YES") {
     if (!root_) showRoot();
     auto screen = std::make_shared<VC_Question>();
     screen->str_isonline = mode;
-    screen->str_questionID = "P1";
+    screen->str_questionID = paper;
+    screen->str_questionsType = mode == "talvenor" ? "2" : "1";
     screen->str_issend = issend;
-    screen->str_MenuName = "Examtest";
+    screen->str_MenuName = module;
     root_->presentViewController(screen, false);
     return screen;
+  }
+
+  // Runs the loop until an offline first load has ended.
+  static void waitForLoad(const std::shared_ptr<VC_Question>& screen) {
+    ASSERT_TRUE(runUntil([&] { return !screen->loadQueue() || screen->loadQueue()->operationCount() == 0; }));
+    runFor(0.1);
   }
 
   // Closes a presented screen and lets the dismissal run out.
