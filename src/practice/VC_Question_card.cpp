@@ -32,7 +32,8 @@ std::function<void(bool)> cardSlideEnded(const std::shared_ptr<VC_Question>& scr
 
 void VC_Question::btn_answerCardClicked(platform::Button& button) {
   Unity::addLoadingView(view(), kSetLoadingTag, kLoadingCardText);
-  for (const auto& section : scr_answerCard->subviews()) section->removeFromSuperview();
+  const auto built = scr_answerCard->subviews();  // a copy: removing changes the list
+  for (const auto& section : built) section->removeFromSuperview();
 
   const double y = TalvenorClient::getIOS7OriginY(kCardTop);
   const double height = TalvenorClient::getScreenHeight() - kCardTop;
