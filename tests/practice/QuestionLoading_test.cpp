@@ -77,7 +77,15 @@ class OnlineLoadTest : public QuestionScreenTest {
     runFor(0.1);
   }
 
-  TestHttpServer server_;
+  // One connection per request: a screen's posts never meet a connection
+  // the server has already closed.
+  static TestHttpServer::Options oneShotConnections() {
+    TestHttpServer::Options options;
+    options.keepAlive = false;
+    return options;
+  }
+
+  TestHttpServer server_{oneShotConnections()};
 };
 
 TEST_F(OnlineLoadTest, TheAnswerSheetOpensItsFirstQuestion) {
@@ -127,41 +135,31 @@ TEST_F(OnlineLoadTest, StatusAsTextIsAcceptedAndNullInTextSurvives) {
   EXPECT_FALSE(overlayShown(12));
 }
 
-TEST_F(OnlineLoadTest, RefusedAndBrokenRepliesSaySoAndLoadNothing) {
-  const char* replies[] = {
-      R"({"status":0,"data":{"keys":["单选题"],"list":{"单选题":["7"]}}})",
-      "not json",
-      "",
-      R"({"status":1,"data":{"keys":["单)",
+// Replies that load no question: the message each gives, no question
+// requested, nothing on screen.
+TEST_F(OnlineLoadTest, SheetsThatLoadNoQuestionSaySo) {
+  struct Case {
+    const char* reply;
+    const char* message;
   };
-  for (const char* reply : replies) {
-    SCOPED_TRACE(reply);
-    answerSheet(reply);
+  const Case cases[] = {
+      {R"({"status":0,"data":{"keys":["单选题"],"list":{"单选题":["7"]}}})", kQuestionPageLoadFailedMessage},
+      {"not json", kQuestionPageLoadFailedMessage},
+      {"", kQuestionPageLoadFailedMessage},
+      {R"({"status":1,"data":{"keys":["单)", kQuestionPageLoadFailedMessage},
+      // Accepted, but without a first question.
+      {R"({"status":1,"data":{"keys":[],"list":{"单选题":["7"]}}})", kNoQuestionsMessage},
+      {R"({"status":1,"data":{"keys":["多选题"],"list":{"单选题":["7"]}}})", kNoQuestionsMessage},
+      {R"({"status":1,"data":{"keys":["单选题"],"list":{"单选题":[]}}})", kNoQuestionsMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    answerSheet(c.reply);
     const auto shownBefore = alerts().history().size();
     auto screen = openPaper();
     waitForReplies();
     ASSERT_EQ(alerts().history().size(), shownBefore + 1);
-    EXPECT_EQ(alerts().history().back()->promptMessage(), kQuestionPageLoadFailedMessage);
-    EXPECT_TRUE(askedQuestions().empty());
-    if (auto shown = alerts().front()) shown->pressButtonAtIndex(0);
-    dismiss(screen);
-  }
-}
-
-TEST_F(OnlineLoadTest, SheetsWithoutAFirstQuestionLeaveTheScreenEmpty) {
-  const char* sheets[] = {
-      R"({"status":1,"data":{"keys":[],"list":{"单选题":["7"]}}})",
-      R"({"status":1,"data":{"keys":["多选题"],"list":{"单选题":["7"]}}})",
-      R"({"status":1,"data":{"keys":["单选题"],"list":{"单选题":[]}}})",
-  };
-  for (const char* sheet : sheets) {
-    SCOPED_TRACE(sheet);
-    answerSheet(sheet);
-    const auto shownBefore = alerts().history().size();
-    auto screen = openPaper();
-    waitForReplies();
-    ASSERT_EQ(alerts().history().size(), shownBefore + 1);
-    EXPECT_EQ(alerts().history().back()->promptMessage(), kNoQuestionsMessage);
+    EXPECT_EQ(alerts().history().back()->promptMessage(), c.message);
     EXPECT_TRUE(askedQuestions().empty());
     EXPECT_TRUE(screen->dict_curQuestion->empty());
     if (auto shown = alerts().front()) shown->pressButtonAtIndex(0);
