@@ -122,6 +122,23 @@ TEST_F(OnlineLoadTest, TheAnswerSheetOpensItsFirstQuestion) {
   }
 }
 
+TEST_F(OnlineLoadTest, AHugeSheetOpensAndIsStoredOnce) {
+  std::string ids;
+  for (int i = 1; i <= 500; ++i) ids += (i > 1 ? "," : "") + std::to_string(100000 + i);
+  answerSheet(R"({"status":1,"data":{"keys":["单选题"],"list":{"单选题":[)" + ids + "]}}}");
+  auto screen = openPaper();
+  waitForReplies();
+  EXPECT_EQ(askedQuestions(), std::vector<std::string>{"100001"});
+  auto file = SqlDatabase::databaseWithPath(sandbox_.documents() + "/TalvenorDB");
+  ASSERT_TRUE(file->open());
+  auto result = file->executeQuery("SELECT count(*), max(question_count) FROM tab_question_online WHERE testpaper_id='P1'");
+  ASSERT_TRUE(result && result->next());
+  EXPECT_EQ(result->intForColumnIndex(0), 500);
+  EXPECT_EQ(result->intForColumnIndex(1), 500);
+  file->close();
+  EXPECT_TRUE(alerts().history().empty());
+}
+
 TEST_F(OnlineLoadTest, StatusAsTextIsAcceptedAndNullInTextSurvives) {
   answerSheet(R"({"status":"1","data":{"keys":["单选题"],"list":{"单选题":["7"]}}})");
   auto screen = openPaper();
