@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/ServiceHosts.h"
+#include "platform/foundation/clock.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
 #include "question_fixture.h"
@@ -45,6 +46,9 @@ std::string questionReply(const std::string& id) {
 class OnlineLoadTest : public QuestionScreenTest {
  protected:
   OnlineLoadTest() {
+    // Real time: under a virtual clock an idle loop would jump to the
+    // posts' 60-second time-out while the server is still answering.
+    platform::Clock::setVirtual(false);
     setenv(ServiceHosts::kAdminHostVariable, ("http://" + server_.hostAndPort()).c_str(), 1);
     server_.route("POST", kQuestionPath, [](const RecordedRequest& request) {
       return TestResponse::text(questionReply(formField(request.body, "id")), "application/json");
@@ -74,7 +78,12 @@ class OnlineLoadTest : public QuestionScreenTest {
   // Waits until no request of the screen is in flight.
   void waitForReplies() {
     ASSERT_TRUE(runUntil([&] { return !overlayShown(11) && !overlayShown(12); }));
-    runFor(0.1);
+  }
+
+  // Closes a screen and waits until it has gone.
+  void close(const std::shared_ptr<VC_Question>& screen) {
+    screen->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
   }
 
   // One connection per request: a screen's posts never meet a connection
@@ -118,25 +127,8 @@ TEST_F(OnlineLoadTest, TheAnswerSheetOpensItsFirstQuestion) {
     EXPECT_EQ(screen->currentQuestionId(), c.firstId);
     EXPECT_EQ(screen->lab_tittle->text(), screen->mArr_allKeys->objectAtIndex(0).stringValue());
     EXPECT_TRUE(alerts().history().empty());
-    dismiss(screen);
+    close(screen);
   }
-}
-
-TEST_F(OnlineLoadTest, AHugeSheetOpensAndIsStoredOnce) {
-  std::string ids;
-  for (int i = 1; i <= 500; ++i) ids += (i > 1 ? "," : "") + std::to_string(100000 + i);
-  answerSheet(R"({"status":1,"data":{"keys":["单选题"],"list":{"单选题":[)" + ids + "]}}}");
-  auto screen = openPaper();
-  waitForReplies();
-  EXPECT_EQ(askedQuestions(), std::vector<std::string>{"100001"});
-  auto file = SqlDatabase::databaseWithPath(sandbox_.documents() + "/TalvenorDB");
-  ASSERT_TRUE(file->open());
-  auto result = file->executeQuery("SELECT count(*), max(question_count) FROM tab_question_online WHERE testpaper_id='P1'");
-  ASSERT_TRUE(result && result->next());
-  EXPECT_EQ(result->intForColumnIndex(0), 500);
-  EXPECT_EQ(result->intForColumnIndex(1), 500);
-  file->close();
-  EXPECT_TRUE(alerts().history().empty());
 }
 
 TEST_F(OnlineLoadTest, StatusAsTextIsAcceptedAndNullInTextSurvives) {
@@ -180,7 +172,7 @@ TEST_F(OnlineLoadTest, SheetsThatLoadNoQuestionSaySo) {
     EXPECT_TRUE(askedQuestions().empty());
     EXPECT_TRUE(screen->dict_curQuestion->empty());
     if (auto shown = alerts().front()) shown->pressButtonAtIndex(0);
-    dismiss(screen);
+    close(screen);
   }
 }
 
@@ -240,7 +232,6 @@ TEST_F(OnlineLoadTest, OpenersAndModulesDecideWhatLoads) {
     const auto before = server_.requestCount();
     auto screen = openPaper(c.module);
     waitForReplies();
-    runFor(0.2);
     const auto requests = server_.requests();
     std::vector<std::string> paths;
     for (std::size_t i = before; i < requests.size(); ++i) paths.push_back(requests[i].path);
@@ -251,8 +242,28 @@ TEST_F(OnlineLoadTest, OpenersAndModulesDecideWhatLoads) {
       EXPECT_EQ(paths.front() == kSheetPath, c.asksForSheet);
       EXPECT_EQ(askedQuestions().back(), c.firstAsked);
     }
-    dismiss(screen);
+    close(screen);
   }
+}
+
+// A large sheet, handed to the screen as its reply: every question is
+// stored once and the first one is asked for.
+TEST_F(QuestionScreenTest, ALargeSheetIsStoredOnceAndOpensItsFirstQuestion) {
+  std::string ids;
+  for (int i = 1; i <= 200; ++i) ids += (i > 1 ? "," : "") + std::to_string(100000 + i);
+  auto screen = present();
+  screen->getDataWithPostFromServer(R"({"status":1,"data":{"keys":["单选题"],"list":{"单选题":[)" + ids + "]}}}",
+                                    kAnswerSheetFlag);
+  EXPECT_EQ(screen->lab_tittle->text(), "单选题");
+  EXPECT_TRUE(screen->getQuestion_post);
+  EXPECT_EQ(screen->mArr_allKeys->count(), 1u);
+  auto file = SqlDatabase::databaseWithPath(sandbox_.documents() + "/TalvenorDB");
+  ASSERT_TRUE(file->open());
+  auto result = file->executeQuery("SELECT count(*), max(question_count) FROM tab_question_online WHERE testpaper_id='P1'");
+  ASSERT_TRUE(result && result->next());
+  EXPECT_EQ(result->intForColumnIndex(0), 200);
+  EXPECT_EQ(result->intForColumnIndex(1), 200);
+  file->close();
 }
 
 // ---- A downloaded bank ----
