@@ -19,10 +19,11 @@ using serving::RecordedRequest;
 using serving::Reply;
 using serving::Routes;
 
+class OnlineQuestions;
 class ServiceData;
 
 // The services, each adding its endpoints.
-void addAdminEndpoints(Routes& routes, const ServiceData& data);
+void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQuestions& questions);
 void addBankServiceEndpoints(Routes& routes, const ServiceData& data);
 void addWebSiteEndpoints(Routes& routes, const ServiceData& data);
 void addEbookEndpoints(Routes& routes, const ServiceData& data);

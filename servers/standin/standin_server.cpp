@@ -1,5 +1,9 @@
 #include "standin/standin_server.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "standin/online_questions.h"
 #include "standin/routes.h"
 #include "standin/service_data.h"
 #include "standin/static_files.h"
@@ -9,6 +13,16 @@ namespace talvenor::standin {
 std::string defaultDataDir() { return TALVENOR_STANDIN_DATA_DIR; }
 std::string defaultGeneratedDir() { return TALVENOR_STANDIN_GENERATED_DIR; }
 
+std::vector<std::string> defaultBankSqlFiles() {
+  std::vector<std::string> files;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(TALVENOR_STANDIN_BANK_SQL_DIR, failed)) {
+    if (entry.path().extension() == ".sql") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 StandinServer::StandinServer() = default;
 
 StandinServer::~StandinServer() = default;
@@ -17,8 +31,11 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
   std::unique_ptr<StandinServer> server(new StandinServer());
   server->data_ = ServiceData::load(options.dataDir, error);
   if (!server->data_) return nullptr;
+  server->onlineQuestions_ = OnlineQuestions::load(
+      options.bankSqlFiles, options.dataDir + "/admin/question/answer_sheets.txt", error);
+  if (!server->onlineQuestions_) return nullptr;
   Routes routes;
-  addAdminEndpoints(routes, *server->data_);
+  addAdminEndpoints(routes, *server->data_, *server->onlineQuestions_);
   addBankServiceEndpoints(routes, *server->data_);
   addWebSiteEndpoints(routes, *server->data_);
   addEbookEndpoints(routes, *server->data_);

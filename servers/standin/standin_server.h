@@ -27,18 +27,24 @@ using serving::Knob;
 using serving::KnobBoard;
 using serving::RequestLog;
 
+class OnlineQuestions;
 class ServiceData;
 
 // The folders compiled in: the repository's data folder and the build's
 // generated folder (packages/ and web/).
 std::string defaultDataDir();
 std::string defaultGeneratedDir();
+// The sample banks' SQL files, in name order (vorq_update.sql first).
+std::vector<std::string> defaultBankSqlFiles();
 
 struct StandinOptions {
   std::string host = "127.0.0.1";
   int port = 0;  // 0: an ephemeral port
   std::string dataDir = defaultDataDir();
   std::string generatedDir = defaultGeneratedDir();
+  // The banks whose papers and questions the administration service
+  // answers online; the first file holding an id wins.
+  std::vector<std::string> bankSqlFiles = defaultBankSqlFiles();
   // More folders laid out like the package host (<bank id>/<part>._.zip),
   // searched before the generated packages: tests add banks of their own.
   std::vector<std::string> extraPackageRoots;
@@ -74,6 +80,7 @@ class StandinServer final {
   Reply fileFor(const Exchange& exchange) const;
 
   std::unique_ptr<ServiceData> data_;
+  std::unique_ptr<OnlineQuestions> onlineQuestions_;
   std::vector<std::string> packageRoots_;
   std::vector<std::string> webRoots_;
   std::unique_ptr<serving::RoutedServer> server_;

@@ -2,7 +2,6 @@
 // to the fields the application sends, and what it refuses.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
 #include "platform/foundation/collections.h"
@@ -12,28 +11,6 @@ namespace talvenor::standin::testing {
 namespace {
 
 using platform::Value;
-
-// The value at a path of keys and indexes, absent when any step is missing.
-Value at(const Value& root, std::initializer_list<std::string> path) {
-  Value current = root;
-  for (const std::string& step : path) {
-    if (auto dictionary = current.asDictionary()) {
-      current = dictionary->objectForKey(step);
-    } else if (auto array = current.asArray()) {
-      const size_t index = std::stoul(step);
-      if (index >= array->count()) return {};
-      current = array->objectAtIndex(index);
-    } else {
-      return {};
-    }
-  }
-  return current;
-}
-
-size_t countOf(const Value& value) {
-  auto array = value.asArray();
-  return array ? array->count() : 0;
-}
 
 class EndpointsTest : public StandinTest {};
 

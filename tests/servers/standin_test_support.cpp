@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/collections.h"
 #include "standin/routes.h"
 
 namespace talvenor::standin::testing {
@@ -97,6 +98,27 @@ std::string makeTemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "standin-test-XXXXXX").string();
   const char* made = mkdtemp(pattern.data());
   return made != nullptr ? std::string(made) : std::string();
+}
+
+platform::Value at(const platform::Value& root, std::initializer_list<std::string> path) {
+  platform::Value current = root;
+  for (const std::string& step : path) {
+    if (auto dictionary = current.asDictionary()) {
+      current = dictionary->objectForKey(step);
+    } else if (auto array = current.asArray()) {
+      const size_t index = std::stoul(step);
+      if (index >= array->count()) return {};
+      current = array->objectAtIndex(index);
+    } else {
+      return {};
+    }
+  }
+  return current;
+}
+
+size_t countOf(const platform::Value& value) {
+  auto array = value.asArray();
+  return array ? array->count() : 0;
 }
 
 }  // namespace talvenor::standin::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,6 +40,11 @@ struct ZipEntry {
   std::string content;
 };
 std::vector<ZipEntry> unzipAll(const std::string& zipBytes);
+
+// The value at a path of keys and indexes, absent when any step is missing.
+platform::Value at(const platform::Value& root, std::initializer_list<std::string> path);
+// The number of items of an array value, 0 for anything else.
+size_t countOf(const platform::Value& value);
 
 // A fresh empty folder below the system's temporary folder.
 std::string makeTemporaryFolder();

@@ -1,0 +1,133 @@
+// The administration service's online question sets: answer sheets built
+// from the sample banks' papers or listed with sub-sections in the sheets
+// file, and question records with the keys the question screen reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/collections.h"
+#include "standin_test_support.h"
+
+namespace talvenor::standin::testing {
+namespace {
+
+using platform::Value;
+
+class OnlineQuestionsTest : public StandinTest {
+ protected:
+  Value sheet(const std::string& paper) {
+    return json(postForm("/index.php/Admin/Question/answerSheet", {{"id", paper}, {"PaperType", "1"}}));
+  }
+  Value question(const std::string& id) { return json(postForm("/index.php/Admin/Question/questions", {{"id", id}})); }
+};
+
+std::vector<std::string> textsOf(const Value& value) {
+  std::vector<std::string> texts;
+  auto array = value.asArray();
+  for (size_t i = 0; array && i < array->count(); ++i) texts.push_back(array->objectAtIndex(i).stringValue());
+  return texts;
+}
+
+TEST_F(OnlineQuestionsTest, SheetsListSectionsInOrderWithArraysSubSectionsAndSingleIds) {
+  using Ids = std::vector<std::string>;
+  struct Case {
+    std::string paper;
+    Ids keys;
+    std::vector<std::string> path;  // below "data", "list"
+    Ids ids;                        // one entry for a single id
+    bool single;
+  };
+  const Case cases[] = {
+      // Sections in their list order, questions in theirs (stored shuffled).
+      {"6001", {"一、单项选择题", "二、多项选择题", "三、判断题", "四、不定项选择题"}, {"一、单项选择题"},
+       {"10001", "10002", "10003"}, false},
+      {"6001", {}, {"三、判断题"}, {"10006", "10007"}, false},
+      // A compose question stands as its sub-questions.
+      {"6001", {}, {"四、不定项选择题"}, {"10009", "10010", "10011"}, false},
+      // The second sample bank's papers.
+      {"7001", {"一、单项选择题", "二、判断题", "三、不定项选择题"}, {"一、单项选择题"}, {"20001", "20002"}, false},
+      // The sheets file: plain arrays, sub-sections with an array and with a single id.
+      {"9001", {"一、单项选择题", "二、案例分析题", "三、判断题"}, {"一、单项选择题"}, {"10001", "10002", "10003"}, false},
+      {"9001", {}, {"二、案例分析题", "资料一"}, {"10009", "10010"}, false},
+      {"9001", {}, {"二、案例分析题", "资料二"}, {"10006"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper + " " + c.path.back());
+    const Value reply = sheet(c.paper);
+    EXPECT_EQ(at(reply, {"status"}).intValue(), 1);
+    if (!c.keys.empty()) {
+      EXPECT_EQ(textsOf(at(reply, {"data", "keys"})), c.keys);
+    }
+    Value entry = at(reply, {"data", "list"});
+    for (const auto& step : c.path) entry = at(entry, {step});
+    if (c.single) {
+      EXPECT_EQ(entry.stringValue(), c.ids.front());
+    } else {
+      EXPECT_EQ(textsOf(entry), c.ids);
+    }
+  }
+}
+
+TEST_F(OnlineQuestionsTest, QuestionsCarryTheOnlineKeysTheStemAndTheVideo) {
+  struct Case {
+    std::string id;
+    std::string typeName, typeNameSon, answer, paper, video;
+    bool hasStem;
+  };
+  const Case cases[] = {
+      {"10001", "single", "", "C", "6001", "", false},
+      {"10002", "single", "", "A", "6001", "/videos/41/10002.mp4", false},
+      {"10004", "multi", "", "BCD", "6001", "/videos/41/10004.mp4", false},
+      // A sub-question of a compose question carries the shared stem.
+      {"10009", "compose", "multi", "", "6001", "", true},
+      // In two papers: the first names it.
+      {"20001", "single", "", "", "7001", "/videos/42/lesson.mp4", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Value reply = question(c.id);
+    EXPECT_EQ(at(reply, {"status"}).intValue(), 1);
+    const Value record = at(reply, {"data"});
+    EXPECT_EQ(at(record, {"qid"}).stringValue(), c.id);
+    EXPECT_EQ(at(record, {"typeName"}).stringValue(), c.typeName);
+    EXPECT_EQ(at(record, {"typeNameSon"}).stringValue(), c.typeNameSon);
+    if (!c.answer.empty()) {
+      EXPECT_EQ(at(record, {"answer"}).stringValue(), c.answer);
+    }
+    EXPECT_EQ(at(record, {"testpaper_id"}).stringValue(), c.paper);
+    EXPECT_FALSE(at(record, {"QuestionContent"}).stringValue().empty());
+    EXPECT_FALSE(at(record, {"selectAnswer"}).isAbsent());
+    EXPECT_FALSE(at(record, {"QuestionAnalysis"}).isAbsent());
+    EXPECT_FALSE(at(record, {"QuestionScore"}).stringValue().empty());
+    const std::string video = at(record, {"videoURL"}).stringValue();
+    if (c.video.empty()) {
+      EXPECT_EQ(video, "");
+    } else {
+      // On the video host, which is this process, and served there.
+      EXPECT_EQ(video, server_->origin() + c.video);
+      auto file = client_->Get(c.video);
+      ASSERT_TRUE(file);
+      EXPECT_EQ(file->status, 200);
+    }
+    const Value stem = at(record, {"QuestionContentParent"});
+    if (c.hasStem) {
+      EXPECT_NE(stem.stringValue().find("甲公司"), std::string::npos);
+    } else {
+      EXPECT_TRUE(stem.isAbsent());
+    }
+  }
+}
+
+TEST_F(OnlineQuestionsTest, UnknownIdsAreRefused) {
+  for (const std::string id : {"", "99999", "6001' OR '1'='1", "10001 "}) {
+    SCOPED_TRACE(id);
+    for (const Value& reply : {sheet(id), question(id)}) {
+      EXPECT_EQ(at(reply, {"status"}).intValue(), 0);
+      EXPECT_EQ(at(reply, {"data"}).stringValue(), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talvenor::standin::testing
