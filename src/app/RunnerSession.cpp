@@ -5,6 +5,8 @@
 
 #include "Tools/share/POAEncoding.h"
 #include "app/AppDelegate.h"
+#include "app/RunnerBankDownload.h"
+#include "app/RunnerOpenScreen.h"
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/lenient_number.h"
@@ -106,7 +108,8 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
 const char* RunnerSession::commandHelp() {
   return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
-         "          advance SECONDS | end-movie | help | quit\n";
+         "          advance SECONDS | end-movie | download-bank ID |\n"
+         "          open paper BANK PAPER online|download [MODULE] | help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
@@ -236,6 +239,8 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
     return true;
   }
   if (command == "end-movie") return driver.endMoviePlayback();
+  if (command == "download-bank") return RunnerBankDownload::download(argument, out_);
+  if (command == "open") return RunnerOpenScreen::open(argument, out_);
   out_ << "! unknown command: " << command << "\n";
   return false;
 }

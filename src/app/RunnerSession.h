@@ -15,6 +15,11 @@
 //   open-url URL [SOURCE]       another application opens URL with us
 //   wait SECONDS                run the main loop for SECONDS of real time
 //   advance SECONDS             move the (then virtual) clock forward
+//   end-movie                   end the playing movie
+//   download-bank ID            download a bank and add it to the user's
+//                               banks (RunnerBankDownload.h)
+//   open NAME [ARGUMENTS]       open a screen by name (RunnerOpenScreen.h):
+//                               open paper BANK PAPER online|download [MODULE]
 //   help                        list the commands
 //   quit                        end the session
 //

@@ -15,6 +15,8 @@
 #include "platform/media/movie_player.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
 #include "standin/standin_server.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
@@ -78,6 +80,11 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
       {"notify {\"aps\":{\"PushType\":2}}", true, false},
       {"notify not json", true, true},
       {"end-movie", true, true},  // no movie plays
+      {"download-bank 4x1", true, true},  // not a bank id
+      {"download-bank 999", true, true},  // no such bank on the package host
+      {"open nothing", true, true},
+      {"open paper 41 6001 sideways", true, true},
+      {"open paper 41", true, true},
       {"quit", false, false},
   };
   auto failures = [this] {
@@ -96,6 +103,44 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
   }
   EXPECT_TRUE(session.anyFailed());
   EXPECT_NE(out_.str().find("> screen"), std::string::npos);
+}
+
+TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {
+  RunnerSession session(out_);
+  session.launch();
+  ASSERT_TRUE(session.play(RunnerSession::builtInTour())) << out_.str();
+
+  EXPECT_TRUE(session.execute("download-bank 41"));
+  EXPECT_NE(out_.str().find("downloaded: bank 41, 7 parts"), std::string::npos) << out_.str();
+  // Among the user's banks, downloaded.
+  auto banks = TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->ReadTheQuestion_offlineAllExamid();
+  ASSERT_TRUE(banks);
+  ASSERT_EQ(banks->count(), 1u);
+  EXPECT_EQ(banks->objectAtIndex(0).asDictionary()->stringForKey("exam_id"), "41");
+  EXPECT_EQ(banks->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
+
+  // Offline: the paper's first section and its first question, from the bank.
+  std::size_t from = out_.str().size();
+  EXPECT_TRUE(session.execute("open paper 41 6001 download"));
+  std::string step = out_.str().substr(from);
+  EXPECT_NE(step.find("下列各项中，不属于企业货币资金的是"), std::string::npos) << step;
+  EXPECT_NE(step.find("text=\"一、单项选择题\""), std::string::npos) << step;
+  EXPECT_TRUE(server_->requests().to("/index.php/Admin/Question/answerSheet").empty());
+
+  // Online, over it: the sheet and the first question come from the
+  // administration service.
+  from = out_.str().size();
+  EXPECT_TRUE(session.execute("open paper 41 6001 online"));
+  step = out_.str().substr(from);
+  // The replies arrive while the loop serves the screen's requests.
+  EXPECT_TRUE(runUntil([&] { return !server_->requests().to("/index.php/Admin/Question/questions").empty(); })) << step;
+  const auto sheets = server_->requests().to("/index.php/Admin/Question/answerSheet");
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].field("id"), "6001");
+  const auto questions = server_->requests().to("/index.php/Admin/Question/questions");
+  ASSERT_EQ(questions.size(), 1u) << step;
+  EXPECT_EQ(questions[0].field("id"), "10001");
+  EXPECT_FALSE(session.anyFailed()) << out_.str();
 }
 
 TEST_F(RunnerSessionTest, EndMovieEndsThePlayingVideo) {

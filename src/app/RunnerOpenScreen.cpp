@@ -1,0 +1,75 @@
+#include "app/RunnerOpenScreen.h"
+
+#include <memory>
+#include <sstream>
+
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "practice/VC_Question.h"
+#include "store/MangerCache.h"
+
+namespace talvenor {
+namespace {
+
+constexpr const char* kDefaultPaperModule = "Examtest";
+
+// The screen new screens are presented over: the last one presented.
+std::shared_ptr<platform::ViewController> frontMostScreen() {
+  auto window = platform::Application::sharedApplication()->keyWindow();
+  auto screen = window ? window->rootViewController() : nullptr;
+  while (screen && screen->presentedViewController()) screen = screen->presentedViewController();
+  return screen;
+}
+
+// Which buttons a menu row's screen hides, by its module name.
+std::string sendStateFor(const std::string& module) {
+  const bool practice = module == "Chapter" || module == "MenuLittle" || module == "Homework" || module == "MenuAdd";
+  return practice ? "NO" : "YES";
+}
+
+bool openPaper(std::istringstream& words, std::ostream& out) {
+  std::string bank, paper, origin, module;
+  if (!(words >> bank >> paper >> origin) || (origin != "online" && origin != "download")) {
+    out << "! usage: open paper BANK PAPER online|download [MODULE]\n";
+    return false;
+  }
+  if (!(words >> module)) module = kDefaultPaperModule;
+  auto host = frontMostScreen();
+  if (!host) return false;
+  const bool online = origin == "online";
+
+  auto cache = MangerCache::sampleMangerCacheWith(std::nullopt);
+  if (online) {
+    cache->setStr_examid_online(bank);
+  } else {
+    cache->setStr_examid_offline(bank);
+  }
+  cache->setStr_examid(bank);
+  cache->setStr_menuName(module);
+  cache->setStr_testPaperID(paper);
+  cache->setStr_testPaperName(paper);
+
+  auto screen = std::make_shared<VC_Question>();
+  screen->str_isonline = online ? "talvenor" : "download";
+  screen->str_questionID = paper;
+  screen->str_questionsType = "1";
+  screen->str_MenuName = module;
+  screen->str_menuType = module;
+  screen->str_fromWhere = module;
+  screen->str_issend = sendStateFor(module);
+  host->presentViewController(screen, true);
+  return true;
+}
+
+}  // namespace
+
+bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
+  std::istringstream words(arguments);
+  std::string name;
+  words >> name;
+  if (name == "paper") return openPaper(words, out);
+  out << "! no screen named: " << name << "\n";
+  return false;
+}
+
+}  // namespace talvenor

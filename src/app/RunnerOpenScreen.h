@@ -1,0 +1,25 @@
+// RunnerOpenScreen: the runner's `open NAME [ARGUMENTS]`, which opens a
+// screen by name as the application would. Names:
+//
+//   paper BANK PAPER online|download [MODULE]
+//       presents the question screen on the paper as a bank-menu row does
+//       (module name "Examtest" when none is given): the screen's fields and
+//       the current bank, paper and title in MangerCache as that opener
+//       sets them; the title is the module name.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace talvenor {
+
+class RunnerOpenScreen final {
+ public:
+  // Opens the screen NAME with its arguments over the front-most screen;
+  // false (and why) for an unknown name or arguments it cannot use.
+  static bool open(const std::string& arguments, std::ostream& out);
+};
+
+}  // namespace talvenor
