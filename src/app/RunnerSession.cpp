@@ -100,6 +100,15 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "tap 我的题库",
       "tap 我的账户",
       "tap 全部题库",
+      "# A bank downloaded, and a paper of it opened offline",
+      "download-bank 41",
+      "alert 确定",
+      "open paper 41 6001 download",
+      "# An option chosen, then the answer card, and a question on it",
+      "# (the front-most \"3\": the last section's third question)",
+      "tap C.应收账款",
+      "tap 答题卡",
+      "tap 3",
       "quit",
   };
   return tour;

@@ -41,7 +41,9 @@ class AppDelegate;
 class RunnerSession final {
  public:
   // A short tour of a first start: the introduction pages, pulling past the
-  // last one into the tabs, and a tab switch.
+  // last one into the tabs, a tab switch, then a bank downloaded and one of
+  // its papers opened offline, an option chosen and a question picked on
+  // the answer card.
   static const std::vector<std::string>& builtInTour();
   // One line per command, for the interactive prompt.
   static const char* commandHelp();
