@@ -3,10 +3,13 @@
 // file, and question records with the keys the question screen reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/collections.h"
+#include "standin/online_questions.h"
 #include "standin_test_support.h"
 
 namespace talvenor::standin::testing {
@@ -125,6 +128,37 @@ TEST_F(OnlineQuestionsTest, UnknownIdsAreRefused) {
     for (const Value& reply : {sheet(id), question(id)}) {
       EXPECT_EQ(at(reply, {"status"}).intValue(), 0);
       EXPECT_EQ(at(reply, {"data"}).stringValue(), "");
+    }
+  }
+}
+
+TEST(OnlineQuestionsLoadTest, UnreadableSourcesAreReportedAtStart) {
+  const std::string folder = makeTemporaryFolder();
+  const std::string sheets = folder + "/sheets.txt";
+  const std::vector<std::string> banks = defaultBankSqlFiles();
+  struct Case {
+    const char* name;
+    std::string sheetsText;  // written to the sheets file unless empty
+    std::vector<std::string> sqlFiles;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"comments and a sheet", "# note\n9\tA\t-\t[1 2]\n9\tB\tb1\t3\n", banks, true},
+      {"a line without four fields", "9\tA\t[1 2]\n", banks, false},
+      {"no sheets file", "", banks, false},
+      {"a missing bank file", "9\tA\t-\t1\n", {folder + "/none.sql"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(sheets);
+    if (!c.sheetsText.empty()) std::ofstream(sheets) << c.sheetsText;
+    std::string error;
+    auto loaded = OnlineQuestions::load(c.sqlFiles, sheets, &error);
+    EXPECT_EQ(loaded != nullptr, c.loads) << error;
+    EXPECT_EQ(error.empty(), c.loads);
+    if (loaded) {
+      EXPECT_EQ(at(loaded->sheetOf("9"), {"list", "B", "b1"}).stringValue(), "3");
+      EXPECT_FALSE(loaded->questionOf("10001").isAbsent());
     }
   }
 }
