@@ -15,6 +15,10 @@
 
 namespace talvenor::platform {
 
+// Where a text shrunk to fit sits against the line: kept for the label's
+// owners; the headless label draws every text on its baseline.
+enum class BaselineAdjustment { AlignBaselines, AlignCenters, None };
+
 class Label : public View {
  public:
   explicit Label(Rect frame = {});
@@ -46,6 +50,11 @@ class Label : public View {
   void setAdjustsFontSizeToFitWidth(bool on) { adjustsFontSize_ = on; }
   double minimumScaleFactor() const { return minimumScaleFactor_; }
   void setMinimumScaleFactor(double f) { minimumScaleFactor_ = f; }
+  // The older form of the smallest shrunk size, in points; stored only.
+  double minimumFontSize() const { return minimumFontSize_; }
+  void setMinimumFontSize(double size) { minimumFontSize_ = size; }
+  BaselineAdjustment baselineAdjustment() const { return baselineAdjustment_; }
+  void setBaselineAdjustment(BaselineAdjustment adjustment) { baselineAdjustment_ = adjustment; }
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool on) { highlighted_ = on; }
   bool isEnabled() const { return enabled_; }
@@ -82,6 +91,8 @@ class Label : public View {
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncatingTail;
   bool adjustsFontSize_ = false;
   double minimumScaleFactor_ = 0;
+  double minimumFontSize_ = 0;
+  BaselineAdjustment baselineAdjustment_ = BaselineAdjustment::AlignBaselines;
   bool highlighted_ = false;
   bool enabled_ = true;
   std::optional<Color> shadowColor_;

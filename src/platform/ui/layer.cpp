@@ -4,13 +4,48 @@
 
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/timer.h"
+#include "platform/ui/transaction.h"
 
 namespace talvenor::platform {
 
 Layer::~Layer() {
+  for (auto& sublayer : sublayers_) sublayer->superlayer_ = nullptr;
   for (auto& [key, running] : running_) {
     if (running.timer) running.timer->invalidate();
   }
+}
+
+std::shared_ptr<Layer> Layer::create() {
+  auto layer = std::make_shared<Layer>();
+  layer->implicitActions_ = true;
+  return layer;
+}
+
+void Layer::setTransform(const Transform3D& transform) {
+  if (transform == transform_) return;
+  transform_ = transform;
+  if (!implicitActions_ || Transaction::disableActions() || Transaction::animationDuration() <= 0) return;
+  LayerAnimation animation;
+  animation.keyPath = "transform";
+  animation.duration = Transaction::animationDuration();
+  animation.timingFunction = kTimingDefault;
+  addAnimation(std::move(animation), "transform");
+}
+
+void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
+  if (!layer || layer.get() == this) return;
+  // Held here while it leaves its old superlayer, which may own it alone.
+  std::shared_ptr<Layer> keep = layer;
+  keep->removeFromSuperlayer();
+  keep->superlayer_ = this;
+  sublayers_.push_back(std::move(keep));
+}
+
+void Layer::removeFromSuperlayer() {
+  if (!superlayer_) return;
+  auto& siblings = superlayer_->sublayers_;
+  superlayer_ = nullptr;
+  std::erase_if(siblings, [this](const std::shared_ptr<Layer>& l) { return l.get() == this; });
 }
 
 void Layer::addAnimation(LayerAnimation animation, const std::string& key) {

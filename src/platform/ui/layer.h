@@ -7,6 +7,13 @@
 // The view's alpha and background colour are the layer's opacity and
 // background colour.
 //
+// A layer may hold sublayers of its own, made with Layer::create(): such a
+// layer has a frame in its superlayer, a contents image with a gravity, a
+// hidden flag and a 3-D transform. Changing a standalone layer's transform
+// animates implicitly, with the duration of the current transaction (see
+// transaction.h), unless the transaction disables actions or its duration
+// is 0; a view's own layer never animates implicitly.
+//
 // Thread safety: main thread only.
 #pragma once
 
@@ -19,9 +26,11 @@
 
 #include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
+#include "platform/graphics/transform3d.h"
 
 namespace talvenor::platform {
 
+class Image;
 class Timer;
 
 // Transition types and subtypes ("push", "fromRight", ...) and timing
@@ -39,6 +48,10 @@ inline constexpr const char* kTimingEaseIn = "easeIn";
 inline constexpr const char* kTimingEaseOut = "easeOut";
 inline constexpr const char* kTimingEaseInEaseOut = "easeInEaseOut";
 inline constexpr const char* kTimingDefault = "default";
+// Contents gravities.
+inline constexpr const char* kGravityResize = "resize";
+inline constexpr const char* kGravityResizeAspect = "resizeAspect";
+inline constexpr const char* kGravityResizeAspectFill = "resizeAspectFill";
 
 // A recorded animation: a transition (type set) or a property animation
 // (keyPath set).
@@ -54,10 +67,14 @@ struct LayerAnimation {
 
 class Layer final {
  public:
+  // A view's layer.
   Layer() = default;
   ~Layer();
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
+
+  // A standalone layer, to be added as a sublayer.
+  static std::shared_ptr<Layer> create();
 
   double cornerRadius() const { return cornerRadius_; }
   void setCornerRadius(double r) { cornerRadius_ = r; }
@@ -79,6 +96,29 @@ class Layer final {
   void setShadowOffset(Size s) { shadowOffset_ = s; }
   double shadowRadius() const { return shadowRadius_; }
   void setShadowRadius(double r) { shadowRadius_ = r; }
+
+  // ---- Standalone layers and the layer tree ----
+  Rect frame() const { return frame_; }
+  void setFrame(const Rect& frame) { frame_ = frame; }
+  const std::shared_ptr<Image>& contents() const { return contents_; }
+  void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); }
+  const std::string& contentsGravity() const { return contentsGravity_; }
+  void setContentsGravity(std::string gravity) { contentsGravity_ = std::move(gravity); }
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+  const Transform3D& transform() const { return transform_; }
+  // Animates under "transform" when the layer is standalone, the value
+  // changes and the current transaction allows it (see the class comment).
+  void setTransform(const Transform3D& transform);
+
+  // Back to front.
+  const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+  // Adds on top; a layer already in another superlayer is moved.
+  void addSublayer(const std::shared_ptr<Layer>& layer);
+  void removeFromSuperlayer();
+  // The layer holding this one, or nullptr. Valid while this layer is a
+  // sublayer: a superlayer going away lets go of its sublayers first.
+  Layer* superlayer() const { return superlayer_; }
 
   // Adds an animation under a key (a transition without a key is kept
   // under "transition"); one already under that key stops, unfinished.
@@ -102,6 +142,14 @@ class Layer final {
   };
   void stop(const std::string& key, bool finished);
 
+  bool implicitActions_ = false;  // standalone layers animate their changes
+  Rect frame_;
+  std::shared_ptr<Image> contents_;
+  std::string contentsGravity_ = kGravityResize;
+  bool hidden_ = false;
+  Transform3D transform_;
+  std::vector<std::shared_ptr<Layer>> sublayers_;
+  Layer* superlayer_ = nullptr;
   double cornerRadius_ = 0;
   bool masksToBounds_ = false;
   double opacity_ = 1;

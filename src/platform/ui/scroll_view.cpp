@@ -5,6 +5,7 @@
 
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/timer.h"
+#include "platform/ui/view_animation.h"
 
 namespace talvenor::platform {
 
@@ -20,7 +21,17 @@ ScrollView::ScrollView(Rect frame) : View(frame) { setClipsToBounds(true); }
 
 ScrollView::~ScrollView() { stopMotion(); }
 
-void ScrollView::setContentSize(Size size) { contentSize_ = size; }
+void ScrollView::setContentSize(Size size) {
+  if (size == contentSize_) return;
+  Size old = contentSize_;
+  contentSize_ = size;
+  contentSizeDidChange(old);
+}
+
+void ScrollView::setContentInset(EdgeInsets insets) {
+  ViewAnimation::noteChange(*this, "contentInset");
+  contentInset_ = insets;
+}
 
 void ScrollView::setBounds(const Rect& bounds) {
   Point old = contentOffset();
@@ -211,7 +222,7 @@ void ScrollView::setZoomScale(double scale, bool animated) {
   Size unscaled = view->bounds().size;
   Size scaled{unscaled.width * scale, unscaled.height * scale};
   view->setCenter(Point{scaled.width / 2, scaled.height / 2});
-  contentSize_ = scaled;
+  setContentSize(scaled);
   delegate_->scrollViewDidZoom(*this);
   if (!animated) return;
   zooming_ = true;

@@ -67,6 +67,7 @@ class ScrollView : public View {
   void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
 
   Size contentSize() const { return contentSize_; }
+  // A different size is announced to contentSizeDidChange.
   void setContentSize(Size size);
   Point contentOffset() const { return bounds().origin; }
   void setContentOffset(Point offset);
@@ -75,7 +76,9 @@ class ScrollView : public View {
   // already there.
   void setContentOffset(Point offset, bool animated);
   EdgeInsets contentInset() const { return contentInset_; }
-  void setContentInset(EdgeInsets insets) { contentInset_ = insets; }
+  // Animatable: inside an animation block the change is recorded on the
+  // layer under "contentInset".
+  void setContentInset(EdgeInsets insets);
   EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
   void setScrollIndicatorInsets(EdgeInsets insets) { indicatorInsets_ = insets; }
   // Scrolls as little as needed (within range) to show a rectangle of the
@@ -143,6 +146,9 @@ class ScrollView : public View {
  protected:
   // Called after the content offset changed (before the delegate hears).
   virtual void contentOffsetDidChange() {}
+  // Called after the content size changed: the view tells itself, where the
+  // platform's owners would observe the property.
+  virtual void contentSizeDidChange(Size oldSize) { (void)oldSize; }
 
  private:
   bool scrollsHorizontally() const;

@@ -149,3 +149,39 @@ TEST_F(ScrollViewTest, ZoomScaleIsClampedAndScalesTheZoomedView) {
 
 }  // namespace
 }  // namespace talvenor::platform::testing
+
+namespace talvenor::platform::testing {
+namespace {
+
+// A scroll view that hears its own content size changes.
+class SizeWatchingScrollView final : public ScrollView {
+ public:
+  using ScrollView::ScrollView;
+  std::vector<std::pair<Size, Size>> changes;  // old, new
+
+ protected:
+  void contentSizeDidChange(Size oldSize) override { changes.emplace_back(oldSize, contentSize()); }
+};
+
+TEST_F(ScrollViewTest, ContentSizeChangesAreAnnouncedOnce) {
+  auto scroll = std::make_shared<SizeWatchingScrollView>(Rect(0, 0, 320, 400));
+  scroll->setContentSize(Size{320, 800});
+  scroll->setContentSize(Size{320, 800});
+  scroll->setContentSize(Size{320, 900});
+  ASSERT_EQ(scroll->changes.size(), 2u);
+  EXPECT_EQ(scroll->changes[0], (std::pair<Size, Size>{Size{}, Size{320, 800}}));
+  EXPECT_EQ(scroll->changes[1], (std::pair<Size, Size>{Size{320, 800}, Size{320, 900}}));
+}
+
+TEST_F(ScrollViewTest, ContentInsetChangesAnimateInsideABlock) {
+  View::animateWithDuration(0.18, [&] { scroll_->setContentInset(EdgeInsets{60, 0, 0, 0}); });
+  EXPECT_EQ(scroll_->contentInset(), (EdgeInsets{60, 0, 0, 0}));
+  const LayerAnimation* opening = scroll_->layer().animationForKey("contentInset");
+  ASSERT_NE(opening, nullptr);
+  EXPECT_DOUBLE_EQ(opening->duration, 0.18);
+  scroll_->setContentInset(EdgeInsets{});
+  EXPECT_EQ(scroll_->layer().animationHistory().size(), 1u);
+}
+
+}  // namespace
+}  // namespace talvenor::platform::testing

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "platform/ui/image.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/transaction.h"
+#include "platform/ui/view.h"
+#include "ui_fixture.h"
+
+namespace talvenor::platform::testing {
+namespace {
+
+using LayerTreeTest = UiTest;
+
+TEST_F(LayerTreeTest, SublayersAreHeldInOrderAndMoveBetweenSuperlayers) {
+  auto view = View::create(Rect(0, 0, 100, 100));
+  auto first = Layer::create();
+  auto second = Layer::create();
+  first->setFrame(Rect(20, 10, 20, 40));
+  first->setContents(Image::imageNamed("blueArrow"));
+  first->setContentsGravity(kGravityResizeAspect);
+  view->layer().addSublayer(first);
+  view->layer().addSublayer(second);
+  ASSERT_EQ(view->layer().sublayers().size(), 2u);
+  EXPECT_EQ(view->layer().sublayers()[0], first);
+  EXPECT_EQ(first->superlayer(), &view->layer());
+  EXPECT_EQ(first->frame(), Rect(20, 10, 20, 40));
+  ASSERT_NE(first->contents(), nullptr);
+  EXPECT_EQ(first->contents()->size(), (Size{20, 40}));
+
+  // Added again elsewhere: moved, not copied.
+  second->addSublayer(first);
+  EXPECT_EQ(view->layer().sublayers().size(), 1u);
+  EXPECT_EQ(first->superlayer(), second.get());
+  first->removeFromSuperlayer();
+  EXPECT_EQ(first->superlayer(), nullptr);
+  EXPECT_TRUE(second->sublayers().empty());
+
+  // A superlayer going away lets go of its sublayers.
+  view->layer().addSublayer(first);
+  view.reset();
+  EXPECT_EQ(first->superlayer(), nullptr);
+}
+
+TEST_F(LayerTreeTest, TransformChangesAnimateAsTheTransactionSays) {
+  const Transform3D halfTurn = Transform3D::makeRotation(std::numbers::pi, 0, 0, 1);
+  EXPECT_EQ(halfTurn.m[0][0], -1);
+  EXPECT_EQ(halfTurn.m[1][1], -1);
+  EXPECT_EQ(halfTurn.m[0][1], 0);
+  EXPECT_EQ(halfTurn.m[2][2], 1);
+  EXPECT_TRUE(Transform3D::makeRotation(1, 0, 0, 0).isIdentity());
+
+  struct Case {
+    const char* name;
+    bool inTransaction;
+    double duration;
+    bool disableActions;
+    std::optional<double> animated;  // the animation's duration, none when at once
+  };
+  const Case cases[] = {
+      {"outside a transaction: the default", false, 0, false, kDefaultTransactionDuration},
+      {"with a duration", true, 0.18, false, 0.18},
+      {"a zero duration applies at once", true, 0, false, std::nullopt},
+      {"actions disabled", true, 0.18, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto layer = Layer::create();
+    if (c.inTransaction) {
+      Transaction::begin();
+      Transaction::setAnimationDuration(c.duration);
+      Transaction::setDisableActions(c.disableActions);
+    }
+    layer->setTransform(halfTurn);
+    if (c.inTransaction) Transaction::commit();
+    EXPECT_EQ(layer->transform(), halfTurn);
+    const LayerAnimation* turn = layer->animationForKey("transform");
+    EXPECT_EQ(turn != nullptr, c.animated.has_value());
+    if (turn) {
+      EXPECT_DOUBLE_EQ(turn->duration, *c.animated);
+    }
+  }
+  EXPECT_DOUBLE_EQ(Transaction::animationDuration(), kDefaultTransactionDuration);
+  EXPECT_FALSE(Transaction::disableActions());
+
+  // A view's own layer never animates by itself; nor does an unchanged value.
+  auto view = View::create(Rect(0, 0, 10, 10));
+  view->layer().setTransform(halfTurn);
+  EXPECT_EQ(view->layer().animationForKey("transform"), nullptr);
+  auto layer = Layer::create();
+  layer->setTransform(Transform3D::identity());
+  EXPECT_TRUE(layer->animationHistory().empty());
+}
+
+TEST_F(LayerTreeTest, InnerTransactionsSeeTheOuterSettings) {
+  Transaction::begin();
+  Transaction::setAnimationDuration(0.5);
+  Transaction::begin();
+  Transaction::setDisableActions(true);
+  EXPECT_DOUBLE_EQ(Transaction::animationDuration(), 0.5);
+  EXPECT_TRUE(Transaction::disableActions());
+  Transaction::commit();
+  EXPECT_FALSE(Transaction::disableActions());
+  Transaction::commit();
+  Transaction::commit();  // nothing open: no effect
+  EXPECT_DOUBLE_EQ(Transaction::animationDuration(), kDefaultTransactionDuration);
+}
+
+}  // namespace
+}  // namespace talvenor::platform::testing
