@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "httpclient/HcMultipartFormData.h"
 #include "httpclient/HcURLRequestSerialization.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/keyed_archive.h"
@@ -106,6 +107,29 @@ class HcHTTPRequestSerializer : public platform::Object,
   std::optional<platform::URLRequest> requestBySerializingRequest(const platform::URLRequest& request,
                                                                   const platform::Value& parameters,
                                                                   platform::ErrorRef* error) const override;
+
+  // ---- Multipart forms ----
+  using ConstructingBodyBlock = std::function<void(HcMultipartFormData& formData)>;
+  using WriteCompletionHandler = std::function<void(const platform::ErrorRef& error)>;
+
+  // A request for the method and URL text (parameters never in the URL)
+  // whose body is a multipart form: one form-field part per flattened
+  // parameter pair (data as it is, null as empty, anything else as its
+  // description in stringEncoding), then the parts the block appends.
+  // Without any part the request has no body at all.
+  platform::URLRequest multipartFormRequestWithMethod(std::string_view method, std::string_view URLString,
+                                                      const platform::Value& parameters,
+                                                      const ConstructingBodyBlock& block,
+                                                      platform::ErrorRef* error = nullptr) const;
+  // Copies the request's body stream into the file (replacing it) on the
+  // default global queue, then calls the handler, if any, on the main
+  // queue with the first read or write error (nullptr on success). Answers
+  // the request without its body stream, to upload from the file instead;
+  // a request without a body stream is answered unchanged and nothing is
+  // written.
+  platform::URLRequest requestWithMultipartFormRequest(const platform::URLRequest& request,
+                                                       const platform::URL& fileURL,
+                                                       WriteCompletionHandler handler) const;
 
   // Coding: the archive keys "mutableHTTPRequestHeaders" and
   // "queryStringSerializationStyle".

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/foundation/bundle.h"
+#include "httpclient/HcLocalizedString.h"
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/format.h"
@@ -18,11 +18,6 @@ using platform::Value;
 
 constexpr std::string_view kStatusCodesKey = "acceptableStatusCodes";
 constexpr std::string_view kContentTypesKey = "acceptableContentTypes";
-
-// A validation text in the user's language, English when not translated.
-std::string localizedValidationText(std::string_view text) {
-  return platform::Bundle::mainBundle()->localizedStringForKey(text, text, "HcNetworking");
-}
 
 ErrorRef validationError(long code, std::string description, const platform::HTTPURLResponse& response,
                          const platform::URLResponseRef& responseRef, const ErrorRef& underlying) {
@@ -96,7 +91,7 @@ bool HcHTTPResponseSerializer::validateResponse(const platform::URLResponseRef& 
     // must not pass as a successful reply with no object.
     valid = false;
     made = validationError(platform::NSURLErrorCannotDecodeContentData,
-                           platform::format(localizedValidationText("Request failed: unacceptable content-type: %@"),
+                           platform::format(HcNetworkingLocalizedString("Request failed: unacceptable content-type: %@"),
                                             http->MIMEType() ? Value(*http->MIMEType()) : Value()),
                            *http, response, nullptr);
   }
@@ -104,7 +99,7 @@ bool HcHTTPResponseSerializer::validateResponse(const platform::URLResponseRef& 
     valid = false;
     made = validationError(
         platform::NSURLErrorBadServerResponse,
-        platform::format(localizedValidationText("Request failed: %@ (%ld)"),
+        platform::format(HcNetworkingLocalizedString("Request failed: %@ (%ld)"),
                          Value(platform::HTTPURLResponse::localizedStringForStatusCode(http->statusCode())),
                          Value(static_cast<long>(http->statusCode()))),
         *http, response, made);

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/foundation/bundle.h"
+#include "httpclient/HcLocalizedString.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
@@ -31,7 +31,7 @@ std::string HcStringFromNetworkReachabilityStatus(long status) {
     case HcNetworkReachabilityStatusReachableViaWiFi: text = "Reachable via WiFi"; break;
     default: break;
   }
-  return platform::Bundle::mainBundle()->localizedStringForKey(text, text, "HcNetworking");
+  return HcNetworkingLocalizedString(text);
 }
 
 std::shared_ptr<HcNetworkReachabilityManager> HcNetworkReachabilityManager::sharedManager() {

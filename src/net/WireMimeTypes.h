@@ -1,5 +1,5 @@
-// The MIME type of a file, chosen by its extension from a small table of
-// the types the program sends ("application/octet-stream" for the rest).
+// The MIME type of a file, chosen by its extension from the platform's type
+// tables ("application/octet-stream" for the rest).
 //
 // Thread safety: pure functions; callable from any thread.
 #pragma once

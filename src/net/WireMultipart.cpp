@@ -2,24 +2,13 @@
 
 #include <algorithm>
 
+#include "Tools/share/MultipartName.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/file_manager.h"
 
 namespace talvenor {
 
-std::string wireMultipartName(std::string_view name) {
-  std::string escaped;
-  escaped.reserve(name.size());
-  for (char c : name) {
-    switch (c) {
-      case '"': escaped += "%22"; break;
-      case '\r': escaped += "%0D"; break;
-      case '\n': escaped += "%0A"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
+std::string wireMultipartName(std::string_view name) { return multipartQuotedName(name); }
 
 bool wireBytesContain(const std::uint8_t* bytes, std::size_t length, std::string_view token) {
   const auto* end = bytes + length;

@@ -10,6 +10,7 @@
 
 #include "httpclient/HcHTTPRequestOperation.h"
 #include "httpclient/HcJSONResponseSerializer.h"
+#include "httpclient/operation_outcome.h"
 #include "httpclient/response_test_support.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/keyed_archive.h"
@@ -26,37 +27,18 @@ using platform::ErrorRef;
 using platform::URLRequest;
 using platform::Value;
 using test::TestResponse;
+using testing::Outcome;
 using testing::json;
 
 URLRequest requestFor(const std::string& url) {
   return URLRequest(platform::URL::URLWithString(url));
 }
 
-// What the caller's blocks saw.
-struct Outcome {
-  int successes = 0;
-  int failures = 0;
-  bool onMain = true;
-  Value object;
-  ErrorRef error;
-  int calls() const { return successes + failures; }
-};
-
 class HcHTTPRequestOperationTest : public ::testing::Test {
  protected:
   // Sets both blocks to record into `outcome`.
   static void record(const std::shared_ptr<HcHTTPRequestOperation>& operation, Outcome& outcome) {
-    operation->setCompletionBlockWithSuccess(
-        [&outcome](const std::shared_ptr<HcHTTPRequestOperation>&, const Value& object) {
-          ++outcome.successes;
-          outcome.object = object;
-          outcome.onMain = outcome.onMain && platform::Thread::isMainThread();
-        },
-        [&outcome](const std::shared_ptr<HcHTTPRequestOperation>&, const ErrorRef& error) {
-          ++outcome.failures;
-          outcome.error = error;
-          outcome.onMain = outcome.onMain && platform::Thread::isMainThread();
-        });
+    operation->setCompletionBlockWithSuccess(testing::recordSuccess(outcome), testing::recordFailure(outcome));
   }
 
   // Runs the operation until a block ran, then serves the loop a little
@@ -70,15 +52,7 @@ class HcHTTPRequestOperationTest : public ::testing::Test {
     return outcome;
   }
 
-  // Drains everything already queued for the main queue (a second block
-  // call would be among it) with a marker block sent through the same
-  // processing path.
-  void settle() {
-    bool drained = false;
-    platform::DispatchQueue::global()->async(
-        [&drained] { platform::DispatchQueue::main()->async([&drained] { drained = true; }); });
-    EXPECT_TRUE(testing::runUntil([&] { return drained; }));
-  }
+  static void settle() { testing::settleMainQueue(); }
 
   std::shared_ptr<platform::OperationQueue> queue_ = platform::OperationQueue::create();
 };

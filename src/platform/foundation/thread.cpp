@@ -1,5 +1,6 @@
 #include "platform/foundation/thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <thread>
 
@@ -160,6 +161,11 @@ void Thread::setUpMainThread() {
     mainId() = std::this_thread::get_id();
   }
   t_current.thread = mainThread();
+}
+
+void Thread::sleepForTimeInterval(double seconds) {
+  if (!(seconds > 0)) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 void Thread::exit() { throw ExitThread{}; }

@@ -37,6 +37,9 @@ class Thread final : public std::enable_shared_from_this<Thread> {
   // Records the calling thread as the main thread. The process's first
   // thread already is; the program's main() calls this to say so.
   static void setUpMainThread();
+  // Parks the calling thread for the given seconds of real time
+  // (sleepForTimeInterval:); nothing happens for zero or less.
+  static void sleepForTimeInterval(double seconds);
 
   // Leaves the calling thread's entry at once (exitThread). Unwinds the
   // stack. REQUIRES: the calling thread was started by Thread.

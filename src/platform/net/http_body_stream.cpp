@@ -72,6 +72,7 @@ class InputBodyStream final : public HTTPBodyStream {
   }
   void close() override { stream_->close(); }
   std::optional<std::uint64_t> length() const override { return length_; }
+  std::shared_ptr<InputStream> sourceStream() const override { return stream_; }
 
  private:
   std::shared_ptr<InputStream> stream_;

@@ -34,6 +34,9 @@ class HTTPBodyStream {
   // The body's total length when known in advance; a body of unknown length
   // is sent chunked (HTTP/1.1).
   virtual std::optional<std::uint64_t> length() const { return std::nullopt; }
+  // The platform input stream the body is pulled from, when it was made
+  // from one (fromInputStream); nullptr for the other kinds.
+  virtual std::shared_ptr<InputStream> sourceStream() const { return nullptr; }
 
   static std::shared_ptr<HTTPBodyStream> fromData(Data bytes);
   static std::shared_ptr<HTTPBodyStream> fromFile(std::string path);

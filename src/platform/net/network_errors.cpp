@@ -47,6 +47,7 @@ const char* urlErrorDescription(long code) {
     case NSURLErrorUserCancelledAuthentication: return "The operation couldn't be completed.";
     case NSURLErrorUserAuthenticationRequired: return "The operation couldn't be completed.";
     case NSURLErrorCannotDecodeContentData: return "cannot decode raw data";
+    case NSURLErrorRequestBodyStreamExhausted: return "request body stream exhausted";
     case NSURLErrorSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case NSURLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";
     default: return "unknown error";

@@ -63,6 +63,7 @@ enum NSURLErrorCode : long {
   NSURLErrorUserAuthenticationRequired = -1013,
   NSURLErrorZeroByteResource = -1014,
   NSURLErrorCannotDecodeContentData = -1016,
+  NSURLErrorRequestBodyStreamExhausted = -1021,
   NSURLErrorSecureConnectionFailed = -1200,
   NSURLErrorServerCertificateUntrusted = -1202,
   NSURLErrorClientCertificateRejected = -1205,

@@ -1,5 +1,6 @@
 #include "sdk/PimApi/IraveziRequest.h"
 
+#include "Tools/share/MultipartName.h"
 #include "codec/json/rd_json.h"
 #include "platform/foundation/charset.h"
 #include "platform/foundation/percent_escape.h"
@@ -47,18 +48,7 @@ std::string encodedPairs(const DictionaryRef& params) {
 
 // A part's field or file name between quotes: a quote, CR or LF in it would
 // end the header or add headers of its own, so those are percent-escaped.
-std::string quotedPartName(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    switch (c) {
-      case '"': quoted += "%22"; break;
-      case '\r': quoted += "%0D"; break;
-      case '\n': quoted += "%0A"; break;
-      default: quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
+std::string quotedPartName(const std::string& name) { return "\"" + multipartQuotedName(name) + "\""; }
 
 // The bytes of a binary parameter: data as it is, a picture as JPEG.
 Data binaryBytes(const Value& value) {

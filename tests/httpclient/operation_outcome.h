@@ -1,0 +1,49 @@
+// What the caller's blocks of an HTTP operation saw, and blocks that
+// record into it, for the operation and manager tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "httpclient/HcHTTPRequestOperation.h"
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/thread.h"
+#include "support/run_until.h"
+
+namespace talvenor::testing {
+
+struct Outcome {
+  int successes = 0;
+  int failures = 0;
+  bool onMain = true;
+  platform::Value object;
+  platform::ErrorRef error;
+  int calls() const { return successes + failures; }
+};
+
+inline HcHTTPRequestOperation::SuccessBlock recordSuccess(Outcome& outcome) {
+  return [&outcome](const std::shared_ptr<HcHTTPRequestOperation>&, const platform::Value& object) {
+    ++outcome.successes;
+    outcome.object = object;
+    outcome.onMain = outcome.onMain && platform::Thread::isMainThread();
+  };
+}
+
+inline HcHTTPRequestOperation::FailureBlock recordFailure(Outcome& outcome) {
+  return [&outcome](const std::shared_ptr<HcHTTPRequestOperation>&, const platform::ErrorRef& error) {
+    ++outcome.failures;
+    outcome.error = error;
+    outcome.onMain = outcome.onMain && platform::Thread::isMainThread();
+  };
+}
+
+// Drains everything already queued for the main queue (a second block call
+// would be among it) with a marker block sent through the same path as the
+// caller's blocks: a global queue, then the main queue.
+inline void settleMainQueue() {
+  bool drained = false;
+  platform::DispatchQueue::global()->async(
+      [&drained] { platform::DispatchQueue::main()->async([&drained] { drained = true; }); });
+  EXPECT_TRUE(runUntil([&] { return drained; }));
+}
+
+}  // namespace talvenor::testing
