@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,9 @@ class KeyedArchiver final {
   // Field writers: at the top level before finishEncoding, or inside an
   // encodeWithCoder. Keys beginning with "$" are escaped with another "$".
   void encodeObject(const Value& value, std::string_view key);
+  // As above; the bytes of a data value are moved into the archive rather
+  // than copied.
+  void encodeObject(Value&& value, std::string_view key);
   void encodeBool(bool value, std::string_view key);
   void encodeInteger(long long value, std::string_view key);
   void encodeDouble(double value, std::string_view key);
@@ -139,18 +143,22 @@ struct UnarchiveOptions {
   std::size_t maxBytes = 16u << 20;  // archive size
   std::size_t maxDepth = 64;         // objects inside objects
   std::size_t maxObjects = 100000;   // entries of "$objects"
+  // Bytes of the strings and data decoded, each reference counted: an
+  // archive referring to one large entry again and again is refused
+  // rather than copied without bound.
+  std::size_t maxDecodedBytes = 64u << 20;
 };
 
 class KeyedUnarchiver final {
  public:
   // Decodes the top-level key "root". Absent (and *error) when the archive
   // is refused.
-  static Value unarchiveObjectWithData(const Data& data, const UnarchiveOptions& options,
+  static Value unarchiveObjectWithData(std::span<const std::uint8_t> data, const UnarchiveOptions& options,
                                        ErrorRef* error = nullptr);
 
   // Opens an archive for reading top-level keys one by one; nullptr (and
   // *error) when it is not a keyed archive within the limits.
-  static std::unique_ptr<KeyedUnarchiver> make(const Data& data, UnarchiveOptions options,
+  static std::unique_ptr<KeyedUnarchiver> make(std::span<const std::uint8_t> data, UnarchiveOptions options,
                                                ErrorRef* error = nullptr);
 
   ~KeyedUnarchiver();
@@ -176,6 +184,13 @@ class KeyedUnarchiver final {
   double decodeDoubleForKey(std::string_view key) const;
   float decodeFloatForKey(std::string_view key) const { return static_cast<float>(decodeDoubleForKey(key)); }
   std::optional<Data> decodeBytesForKey(std::string_view key) const;
+  // The bytes of the data value under `key` (what decodeObjectForKey would
+  // answer as data), read in place rather than copied: valid while this
+  // unarchiver lives. For an archive nested in another one, which can then
+  // be decoded without a copy of its bytes. nullopt when the key holds no
+  // data value; a reference to an entry the archive does not hold fails
+  // the decoding.
+  std::optional<std::span<const std::uint8_t>> decodeDataViewForKey(std::string_view key);
 
   // Makes the decoding fail with `error` (first failure wins).
   void failWithError(ErrorRef error);

@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,7 @@ struct KeyedUnarchiver::State {
   std::vector<Mark> marks;      // per entry of "$objects"
   std::vector<Value> decoded;   // per entry, once Done
   std::size_t depth = 0;        // containers and objects being decoded
+  std::size_t decodedBytes = 0;  // strings and data made so far
   std::unordered_map<std::string, std::string> classForName;
   UnknownClassResolver resolver;
   ErrorRef error;
@@ -63,6 +66,37 @@ bool isBuiltIn(const std::string& name) {
   return false;
 }
 
+// The class record an object entry names; nullptr when it names none.
+plist_t classRecordOf(const KeyedUnarchiver::State& state, plist_t node) {
+  plist_t classReference = fieldOf(node, format::kClassKey);
+  if (!isType(classReference, PLIST_UID)) return nullptr;
+  uint64_t classIndex = 0;
+  plist_get_uid_val(classReference, &classIndex);
+  return classIndex < state.marks.size() ? plist_array_get_item(state.objects, static_cast<uint32_t>(classIndex))
+                                         : nullptr;
+}
+
+// The class to decode for a class record, after the unarchiver's own
+// mapping of names; nullopt for a record without a name.
+std::optional<std::string> classNameOf(const KeyedUnarchiver::State& state, plist_t record) {
+  plist_t className = fieldOf(record, format::kClassNameKey);
+  if (!isType(className, PLIST_STRING)) return std::nullopt;
+  std::string name = plist_node::stringValue(className);
+  if (auto mapped = state.classForName.find(name); mapped != state.classForName.end()) name = mapped->second;
+  return name;
+}
+
+bool isDataClass(const std::string& name) { return name == "NSData" || name == "NSMutableData"; }
+
+// The bytes node of a data record; nullptr when it has none.
+plist_t bytesOfDataRecord(plist_t node) {
+  for (std::string_view field : {format::kDataField, format::kBytesField}) {
+    plist_t bytes = fieldOf(node, field);
+    if (isType(bytes, PLIST_DATA)) return bytes;
+  }
+  return nullptr;
+}
+
 // Makes an object's dictionary the one the field readers read, for the
 // length of its decoding, even when a decoder throws.
 class FieldsScope {
@@ -89,10 +123,26 @@ class ValueReader {
     }
     uint64_t index = 0;
     plist_get_uid_val(reference, &index);
-    return readEntry(index);
+    Value value = readEntry(index);
+    return withinByteBudget(value) ? value : Value();
   }
 
  private:
+  // Counts the bytes of a string or data value against the decoding's
+  // budget; every reference makes its own copy.
+  bool withinByteBudget(const Value& value) {
+    if (const std::string* text = value.asString()) {
+      state_.decodedBytes += text->size();
+    } else if (const Data* bytes = value.asData()) {
+      state_.decodedBytes += bytes->size();
+    } else {
+      return true;
+    }
+    if (state_.decodedBytes <= state_.options.maxDecodedBytes) return true;
+    state_.fail("The archive decodes to more bytes than allowed.");
+    return false;
+  }
+
   Value readEntry(uint64_t index) {
     if (state_.error || index == 0) return {};
     if (index >= state_.marks.size()) {
@@ -109,39 +159,37 @@ class ValueReader {
         break;
     }
     plist_t node = plist_array_get_item(state_.objects, static_cast<uint32_t>(index));
-    Value value;
+    // Strings, numbers and data are made afresh for every reference (they
+    // are values, and a large block is then copied once, not once more
+    // into the table of decoded entries); objects and containers are
+    // remembered so shared references come back shared.
     switch (node ? plist_get_node_type(node) : PLIST_NONE) {
       case PLIST_STRING:
-        value = Value(plist_node::stringValue(node));
-        break;
+        return Value(plist_node::stringValue(node));
       case PLIST_BOOLEAN: {
         uint8_t flag = 0;
         plist_get_bool_val(node, &flag);
-        value = Value(flag != 0);
-        break;
+        return Value(flag != 0);
       }
       case PLIST_UINT:
-        value = Value(plist_node::integerValue(node));
-        break;
+        return Value(plist_node::integerValue(node));
       case PLIST_REAL:
-        value = Value(realOf(node));
-        break;
+        return Value(realOf(node));
       case PLIST_DATA:
-        value = Value(plist_node::dataValue(node));
-        break;
+        return Value(plist_node::dataValue(node));
       case PLIST_DICT:
-        if (++state_.depth > state_.options.maxDepth) {
-          state_.fail("The archive nests objects too deeply.");
-          return {};
-        }
-        state_.marks[index] = KeyedUnarchiver::State::Mark::Open;
-        value = readObject(node);
-        --state_.depth;
         break;
       default:
         state_.fail("The archive holds an entry of a kind that is not an object.");
         return {};
     }
+    if (++state_.depth > state_.options.maxDepth) {
+      state_.fail("The archive nests objects too deeply.");
+      return {};
+    }
+    state_.marks[index] = KeyedUnarchiver::State::Mark::Open;
+    Value value = readObject(node);
+    --state_.depth;
     if (state_.error) return {};
     state_.marks[index] = KeyedUnarchiver::State::Mark::Done;
     state_.decoded[index] = value;
@@ -149,25 +197,18 @@ class ValueReader {
   }
 
   Value readObject(plist_t node) {
-    plist_t classReference = fieldOf(node, format::kClassKey);
-    if (!isType(classReference, PLIST_UID)) {
+    if (!isType(fieldOf(node, format::kClassKey), PLIST_UID)) {
       state_.fail("An object in the archive has no class.");
       return {};
     }
-    uint64_t classIndex = 0;
-    plist_get_uid_val(classReference, &classIndex);
-    plist_t record = classIndex < state_.marks.size()
-                         ? plist_array_get_item(state_.objects, static_cast<uint32_t>(classIndex))
-                         : nullptr;
-    plist_t className = fieldOf(record, format::kClassNameKey);
-    if (!isType(className, PLIST_STRING)) {
+    plist_t record = classRecordOf(state_, node);
+    std::optional<std::string> name = classNameOf(state_, record);
+    if (!name) {
       state_.fail("An object in the archive has no valid class record.");
       return {};
     }
-    std::string name = plist_node::stringValue(className);
-    if (auto mapped = state_.classForName.find(name); mapped != state_.classForName.end()) name = mapped->second;
-    if (isBuiltIn(name)) return readBuiltIn(name, node);
-    return readApplicationObject(name, record, node);
+    if (isBuiltIn(*name)) return readBuiltIn(*name, node);
+    return readApplicationObject(std::move(*name), record, node);
   }
 
   Value readBuiltIn(const std::string& name, plist_t node) {
@@ -188,11 +229,8 @@ class ValueReader {
       state_.fail("A string in the archive has no text.");
       return {};
     }
-    if (name == "NSData" || name == "NSMutableData") {
-      for (std::string_view field : {format::kDataField, format::kBytesField}) {
-        plist_t bytes = fieldOf(node, field);
-        if (isType(bytes, PLIST_DATA)) return Value(plist_node::dataValue(bytes));
-      }
+    if (isDataClass(name)) {
+      if (plist_t bytes = bytesOfDataRecord(node)) return Value(plist_node::dataValue(bytes));
       state_.fail("Data in the archive has no bytes.");
       return {};
     }
@@ -292,7 +330,8 @@ KeyedUnarchiver::KeyedUnarchiver(std::unique_ptr<State> state) : state_(std::mov
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
-std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(const Data& data, UnarchiveOptions options, ErrorRef* error) {
+std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(std::span<const std::uint8_t> data, UnarchiveOptions options,
+                                                       ErrorRef* error) {
   auto refuse = [&](std::string description) -> std::unique_ptr<KeyedUnarchiver> {
     fail(error, cocoaError(NSCoderReadCorruptError, std::move(description)));
     return nullptr;
@@ -325,7 +364,8 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(const Data& data, Unarchi
   return std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(std::move(state)));
 }
 
-Value KeyedUnarchiver::unarchiveObjectWithData(const Data& data, const UnarchiveOptions& options, ErrorRef* error) {
+Value KeyedUnarchiver::unarchiveObjectWithData(std::span<const std::uint8_t> data, const UnarchiveOptions& options,
+                                               ErrorRef* error) {
   auto unarchiver = make(data, options, error);
   if (!unarchiver) return {};
   Value root;
@@ -391,6 +431,28 @@ std::optional<Data> KeyedUnarchiver::decodeBytesForKey(std::string_view key) con
   plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
   if (state_->error || !isType(field, PLIST_DATA)) return std::nullopt;
   return plist_node::dataValue(field);
+}
+
+std::optional<std::span<const std::uint8_t>> KeyedUnarchiver::decodeDataViewForKey(std::string_view key) {
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !isType(field, PLIST_UID)) return std::nullopt;
+  uint64_t index = 0;
+  plist_get_uid_val(field, &index);
+  if (index == 0) return std::nullopt;
+  if (index >= state_->marks.size()) {
+    state_->fail("The archive refers to an object it does not hold.");
+    return std::nullopt;
+  }
+  plist_t entry = plist_array_get_item(state_->objects, static_cast<uint32_t>(index));
+  if (!isType(entry, PLIST_DATA)) {
+    std::optional<std::string> name = classNameOf(*state_, classRecordOf(*state_, entry));
+    entry = name && isDataClass(*name) ? bytesOfDataRecord(entry) : nullptr;
+  }
+  if (!entry) return std::nullopt;
+  uint64_t length = 0;
+  const char* bytes = plist_get_data_ptr(entry, &length);
+  if (!bytes) return std::span<const std::uint8_t>();
+  return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes), length);
 }
 
 void KeyedUnarchiver::failWithError(ErrorRef error) {

@@ -23,7 +23,7 @@ Ptr wideUnsigned(unsigned long long value) {
 
 }  // namespace
 
-Ptr parse(const Data& data, PropertyListFormat* format, ErrorRef* error) {
+Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorRef* error) {
   if (data.empty() || data.size() > std::numeric_limits<uint32_t>::max()) {
     fail(error, cocoaError(NSPropertyListReadCorruptError, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));
     return nullptr;

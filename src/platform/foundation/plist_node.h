@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/foundation/error.h"
@@ -25,7 +26,7 @@ using Ptr = std::unique_ptr<void, Free>;
 
 // Parses XML or binary property-list bytes, telling which format it was.
 // nullptr and NSPropertyListReadCorruptError when the bytes are neither.
-Ptr parse(const Data& data, PropertyListFormat* format, ErrorRef* error);
+Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorRef* error);
 
 // The bytes of a node in the given format.
 std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef* error);

@@ -23,6 +23,14 @@ Value::Value(ObjectRef o) {
   if (o) storage_ = std::move(o);
 }
 
+std::optional<Data> Value::takeData() {
+  auto bytes = std::get_if<Data>(&storage_);
+  if (!bytes) return std::nullopt;
+  Data taken = std::move(*bytes);
+  bytes->clear();
+  return taken;
+}
+
 ArrayRef Value::asArray() const {
   auto p = std::get_if<ArrayRef>(&storage_);
   return p ? *p : nullptr;

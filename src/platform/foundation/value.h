@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,6 +96,10 @@ class Value {
   const std::string* asString() const { return std::get_if<std::string>(&storage_); }
   const Data* asData() const { return std::get_if<Data>(&storage_); }
   const Date* asDate() const { return std::get_if<Date>(&storage_); }
+  // Moves the bytes of a data value out, leaving it empty data; nullopt
+  // (and the value unchanged) for every other type. For handing large
+  // blocks on without a copy.
+  std::optional<Data> takeData();
   ArrayRef asArray() const;
   DictionaryRef asDictionary() const;
   ObjectRef asObject() const;

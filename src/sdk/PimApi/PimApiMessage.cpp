@@ -39,10 +39,8 @@ void PimApiMessage::encodeWithCoder(platform::KeyedArchiver& coder) const {
 bool PimApiMessage::initWithCoder(platform::KeyedUnarchiver& coder) {
   if (coder.decodeIntegerForKey(kApiVersionKey) <= 0) return true;
   type_ = static_cast<std::uint32_t>(coder.decodeIntegerForKey(kTypeKey));
-  if (std::optional<platform::Data> objectArchive = pim_archiving::decodeData(coder, kObjectKey)) {
-    if (auto wrapper = pim_archiving::unarchive(*objectArchive).asObjectOf<PimApiObjectCoderImpl>()) {
-      object_ = wrapper->obj();
-    }
+  if (auto wrapper = pim_archiving::unarchiveNestedObject(coder, kObjectKey).asObjectOf<PimApiObjectCoderImpl>()) {
+    object_ = wrapper->obj();
   }
   return true;
 }

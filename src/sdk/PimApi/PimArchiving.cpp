@@ -31,9 +31,17 @@ std::optional<platform::Data> archive(const platform::Value& root) {
   return platform::KeyedArchiver::archivedDataWithRootObject(root);
 }
 
-platform::Value unarchive(const platform::Data& bytes) {
+platform::Value unarchive(std::span<const std::uint8_t> bytes) {
   registerClasses();
   return platform::KeyedUnarchiver::unarchiveObjectWithData(bytes, unarchiveOptions());
+}
+
+platform::Value unarchiveNestedObject(platform::KeyedUnarchiver& coder, std::string_view key) {
+  std::optional<std::span<const std::uint8_t>> bytes = coder.decodeDataViewForKey(key);
+  if (!bytes) return {};
+  platform::UnarchiveOptions options = unarchiveOptions();
+  options.allowedClasses = {platform::ArchivedURL::kClassName, PimApiObjectCoderImpl::kClassName};
+  return platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes, options);
 }
 
 std::optional<std::string> decodeText(platform::KeyedUnarchiver& coder, std::string_view key) {
@@ -43,9 +51,7 @@ std::optional<std::string> decodeText(platform::KeyedUnarchiver& coder, std::str
 }
 
 std::optional<platform::Data> decodeData(platform::KeyedUnarchiver& coder, std::string_view key) {
-  platform::Value value = coder.decodeObjectForKey(key);
-  if (const platform::Data* bytes = value.asData()) return *bytes;
-  return std::nullopt;
+  return coder.decodeObjectForKey(key).takeData();
 }
 
 std::optional<platform::URL> decodeURL(platform::KeyedUnarchiver& coder, std::string_view key) {

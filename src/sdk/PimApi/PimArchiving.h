@@ -12,7 +12,9 @@
 // Thread safety: free functions; the classes are registered once.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/foundation/keyed_archive.h"
@@ -29,7 +31,13 @@ platform::UnarchiveOptions unarchiveOptions();
 // The archive of `root`; nullopt when it cannot be archived.
 std::optional<platform::Data> archive(const platform::Value& root);
 // The root object of an archive; absent when it is refused or damaged.
-platform::Value unarchive(const platform::Data& bytes);
+platform::Value unarchive(std::span<const std::uint8_t> bytes);
+// The coder's record stored as an archive under `key` of the archive
+// `coder` is decoding (how a message's object travels), read in place.
+// Only the coder's class (and URLs) may be decoded there, so records nested
+// in one another cannot recurse without bound; absent when there is none
+// or it is refused.
+platform::Value unarchiveNestedObject(platform::KeyedUnarchiver& coder, std::string_view key);
 
 std::optional<std::string> decodeText(platform::KeyedUnarchiver& coder, std::string_view key);
 std::optional<platform::Data> decodeData(platform::KeyedUnarchiver& coder, std::string_view key);

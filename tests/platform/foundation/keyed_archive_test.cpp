@@ -228,7 +228,9 @@ class HandMadeArchive {
     return list;
   }
   plist_t objectAt(uint64_t index) { return plist_array_get_item(objects_, static_cast<uint32_t>(index)); }
-  void setRoot(uint64_t index) { plist_dict_set_item(top_, "root", uid(index)); }
+  void setRoot(uint64_t index) { setTop("root", index); }
+  void setTop(const char* key, uint64_t index) { plist_dict_set_item(top_, key, uid(index)); }
+  plist_t topDictionary() { return top_; }
   Data bytes(const char* archiver = "NSKeyedArchiver", uint64_t version = 100000) {
     plist_t root = plist_new_dict();
     plist_dict_set_item(root, "$archiver", plist_new_string(archiver));
@@ -437,6 +439,140 @@ TEST_F(KeyedArchiveTest, TopLevelKeysAndMissingFields) {
   EXPECT_EQ(unarchiver->decodeBytesForKey("count"), std::nullopt);
   EXPECT_FALSE(unarchiver->error());
   EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(*data, {}).isAbsent());  // no "root" key
+}
+
+// One large entry referred to again and again is copied for every
+// reference, so the decoding counts those bytes against its budget.
+TEST_F(KeyedArchiveTest, RepeatedReferencesToLargeEntriesAreRefusedPastTheByteBudget) {
+  auto repeated = [](plist_t entry, int references) {
+    HandMadeArchive archive;
+    uint64_t arrayClass = archive.addClass("NSArray", {"NSObject"});
+    uint64_t large = archive.add(entry);
+    archive.setRoot(archive.add(HandMadeArchive::object(
+        arrayClass, {{"NS.objects", HandMadeArchive::uids(std::vector<uint64_t>(references, large))}})));
+    return archive.bytes();
+  };
+  const std::string text(1000, 'x');
+  const Data bytes(1000, 7);
+  UnarchiveOptions budget;
+  budget.maxDecodedBytes = 10000;
+  struct Case {
+    const char* name;
+    Data archive;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"data within the budget", repeated(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 10), true},
+      {"data past the budget", repeated(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 11), false},
+      {"text past the budget", repeated(plist_new_string(text.c_str()), 11), false},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    Value back = KeyedUnarchiver::unarchiveObjectWithData(c.archive, budget, &error);
+    EXPECT_EQ(back.isArray(), c.decodes) << c.name;
+    EXPECT_EQ(error != nullptr, !c.decodes) << c.name;
+  }
+  // The record form is remembered once decoded, and still counted per
+  // reference.
+  HandMadeArchive records;
+  uint64_t dataClass = records.addClass("NSData", {"NSObject"});
+  uint64_t record = records.add(HandMadeArchive::object(
+      dataClass, {{"NS.data", plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size())}}));
+  uint64_t arrayClass = records.addClass("NSArray", {"NSObject"});
+  records.setRoot(records.add(
+      HandMadeArchive::object(arrayClass, {{"NS.objects", HandMadeArchive::uids(std::vector<uint64_t>(11, record))}})));
+  EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(records.bytes(), budget).isAbsent());
+  EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(records.bytes(), {}).isArray());
+}
+
+// The archiver writes the binary format itself; the archive is read back
+// by libplist through the unarchiver. Sizes and counts here cross the
+// widths the format switches at: counts of 15 and more follow their marker,
+// more than 255 objects need two-byte references, archives past 64 KiB
+// four-byte offsets, and text outside ASCII is written as UTF-16.
+TEST_F(KeyedArchiveTest, ArchivesAtTheFormatsWidthsReadBack) {
+  std::vector<Value> many;
+  for (int i = 0; i < 300; ++i) many.push_back(Value("entry " + std::to_string(i)));
+  const Data large(70000, 0xA5);
+  struct Case {
+    const char* name;
+    Value value;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"short text", Value("fourteen chars"), Value("fourteen chars")},
+      {"text of fifteen", Value("fifteen chars!!"), Value("fifteen chars!!")},
+      {"text outside the basic plane", Value("exam \U0001F600 \u00e9\u4e2d"), Value("exam \U0001F600 \u00e9\u4e2d")},
+      {"invalid UTF-8", Value(std::string("a\xff\xfe" "b")), Value("a\uFFFD\uFFFD" "b")},
+      {"data of fifteen", Value(Data(15, 7)), Value(Data(15, 7))},
+      {"data past 64 KiB", Value(large), Value(large)},
+      {"empty data", Value(Data{}), Value(Data{})},
+      {"array of 300", Value(Array::make(many)), Value(Array::make(many))},
+      {"zero", Value(0), Value(0)},
+      {"widest signed", Value(std::numeric_limits<long long>::max()), Value(std::numeric_limits<long long>::max())},
+      {"past four bytes", Value(0x100000000LL), Value(0x100000000LL)},
+      {"negative", Value(-1), Value(-1)},
+  };
+  for (const Case& c : cases) {
+    Value back = roundTrip(c.value, {});
+    EXPECT_TRUE(back == c.expected) << c.name << ": " << back.description().substr(0, 80);
+  }
+}
+
+TEST_F(KeyedArchiveTest, DataHandedOverIsMovedAndStaysReadable) {
+  Value handed(Data(4096, 9));
+  KeyedArchiver archiver;
+  archiver.encodeObject(std::move(handed), "blob");
+  Value kept(Data{1, 2});
+  archiver.encodeObject(kept, "copy");
+  auto data = archiver.finishEncoding();
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(handed.isData());
+  EXPECT_TRUE(handed.asData()->empty());  // moved into the archive
+  EXPECT_EQ(*kept.asData(), (Data{1, 2}));
+
+  auto unarchiver = KeyedUnarchiver::make(*data, {});
+  ASSERT_TRUE(unarchiver);
+  EXPECT_EQ(unarchiver->decodeObjectForKey("blob"), Value(Data(4096, 9)));
+  EXPECT_EQ(unarchiver->decodeObjectForKey("copy"), Value(Data{1, 2}));
+}
+
+// A data value read in place: the plain form the archiver writes, the
+// record form of other writers, and keys that hold no data.
+TEST_F(KeyedArchiveTest, DataViewsReadInPlace) {
+  HandMadeArchive archive;
+  archive.setTop("plain", archive.add(plist_new_data("\x01\x02\x03", 3)));
+  uint64_t dataClass = archive.addClass("NSMutableData", {"NSData", "NSObject"});
+  archive.setTop("record", archive.add(HandMadeArchive::object(dataClass, {{"NS.data", plist_new_data("\x04\x05", 2)}})));
+  archive.setTop("empty", archive.add(plist_new_data("", 0)));
+  archive.setTop("text", archive.add(plist_new_string("text")));
+  uint64_t stringClass = archive.addClass("NSString", {"NSObject"});
+  archive.setTop("string record",
+                 archive.add(HandMadeArchive::object(stringClass, {{"NS.bytes", plist_new_data("\x06", 1)}})));
+  archive.setTop("null", 0);
+  plist_dict_set_item(archive.topDictionary(), "inline", plist_new_data("\x07", 1));
+  const Data bytes = archive.bytes();
+
+  auto unarchiver = KeyedUnarchiver::make(bytes, {});
+  ASSERT_TRUE(unarchiver);
+  auto read = [&](const char* key) -> std::optional<Data> {
+    auto view = unarchiver->decodeDataViewForKey(key);
+    if (!view) return std::nullopt;
+    return Data(view->begin(), view->end());
+  };
+  EXPECT_EQ(read("plain"), (Data{1, 2, 3}));
+  EXPECT_EQ(read("record"), (Data{4, 5}));
+  EXPECT_EQ(read("empty"), Data{});
+  for (const char* none : {"text", "string record", "null", "inline", "missing"}) EXPECT_EQ(read(none), std::nullopt) << none;
+  EXPECT_FALSE(unarchiver->error());
+
+  HandMadeArchive broken;
+  broken.setTop("blob", 42);  // no such entry
+  auto brokenUnarchiver = KeyedUnarchiver::make(broken.bytes(), {});
+  ASSERT_TRUE(brokenUnarchiver);
+  EXPECT_EQ(brokenUnarchiver->decodeDataViewForKey("blob"), std::nullopt);
+  ASSERT_TRUE(brokenUnarchiver->error());
+  EXPECT_EQ(brokenUnarchiver->error()->code(), NSCoderReadCorruptError);
 }
 
 }  // namespace

@@ -80,6 +80,18 @@ TEST(ValueTest, StringsReadLeniently) {
   }
 }
 
+TEST(ValueTest, TakingDataMovesItsBytesOut) {
+  Value bytes(Data{1, 2, 3});
+  EXPECT_EQ(bytes.takeData(), (Data{1, 2, 3}));
+  ASSERT_TRUE(bytes.isData());
+  EXPECT_TRUE(bytes.asData()->empty());
+  for (Value other : {Value("text"), Value(3), Value(), Value::null()}) {
+    const Value before = other;
+    EXPECT_EQ(other.takeData(), std::nullopt) << before.description();
+    EXPECT_TRUE(other == before);
+  }
+}
+
 TEST(CollectionsTest, ArraysAreSharedReferences) {
   ArrayRef array = Array::make({1, "two"});
   Value a(array), b = a;

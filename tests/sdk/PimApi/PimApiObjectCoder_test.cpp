@@ -121,6 +121,48 @@ TEST(PimApiMessage, ArchivesTypeAndObjectAndAnEmptyVersionGivesAnEmptyMessage) {
   EXPECT_FALSE(versionZero.object());
 }
 
+// A message record whose object is any archive, as another application
+// could write one.
+class ForgedMessage final : public platform::Object, public platform::Archivable {
+ public:
+  explicit ForgedMessage(Data nested = {}) : nested_(std::move(nested)) {}
+  std::string className() const override { return "ForgedMessage"; }
+  void encodeWithCoder(platform::KeyedArchiver& coder) const override {
+    coder.encodeInteger(1, "ApiVersion");
+    coder.encodeInteger(5, "type");
+    coder.encodeObject(Value(nested_), "object");
+  }
+  bool initWithCoder(platform::KeyedUnarchiver&) override { return false; }
+
+  static Data wrapping(Data nested) {
+    platform::KeyedArchiver archiver;
+    archiver.setClassName(PimApiMessage::kClassName, "ForgedMessage");
+    archiver.encodeObject(Value(std::make_shared<ForgedMessage>(std::move(nested))), "root");
+    return archiver.finishEncoding().value_or(Data{});
+  }
+
+ private:
+  Data nested_;
+};
+
+// A message's object archive holds the coder's record; one holding another
+// message is not decoded, so messages nested in one another thousands deep
+// cannot exhaust the stack.
+TEST(PimApiMessage, AMessageNestedInAMessagesObjectIsNotDecoded) {
+  platform::ArchiveClassRegistry::shared().registerArchivable<ForgedMessage>("ForgedMessage");
+  Data inner = archiveOf(PimApiMessage::messageWithObject(PimApiTextObject::objectWithText("x")));
+  auto once = pim_archiving::unarchive(ForgedMessage::wrapping(inner)).asObjectOf<PimApiMessage>();
+  ASSERT_TRUE(once);
+  EXPECT_EQ(once->type(), 5u);
+  EXPECT_FALSE(once->object());
+
+  Data chain = inner;
+  for (int level = 0; level < 2000; ++level) chain = ForgedMessage::wrapping(std::move(chain));
+  auto deep = pim_archiving::unarchive(chain).asObjectOf<PimApiMessage>();
+  ASSERT_TRUE(deep);
+  EXPECT_FALSE(deep->object());
+}
+
 TEST(PimApiAdItemAndPlugin, FieldsTravelAndVersionsGateReading) {
   auto ad = std::make_shared<PimApiAdItem>();
   ad->setTitle("ad");
