@@ -19,26 +19,61 @@ bool readFile(const std::string& path, std::string* text) {
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, std::string* error) {
-  const std::string path = dataDir + "/pim/openapi.json";
+// The JSON dictionary in the file; nullptr and `error` set when the file
+// cannot be read or holds no dictionary.
+platform::DictionaryRef readDictionary(const std::string& path, std::string* error) {
   std::string text;
   if (!readFile(path, &text)) {
     *error = "cannot read " + path;
     return nullptr;
   }
-  platform::DictionaryRef openApi = serving::parseJson(text).asDictionary();
-  if (!openApi) {
-    *error = path + " is not a JSON dictionary";
-    return nullptr;
-  }
+  platform::DictionaryRef dictionary = serving::parseJson(text).asDictionary();
+  if (!dictionary) *error = path + " is not a JSON dictionary";
+  return dictionary;
+}
+
+}  // namespace
+
+std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::string& generatedDir,
+                                         std::string* error) {
+  platform::DictionaryRef openApi = readDictionary(dataDir + "/pim/openapi.json", error);
+  if (!openApi) return nullptr;
   std::unique_ptr<PeerData> data(new PeerData());
   openApi->forEach([&data](const std::string& call, const platform::Value& reply) {
     const std::string* text = reply.asString();
     data->openApiReplies_.emplace_back(call, text ? *text : serving::jsonText(reply));
   });
+  if (!data->loadScriptPackages(dataDir, generatedDir, error)) return nullptr;
   return data;
+}
+
+bool PeerData::loadScriptPackages(const std::string& dataDir, const std::string& generatedDir, std::string* error) {
+  const std::string path = dataDir + "/pim/bizup.json";
+  platform::DictionaryRef offers = readDictionary(path, error);
+  if (!offers) return false;
+  bool loaded = true;
+  offers->forEach([&](const std::string& business, const platform::Value& offer) {
+    if (!loaded) return;
+    const platform::DictionaryRef fields = offer.asDictionary();
+    const std::string* name = fields ? fields->objectForKey("package").asString() : nullptr;
+    const platform::Value& version = fields ? fields->objectForKey("version") : platform::Value();
+    ScriptPackage package;
+    if (!name || name->find('/') != std::string::npos || !version.isNumber()) {
+      *error = path + ": the offer for " + business + " needs a package name and a version";
+      loaded = false;
+      return;
+    }
+    package.version = version.asNumber()->longLongValue();
+    package.name = *name;
+    const std::string zipPath = generatedDir + "/pim/packages/" + *name;
+    if (!readFile(zipPath, &package.bytes)) {
+      *error = "cannot read " + zipPath + " (made by the build's package signer)";
+      loaded = false;
+      return;
+    }
+    scriptPackages_[business] = std::move(package);
+  });
+  return loaded;
 }
 
 }  // namespace talvenor::peers

@@ -1,12 +1,19 @@
-// The replies the peer stand-in serves, read once from its data folder.
+// The replies the peer stand-in serves, read once from its data folder
+// and, for what the build makes, its generated folder.
 //
 // pim/openapi.json maps each Pim open-API call (its path below the open
 // API's origin, "user/get_user_info") to its reply: a string is the reply
 // text as it stands ("true", "false"), anything else is written as JSON.
 //
+// pim/bizup.json maps each business id of the script package service to
+// the package it offers: {"version": number, "package": "<name>.zip"}; the
+// package is the signed zip the build wrote to pim/packages/ of the
+// generated folder.
+//
 // Thread safety: immutable after `load`; may be read from any thread.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,17 +23,30 @@ namespace talvenor::peers {
 
 class PeerData final {
  public:
-  // Reads every file below `dataDir`; nullptr and `error` set when one is
-  // missing or not valid JSON.
-  static std::unique_ptr<PeerData> load(const std::string& dataDir, std::string* error);
+  // A script package the package service offers.
+  struct ScriptPackage {
+    long long version = 0;
+    std::string name;   // "<name>.zip", served at "/pub/packages/<name>.zip"
+    std::string bytes;  // the signed zip
+  };
+
+  // Reads every file below `dataDir` and the packages they name below
+  // `generatedDir`; nullptr and `error` set when one is missing or not
+  // valid JSON.
+  static std::unique_ptr<PeerData> load(const std::string& dataDir, const std::string& generatedDir,
+                                        std::string* error);
 
   // Each open-API call with its reply text, in the data's order.
   const std::vector<std::pair<std::string, std::string>>& openApiReplies() const { return openApiReplies_; }
+  // The package offered for each business id.
+  const std::map<std::string, ScriptPackage>& scriptPackages() const { return scriptPackages_; }
 
  private:
   PeerData() = default;
+  bool loadScriptPackages(const std::string& dataDir, const std::string& generatedDir, std::string* error);
 
   std::vector<std::pair<std::string, std::string>> openApiReplies_;
+  std::map<std::string, ScriptPackage> scriptPackages_;
 };
 
 }  // namespace talvenor::peers

@@ -15,4 +15,10 @@ class PeerData;
 // the call ("/user/get_user_info"), answered with the call's reply.
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 
+// The Pim script package service: "/pub/check_bizup" answers {"type": 1,
+// "version": v, "url": the package} when the package offered for "biz" is
+// newer than "hver", else {"type": 0}; "/pub/packages/<name>.zip" serves
+// the signed packages.
+void addPimScriptPackageEndpoints(serving::Routes& routes, const PeerData& data);
+
 }  // namespace talvenor::peers

@@ -29,11 +29,14 @@ class PeerData;
 
 // The repository's data folder, compiled in.
 std::string defaultPeerDataDir();
+// The build's generated data folder (signed script packages), compiled in.
+std::string defaultPeerGeneratedDir();
 
 struct PeersOptions {
   std::string host = "127.0.0.1";
   int port = 0;  // 0: an ephemeral port
   std::string dataDir = defaultPeerDataDir();
+  std::string generatedDir = defaultPeerGeneratedDir();
 };
 
 class PeersServer final {

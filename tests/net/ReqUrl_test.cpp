@@ -9,39 +9,12 @@
 #include <vector>
 
 #include "net/ServiceHosts.h"
+#include "support/scoped_environment.h"
 
 namespace talvenor {
 namespace {
 
-// Sets environment variables for one test and restores them afterwards.
-class ScopedEnvironment final {
- public:
-  ScopedEnvironment() = default;
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->hadValue) {
-        setenv(it->name.c_str(), it->value.c_str(), 1);
-      } else {
-        unsetenv(it->name.c_str());
-      }
-    }
-  }
-  void set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-
- private:
-  struct Saved {
-    std::string name;
-    bool hadValue;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
-};
+using testing::ScopedEnvironment;
 
 class ReqUrlTest : public ::testing::Test {
  protected:

@@ -1,6 +1,6 @@
 // The peer stand-in: the Pim open API answers each call from its data, in
-// GET and POST, records what it got, and gives way to knobs; it stops
-// promptly.
+// GET and POST, records what it got, and gives way to knobs; the package
+// service offers its signed packages; it stops promptly.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -88,6 +88,34 @@ TEST_F(PeersTest, StopsAndRefusesLaterConnections) {
   httplib::Client late("127.0.0.1", server_->port());
   late.set_connection_timeout(2);
   EXPECT_FALSE(late.Get("/user/check_page_fans"));
+}
+
+TEST_F(PeersTest, ThePackageServiceOffersItsSignedPackageWhenNewer) {
+  const std::string origin = server_->origin();
+  struct Case {
+    const char* name;
+    const char* query;
+    std::string body;
+  } cases[] = {
+      {"older installed", "uin=0&qver=2.0.1&pf=2&hver=1&biz=107",
+       R"({"type":1,"version":2,"url":")" + origin + R"(/pub/packages/scripts-2.zip"})"},
+      {"the same installed", "uin=0&qver=2.0.1&pf=2&hver=2&biz=107", R"({"type":0})"},
+      {"newer installed", "hver=7&biz=107", R"({"type":0})"},
+      {"another business", "hver=1&biz=108", R"({"type":0})"},
+      {"no business", "hver=1", R"({"type":0})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = client_->Get(std::string("/pub/check_bizup?") + c.query);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, c.body);
+  }
+  auto package = client_->Get("/pub/packages/scripts-2.zip");
+  ASSERT_TRUE(package);
+  EXPECT_EQ(package->status, 200);
+  EXPECT_EQ(package->get_header_value("Content-Type"), "application/zip");
+  EXPECT_EQ(package->body.substr(0, 2), "PK");
 }
 
 TEST(PeersStartTest, AMissingDataFolderIsAnError) {

@@ -53,8 +53,9 @@ Value RDJsonParser::fragmentWithString(std::optional<std::string_view> text) {
   }
   depth_ = 0;
   c_ = reinterpret_cast<const std::uint8_t*>(text->data());
-  // The text ends at its first NUL byte.
-  const void* nul = std::memchr(text->data(), 0, text->size());
+  // The text ends at its first NUL byte. An empty view may carry no
+  // storage at all, which memchr must not be given.
+  const void* nul = text->empty() ? nullptr : std::memchr(text->data(), 0, text->size());
   end_ = nul ? static_cast<const std::uint8_t*>(nul) : c_ + text->size();
 
   Value value;

@@ -52,12 +52,13 @@ struct DatedPath {
 class Extraction final {
  public:
   Extraction(const std::string& archivePath, const std::string& destination, bool overwrite,
-             const std::string& password, ZipUtilityDelegate* delegate)
+             const std::string& password, ZipUtilityDelegate* delegate, const ZipExtractionLimits& limits)
       : archivePath_(archivePath),
         destination_(destination),
         overwrite_(overwrite),
         password_(password.empty() ? nullptr : password.c_str()),
-        delegate_(delegate) {}
+        delegate_(delegate),
+        limits_(limits) {}
 
   bool run(ErrorRef* error);
 
@@ -72,6 +73,7 @@ class Extraction final {
   const bool overwrite_;
   const char* password_;
   ZipUtilityDelegate* delegate_;
+  const ZipExtractionLimits limits_;
 
   unzFile archive_ = nullptr;
   std::unique_ptr<SafeDirectory> root_;
@@ -96,9 +98,8 @@ bool Extraction::run(ErrorRef* error) {
     setError(error, -2, "failed to open first file in zip file");
     return false;
   }
-  const ZipExtractionLimits limits = ZipExtractionLimits::current();
-  budget_ = limits.maxTotalBytes;
-  const zip_reading::Preflight preflight = zip_reading::preflightArchive(archive_, limits, true, password_);
+  budget_ = limits_.maxTotalBytes;
+  const zip_reading::Preflight preflight = zip_reading::preflightArchive(archive_, limits_, true, password_);
   if (preflight.refusal != zip_reading::Refusal::None) {
     unzClose(archive_);
     const bool overLimits = preflight.refusal == zip_reading::Refusal::TooManyEntries ||
@@ -240,7 +241,13 @@ bool ZipUtility::unzipFileAtPath(const std::string& path, const std::string& des
 
 bool ZipUtility::unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
                                  const std::string& password, ErrorRef* error, ZipUtilityDelegate* delegate) {
-  Extraction extraction(path, destination, overwrite, password, delegate);
+  return unzipFileAtPath(path, destination, ZipExtractionLimits::current(), overwrite, password, error, delegate);
+}
+
+bool ZipUtility::unzipFileAtPath(const std::string& path, const std::string& destination,
+                                 const ZipExtractionLimits& limits, bool overwrite, const std::string& password,
+                                 ErrorRef* error, ZipUtilityDelegate* delegate) {
+  Extraction extraction(path, destination, overwrite, password, delegate, limits);
   return extraction.run(error);
 }
 

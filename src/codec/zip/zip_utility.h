@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/zip/zip_extraction_limits.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/error.h"
 
@@ -79,6 +80,11 @@ class ZipUtility final {
   // REQUIRES: `delegate`, when given, outlives the call.
   static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
                               const std::string& password, platform::ErrorRef* error, ZipUtilityDelegate* delegate);
+  // As above within `limits` instead of the process-wide ones, for callers
+  // whose archives are known to be small.
+  static bool unzipFileAtPath(const std::string& path, const std::string& destination,
+                              const ZipExtractionLimits& limits, bool overwrite, const std::string& password,
+                              platform::ErrorRef* error, ZipUtilityDelegate* delegate);
 
   // --- Writing.
   // An archive holding the files under their own names.

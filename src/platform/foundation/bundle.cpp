@@ -8,6 +8,9 @@
 #ifndef TALVENOR_RESOURCES_DIR
 #define TALVENOR_RESOURCES_DIR "resources"
 #endif
+#ifndef TALVENOR_GENERATED_RESOURCES_DIR
+#define TALVENOR_GENERATED_RESOURCES_DIR ""
+#endif
 
 namespace talvenor::platform {
 namespace {
@@ -39,17 +42,22 @@ std::string_view withoutDot(std::string_view type) {
 std::shared_ptr<Bundle> Bundle::mainBundle() {
   std::lock_guard lock(mainMutex());
   auto& slot = mainSlot();
-  if (!slot) {
-    slot = bundleWithPath(TALVENOR_RESOURCES_DIR);
-    // A missing resources folder still gives a bundle, with nothing in it.
-    if (!slot) slot = std::shared_ptr<Bundle>(new Bundle(TALVENOR_RESOURCES_DIR, Dictionary::make(false)));
-  }
+  if (!slot) slot = makeMain(TALVENOR_RESOURCES_DIR);
   return slot;
 }
 
+// A missing folder still gives a bundle, with nothing in it. The
+// application's own resources folder comes with the resources the build
+// made for it.
+std::shared_ptr<Bundle> Bundle::makeMain(const std::string& path) {
+  auto folder = bundleWithPath(path);
+  DictionaryRef info = folder ? folder->info_ : Dictionary::make(false);
+  const bool isApplications = path == TALVENOR_RESOURCES_DIR;
+  return std::shared_ptr<Bundle>(new Bundle(path, info, isApplications ? TALVENOR_GENERATED_RESOURCES_DIR : ""));
+}
+
 void Bundle::setMainBundlePath(const std::string& path) {
-  auto bundle = bundleWithPath(path);
-  if (!bundle) bundle = std::shared_ptr<Bundle>(new Bundle(path, Dictionary::make(false)));
+  auto bundle = makeMain(path);
   std::lock_guard lock(mainMutex());
   mainSlot() = std::move(bundle);
 }
@@ -76,9 +84,16 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
     file.push_back('.');
     file += type;
   }
-  std::string path = joined(joined(path_, directory), file);
-  if (!FileManager::defaultManager().fileExistsAtPath(path)) return std::nullopt;
-  return path;
+  for (const std::string& folder : resourceFolders()) {
+    std::string path = joined(joined(folder, directory), file);
+    if (FileManager::defaultManager().fileExistsAtPath(path)) return path;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Bundle::resourceFolders() const {
+  if (generatedPath_.empty()) return {path_};
+  return {path_, generatedPath_};
 }
 
 std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value,
@@ -94,16 +109,18 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
 }
 
 std::vector<std::string> Bundle::pathsForResourcesOfType(std::string_view type, std::string_view directory) const {
-  std::string folder = joined(path_, directory);
   type = withoutDot(type);
   std::string suffix = ".";
   suffix += type;
   std::vector<std::string> paths;
-  for (const std::string& name : FileManager::defaultManager().contentsOfDirectoryAtPath(folder)) {
-    bool matches = name.size() > suffix.size() &&
-                   name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    if (type.empty() || matches) {
-      paths.push_back(joined(folder, name));
+  for (const std::string& root : resourceFolders()) {
+    const std::string folder = joined(root, directory);
+    for (const std::string& name : FileManager::defaultManager().contentsOfDirectoryAtPath(folder)) {
+      bool matches = name.size() > suffix.size() &&
+                     name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+      if (type.empty() || matches) {
+        paths.push_back(joined(folder, name));
+      }
     }
   }
   return paths;

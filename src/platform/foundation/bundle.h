@@ -2,7 +2,10 @@
 // ("Info.plist"). The main bundle is the application's resources/ folder,
 // found through the TALVENOR_RESOURCES_DIR compile definition or, at run
 // time, through setMainBundlePath (the runner and tests may point it
-// elsewhere).
+// elsewhere). The resources the build makes (signed packages, their
+// certificate) sit in a second folder, TALVENOR_GENERATED_RESOURCES_DIR in
+// the build tree, which the default main bundle also serves: a resource
+// missing from resources/ is looked up there.
 //
 // Thread safety: a Bundle is immutable once made (its information
 // dictionary is read when the bundle is made); mainBundle and
@@ -51,8 +54,9 @@ class Bundle final {
   std::optional<std::string> bundleIdentifier() const;
 
   // The path of resource "name.type" (or "name" when type is empty) in the
-  // bundle, or in `directory` below it; nullopt when there is no such file
-  // or folder.
+  // bundle, or in `directory` below it (the bundle's folder first, then the
+  // folder of generated resources); nullopt when there is no such file or
+  // folder.
   std::optional<std::string> pathForResource(std::string_view name, std::string_view type,
                                              std::string_view directory = {}) const;
   // The text for `key` in the string table "<table>.strings" ("Localizable"
@@ -62,13 +66,20 @@ class Bundle final {
   std::string localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const;
 
   // The paths of every resource with the extension `type` (every resource
-  // when `type` is empty), sorted.
+  // when `type` is empty), sorted; those of the bundle's folder before
+  // generated ones.
   std::vector<std::string> pathsForResourcesOfType(std::string_view type, std::string_view directory = {}) const;
 
  private:
-  Bundle(std::string path, DictionaryRef info) : path_(std::move(path)), info_(std::move(info)) {}
+  Bundle(std::string path, DictionaryRef info, std::string generatedPath = {})
+      : path_(std::move(path)), info_(std::move(info)), generatedPath_(std::move(generatedPath)) {}
+  static std::shared_ptr<Bundle> makeMain(const std::string& path);
+  // The folders resources are looked up in, in order.
+  std::vector<std::string> resourceFolders() const;
+
   std::string path_;
   DictionaryRef info_;
+  std::string generatedPath_;  // empty: none
 };
 
 }  // namespace talvenor::platform

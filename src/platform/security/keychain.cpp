@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/foundation/sandbox.h"
 #include "platform/security/keychain_file.h"
 
 namespace talvenor::platform {
+
+std::string applicationKeychainPath() {
+  return searchPathForDirectory(SearchPathDirectory::Library) + "/Keychains/application.keychain";
+}
 
 namespace {
 

@@ -18,6 +18,11 @@
 
 namespace talvenor::platform {
 
+// The application's own keychain file: "Keychains/application.keychain"
+// in the Library folder of the current sandbox (not in Caches, which the
+// system may empty, nor in Documents, which the user sees).
+std::string applicationKeychainPath();
+
 class Keychain final {
  public:
   // Nothing is read or created until the first call.

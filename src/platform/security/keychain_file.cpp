@@ -162,7 +162,11 @@ OSStatus writeKeychainFile(const std::string& path, const std::vector<KeychainIt
   const Data bytes = encode(items);
   const std::filesystem::path target(path);
   std::error_code error;
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+  if (target.has_parent_path() && !std::filesystem::exists(target.parent_path(), error)) {
+    // A folder made for the keychain is its owner's alone too.
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (!error) std::filesystem::permissions(target.parent_path(), std::filesystem::perms::owner_all, error);
+  }
   if (error) return errSecIO;
 
   // mkostemp makes the file owner-only (0600) from the start, so the

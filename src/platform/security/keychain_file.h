@@ -18,7 +18,8 @@ namespace talvenor::platform {
 OSStatus readKeychainFile(const std::string& path, std::vector<KeychainItem>* items);
 
 // Replaces the file with these items: written to a new owner-only file
-// beside it, flushed, then renamed over it. Creates missing folders.
+// beside it, flushed, then renamed over it. Creates missing folders (the
+// innermost owner-only).
 // errSecIO when any step fails (the old file is then left as it was).
 OSStatus writeKeychainFile(const std::string& path, const std::vector<KeychainItem>& items);
 

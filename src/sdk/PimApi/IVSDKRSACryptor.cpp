@@ -8,6 +8,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/security/digest.h"
 #include "platform/security/certificate.h"
+#include "platform/security/keychain.h"
 
 namespace talvenor {
 
@@ -122,6 +123,40 @@ std::string IVSDKRSACryptor::publicKeyIdentifierWithTag(const std::optional<std:
   std::string identifier = ((main ? main->bundleIdentifier() : std::nullopt).value_or("(null)")) + ".publicKey";
   if (tag) identifier += "." + *tag;
   return identifier;
+}
+
+platform::KeychainQuery IVSDKRSACryptor::keyQueryDictionary(const std::string& tag) {
+  platform::KeychainQuery query;
+  query.itemClass = platform::KeychainItemClass::Key;
+  query.applicationTag = platform::Data(tag.begin(), tag.end());
+  return query;
+}
+
+bool IVSDKRSACryptor::setPublicKey(const std::string& key, const std::string& tag) {
+  removeKey(tag);
+  const std::optional<platform::Data> stripped = strippedPublicKey(strippedKey(key, X509PublicHeader, X509PublicFooter));
+  if (!stripped) return false;
+  platform::KeychainItem item;
+  item.itemClass = platform::KeychainItemClass::Key;
+  item.applicationTag = *keyQueryDictionary(tag).applicationTag;
+  item.data = *stripped;
+  return platform::Keychain(platform::applicationKeychainPath()).add(item) == platform::errSecSuccess;
+}
+
+void IVSDKRSACryptor::removeKey(const std::string& tag) {
+  platform::Keychain(platform::applicationKeychainPath()).deleteItems(keyQueryDictionary(tag));
+}
+
+std::optional<platform::Data> IVSDKRSACryptor::keyDataWithTag(const std::string& tag) {
+  platform::KeychainItem item;
+  const platform::Keychain keychain(platform::applicationKeychainPath());
+  if (keychain.copyMatching(keyQueryDictionary(tag), &item) != platform::errSecSuccess) return std::nullopt;
+  return item.data;
+}
+
+platform::PublicKeyRef IVSDKRSACryptor::keyRefWithTag(const std::string& tag) {
+  const std::optional<platform::Data> bytes = keyDataWithTag(tag);
+  return bytes ? platform::PublicKey::createWithDER(*bytes) : nullptr;
 }
 
 }  // namespace talvenor

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/foundation/value.h"
+#include "platform/security/keychain_item.h"
 #include "platform/security/public_key.h"
 
 namespace talvenor {
@@ -60,6 +61,26 @@ class IVSDKRSACryptor final {
   // "<bundle identifier>.publicKey", then "." and the tag when one is given.
   static std::string publicKeyIdentifier();
   static std::string publicKeyIdentifierWithTag(const std::optional<std::string>& tag);
+
+  // ---- Key store (nothing in the verification uses these) ----
+  // Public keys are kept by tag in the application's keychain
+  // (platform::applicationKeychainPath, owner-only). The keychain stand-in
+  // has no key-type or accessibility attributes: its items are RSA keys
+  // here, readable whenever the application runs.
+
+  // The query of the key item whose application tag is the tag's UTF-8
+  // bytes.
+  static platform::KeychainQuery keyQueryDictionary(const std::string& tag);
+  // Replaces the key stored under the tag with the RSA key of the key text
+  // (a Base64 SubjectPublicKeyInfo, with or without its PEM frame). NO,
+  // with nothing stored, when the text holds no such key or the keychain
+  // cannot be written.
+  static bool setPublicKey(const std::string& key, const std::string& tag);
+  static void removeKey(const std::string& tag);
+  // The stored key bytes (PKCS#1); none when nothing is stored.
+  static std::optional<platform::Data> keyDataWithTag(const std::string& tag);
+  // The stored key; nullptr when nothing usable is stored.
+  static platform::PublicKeyRef keyRefWithTag(const std::string& tag);
 };
 
 }  // namespace talvenor

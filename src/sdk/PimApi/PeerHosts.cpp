@@ -20,13 +20,14 @@ std::optional<std::string> originOf(const ServiceHosts::Lookup& lookup, const ch
 
 }  // namespace
 
-PeerHosts::PeerHosts(std::string origin) : pimOpenApiHost_(std::move(origin)) {}
+PeerHosts::PeerHosts(std::string origin) : pimOpenApiHost_(origin), pimPackageHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
 PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   PeerHosts hosts(originOf(lookup, kPeerHostVariable).value_or(kDefaultOrigin));
   if (auto origin = originOf(lookup, kPimOpenApiHostVariable)) hosts.pimOpenApiHost_ = *origin;
+  if (auto origin = originOf(lookup, kPimPackageHostVariable)) hosts.pimPackageHost_ = *origin;
   return hosts;
 }
 

@@ -4,6 +4,8 @@
 //
 //   TALVENOR_PEER_HOST           one origin for every peer host at once
 //   TALVENOR_PIM_OPENAPI_HOST    the Pim open API ("<origin>/user/...")
+//   TALVENOR_PIM_PACKAGE_HOST    the Pim script package service
+//                                ("<origin>/pub/check_bizup")
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -27,6 +29,7 @@ class PeerHosts final {
 
   static constexpr const char* kPeerHostVariable = "TALVENOR_PEER_HOST";
   static constexpr const char* kPimOpenApiHostVariable = "TALVENOR_PIM_OPENAPI_HOST";
+  static constexpr const char* kPimPackageHostVariable = "TALVENOR_PIM_PACKAGE_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -40,9 +43,11 @@ class PeerHosts final {
   // The Pim open API's base: its host followed by "/", to which the calls'
   // paths are appended.
   std::string pimOpenApiBase() const { return pimOpenApiHost_ + "/"; }
+  const std::string& pimPackageHost() const { return pimPackageHost_; }
 
  private:
   std::string pimOpenApiHost_;
+  std::string pimPackageHost_;
 };
 
 }  // namespace talvenor

@@ -121,6 +121,13 @@ TEST(RDJsonParserTest, FailuresLeaveATrace) {
   }
 }
 
+// An empty view need not point anywhere (the bytes of an empty file).
+TEST(RDJsonParserTest, AnEmptyViewWithoutStorageIsAnEmptyText) {
+  RDJsonParser parser;
+  EXPECT_TRUE(parser.objectWithString(std::string_view()).isAbsent());
+  EXPECT_EQ(traceMessages(parser), std::vector<std::string>{"Unexpected end of string"});
+}
+
 TEST(RDJsonParserTest, Values) {
   RDJsonParser parser;
   Value v = parser.objectWithString(

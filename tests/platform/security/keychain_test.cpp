@@ -114,6 +114,10 @@ TEST_F(KeychainTest, FileIsOwnerOnlyWhateverTheUmask) {
   changes.data = bytesOfText("new secret");
   ASSERT_EQ(keychain.update(byServiceAndAccount("svc", "acct"), changes), errSecSuccess);
   EXPECT_EQ(fileMode(), 0600u);
+  // The folder made for it is owner-only too.
+  struct stat folder {};
+  ASSERT_EQ(::stat(std::filesystem::path(path_).parent_path().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
   // No temporary files are left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path_).parent_path()),
                           std::filesystem::directory_iterator()),

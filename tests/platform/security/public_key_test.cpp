@@ -1,13 +1,13 @@
 #include "platform/security/public_key.h"
 
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
 
 #include <functional>
 #include <memory>
 
 #include "platform/security/test_bytes.h"
 #include "platform/security/test_pki.h"
+#include "support/forgery/low_exponent_forgery.h"
 
 namespace talvenor::platform {
 namespace {
@@ -147,41 +147,6 @@ TEST_F(PublicKeyTest, VerifyDigestTakesAPrecomputedDigest) {
   EXPECT_FALSE(key->verifyDigest(DigestAlgorithm::SHA1, Data(20, 0), signature));
 }
 
-// The smallest integer whose cube is at least `value`.
-BIGNUM* cubeRootCeiling(const BIGNUM* value, BN_CTX* context) {
-  // Newton's iteration from above: x <- (2x + value / x^2) / 3.
-  BIGNUM* x = BN_new();
-  BN_set_bit(x, BN_num_bits(value) / 3 + 2);
-  BIGNUM* square = BN_new();
-  BIGNUM* quotient = BN_new();
-  BIGNUM* next = BN_new();
-  BIGNUM* three = BN_new();
-  BN_set_word(three, 3);
-  for (;;) {
-    BN_sqr(square, x, context);
-    BN_div(quotient, nullptr, value, square, context);
-    BN_lshift1(next, x);
-    BN_add(next, next, quotient);
-    BN_div(next, nullptr, next, three, context);
-    if (BN_cmp(next, x) >= 0) break;
-    BN_copy(x, next);
-  }
-  // x is now the floor of the cube root; step up while its cube is short.
-  BIGNUM* cube = BN_new();
-  for (;;) {
-    BN_sqr(cube, x, context);
-    BN_mul(cube, cube, x, context);
-    if (BN_cmp(cube, value) >= 0) break;
-    BN_add_word(x, 1);
-  }
-  BN_free(cube);
-  BN_free(square);
-  BN_free(quotient);
-  BN_free(next);
-  BN_free(three);
-  return x;
-}
-
 TEST_F(PublicKeyTest, ForgedLowExponentSignatureWithGarbageAfterTheDigestFails) {
   const Data message = bytesOfText("{\"init_js\":\"forged\"}");
   const auto key = publicKeyOf(*lowExponent_);
@@ -193,32 +158,15 @@ TEST_F(PublicKeyTest, ForgedLowExponentSignatureWithGarbageAfterTheDigestFails) 
   // garbage instead of the rest of the padding. A cube with that prefix
   // needs no private key, since s^3 stays below the modulus.
   const std::size_t length = key->blockSize();
-  Data prefix = fromHex("0001 ffffffffffffffff 00 3021300906052b0e03021a05000414");
-  const Data hash = digest(DigestAlgorithm::SHA1, message);
-  prefix.insert(prefix.end(), hash.begin(), hash.end());
-  Data target = prefix;
-  target.resize(length, 0x00);
-
-  BN_CTX* context = BN_CTX_new();
-  BIGNUM* targetNumber = BN_bin2bn(target.data(), static_cast<int>(target.size()), nullptr);
-  BIGNUM* forged = cubeRootCeiling(targetNumber, context);
-  Data signature(length);
-  BN_bn2binpad(forged, signature.data(), static_cast<int>(length));
+  const Data signature = talvenor::testing::forgeLowExponentSignature(message, length);
 
   // The forgery is a real one: its cube starts with the expected prefix
   // and has non-zero garbage where the padding should continue.
-  BIGNUM* cube = BN_new();
-  BN_sqr(cube, forged, context);
-  BN_mul(cube, cube, forged, context);
-  Data cubeBytes(length);
-  BN_bn2binpad(cube, cubeBytes.data(), static_cast<int>(length));
+  const Data prefix = talvenor::testing::forgedBlockPrefix(message);
+  const Data cubeBytes = talvenor::testing::cubeOf(signature, length);
   EXPECT_EQ(Data(cubeBytes.begin(), cubeBytes.begin() + static_cast<long>(prefix.size())), prefix);
   EXPECT_NE(Data(cubeBytes.begin() + static_cast<long>(prefix.size()), cubeBytes.end()),
             Data(length - prefix.size(), 0));
-  BN_free(cube);
-  BN_free(forged);
-  BN_free(targetNumber);
-  BN_CTX_free(context);
 
   EXPECT_FALSE(key->verify(DigestAlgorithm::SHA1, message, signature));
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "codec/json/base64.h"
 #include "platform/foundation/bundle.h"
 #include "platform/security/certificate.h"
+#include "platform/security/keychain.h"
 #include "platform/security/public_key.h"
 #include "platform/security/signing.h"
 #include "sdk/PimApi/IVSDKRSACryptor.h"
+#include "support/sandbox_fixture.h"
 
 namespace talvenor::testing {
 namespace {
@@ -81,6 +84,47 @@ TEST(IVSDKRSACryptorKeyText, KeyIdentifiersFollowTheBundleIdentifier) {
   const std::string base = identifier.value_or("(null)") + ".publicKey";
   EXPECT_EQ(IVSDKRSACryptor::publicKeyIdentifier(), base);
   EXPECT_EQ(IVSDKRSACryptor::publicKeyIdentifierWithTag("pim"), base + ".pim");
+}
+
+TEST(IVSDKRSACryptorKeyStore, KeepsOneKeyPerTagInTheApplicationsOwnerOnlyKeychain) {
+  ScopedSandbox sandbox;
+  const KeyText& k = keyText();
+  const std::string path = platform::applicationKeychainPath();
+  EXPECT_EQ(path, sandbox.home() + "/Library/Keychains/application.keychain");
+  EXPECT_FALSE(IVSDKRSACryptor::keyDataWithTag("pim"));
+  EXPECT_FALSE(IVSDKRSACryptor::keyRefWithTag("pim"));
+
+  ASSERT_TRUE(IVSDKRSACryptor::setPublicKey(k.pem, "pim"));
+  const auto stored = IVSDKRSACryptor::keyDataWithTag("pim");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, *IVSDKRSACryptor::strippedPublicKey(IVSDKRSACryptor::strippedKey(
+                         k.pem, IVSDKRSACryptor::X509PublicHeader, IVSDKRSACryptor::X509PublicFooter)));
+  const auto key = IVSDKRSACryptor::keyRefWithTag("pim");
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(key->isEqual(*k.key));
+  struct stat file {};
+  ASSERT_EQ(::stat(path.c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+
+  // The query names the key class and the tag's bytes.
+  const platform::KeychainQuery query = IVSDKRSACryptor::keyQueryDictionary("pim");
+  EXPECT_EQ(query.itemClass, platform::KeychainItemClass::Key);
+  EXPECT_EQ(query.applicationTag, (Data{'p', 'i', 'm'}));
+
+  // Tags keep their keys apart; setting again replaces; text without a key
+  // leaves nothing.
+  auto other = platform::makeSelfSignedRSAIdentity(1024, "Other key");
+  const Data otherSpki = platform::Certificate::createWithData(other->certificateDER)->publicKey()->subjectPublicKeyInfo();
+  ASSERT_TRUE(IVSDKRSACryptor::setPublicKey(*base64EncodedString(otherSpki), "zaver"));
+  EXPECT_TRUE(IVSDKRSACryptor::keyRefWithTag("pim")->isEqual(*k.key));
+  EXPECT_FALSE(IVSDKRSACryptor::keyRefWithTag("zaver")->isEqual(*k.key));
+  ASSERT_TRUE(IVSDKRSACryptor::setPublicKey(*base64EncodedString(otherSpki), "pim"));
+  EXPECT_FALSE(IVSDKRSACryptor::keyRefWithTag("pim")->isEqual(*k.key));
+  EXPECT_FALSE(IVSDKRSACryptor::setPublicKey("not a key", "pim"));
+  EXPECT_FALSE(IVSDKRSACryptor::keyDataWithTag("pim"));
+  EXPECT_TRUE(IVSDKRSACryptor::keyDataWithTag("zaver"));
+  IVSDKRSACryptor::removeKey("zaver");
+  EXPECT_FALSE(IVSDKRSACryptor::keyDataWithTag("zaver"));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "platform/foundation/file_manager.h"
-#include "platform/security/digest.h"
 #include "platform/security/signing.h"
 #include "sdk/PimApi/IVSDKRSACryptor.h"
+#include "script_package_fixture.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::testing {
@@ -18,20 +18,6 @@ using platform::Data;
 using platform::FileManager;
 
 Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
-
-// Keys are made once: generating them is the slow part.
-const platform::SigningIdentity& packageIdentity() {
-  static const platform::SigningIdentity identity = *platform::makeSelfSignedRSAIdentity(2048, "Packages");
-  return identity;
-}
-const platform::SigningIdentity& otherIdentity() {
-  static const platform::SigningIdentity identity = *platform::makeSelfSignedRSAIdentity(2048, "Someone else");
-  return identity;
-}
-
-std::string sha1(const std::string& text) {
-  return platform::digestHex(platform::DigestAlgorithm::SHA1, platform::bytesOf(text), platform::HexCase::Lower);
-}
 
 class IVSDKUpdateVerifyTest : public SandboxTest {
  protected:
@@ -56,7 +42,7 @@ class IVSDKUpdateVerifyTest : public SandboxTest {
     files().createDirectoryAtPath(folder_, true);
     write("init.js", bytesOf(kInit));
     write("share.js", bytesOf(kShare));
-    signVerifyJson(R"({"init_js":")" + sha1(kInit) + R"(","share_js":")" + sha1(kShare) + R"("})");
+    signVerifyJson(R"({"init_js":")" + sha1Hex(kInit) + R"(","share_js":")" + sha1Hex(kShare) + R"("})");
   }
   void signVerifyJson(const std::string& text, const platform::SigningIdentity& identity = packageIdentity()) {
     write("verify.json", bytesOf(text));
@@ -81,8 +67,8 @@ TEST_F(IVSDKUpdateVerifyTest, ASoundPackagePassesAndFinderLeftoversGo) {
 }
 
 TEST_F(IVSDKUpdateVerifyTest, EveryTamperingFailsTheWholeCheck) {
-  const std::string soundJson = R"({"init_js":")" + sha1(kInit) + R"(","share_js":")" + sha1(kShare) + R"("})";
-  std::string upper = sha1(kInit);
+  const std::string soundJson = R"({"init_js":")" + sha1Hex(kInit) + R"(","share_js":")" + sha1Hex(kShare) + R"("})";
+  std::string upper = sha1Hex(kInit);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto weak = platform::makeSelfSignedRSAIdentity(768, "Weak");
   struct Case {
@@ -109,10 +95,10 @@ TEST_F(IVSDKUpdateVerifyTest, EveryTamperingFailsTheWholeCheck) {
       {"a key leaving the folder",
        [&] {
          files().writeData({}, sandbox().caches() + "/x.js", true);  // there, with the listed digest
-         signVerifyJson(R"({"init_js":")" + sha1(kInit) + R"(","../x_js":")" + sha1("") + R"("})");
+         signVerifyJson(R"({"init_js":")" + sha1Hex(kInit) + R"(","../x_js":")" + sha1Hex("") + R"("})");
        }},
-      {"a key naming a subfolder", [&] { signVerifyJson(R"({"sub/init_js":")" + sha1(kInit) + R"("})"); }},
-      {"an empty key", [&] { signVerifyJson(R"({"":")" + sha1("") + R"("})"); }},
+      {"a key naming a subfolder", [&] { signVerifyJson(R"({"sub/init_js":")" + sha1Hex(kInit) + R"("})"); }},
+      {"an empty key", [&] { signVerifyJson(R"({"":")" + sha1Hex("") + R"("})"); }},
       {"verify.json not JSON", [&] { signVerifyJson("not json"); }},
       {"verify.json empty", [&] { signVerifyJson("{}"); }},
       {"a digest that is no text", [&] { signVerifyJson(R"({"init_js":1})"); }},
