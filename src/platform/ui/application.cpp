@@ -40,6 +40,29 @@ void Application::post(const char* name) {
   NotificationCenter::defaultCenter()->postNotificationFromSender(name, this);
 }
 
+void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+  if (orientation == statusBarOrientation_) return;
+  auto info = Dictionary::make({{kApplicationStatusBarOrientationUserInfoKey, Value(static_cast<int>(orientation))}});
+  NotificationCenter::defaultCenter()->postNotificationFromSender(kApplicationWillChangeStatusBarOrientationNotification,
+                                                                   this, info);
+  statusBarOrientation_ = orientation;
+  auto window = keyWindow();
+  if (!window) return;
+  LayerAnimation turn;
+  turn.keyPath = "transform";
+  turn.duration = kStatusBarRotationDuration;
+  turn.timingFunction = kTimingEaseInEaseOut;
+  std::weak_ptr<Window> weak = window;
+  turn.didStop = [weak](bool) {
+    auto turned = weak.lock();
+    if (!turned) return;
+    NotificationCenter::defaultCenter()->postNotificationName(
+        kViewAnimationDidStopNotification, Value(),
+        Dictionary::make({{"delegate", Value(ObjectRef(turned))}}));
+  };
+  window->layer().addAnimation(std::move(turn), "rotation");
+}
+
 // ---- Life cycle ----
 
 bool Application::launch(const DictionaryRef& launchOptions) {

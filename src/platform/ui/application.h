@@ -54,6 +54,11 @@ inline constexpr const char* kApplicationDidEnterBackgroundNotification =
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr const char* kApplicationWillChangeStatusBarOrientationNotification =
+    "UIApplicationWillChangeStatusBarOrientationNotification";
+inline constexpr const char* kApplicationStatusBarOrientationUserInfoKey = "UIApplicationStatusBarOrientationUserInfoKey";
+inline constexpr const char* kViewAnimationDidStopNotification = "UIViewAnimationDidStopNotification";
+inline constexpr double kStatusBarRotationDuration = 0.3;  // seconds the window takes to turn
 
 enum class ApplicationState { Active, Inactive, Background };
 enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
@@ -155,7 +160,12 @@ class Application final : public Responder {
   bool isStatusBarHidden() const { return statusBarHidden_; }
   void setStatusBarHidden(bool hidden, bool animated = false);
   InterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
-  void setStatusBarOrientation(InterfaceOrientation orientation) { statusBarOrientation_ = orientation; }
+  // A new orientation: posts kApplicationWillChangeStatusBarOrientationNotification
+  // (the new orientation under kApplicationStatusBarOrientationUserInfoKey),
+  // then turns the key window over kStatusBarRotationDuration and, when
+  // that animation stops, posts kViewAnimationDidStopNotification with the
+  // window under "delegate". The same orientation again does nothing.
+  void setStatusBarOrientation(InterfaceOrientation orientation);
   // 20 points high when shown.
   Rect statusBarFrame() const;
   // The screen's bounds without the status bar.

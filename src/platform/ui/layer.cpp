@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/transaction.h"
@@ -53,13 +54,52 @@ void Layer::addAnimation(LayerAnimation animation, const std::string& key) {
   if (running_.count(name)) stop(name, false);
   if (animation.duration <= 0) animation.duration = 0.25;
   history_.emplace_back(name, animation);
-  double total = animation.beginTime + animation.duration;
+  Running& running = running_[name];
+  running.start = localTime() + animation.beginTime;
+  running.animation = std::move(animation);
+  order_.push_back(name);
+  schedule(name, running);
+}
+
+void Layer::schedule(const std::string& key, Running& running) {
+  if (running.timer) running.timer->invalidate();
+  running.timer.reset();
+  if (speed_ <= 0) return;  // frozen: no time passes
+  double left = running.start + running.animation.duration - localTime();
   // The timer holds only the key: the layer may be gone when it fires, and
   // then the destructor has invalidated it.
-  auto timer = Timer::create(total, false, [this, name](Timer&) { stop(name, true); });
-  running_[name] = Running{std::move(animation), timer};
-  order_.push_back(name);
-  RunLoop::main()->addTimer(timer, kRunLoopCommonModes);
+  running.timer = Timer::create(std::max(left, 0.0) / speed_, false, [this, key](Timer&) { stop(key, true); });
+  RunLoop::main()->addTimer(running.timer, kRunLoopCommonModes);
+}
+
+void Layer::rescheduleAll() {
+  for (auto& [key, running] : running_) schedule(key, running);
+}
+
+double Layer::mediaTime() { return Clock::now(); }
+
+double Layer::convertTime(double mediaTime) const { return (mediaTime - beginTime_) * speed_ + timeOffset_; }
+
+void Layer::setSpeed(double speed) {
+  speed_ = speed;
+  rescheduleAll();
+}
+
+void Layer::setTimeOffset(double offset) {
+  timeOffset_ = offset;
+  rescheduleAll();
+}
+
+void Layer::setBeginTime(double time) {
+  beginTime_ = time;
+  rescheduleAll();
+}
+
+std::optional<double> Layer::animationProgress(const std::string& key) const {
+  auto it = running_.find(key);
+  if (it == running_.end()) return std::nullopt;
+  double elapsed = localTime() - it->second.start;
+  return std::clamp(elapsed / it->second.animation.duration, 0.0, 1.0);
 }
 
 const LayerAnimation* Layer::animationForKey(const std::string& key) const {
@@ -84,6 +124,12 @@ void Layer::stop(const std::string& key, bool finished) {
   order_.erase(std::remove(order_.begin(), order_.end(), key), order_.end());
   if (running.timer) running.timer->invalidate();
   if (running.animation.didStop) running.animation.didStop(finished);
+}
+
+std::shared_ptr<GradientLayer> GradientLayer::create() {
+  auto layer = std::make_shared<GradientLayer>();
+  layer->implicitActions_ = true;
+  return layer;
 }
 
 }  // namespace talvenor::platform

@@ -14,6 +14,13 @@
 // transaction.h), unless the transaction disables actions or its duration
 // is 0; a view's own layer never animates implicitly.
 //
+// Layer time: a layer's local time is (media time - beginTime) x speed +
+// timeOffset, media time being the run loop clock (Layer::mediaTime()).
+// Animations run on local time, so speed 0 freezes the running ones where
+// they are (their completions wait), and changing the three values back
+// resumes them from the frozen time. A layer's time does not follow its
+// superlayer's.
+//
 // Thread safety: main thread only.
 #pragma once
 
@@ -65,11 +72,11 @@ struct LayerAnimation {
   std::function<void(bool finished)> didStop;  // animationDidStop:finished:
 };
 
-class Layer final {
+class Layer {
  public:
   // A view's layer.
   Layer() = default;
-  ~Layer();
+  virtual ~Layer();
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
 
@@ -111,6 +118,15 @@ class Layer final {
   // changes and the current transaction allows it (see the class comment).
   void setTransform(const Transform3D& transform);
 
+  // A layer whose opacity masks this one (a gradient fades the edges);
+  // nullptr for none.
+  const std::shared_ptr<Layer>& mask() const { return mask_; }
+  void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
+  bool shouldRasterize() const { return shouldRasterize_; }
+  void setShouldRasterize(bool on) { shouldRasterize_ = on; }
+  double rasterizationScale() const { return rasterizationScale_; }
+  void setRasterizationScale(double scale) { rasterizationScale_ = scale; }
+
   // Back to front.
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
   // Adds on top; a layer already in another superlayer is moved.
@@ -119,6 +135,22 @@ class Layer final {
   // The layer holding this one, or nullptr. Valid while this layer is a
   // sublayer: a superlayer going away lets go of its sublayers first.
   Layer* superlayer() const { return superlayer_; }
+
+  // ---- Layer time ----
+  // The clock layer times are measured against, in seconds.
+  static double mediaTime();
+  double speed() const { return speed_; }
+  void setSpeed(double speed);
+  double timeOffset() const { return timeOffset_; }
+  void setTimeOffset(double offset);
+  double beginTime() const { return beginTime_; }
+  void setBeginTime(double time);
+  // A media time in this layer's local time (convertTime:fromLayer: nil).
+  double convertTime(double mediaTime) const;
+  double localTime() const { return convertTime(mediaTime()); }
+  // How far a running animation has got, 0 to 1 (delay included as 0);
+  // nullopt when none runs under the key.
+  std::optional<double> animationProgress(const std::string& key) const;
 
   // Adds an animation under a key (a transition without a key is kept
   // under "transition"); one already under that key stops, unfinished.
@@ -138,11 +170,26 @@ class Layer final {
  private:
   struct Running {
     LayerAnimation animation;
+    double start = 0;  // local time its delay ends
     std::shared_ptr<Timer> timer;
   };
   void stop(const std::string& key, bool finished);
+  // Sets the running animation's timer for the local time it has left;
+  // none while time stands still.
+  void schedule(const std::string& key, Running& running);
+  void rescheduleAll();
 
+ protected:
   bool implicitActions_ = false;  // standalone layers animate their changes
+
+ private:
+  std::shared_ptr<Layer> mask_;
+  bool shouldRasterize_ = false;
+  double rasterizationScale_ = 1;
+  double speed_ = 1;
+  double timeOffset_ = 0;
+  double beginTime_ = 0;
+
   Rect frame_;
   std::shared_ptr<Image> contents_;
   std::string contentsGravity_ = kGravityResize;
@@ -163,6 +210,30 @@ class Layer final {
   std::map<std::string, Running> running_;
   std::vector<std::string> order_;  // keys in the order they were added
   std::vector<std::pair<std::string, LayerAnimation>> history_;
+};
+
+// A layer painting a linear gradient: colours at locations (0 to 1, spread
+// evenly when none are given) from the start point to the end point, in
+// the unit square of its bounds. Used as a mask, its colours' alpha is what
+// shows of the masked layer.
+class GradientLayer final : public Layer {
+ public:
+  static std::shared_ptr<GradientLayer> create();
+
+  const std::vector<Color>& colors() const { return colors_; }
+  void setColors(std::vector<Color> colors) { colors_ = std::move(colors); }
+  const std::vector<double>& locations() const { return locations_; }
+  void setLocations(std::vector<double> locations) { locations_ = std::move(locations); }
+  Point startPoint() const { return startPoint_; }
+  void setStartPoint(Point p) { startPoint_ = p; }
+  Point endPoint() const { return endPoint_; }
+  void setEndPoint(Point p) { endPoint_ = p; }
+
+ private:
+  std::vector<Color> colors_;
+  std::vector<double> locations_;
+  Point startPoint_{0.5, 0};
+  Point endPoint_{0.5, 1};
 };
 
 }  // namespace talvenor::platform

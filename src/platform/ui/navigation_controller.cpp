@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "platform/ui/view.h"
@@ -112,6 +113,13 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                     if (to) to->setMovingToParent(false);
                     if (from) from->setMovingFromParent(false);
                     if (nav->delegate_ && to) nav->delegate_->navigationControllerDidShowViewController(*nav, *to, animated);
+                    if (to) {
+                      auto info = Dictionary::make();
+                      if (from) info->setObject(Value(ObjectRef(from)), kNavigationControllerLastVisibleViewControllerKey);
+                      info->setObject(Value(ObjectRef(to)), kNavigationControllerNextVisibleViewControllerKey);
+                      NotificationCenter::defaultCenter()->postNotification(Notification{
+                          kNavigationControllerDidShowViewControllerNotification, Value(ObjectRef(nav)), nav.get(), info});
+                    }
                   });
 }
 

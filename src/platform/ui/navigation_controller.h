@@ -4,6 +4,9 @@
 // platform's order — old viewWillDisappear, new viewWillAppear, old
 // viewDidDisappear, new viewDidAppear — the "did" ones after
 // kNavigationTransitionDuration on the run loop clock when animated.
+// Once a controller shows, the delegate hears it and the default centre
+// carries kNavigationControllerDidShowViewControllerNotification with the
+// controller left and the one shown in its user info.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -17,6 +20,12 @@
 namespace talvenor::platform {
 
 inline constexpr double kNavigationTransitionDuration = 0.35;  // seconds
+inline constexpr const char* kNavigationControllerDidShowViewControllerNotification =
+    "UINavigationControllerDidShowViewControllerNotification";
+inline constexpr const char* kNavigationControllerLastVisibleViewControllerKey =
+    "UINavigationControllerLastVisibleViewController";
+inline constexpr const char* kNavigationControllerNextVisibleViewControllerKey =
+    "UINavigationControllerNextVisibleViewController";
 
 class NavigationController;
 

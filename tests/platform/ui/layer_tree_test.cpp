@@ -2,7 +2,10 @@
 
 #include <numbers>
 
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/application.h"
 #include "platform/ui/image.h"
+#include "platform/ui/window.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/transaction.h"
 #include "platform/ui/view.h"
@@ -105,6 +108,61 @@ TEST_F(LayerTreeTest, InnerTransactionsSeeTheOuterSettings) {
   Transaction::commit();
   Transaction::commit();  // nothing open: no effect
   EXPECT_DOUBLE_EQ(Transaction::animationDuration(), kDefaultTransactionDuration);
+}
+
+TEST_F(LayerTreeTest, StoppedLayerTimeFreezesAnimationsUntilItRunsAgain) {
+  auto view = View::create(Rect(0, 0, 10, 10));
+  std::optional<bool> finished;
+  View::animateWithDuration(4, [&] { view->setCenter(Point{50, 50}); }, [&](bool f) { finished = f; });
+  Layer& layer = view->layer();
+  talvenor::testing::runFor(1);
+  EXPECT_NEAR(*layer.animationProgress("position"), 0.25, 1e-9);
+
+  double pausedAt = layer.localTime();
+  layer.setSpeed(0);
+  layer.setTimeOffset(pausedAt);
+  talvenor::testing::runFor(60);
+  EXPECT_FALSE(finished.has_value());
+  EXPECT_NEAR(*layer.animationProgress("position"), 0.25, 1e-9);
+  EXPECT_DOUBLE_EQ(layer.localTime(), pausedAt);
+
+  layer.setSpeed(1);
+  layer.setTimeOffset(0);
+  layer.setBeginTime(0);
+  layer.setBeginTime(layer.localTime() - pausedAt);
+  EXPECT_NEAR(layer.localTime(), pausedAt, 1e-6);
+  talvenor::testing::runFor(2.9);
+  EXPECT_FALSE(finished.has_value());
+  talvenor::testing::runFor(0.2);
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_TRUE(*finished);
+  EXPECT_EQ(layer.animationProgress("position"), std::nullopt);
+}
+
+TEST_F(LayerTreeTest, ARotationAnnouncesItselfAndTheEndOfTheWindowsTurn) {
+  auto root = std::make_shared<ViewController>();
+  auto window = showInWindow(root);
+  std::vector<std::string> seen;
+  std::shared_ptr<Object> stoppedFor;
+  auto center = NotificationCenter::defaultCenter();
+  auto will = center->addObserver(kApplicationWillChangeStatusBarOrientationNotification, nullptr,
+                                  [&](const Notification& n) {
+                                    seen.push_back("will " + std::to_string(n.userInfo->objectForKey(
+                                        kApplicationStatusBarOrientationUserInfoKey).intValue()));
+                                  });
+  auto stopped = center->addObserver(kViewAnimationDidStopNotification, nullptr, [&](const Notification& n) {
+    seen.push_back("stopped");
+    stoppedFor = n.userInfo->objectForKey("delegate").asObject();
+  });
+  auto app = Application::sharedApplication();
+  app->setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
+  EXPECT_EQ(app->statusBarOrientation(), InterfaceOrientation::LandscapeLeft);
+  EXPECT_EQ(seen, std::vector<std::string>{"will 4"});
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(stoppedFor, window);
+  app->setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
+  talvenor::testing::runFor(1);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace
