@@ -101,6 +101,9 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
       platform::searchPathForDirectory(platform::SearchPathDirectory::Documents), fileName);
   prepareOwnerOnlyFile(path);
   curDataBase_ = SqlDatabase::databaseWithPath(path);
+  // Copies and card reads run one statement once a question; each is
+  // prepared once while the connection stays open.
+  curDataBase_->setShouldCacheStatements(true);
   if (!curDataBase_->open()) return;
   const std::pair<const char*, const char*> tables[] = {{"tab_question_online", kCreateOnlineTable},
                                                         {"tab_exam_offline", kCreateBankTable},

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -119,8 +120,9 @@ class TalvenorDB final {
 
   // --- Offline questions (tab_question_offline).
 
-  // Copies a paper of a downloaded bank, with its sub-questions; questions
-  // already stored keep their rows.
+  // Copies a paper of a downloaded bank, with its sub-questions, in one
+  // transaction; questions already stored keep their rows. A failed insert
+  // rolls the whole copy back.
   void insertQuestionToDBWith(std::string_view examId, std::string_view testpaperId);
   // Whether the question has a row in that paper of that bank (stays open).
   bool isQuestionEmpty(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
@@ -212,6 +214,9 @@ class TalvenorDB final {
   void insertBank(const platform::Value& examId, const platform::Value& name, const platform::Value& count,
                   const platform::Value& size, const platform::Value& status);
   platform::ArrayRef questionIds(std::string_view sql, std::initializer_list<platform::Value> arguments);
+  // The question ids that have a row in that paper of that bank.
+  // REQUIRES: lock_ held and the database open.
+  std::set<std::string> offlineIdsOfPaper(std::string_view examId, std::string_view testpaperId);
 
   std::recursive_mutex lock_;  // serializes the operations
   std::shared_ptr<SqlDatabase> curDataBase_;

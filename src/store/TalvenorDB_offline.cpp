@@ -1,3 +1,8 @@
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Tools/SqlKit/sql_database.h"
 #include "store/MangerCache.h"
 #include "store/TalvenorDB.h"
 #include "store/TalvenorDB_values.h"
@@ -32,16 +37,35 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   ArrayRef questions = bank->GetTheQuestion(examId, testpaperId);
   if (!questions) questions = Array::make();
   const std::string count = decimal(questions->count());
+  // The paper is copied whole or not at all: a copy cut short by a failed
+  // insert leaves none of its rows, and the next open copies it again. One
+  // transaction also writes the file once rather than once a row.
+  if (!curDataBase_->beginTransaction()) {
+    close();
+    return;
+  }
+  // Rows whose question is stored already are left out; inserted ids join
+  // the stored ones, so a row listed twice is copied once.
+  std::set<std::string> stored = offlineIdsOfPaper(examId, testpaperId);
+  std::vector<std::pair<std::string, DictionaryRef>> toCopy;
+  std::vector<std::string> toCopyIds;
   for (const Value& entry : *questions) {
     DictionaryRef question = entry.asDictionary();
     // The bank's rows carry the id and the analysis under the bank's own
     // column names (QuestionID, QuestionAnalysis).
-    const std::string questionId = textOf(columnValue(question, "QuestionID"));
-    const Talvenor_VorqDB::Text chapter = bank->getTheChapterName(questionId);
+    std::string questionId = textOf(columnValue(question, "QuestionID"));
+    if (!stored.insert(questionId).second) continue;
+    toCopyIds.push_back(questionId);
+    toCopy.emplace_back(std::move(questionId), std::move(question));
+  }
+  const std::unordered_map<std::string, Talvenor_VorqDB::Text> chapters = bank->getTheChapterNames(toCopyIds);
+  bool copied = true;
+  for (const auto& [questionId, question] : toCopy) {
+    const auto chapterFound = chapters.find(questionId);
+    const Talvenor_VorqDB::Text chapter = chapterFound == chapters.end() ? std::nullopt : chapterFound->second;
     const Talvenor_VorqDB::Text typeName = bank->getTheTypeNameFor(textOf(question->objectForKey("QuestionTypeID")));
-    if (isQuestionEmpty(questionId, examId, testpaperId)) continue;
     const Value empty("");
-    update(
+    copied = update(
         "INSERT INTO tab_question_offline (exam_id, menu_type, testpaper_id, testpaper_name, example_type, "
         "question_type, questionson_type, question_id, question_count, question_longtigan, quextion_tigan, "
         "question_score, question_xuanxiang, question_videourl, answer_right, answer_choose, ismake, isright, "
@@ -72,8 +96,22 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
          question->objectForKey("QuestionCode"),
          empty,
          empty});
+    if (!copied) break;
   }
+  if (!copied || !curDataBase_->commit()) curDataBase_->rollback();
   close();
+}
+
+std::set<std::string> TalvenorDB::offlineIdsOfPaper(std::string_view examId, std::string_view testpaperId) {
+  std::set<std::string> ids;
+  // A row counts as stored as isQuestionEmpty counts it: with a bank id.
+  const ArrayRef found = rows("SELECT question_id, exam_id FROM tab_question_offline WHERE exam_id=? AND testpaper_id=?;",
+                              {quoted(examId), quoted(testpaperId)});
+  for (const Value& entry : *found) {
+    DictionaryRef row = entry.asDictionary();
+    if (!textOf(row->objectForKey("exam_id")).empty()) ids.insert(textOf(row->objectForKey("question_id")));
+  }
+  return ids;
 }
 
 bool TalvenorDB::isQuestionEmpty(std::string_view questionId, std::string_view examId,

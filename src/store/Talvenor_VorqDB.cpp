@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #include "Tools/SqlKit/sql_database.h"
 #include "Tools/SqlKit/sql_database_queue.h"
 #include "Tools/SqlKit/sql_result_set.h"
@@ -11,6 +15,7 @@
 #include "platform/foundation/string_path.h"
 #include "store/MangerCache.h"
 #include "store/TalvenorClient.h"
+#include "store/TalvenorDB_values.h"
 
 namespace talvenor {
 namespace {
@@ -99,6 +104,9 @@ void Talvenor_VorqDB::createDataBaseWith(const Text& examId) {
   // empty.
   readOnlyFile_ = path.has_value();
   curDataBase_ = SqlDatabase::databaseWithPath(path);
+  // Loading a paper runs the same few statements once a question; each is
+  // prepared once while the connection stays open.
+  curDataBase_->setShouldCacheStatements(true);
   if (openConnection()) {
     curDataQueue_ = SqlDatabaseQueue::databaseQueueWithPath(path);
     cache->setStr_isonline(std::nullopt);
@@ -275,31 +283,100 @@ Talvenor_VorqDB::Text Talvenor_VorqDB::getTheChapterName(std::string_view questi
   if (!openConnection()) return std::nullopt;
   Text name;
   ArrayRef papers = rows("SELECT PaperID FROM tb_E_ExamPaperNodeQuestion WHERE QuestionID=?;", {Value(questionId)});
-  for (const Value& paper : *papers) {
-    ArrayRef flags = rows("SELECT Flag FROM tb_l_DownPaperQuePlan WHERE PaperID=?;",
-                          {paper.asDictionary()->objectForKey("PaperID")});
-    for (const Value& flag : *flags) {
-      Text found =
-          lastText("SELECT Name FROM tb_L_QueMenu WHERE Flag=?;", {flag.asDictionary()->objectForKey("Flag")}, "Name");
-      if (found) name = found;
+  for (const Value& paper : *papers) keepMenuNameOfPaper(paper.asDictionary()->objectForKey("PaperID"), name);
+  return name;
+}
+
+std::unordered_map<std::string, Talvenor_VorqDB::Text> Talvenor_VorqDB::getTheChapterNames(
+    const std::vector<std::string>& questionIds) {
+  std::lock_guard guard(lock_);
+  std::unordered_map<std::string, Text> names;
+  if (!openConnection()) return names;
+  std::vector<std::string> wanted;
+  for (const std::string& id : questionIds) {
+    if (names.emplace(id, std::nullopt).second) wanted.push_back(id);
+  }
+  // The ids join the paper lists as a table of their own, a few hundred at a
+  // time (well under SQLite's limit of bound values), so each list is read
+  // once rather than once an id. The ids come back as bound, and each id's
+  // papers in table order, as the single lookup finds them.
+  constexpr std::size_t kIdsAStatement = 500;
+  std::unordered_map<std::string, Text> nameOfPaper;  // the last menu name of a paper's flags
+  for (std::size_t first = 0; first < wanted.size(); first += kIdsAStatement) {
+    const std::size_t count = std::min(kIdsAStatement, wanted.size() - first);
+    std::string sql = "WITH wanted(id) AS (VALUES (?)";
+    for (std::size_t i = 1; i < count; ++i) sql += ",(?)";
+    sql += ") SELECT wanted.id AS wantedId, e.PaperID AS PaperID FROM wanted JOIN tb_E_ExamPaperNodeQuestion e ON "
+           "e.QuestionID = wanted.id ORDER BY e.rowid;";
+    ArrayRef bound = Array::make();
+    for (std::size_t i = first; i < first + count; ++i) bound->addObject(Value(wanted[i]));
+    std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(sql, bound);
+    if (!set) {
+      // A paper list this statement cannot read (one without row ids) is
+      // read id by id.
+      for (std::size_t i = first; i < first + count; ++i) names[wanted[i]] = getTheChapterName(wanted[i]);
+      continue;
+    }
+    ArrayRef found = Array::make();
+    while (set->next()) found->addObject(set->resultDictionary());
+    for (const Value& entry : *found) {
+      DictionaryRef row = entry.asDictionary();
+      const Value& paper = row->objectForKey("PaperID");
+      if (paper.isNilOrNull()) continue;  // lists no flags
+      auto known = nameOfPaper.find(text(paper));
+      if (known == nameOfPaper.end()) {
+        Text name;
+        keepMenuNameOfPaper(paper, name);
+        known = nameOfPaper.emplace(text(paper), name).first;
+      }
+      if (known->second) names[text(row->objectForKey("wantedId"))] = known->second;
     }
   }
-  return name;
+  return names;
+}
+
+void Talvenor_VorqDB::keepMenuNameOfPaper(const Value& paperId, Text& name) {
+  ArrayRef flags = rows("SELECT Flag FROM tb_l_DownPaperQuePlan WHERE PaperID=?;", {paperId});
+  for (const Value& flag : *flags) {
+    Text found =
+        lastText("SELECT Name FROM tb_L_QueMenu WHERE Flag=?;", {flag.asDictionary()->objectForKey("Flag")}, "Name");
+    if (found) name = found;
+  }
 }
 
 ArrayRef Talvenor_VorqDB::GetTheQuestion(std::string_view /*ignored*/, std::string_view paperId) {
   std::lock_guard guard(lock_);
   if (!openConnection()) return nullptr;
-  ArrayRef questions = Array::make();
   ArrayRef listed = rows("SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=? ORDER BY 'ListOrder' ASC;",
                          {Value(paperId)});
+  // The question table has no index: every row that belongs to the paper
+  // is read in one pass, rather than one pass for each listed question, and
+  // then handed out to the questions that list it, in table order.
+  ArrayRef belonging =
+      rows("SELECT QUESTIONID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,"
+           "SelectAnswerScore,StandardAnswer,QuestionAnalysis,QuestionContent,VideoPath FROM tb_E_Question WHERE "
+           "QUESTIONID IN (SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR "
+           "PID IN (SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
+           {Value(paperId), Value(paperId)});
+  // Question id -> indices of the rows holding it as their id or their PID,
+  // ascending.
+  std::unordered_map<std::string, std::vector<std::size_t>> byQuestion;
+  for (std::size_t index = 0; index < belonging->count(); ++index) {
+    DictionaryRef row = belonging->objectAtIndex(index).asDictionary();
+    const Value ownId = talvenor_db::columnValue(row, "QuestionID");
+    const Value parentId = talvenor_db::columnValue(row, "PID");
+    if (!ownId.isNilOrNull()) byQuestion[text(ownId)].push_back(index);
+    if (!parentId.isNilOrNull() && (ownId.isNilOrNull() || text(parentId) != text(ownId))) {
+      byQuestion[text(parentId)].push_back(index);
+    }
+  }
+  ArrayRef questions = Array::make();
   for (const Value& entry : *listed) {
     const Value& questionId = entry.asDictionary()->objectForKey("QuestionID");
-    questions->addObjectsFromArray(
-        *rows("SELECT QUESTIONID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,"
-              "SelectAnswerScore,StandardAnswer,QuestionAnalysis,QuestionContent,VideoPath FROM tb_E_Question WHERE "
-              "QUESTIONID=? OR PID=? ORDER BY 'ListOrder';",
-              {questionId, questionId}));
+    if (questionId.isNilOrNull()) continue;
+    const auto found = byQuestion.find(text(questionId));
+    if (found == byQuestion.end()) continue;
+    for (const std::size_t index : found->second) questions->addObject(belonging->objectAtIndex(index));
   }
   return questions;
 }

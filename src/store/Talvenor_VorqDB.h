@@ -24,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/value.h"
@@ -77,6 +79,9 @@ class Talvenor_VorqDB final {
   Text GetTheFlagFrom(std::string_view questionId);
   // The menu name of the question's paper (the last found).
   Text getTheChapterName(std::string_view questionId);
+  // getTheChapterName of each id, keyed by id, read in one pass over the
+  // paper lists; an id in no paper's list maps to none.
+  std::unordered_map<std::string, Text> getTheChapterNames(const std::vector<std::string>& questionIds);
   // Every question of the paper, each followed by its sub-questions, with
   // the id, QuestionCode, PID, QuestionTypeID, QuestionBaseTypeCode,
   // QuestionScore, SelectAnswer, SelectAnswerScore, StandardAnswer,
@@ -111,6 +116,9 @@ class Talvenor_VorqDB final {
   // The column's text in the last row; none without rows.
   Text lastText(std::string_view sql, std::initializer_list<platform::Value> arguments, std::string_view column);
   platform::ArrayRef papersNamed(const platform::ArrayRef& planRows);
+  // Sets name to each menu name found for the paper's flags in turn (the
+  // last found wins); leaves it as it is when none is found.
+  void keepMenuNameOfPaper(const platform::Value& paperId, Text& name);
 
   std::recursive_mutex lock_;  // serializes the queries
   std::shared_ptr<SqlDatabase> curDataBase_;

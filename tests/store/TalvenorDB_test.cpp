@@ -465,6 +465,32 @@ TEST_F(TalvenorDBTest, CopyingAPaperFromTheFixtureBank) {
   EXPECT_EQ(question->stringForKey("answer_right"), "A");
 }
 
+TEST_F(TalvenorDBTest, ACopyCutShortLeavesNoRowsAndTheNextOpenCopiesThePaperWhole) {
+  // A trigger of the test's own refuses one question's insert, as a full
+  // disk or a broken file would, at the first, a middle and the last row.
+  for (const char* refused : {"10002", "10007", "10011"}) {
+    openDatabase();
+    copyFixturePaper("5002");  // another paper, copied before: it keeps its rows
+    std::shared_ptr<SqlDatabase> file = inspect();
+    const int otherRows = file->intForQuery("SELECT count(*) FROM tab_question_offline WHERE testpaper_id=5002");
+    ASSERT_GT(otherRows, 0);
+    ASSERT_TRUE(file->executeUpdate(std::string("CREATE TRIGGER refuse_one AFTER INSERT ON tab_question_offline WHEN "
+                                                "NEW.question_id='") +
+                                    refused + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    copyFixturePaper("6001");
+    EXPECT_EQ(file->intForQuery("SELECT count(*) FROM tab_question_offline WHERE testpaper_id=6001"), 0)
+        << refused;
+    EXPECT_EQ(file->intForQuery("SELECT count(*) FROM tab_question_offline WHERE testpaper_id=5002"), otherRows)
+        << refused;
+    // Nothing is left half done: the next copy writes the paper whole.
+    ASSERT_TRUE(file->executeUpdate("DROP TRIGGER refuse_one;"));
+    copyFixturePaper("6001");
+    EXPECT_EQ(file->intForQuery("SELECT count(*) FROM tab_question_offline WHERE testpaper_id=6001"), 11)
+        << refused;
+    ASSERT_TRUE(file->executeUpdate("DELETE FROM tab_question_offline;"));
+  }
+}
+
 TEST_F(TalvenorDBTest, CopyingKeepsAnswersAlreadyGiven) {
   copyFixturePaper("5002");
   std::shared_ptr<MangerCache> cache = MangerCache::sampleMangerCacheWith(std::nullopt);

@@ -83,6 +83,16 @@ TEST_F(VorqDBTest, QuestionsAndTheirNames) {
     EXPECT_EQ(bank->GetTheFlagFrom(c.questionId), c.flag) << c.questionId;
     EXPECT_EQ(bank->getTheChapterName(c.questionId), c.chapter) << c.questionId;
   }
+  // Looked up together, in statements of a few hundred ids: the same names,
+  // an id asked twice answered once, ids past the first statement too.
+  std::vector<std::string> together;
+  for (int filler = 0; filler < 600; ++filler) together.push_back("absent-" + std::to_string(filler));
+  for (const auto& c : cases) together.push_back(c.questionId);
+  together.push_back("10001");
+  const std::unordered_map<std::string, Talvenor_VorqDB::Text> names = bank->getTheChapterNames(together);
+  EXPECT_EQ(names.size(), 600u + std::size(cases));
+  for (const auto& c : cases) EXPECT_EQ(names.at(c.questionId), c.chapter) << c.questionId;
+  EXPECT_EQ(names.at("absent-0"), std::nullopt);
   EXPECT_EQ(bank->getTheTypeNameFor("6"), "简答题");
   EXPECT_EQ(bank->TheQuestionContentFrom("10023"),
             "<p>界定会计核算空间范围（the entity's boundary）的基本假设是（　）。</p>");

@@ -32,13 +32,18 @@ std::optional<std::string> readBoundedFile(const std::string& path, ErrorRef* er
     fail(error, fileError(EACCES, FileOperation::Read, path));
     return std::nullopt;
   }
+  // Read in chunks rather than into a buffer of the largest size: a page of
+  // a few kilobytes then costs a few kilobytes, and a file that grew past
+  // the bound since the check above is still refused.
   std::string bytes;
-  bytes.resize(kMaximumPageBytes + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (bytes.size() > kMaximumPageBytes) {
-    fail(error, cocoaError(NSFileReadTooLargeError, "The page is too large to open.", path));
-    return std::nullopt;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaximumPageBytes) {
+      fail(error, cocoaError(NSFileReadTooLargeError, "The page is too large to open.", path));
+      return std::nullopt;
+    }
   }
   return utf8::sanitized(bytes);
 }
