@@ -5,6 +5,8 @@
 
 #include "platform/foundation/sandbox.h"
 #include "platform/security/keychain_file.h"
+#include "platform/security/keychain_key.h"
+#include "platform/security/sealed_box.h"
 
 namespace talvenor::platform {
 
@@ -36,16 +38,31 @@ bool hasDuplicateIdentities(const std::vector<KeychainItem>& items) {
 
 }  // namespace
 
+std::string Keychain::applicationKeychainPath() { return keychainFolder() + "/application.keychain"; }
+
+OSStatus Keychain::resolveKey(Data* key) const {
+  if (!key_) return deviceKeychainKey(key);
+  if (key_->size() != kSealedBoxKeySize) return errSecParam;
+  *key = *key_;
+  return errSecSuccess;
+}
+
+OSStatus Keychain::readItems(Data* key, std::vector<KeychainItem>* items) const {
+  if (OSStatus status = resolveKey(key); status != errSecSuccess) return status;
+  return readKeychainFile(path_, *key, items);
+}
+
 OSStatus Keychain::add(const KeychainItem& item) {
   if (!isKnownClass(item.itemClass)) return errSecParam;
   std::lock_guard<std::mutex> guard(fileLock());
+  Data key;
   std::vector<KeychainItem> items;
-  if (OSStatus status = readKeychainFile(path_, &items); status != errSecSuccess) return status;
+  if (OSStatus status = readItems(&key, &items); status != errSecSuccess) return status;
   const bool duplicate =
       std::any_of(items.begin(), items.end(), [&](const KeychainItem& stored) { return stored.sameIdentity(item); });
   if (duplicate) return errSecDuplicateItem;
   items.push_back(item);
-  return writeKeychainFile(path_, items);
+  return writeKeychainFile(path_, key, items);
 }
 
 OSStatus Keychain::copyMatching(const KeychainQuery& query, KeychainItem* item) const {
@@ -61,7 +78,8 @@ OSStatus Keychain::copyAllMatching(const KeychainQuery& query, std::vector<Keych
   std::vector<KeychainItem> stored;
   {
     std::lock_guard<std::mutex> guard(fileLock());
-    if (OSStatus status = readKeychainFile(path_, &stored); status != errSecSuccess) return status;
+    Data key;
+    if (OSStatus status = readItems(&key, &stored); status != errSecSuccess) return status;
   }
   items->clear();
   std::copy_if(stored.begin(), stored.end(), std::back_inserter(*items),
@@ -71,8 +89,9 @@ OSStatus Keychain::copyAllMatching(const KeychainQuery& query, std::vector<Keych
 
 OSStatus Keychain::update(const KeychainQuery& query, const KeychainChanges& changes) {
   std::lock_guard<std::mutex> guard(fileLock());
+  Data key;
   std::vector<KeychainItem> items;
-  if (OSStatus status = readKeychainFile(path_, &items); status != errSecSuccess) return status;
+  if (OSStatus status = readItems(&key, &items); status != errSecSuccess) return status;
   bool matched = false;
   for (KeychainItem& item : items) {
     if (!query.matches(item)) continue;
@@ -81,18 +100,19 @@ OSStatus Keychain::update(const KeychainQuery& query, const KeychainChanges& cha
   }
   if (!matched) return errSecItemNotFound;
   if (hasDuplicateIdentities(items)) return errSecDuplicateItem;
-  return writeKeychainFile(path_, items);
+  return writeKeychainFile(path_, key, items);
 }
 
 OSStatus Keychain::deleteItems(const KeychainQuery& query) {
   std::lock_guard<std::mutex> guard(fileLock());
+  Data key;
   std::vector<KeychainItem> items;
-  if (OSStatus status = readKeychainFile(path_, &items); status != errSecSuccess) return status;
+  if (OSStatus status = readItems(&key, &items); status != errSecSuccess) return status;
   const auto removed =
       std::remove_if(items.begin(), items.end(), [&](const KeychainItem& item) { return query.matches(item); });
   if (removed == items.end()) return errSecItemNotFound;
   items.erase(removed, items.end());
-  return writeKeychainFile(path_, items);
+  return writeKeychainFile(path_, key, items);
 }
 
 }  // namespace talvenor::platform

@@ -3,13 +3,16 @@
 // file and every change rewrites it whole, so a keychain reopened at the
 // same path, or a second Keychain object on it, sees the same items.
 //
-// The file is protected by its permissions only; its contents are not
-// enciphered.
+// The file's contents are enciphered and authenticated (AES-256-GCM) with
+// the device key (keychain_key.h) unless a key is given, so a copy of the
+// file alone reveals no secret, and an altered file reads as errSecDecode.
+// The application's own keychain lies at applicationKeychainPath().
 //
 // Thread safety: every method may be called from any thread at once; calls
 // on keychains of the same process are serialized.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,16 @@ std::string applicationKeychainPath();
 
 class Keychain final {
  public:
-  // Nothing is read or created until the first call.
+  // Nothing is read or created until the first call. Enciphered with the
+  // device key, which is looked up at each call.
   explicit Keychain(std::string path) : path_(std::move(path)) {}
+  // Enciphered with `key` (kSealedBoxKeySize bytes; any other size makes
+  // every call answer errSecParam).
+  Keychain(std::string path, Data key) : path_(std::move(path)), key_(std::move(key)) {}
+
+  // The application's keychain: "application.keychain" in the sandbox's
+  // keychain folder (keychain_key.h), outside the application's folders.
+  static std::string applicationKeychainPath();
 
   Keychain(const Keychain&) = delete;
   Keychain& operator=(const Keychain&) = delete;
@@ -54,11 +65,17 @@ class Keychain final {
   OSStatus deleteItems(const KeychainQuery& query);
 
   // Besides the results above, every call may answer errSecIO when the
-  // file cannot be read or written, and errSecDecode when it is not a
-  // keychain file (which is then left untouched).
+  // file cannot be read or written, errSecDecode when it is not a
+  // keychain file readable with the key (which is then left untouched),
+  // and the device key's own failures (deviceKeychainKey).
 
  private:
+  OSStatus resolveKey(Data* key) const;
+  // The key and every item. REQUIRES: the file lock is held.
+  OSStatus readItems(Data* key, std::vector<KeychainItem>* items) const;
+
   std::string path_;
+  std::optional<Data> key_;  // unset: the device key
 };
 
 }  // namespace talvenor::platform

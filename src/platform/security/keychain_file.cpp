@@ -8,15 +8,22 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/security/sealed_box.h"
+
 namespace talvenor::platform {
 
 namespace {
 
-// Layout: "TVKC", a version byte, a 32-bit item count, then per item a
-// class byte and six length-prefixed fields (service, account, application
-// tag, label, access group, data). Integers are big-endian.
+// Layout: "TVKC", a version byte, then the items: a 32-bit item count and
+// per item a class byte and six length-prefixed fields (service, account,
+// application tag, label, access group, data). Integers are big-endian.
+// Version 2 (written) holds the items as one sealed box (sealed_box.h)
+// whose associated data is the five header bytes; version 1 (read only,
+// rewritten as version 2 on the next change) held them in the clear.
 constexpr char kMagic[4] = {'T', 'V', 'K', 'C'};
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kPlainVersion = 1;
+constexpr std::uint8_t kSealedVersion = 2;
+constexpr std::size_t kHeaderSize = sizeof(kMagic) + 1;
 // Far above any real keychain; guards against reading a wrong huge file.
 constexpr std::size_t kMaximumFileSize = 64u << 20;
 
@@ -30,9 +37,14 @@ void putField(Data& out, const Bytes& field) {
   out.insert(out.end(), field.begin(), field.end());
 }
 
-Data encode(const std::vector<KeychainItem>& items) {
+Data header(std::uint8_t version) {
   Data out(std::begin(kMagic), std::end(kMagic));
-  out.push_back(kVersion);
+  out.push_back(version);
+  return out;
+}
+
+Data encodeItems(const std::vector<KeychainItem>& items) {
+  Data out;
   putUint32(out, static_cast<std::uint32_t>(items.size()));
   for (const KeychainItem& item : items) {
     out.push_back(static_cast<std::uint8_t>(item.itemClass));
@@ -46,15 +58,19 @@ Data encode(const std::vector<KeychainItem>& items) {
   return out;
 }
 
+Data encode(const std::vector<KeychainItem>& items, const Data& key) {
+  Data out = header(kSealedVersion);
+  const Data box = sealBox(key, encodeItems(items), out);
+  out.insert(out.end(), box.begin(), box.end());
+  return out;
+}
+
 // Reads the encoding back, refusing anything that is not exactly it.
 class Decoder final {
  public:
   explicit Decoder(const Data& bytes) : bytes_(bytes) {}
 
   bool decode(std::vector<KeychainItem>* items) {
-    if (bytes_.size() < sizeof(kMagic) + 1 || std::memcmp(bytes_.data(), kMagic, sizeof(kMagic)) != 0) return false;
-    offset_ = sizeof(kMagic);
-    if (bytes_[offset_++] != kVersion) return false;
     std::uint32_t count = 0;
     if (!readUint32(&count)) return false;
     std::vector<KeychainItem> decoded;
@@ -98,6 +114,17 @@ class Decoder final {
   const Data& bytes_;
   std::size_t offset_ = 0;
 };
+
+// Reads a file of either version, refusing anything else.
+bool decodeFile(const Data& bytes, const Data& key, std::vector<KeychainItem>* items) {
+  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) return false;
+  const std::uint8_t version = bytes[sizeof(kMagic)];
+  const Data body(bytes.begin() + kHeaderSize, bytes.end());
+  if (version == kPlainVersion) return Decoder(body).decode(items);
+  if (version != kSealedVersion) return false;
+  const auto opened = openBox(key, body, header(kSealedVersion));
+  return opened && Decoder(*opened).decode(items);
+}
 
 // Closes the descriptor when it goes out of scope.
 class FileDescriptor final {
@@ -149,17 +176,17 @@ bool writeAll(int fd, const Data& bytes) {
 
 }  // namespace
 
-OSStatus readKeychainFile(const std::string& path, std::vector<KeychainItem>* items) {
+OSStatus readKeychainFile(const std::string& path, const Data& key, std::vector<KeychainItem>* items) {
   items->clear();
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return errno == ENOENT ? errSecSuccess : errSecIO;
   Data bytes;
   if (!readAll(file.get(), &bytes)) return bytes.size() > kMaximumFileSize ? errSecDecode : errSecIO;
-  return Decoder(bytes).decode(items) ? errSecSuccess : errSecDecode;
+  return decodeFile(bytes, key, items) ? errSecSuccess : errSecDecode;
 }
 
-OSStatus writeKeychainFile(const std::string& path, const std::vector<KeychainItem>& items) {
-  const Data bytes = encode(items);
+OSStatus writeKeychainFile(const std::string& path, const Data& key, const std::vector<KeychainItem>& items) {
+  const Data bytes = encode(items, key);
   const std::filesystem::path target(path);
   std::error_code error;
   if (target.has_parent_path() && !std::filesystem::exists(target.parent_path(), error)) {

@@ -39,6 +39,9 @@ constexpr const char* kEnvironmentSource = R"JS(function (global, natives, pageU
     body: { innerHTML: bodyHTML, style: {} },
     title: title
   };
+  Object.defineProperty(global.document.body, 'offsetHeight', {
+    get: function () { return natives.bodyHeight(String(this.innerHTML)); }, enumerable: true
+  });
   var navigate = function (value) { natives.navigate(String(value)); };
   var location = {};
   Object.defineProperty(location, 'href', {
@@ -136,6 +139,11 @@ duk_ret_t nativeNavigate(duk_context* ctx) {
   return 0;
 }
 
+duk_ret_t nativeBodyHeight(duk_context* ctx) {
+  duk_push_number(ctx, engineOf(ctx).host.pageBodyHeight(stringArgument(ctx, 0)));
+  return 1;
+}
+
 duk_ret_t nativeStorageGet(duk_context* ctx) {
   Engine& engine = engineOf(ctx);
   std::optional<std::string> value = LocalStorage::shared().getItem(engine.start.origin, stringArgument(ctx, 0));
@@ -177,6 +185,7 @@ duk_ret_t installEnvironment(duk_context* ctx, void* udata) {
   const duk_function_list_entry natives[] = {
       {"alert", nativeAlert, 1},
       {"navigate", nativeNavigate, 1},
+      {"bodyHeight", nativeBodyHeight, 1},
       {"storageGet", nativeStorageGet, 1},
       {"storageSet", nativeStorageSet, 2},
       {"storageRemove", nativeStorageRemove, 1},

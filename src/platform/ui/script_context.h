@@ -1,7 +1,8 @@
 // The script environment of one loaded page, over Duktape: a fresh engine
 // per page with a small page environment of our own — `window`, `document`
-// (documentElement.style, body.innerHTML, body.style and title; the body's
-// markup is a plain value that the page sets, never parsed or run),
+// (documentElement.style, body.innerHTML, body.style, body.offsetHeight
+// and title; the body's markup is a plain value that the page sets, never
+// parsed or run; its height is the host's measure of it),
 // `location` (reading gives the page's address; assigning asks the host
 // to navigate), `alert` (handed to the host) and `localStorage` (the
 // page's origin in LocalStorage). There is no network, no file access and
@@ -32,6 +33,9 @@ class PageHost {
   virtual void pageDidAlert(const std::string& message) = 0;
   // The page assigned its location (the text as given).
   virtual void pageDidAssignLocation(const std::string& href) = 0;
+  // The height in points that the body's markup takes when shown
+  // (document.body.offsetHeight).
+  virtual double pageBodyHeight(const std::string& bodyHTML) = 0;
 };
 
 struct ScriptLimits {

@@ -1,8 +1,13 @@
 #include "platform/ui/web_view.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/percent_escape.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/string_path.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/net/network_errors.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/image_view.h"
@@ -197,6 +202,14 @@ void WebView::pageDidAssignLocation(const std::string& href) {
   if (std::optional<URL> url = URL::URLWithString(href, page_->url)) {
     navigate(url->absoluteURL(), WebViewNavigationType::Other);
   }
+}
+
+double WebView::pageBodyHeight(const std::string& bodyHTML) {
+  TextLayoutOptions options;
+  options.width = std::max(0.0, bounds().size.width - 2 * kPageBodyMargin);
+  const std::string text = platform::pageText(bodyHTML);
+  const double textHeight = TextLayout::layout(text, Font::systemFontOfSize(kPageFontSize), options).size().height;
+  return std::ceil(textHeight + 2 * kPageBodyMargin);
 }
 
 void WebView::describeForDump(DumpAttributes& attributes) const {

@@ -16,6 +16,11 @@
 // LinkClicked) or an assignment to location (type Other) is asked of the
 // delegate on a later turn and, when allowed, loads at once.
 //
+// The body's height (document.body.offsetHeight) is its text as a reader
+// sees it, laid out in the system font of kPageFontSize points within the
+// view's width less the body's margins, plus those margins above and
+// below; a whole number of points.
+//
 // The view holds a scroll view with the page's shadow image views, which
 // screens may hide. Make it with create(): it is owned by a shared_ptr and
 // schedules work on the run loop that finds it through a weak reference.
@@ -67,6 +72,9 @@ class WebViewDelegate {
 
 class WebView : public View, private PageHost {
  public:
+  static constexpr double kPageFontSize = 16;
+  static constexpr double kPageBodyMargin = 8;  // points on each side
+
   // The only way to make one: the view places its scroll view in itself,
   // which needs the view owned already.
   static std::shared_ptr<WebView> create(Rect frame = {});
@@ -125,6 +133,7 @@ class WebView : public View, private PageHost {
   // PageHost
   void pageDidAlert(const std::string& message) override;
   void pageDidAssignLocation(const std::string& href) override;
+  double pageBodyHeight(const std::string& bodyHTML) override;
 
   // Runs `step` on a later turn of the main loop while this view lives.
   void later(std::function<void(WebView&)> step);

@@ -4,11 +4,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/foundation/sandbox.h"
+#include "platform/security/keychain_key.h"
 #include "platform/security/test_bytes.h"
+#include "support/sandbox_fixture.h"
 
 namespace talvenor::platform {
 namespace {
@@ -16,7 +20,7 @@ namespace {
 using testing_support::bytesOfText;
 
 // Each test gets a fresh folder; the keychain file lies in a subfolder that
-// does not exist yet.
+// does not exist yet. The device key lies in the test's own sandbox.
 class KeychainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +54,20 @@ class KeychainTest : public ::testing::Test {
     return info.st_mode & 07777;
   }
 
+  static bool contains(const Data& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+  }
+  static unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+  void writeFile(const Data& bytes) const {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  talvenor::testing::ScopedSandbox sandbox_;
   std::filesystem::path folder_;
   std::string path_;
 };
@@ -205,6 +223,94 @@ TEST_F(KeychainTest, UnwritableLocationIsAnError) {
   std::ofstream(folder_ / "Library") << "in the way";
   Keychain keychain(path_);
   EXPECT_EQ(keychain.add(password("svc", "a", "1")), errSecIO);
+}
+
+TEST_F(KeychainTest, SecretsAndNamesAreEncipheredWithTheDeviceKey) {
+  Keychain keychain(path_);
+  ASSERT_EQ(keychain.add(password("login.service", "alice@example.test", "correct horse")), errSecSuccess);
+  const Data stored = fileBytes();
+  EXPECT_FALSE(contains(stored, "correct horse"));
+  EXPECT_FALSE(contains(stored, "alice@example.test"));
+  EXPECT_FALSE(contains(stored, "login.service"));
+
+  // The device key was made once, owner-only, outside the application's folders.
+  const std::string keyPath = deviceKeyPath();
+  EXPECT_EQ(keyPath, sandbox_.home() + "/Keychains/device.key");
+  EXPECT_EQ(modeOf(keyPath), 0600u);
+  EXPECT_EQ(modeOf(keychainFolder()), 0700u);
+  EXPECT_EQ(std::filesystem::file_size(keyPath), 32u);
+  Data key;
+  ASSERT_EQ(deviceKeychainKey(&key), errSecSuccess);
+  Keychain sameKey(path_, key);
+  KeychainItem found;
+  ASSERT_EQ(sameKey.copyMatching(byServiceAndAccount("login.service", "alice@example.test"), &found), errSecSuccess);
+  EXPECT_EQ(found.data, bytesOfText("correct horse"));
+}
+
+TEST_F(KeychainTest, AnotherKeyOrAnAlteredFileReadsAsUndecodable) {
+  {
+    Keychain keychain(path_);
+    ASSERT_EQ(keychain.add(password("svc", "a", "secret")), errSecSuccess);
+  }
+  const Data before = fileBytes();
+  Keychain otherKey(path_, Data(32, 7));
+  KeychainItem found;
+  EXPECT_EQ(otherKey.copyMatching(byServiceAndAccount("svc", "a"), &found), errSecDecode);
+  EXPECT_EQ(otherKey.add(password("svc", "b", "x")), errSecDecode);
+  EXPECT_EQ(fileBytes(), before);
+
+  for (std::size_t at : {std::size_t{4}, std::size_t{10}, before.size() / 2, before.size() - 1}) {
+    Data altered = before;
+    altered[at] ^= 0x01;
+    writeFile(altered);
+    Keychain keychain(path_);
+    EXPECT_EQ(keychain.copyMatching(byServiceAndAccount("svc", "a"), &found), errSecDecode) << "byte " << at;
+  }
+  EXPECT_EQ(Keychain(path_, Data(31, 1)).copyMatching(KeychainQuery{}, &found), errSecParam);
+}
+
+TEST_F(KeychainTest, TheSettingGivesTheKeyAndAMalformedOneIsRefused) {
+  const std::string hex(64, 'a');
+  ::setenv(kKeychainKeyVariable, hex.c_str(), 1);
+  {
+    Keychain keychain(path_);
+    EXPECT_EQ(keychain.add(password("svc", "a", "secret")), errSecSuccess);
+  }
+  KeychainItem found;
+  EXPECT_EQ(Keychain(path_, Data(32, 0xaa)).copyMatching(byServiceAndAccount("svc", "a"), &found), errSecSuccess);
+  EXPECT_FALSE(std::filesystem::exists(deviceKeyPath()));
+  for (const char* malformed : {"aa", "zz00000000000000000000000000000000000000000000000000000000000000", ""}) {
+    ::setenv(kKeychainKeyVariable, malformed, 1);
+    EXPECT_EQ(Keychain(path_).copyMatching(byServiceAndAccount("svc", "a"), &found), errSecParam) << malformed;
+  }
+  ::unsetenv(kKeychainKeyVariable);
+  EXPECT_FALSE(std::filesystem::exists(deviceKeyPath()));
+}
+
+TEST_F(KeychainTest, APlainFileOfTheFirstVersionIsReadAndRewrittenEnciphered) {
+  // "TVKC", version 1, one generic password: service "s", account "a",
+  // no tag, label or group, data "old secret".
+  Data plain = {'T', 'V', 'K', 'C', 1, 0, 0, 0, 1, 1};
+  auto field = [&](const std::string& text) {
+    for (int shift = 24; shift >= 0; shift -= 8) plain.push_back(static_cast<std::uint8_t>(text.size() >> shift));
+    plain.insert(plain.end(), text.begin(), text.end());
+  };
+  for (const char* text : {"s", "a", "", "", "", "old secret"}) field(text);
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+  writeFile(plain);
+  Keychain keychain(path_);
+  KeychainItem found;
+  ASSERT_EQ(keychain.copyMatching(byServiceAndAccount("s", "a"), &found), errSecSuccess);
+  EXPECT_EQ(found.data, bytesOfText("old secret"));
+  ASSERT_EQ(keychain.add(password("s", "b", "new")), errSecSuccess);
+  EXPECT_FALSE(contains(fileBytes(), "old secret"));
+  ASSERT_EQ(keychain.copyMatching(byServiceAndAccount("s", "a"), &found), errSecSuccess);
+  EXPECT_EQ(found.data, bytesOfText("old secret"));
+}
+
+TEST(KeychainPlace, TheApplicationKeychainLiesInTheSandboxOutsideTheApplicationFolders) {
+  talvenor::testing::ScopedSandbox sandbox;
+  EXPECT_EQ(Keychain::applicationKeychainPath(), sandbox.home() + "/Keychains/application.keychain");
 }
 
 }  // namespace

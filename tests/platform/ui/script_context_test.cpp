@@ -11,6 +11,11 @@ class RecordingHost final : public PageHost {
   std::vector<std::string> locations;
   void pageDidAlert(const std::string& message) override { alerts.push_back(message); }
   void pageDidAssignLocation(const std::string& href) override { locations.push_back(href); }
+  double pageBodyHeight(const std::string& bodyHTML) override {
+    measured.push_back(bodyHTML);
+    return 42.5;
+  }
+  std::vector<std::string> measured;
 };
 
 const PageStart kStart{"file:///pages/p.html", "file://", "Title", "<p>body</p>"};
@@ -57,6 +62,9 @@ TEST(ScriptContextTest, PageEnvironmentReachesTheHost) {
   EXPECT_EQ(context.bodyHTML(), "42");
   EXPECT_EQ(context.title(), "New");
   EXPECT_EQ(context.bodyStyle(), (std::vector<std::pair<std::string, std::string>>{{"color", "red"}}));
+  // The body's height is the host's measure of its markup as it stands.
+  EXPECT_EQ(context.evaluate("document.body.offsetHeight"), "42.5");
+  EXPECT_EQ(host.measured, (std::vector<std::string>{"42"}));
   // A page that breaks its own document reads as empty, without harm.
   context.evaluate("document = null;");
   EXPECT_EQ(context.bodyHTML(), "");

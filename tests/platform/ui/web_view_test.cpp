@@ -198,6 +198,33 @@ TEST_F(WebViewTest, PageEnvironment) {
   LocalStorage::shared().reset();
 }
 
+TEST_F(WebViewTest, BodyHeightFollowsTheTextTheBodyShows) {
+  // A line of the 16-point page font is 20 points; the body has 8-point
+  // margins; CJK characters are 16 points wide, 19 of them fit in 304.
+  const URL page = writePage("height.html", "<body></body>");
+  loadAndWait(page);
+  const std::string read = "document.body.offsetHeight";
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(read), "16");
+  struct Case {
+    const char* name;
+    std::string markup;
+    const char* height;
+  };
+  std::string fortyCharacters;
+  for (int i = 0; i < 40; ++i) fortyCharacters += "字";
+  const Case cases[] = {
+      {"one line", "Hello", "36"},
+      {"two paragraphs", "<p>a</p><p>b</p>", "56"},
+      {"wrapped to three lines", fortyCharacters, "76"},
+  };
+  for (const Case& c : cases) {
+    webView_->stringByEvaluatingJavaScriptFromString("document.body.innerHTML = " + std::string("'") + c.markup + "'");
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(read), c.height) << c.name;
+  }
+  webView_->setFrame(Rect(0, 0, 160, 400));  // 144 wide: 9 characters a line
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(read), "116") << "narrower view";
+}
+
 TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
   webView_->setScriptLimits(ScriptLimits{std::size_t{2} << 20, 0.05});
   // A page whose own script never ends still loads and finishes.
