@@ -1,7 +1,11 @@
 // The administration service ("/index.php/Admin/"): the introduction
-// images and the advertisements fetched at launch, and the online question
-// sets (a paper's answer sheet, one question at a time).
+// images and the advertisements fetched at launch, the online question
+// sets (a paper's answer sheet, one question at a time), the automatic
+// login and the older sign-up ("Login/index", "Login/registration", which
+// take the password's upper-case MD5), and the texts of the about, help
+// and terms pages ("Question/serviceTerms", types "1" to "3").
 #include "platform/foundation/collections.h"
+#include "standin/accounts.h"
 #include "standin/online_questions.h"
 #include "standin/routes.h"
 #include "standin/service_data.h"
@@ -18,9 +22,36 @@ Reply foundOrRefused(const platform::Value& found, const Exchange& exchange) {
                    exchange);
 }
 
+platform::Value refusal(const char* info) {
+  return platform::Dictionary::make({{"status", platform::Value(0)}, {"info", platform::Value(info)}});
+}
+
+// The older sign-up: the digest arrives as the password.
+Reply registration(Accounts& accounts, const Exchange& exchange) {
+  const std::string userName = exchange.request.field("username").value_or("");
+  const std::string digest = exchange.request.field("password").value_or("");
+  if (userName.empty() || digest.empty()) return jsonReply(refusal("用户名或密码不能为空"), exchange);
+  const auto account = accounts.registerAccount(userName, digest, exchange.request.field("e_mail").value_or(""));
+  if (!account) return jsonReply(refusal("用户名已存在"), exchange);
+  return jsonReply(platform::Dictionary::make({{"status", platform::Value(1)},
+                                               {"info", platform::Value("注册成功")},
+                                               {"data", accountRecord(*account)}}),
+                   exchange);
+}
+
+Reply serviceTerms(const platform::DictionaryRef& texts, const Exchange& exchange) {
+  const platform::Value text = texts->objectForKey(exchange.request.field("type").value_or(""));
+  if (!text.asString()) return jsonReply(refusal("参数有误"), exchange);
+  return jsonReply(platform::Dictionary::make({{"status", platform::Value(1)},
+                                               {"info", platform::Value("")},
+                                               {"data", platform::Dictionary::make({{"content", text}})}}),
+                   exchange);
+}
+
 }  // namespace
 
-void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQuestions& questions) {
+void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQuestions& questions,
+                       Accounts& accounts) {
   const platform::Value intro = data.introImages();
   const platform::Value adverts = data.advertisements();
   routes.add("GET", "/index.php/Admin/index/index",
@@ -34,6 +65,14 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
   routes.add("POST", "/index.php/Admin/Question/questions", [sets](const Exchange& exchange) {
     return foundOrRefused(sets->questionOf(exchange.request.field("id").value_or("")), exchange);
   });
+  Accounts* known = &accounts;  // the server keeps the accounts alive as long as its routes
+  routes.add("POST", "/index.php/Admin/Login/index",
+             [known](const Exchange& exchange) { return loginReply(*known, exchange); });
+  routes.add("POST", "/index.php/Admin/Login/registration",
+             [known](const Exchange& exchange) { return registration(*known, exchange); });
+  const platform::DictionaryRef texts = data.serviceTerms();
+  routes.add("POST", "/index.php/Admin/Question/serviceTerms",
+             [texts](const Exchange& exchange) { return serviceTerms(texts, exchange); });
 }
 
 }  // namespace talvenor::standin

@@ -1,5 +1,5 @@
-// The question-bank service ("/app/*.ashx"): temporary-account
-// registration, the book lists (ordered, by category, search), companion
+// The question-bank service ("/app/*.ashx" and the password login
+// "/TkMobileService/MobileUserLogin.ashx"): account registration and login, the book lists (ordered, by category, search), companion
 // and recommended banks, the user's banks, the online exercise menu and
 // the category lists. Bank covers by id are files (see the server).
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "standin/accounts.h"
 #include "standin/catalogue_records.h"
 #include "standin/routes.h"
 #include "standin/service_data.h"
@@ -28,23 +29,6 @@ Value queryResult(int runNumber) {
 Value statusResult(int status, std::string info) {
   return Dictionary::make({{"status", Value(status)}, {"info", Value(std::move(info))}});
 }
-
-// Registered accounts: one id per user name, so a repeated registration
-// after a lost reply answers the same account.
-class Accounts final {
- public:
-  std::string idFor(const std::string& userName) {
-    std::lock_guard lock(mutex_);
-    auto [it, inserted] = ids_.try_emplace(userName, std::to_string(nextId_));
-    if (inserted) ++nextId_;
-    return it->second;
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::string> ids_;
-  long nextId_ = 1001;
-};
 
 std::vector<DictionaryRef> allBooks(const ServiceData& data) {
   std::vector<DictionaryRef> books;
@@ -240,22 +224,25 @@ Reply userOrders(const ServiceData& data, const Exchange& exchange) {
 
 }  // namespace
 
-void addBankServiceEndpoints(Routes& routes, const ServiceData& data) {
-  auto accounts = std::make_shared<Accounts>();
-  routes.add("POST", "/app/MobileUserReg.ashx", [accounts](const Exchange& exchange) {
+void addBankServiceEndpoints(Routes& routes, const ServiceData& data, Accounts& accounts) {
+  Accounts* known = &accounts;  // the server keeps the accounts alive as long as its routes
+  routes.add("POST", "/app/MobileUserReg.ashx", [known](const Exchange& exchange) {
     const std::string userName = exchange.request.field("username").value_or("");
     const std::string password = exchange.request.field("password").value_or("");
-    if (userName.empty() || password.empty()) {
+    auto refusal = [&](const char* info) {
       auto refused = queryResult(0).asDictionary();
-      refused->setObject(Value("用户名或密码不能为空"), "info");
+      refused->setObject(Value(info), "info");
       return jsonReply(refused, exchange);
-    }
+    };
+    if (userName.empty() || password.empty()) return refusal("用户名或密码不能为空");
+    const auto account = known->registerAccount(userName, Accounts::passwordDigest(password));
+    if (!account) return refusal("用户名已存在");
     auto reply = queryResult(1).asDictionary();
-    reply->setObject(Dictionary::make({{"user_id", Value(accounts->idFor(userName))},
-                                       {"user_name", Value(userName)},
-                                       {"email", Value("")}}),
-                     "user");
+    reply->setObject(accountRecord(*account), "user");
     return jsonReply(reply, exchange);
+  });
+  routes.add("POST", "/TkMobileService/MobileUserLogin.ashx", [known](const Exchange& exchange) {
+    return loginReply(*known, exchange);
   });
   const ServiceData* source = &data;  // the server keeps the data alive as long as its routes
   routes.add("POST", "/app/GetEbookForOrder.ashx",

@@ -19,12 +19,23 @@ using serving::RecordedRequest;
 using serving::Reply;
 using serving::Routes;
 
+class Accounts;
+struct Account;
 class OnlineQuestions;
 class ServiceData;
 
-// The services, each adding its endpoints.
-void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQuestions& questions);
-void addBankServiceEndpoints(Routes& routes, const ServiceData& data);
+// The services, each adding its endpoints. The accounts are shared by the
+// services that sign users up and in.
+void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQuestions& questions, Accounts& accounts);
+void addBankServiceEndpoints(Routes& routes, const ServiceData& data, Accounts& accounts);
+
+// {"user_id", "user_name", "email"} of the account.
+platform::DictionaryRef accountRecord(const Account& account);
+// The answer of both login services to a form of "username" and
+// "password" (the upper-case MD5 of the password): {"status": 1, "info",
+// "data": the account's record} when they match an account, else
+// {"status": 0, "info"}.
+Reply loginReply(const Accounts& accounts, const Exchange& exchange);
 void addWebSiteEndpoints(Routes& routes, const ServiceData& data);
 void addEbookEndpoints(Routes& routes, const ServiceData& data);
 void addStoreEndpoints(Routes& routes, const ServiceData& data);

@@ -1,6 +1,7 @@
 // The data the stand-in serves, read once from its data folder: reply
 // templates, the catalogue of banks and categories, topics, free banks,
-// online menus, feedback replies, the help page and the version lookup.
+// online menus, feedback replies, the help page, the version lookup and the
+// texts of the information pages.
 //
 // Thread safety: immutable after `load`; may be read from any thread.
 #pragma once
@@ -33,6 +34,8 @@ class ServiceData final {
   const platform::ArrayRef& feedbackReplies() const { return feedbackReplies_; }
   const platform::Value& help() const { return help_; }
   const platform::DictionaryRef& storeLookup() const { return storeLookup_; }
+  // The HTML texts of the about, help and terms pages by type ("1" to "3").
+  const platform::DictionaryRef& serviceTerms() const { return serviceTerms_; }
 
   // The bank record with that id, or null.
   platform::DictionaryRef bookWithId(const std::string& id) const;
@@ -51,6 +54,7 @@ class ServiceData final {
   platform::ArrayRef feedbackReplies_;
   platform::Value help_;
   platform::DictionaryRef storeLookup_;
+  platform::DictionaryRef serviceTerms_;
 };
 
 }  // namespace talvenor::standin

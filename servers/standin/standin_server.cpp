@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "standin/accounts.h"
 #include "standin/online_questions.h"
 #include "standin/routes.h"
 #include "standin/service_data.h"
@@ -35,8 +36,9 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
       options.bankSqlFiles, options.dataDir + "/admin/question/answer_sheets.txt", error);
   if (!server->onlineQuestions_) return nullptr;
   Routes routes;
-  addAdminEndpoints(routes, *server->data_, *server->onlineQuestions_);
-  addBankServiceEndpoints(routes, *server->data_);
+  server->accounts_ = std::make_unique<Accounts>();
+  addAdminEndpoints(routes, *server->data_, *server->onlineQuestions_, *server->accounts_);
+  addBankServiceEndpoints(routes, *server->data_, *server->accounts_);
   addWebSiteEndpoints(routes, *server->data_);
   addEbookEndpoints(routes, *server->data_);
   addStoreEndpoints(routes, *server->data_);

@@ -27,6 +27,7 @@ using serving::Knob;
 using serving::KnobBoard;
 using serving::RequestLog;
 
+class Accounts;
 class OnlineQuestions;
 class ServiceData;
 
@@ -81,6 +82,7 @@ class StandinServer final {
 
   std::unique_ptr<ServiceData> data_;
   std::unique_ptr<OnlineQuestions> onlineQuestions_;
+  std::unique_ptr<Accounts> accounts_;
   std::vector<std::string> packageRoots_;
   std::vector<std::string> webRoots_;
   std::unique_ptr<serving::RoutedServer> server_;

@@ -1,5 +1,11 @@
 #include "app/RunnerOpenScreen.h"
 
+#include "account/AboutViewController.h"
+#include "account/VC_Login.h"
+#include "account/VC_Register.h"
+#include "account/VC_TextPages.h"
+#include "app/shell/Unity.h"
+
 #include <memory>
 #include <sstream>
 
@@ -61,6 +67,17 @@ bool openPaper(std::istringstream& words, std::ostream& out) {
   return true;
 }
 
+// The account screens slide in over the front-most screen, as the settings
+// tab opens them.
+std::shared_ptr<platform::ViewController> accountScreen(const std::string& name) {
+  if (name == "login") return std::make_shared<VC_Login>(VC_Login::kSettingsLayout);
+  if (name == "register") return std::make_shared<VC_Register>();
+  if (name == "about") return std::make_shared<AboutViewController>();
+  if (name == "help") return std::make_shared<VC_Help>();
+  if (name == "terms") return std::make_shared<VC_ServiceItem>();
+  return nullptr;
+}
+
 }  // namespace
 
 bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
@@ -68,6 +85,12 @@ bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
   std::string name;
   words >> name;
   if (name == "paper") return openPaper(words, out);
+  if (auto screen = accountScreen(name)) {
+    auto host = frontMostScreen();
+    if (!host) return false;
+    Unity::pushToViewControllerCurrentViewController(host, screen, true, {});
+    return true;
+  }
   out << "! no screen named: " << name << "\n";
   return false;
 }

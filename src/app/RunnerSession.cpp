@@ -15,6 +15,7 @@
 #include "platform/ui/driver.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen_dump.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -88,6 +89,20 @@ std::shared_ptr<platform::NavigationController> stackToPop(const std::shared_ptr
   return nullptr;
 }
 
+// The command as the transcript shows it: text typed into a secure field
+// (a password) is masked there too, as the field itself shows it.
+std::string echoed(const std::string& command, const std::string& argument, const std::string& text) {
+  if (command != "type") return text;
+  std::istringstream words(argument);
+  int tag = 0;
+  words >> tag;
+  auto field = std::dynamic_pointer_cast<platform::TextField>(platform::Driver().findByTag(tag));
+  if (!field || !field->isSecureTextEntry()) return text;
+  std::string typed;
+  std::getline(words, typed);
+  return "type " + std::to_string(tag) + " " + platform::maskedText(trimmed(typed));
+}
+
 }  // namespace
 
 const std::vector<std::string>& RunnerSession::builtInTour() {
@@ -109,6 +124,16 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "tap C.应收账款",
       "tap 答题卡",
       "tap 3",
+      "# Signing up with an e-mail address, then signing in with it by password",
+      "open register",
+      "type 301 reader@talvenor.cn",
+      "type 302 river-stone-42",
+      "type 303 river-stone-42",
+      "tap 同意协议并注册",
+      "open login",
+      "type 201 reader@talvenor.cn",
+      "type 202 river-stone-42",
+      "tap 登录",
       "quit",
   };
   return tour;
@@ -118,7 +143,8 @@ const char* RunnerSession::commandHelp() {
   return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
          "          advance SECONDS | end-movie | download-bank ID |\n"
-         "          open paper BANK PAPER online|download [MODULE] | help | quit\n";
+         "          open paper BANK PAPER online|download [MODULE] |\n"
+         "          open login|register|about|help|terms | help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
@@ -162,7 +188,7 @@ bool RunnerSession::execute(const std::string& line) {
   const auto space = text.find(' ');
   const std::string command = text.substr(0, space);
   const std::string argument = space == std::string::npos ? "" : trimmed(text.substr(space + 1));
-  out_ << "> " << text << "\n";
+  out_ << "> " << echoed(command, argument, text) << "\n";
   if (command == "quit" || command == "exit") return false;
   if (!run(command, argument)) {
     failed_ = true;

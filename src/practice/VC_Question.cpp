@@ -3,6 +3,7 @@
 
 #include "app/shell/AppShellHost.h"
 #include "app/shell/Unity.h"
+#include "app/shell/WebViewShadows.h"
 #include "app/shell/ZoomPhotoView.h"
 #include "platform/media/audio_player.h"
 #include "platform/ui/button.h"
@@ -263,14 +264,7 @@ void VC_Question::hideButtonsForSendState() {
   }
 }
 
-void VC_Question::hideWebViewBgcolor(platform::WebView& webView) {
-  for (const auto& subview : webView.subviews()) {
-    if (!std::dynamic_pointer_cast<platform::ScrollView>(subview)) continue;
-    for (const auto& inner : subview->subviews()) {
-      if (std::dynamic_pointer_cast<platform::ImageView>(inner)) inner->setHidden(true);
-    }
-  }
-}
+void VC_Question::hideWebViewBgcolor(platform::WebView& webView) { hideWebViewShadows(webView); }
 
 std::shared_ptr<VC_Question> VC_Question::self() {
   return std::static_pointer_cast<VC_Question>(platform::ViewController::shared_from_this());

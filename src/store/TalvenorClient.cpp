@@ -406,6 +406,9 @@ std::vector<std::string> TalvenorClient::storedAdvertisementIds() {
   return ids;
 }
 
+void TalvenorClient::setAdverLogininfo(const DictionaryRef& info, std::string_view key) {
+  writeKeyed(documentsPath(), kSignInRecordPrefix, key, info);
+}
 DictionaryRef TalvenorClient::readAdverinfo(std::string_view key) {
   return readKeyed(documentsPath(), kSignInRecordPrefix, key);
 }

@@ -103,7 +103,8 @@ class TalvenorClient final {
   // screens' "adverLogin<K>.plist" files are not advertisements' and are
   // left out.
   static std::vector<std::string> storedAdvertisementIds();
-  // D/"adverLogin<K>.plist" (no writer).
+  // D/"adverLogin<K>.plist": the sign-in screens' remembered logins.
+  static void setAdverLogininfo(const platform::DictionaryRef& info, std::string_view key);
   static platform::DictionaryRef readAdverinfo(std::string_view key);
   static void clearAdverInfo(std::string_view key);
   // D/"down_<E>.plist"

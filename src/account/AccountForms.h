@@ -1,0 +1,44 @@
+// What the account screens share about talking to the services: the
+// addresses of the sign-in and sign-up services, the form requests they
+// send (POST, UTF-8, fields in order), how replies are judged, and what
+// every sign-in does once it succeeded.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/collections.h"
+#include "platform/foundation/value.h"
+
+namespace talvenor {
+
+class WireFormDataRequest;
+
+// The question-bank service's password login and registration.
+std::string passwordLoginURL();
+std::string signUpURL();
+// The administration service's base followed by `path` ("Login/index").
+std::string adminURL(const std::string& path);
+
+// A POST of the fields, in order, URL-encoded as UTF-8, with the time-out.
+std::shared_ptr<WireFormDataRequest> accountFormRequest(const std::string& url,
+                                                        const std::vector<std::pair<std::string, std::string>>& fields,
+                                                        double timeoutSeconds);
+
+// The reply's "status" read as the integer of its "%@" text is 1.
+bool replyStatusIsOne(const platform::Value& reply);
+// The reply's "query"."run_number" read the same way is 1.
+bool replyRunNumberIsOne(const platform::Value& reply);
+// The reply's "info" text, or "" when it has none.
+std::string replyInfo(const platform::Value& reply);
+
+// Closes the current per-user database and opens the signed-in user's.
+void switchToUserDatabase();
+// Posts "LoginSuccess" with {"username": name}.
+void postLoginSuccess(const platform::Value& name);
+
+}  // namespace talvenor
