@@ -36,8 +36,8 @@ bool replyRunNumberIsOne(const platform::Value& reply) {
 }
 
 std::string replyInfo(const platform::Value& reply) {
-  const std::string* info = replyField(reply, "info").asString();
-  return info ? *info : std::string();
+  const platform::Value info = replyField(reply, "info");
+  return info.asString() ? *info.asString() : std::string();
 }
 
 void switchToUserDatabase() {

@@ -30,9 +30,9 @@ void ServiceTextFetcher::fetch(const std::string& type) {
 
 void ServiceTextFetcher::getDataWithPostFromServer(const std::optional<std::string>& reply, int) {
   const platform::Value parsed = reply ? JSONCodecValue(*reply) : platform::Value();
-  const std::string* content = replyField(replyField(parsed, "data"), "content").asString();
-  if (replyStatusIsOne(parsed) && content) {
-    text_ = *content;
+  const platform::Value content = replyField(replyField(parsed, "data"), "content");
+  if (replyStatusIsOne(parsed) && content.asString()) {
+    text_ = *content.asString();
     auto page = platform::Bundle::mainBundle()->pathForResource("space", "html");
     auto webView = webView_.lock();
     if (page && webView) {

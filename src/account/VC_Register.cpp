@@ -230,7 +230,7 @@ void VC_Register::keyboardWillShow() {
   auto shown = view();
   platform::View::animateWithDuration(kKeyboardAnimation, [this, shown] {
     if (platform::Screen::mainScreen().bounds().size.height >= 568) return;
-    if (isFirst || !txt_eMail->isEditing()) return;
+    if (isFirst || !txt_eMail->isFirstResponder()) return;
     platform::Rect frame = shown->frame();
     frame.origin.y -= kKeyboardLift;
     shown->setFrame(frame);
@@ -247,7 +247,7 @@ void VC_Register::lowerView() {
 }
 
 bool VC_Register::textFieldShouldReturn(platform::TextField&) {
-  if (txt_eMail->isEditing()) txt_eMail->resignFirstResponder();
+  if (txt_eMail->isFirstResponder()) txt_eMail->resignFirstResponder();
   lowerView();
   return false;
 }

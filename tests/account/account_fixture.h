@@ -1,0 +1,147 @@
+// Shared pieces of the account screens' tests: the application shell's
+// fixture (fresh sandbox, application, device and a key window with a root
+// controller that hosts the overlays) against the stand-in for the
+// maker's services, started once for the suite on a loopback port, its
+// knobs and request log cleared for each test. Time is real: the screens'
+// requests run on the network thread, and a virtual clock would jump an
+// idle loop to their time-outs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/CustomLoadingView.h"
+#include "app/shell/STDialogView.h"
+#include "app/shell/STProgressView.h"
+#include "app/shell/Unity.h"
+#include "app/shell/app_fixture.h"
+#include "net/ServiceHosts.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/label.h"
+#include "platform/ui/presented_alerts.h"
+#include "standin/standin_server.h"
+#include "store/TalvenorDB.h"
+
+namespace talvenor::testing {
+
+class AccountTest : public AppTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    server_ = standin::StandinServer::start(standin::StandinOptions{}, &error).release();
+    ASSERT_TRUE(server_) << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  AccountTest() {
+    platform::Clock::setVirtual(false);
+    server_->knobs().clear();
+    server_->requests().clear();
+    setenv(ServiceHosts::kServiceHostVariable, server_->origin().c_str(), 1);
+    TalvenorDB::clearDataBase();
+    showRoot();
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        this, "LoginSuccess", nullptr, [this](const platform::Notification& notification) {
+          loginSuccesses.push_back(notification.userInfo);
+        });
+  }
+  ~AccountTest() override {
+    platform::NotificationCenter::defaultCenter()->removeObserver(this);
+    server_->knobs().clear();
+    TalvenorDB::clearDataBase();
+    unsetenv(ServiceHosts::kServiceHostVariable);
+  }
+
+  // Slides the screen in over the root, as the settings tab opens it, and
+  // lets it load.
+  template <typename Screen>
+  std::shared_ptr<Screen> open(std::shared_ptr<Screen> screen) {
+    Unity::pushToViewControllerCurrentViewController(root_, screen, true, {});
+    return screen;
+  }
+
+  // Whether the screen has closed itself.
+  static bool isClosed(const platform::ViewController& screen) { return !screen.parentViewController(); }
+
+  // The loading overlays with that tag on the root view.
+  int overlaysWithTag(int tag) const {
+    int count = 0;
+    for (const auto& view : root_->view()->subviews()) {
+      if (std::dynamic_pointer_cast<CustomLoadingView>(view) && view->tag() == tag) ++count;
+    }
+    return count;
+  }
+  bool anyOverlay() const { return overlaysWithTag(1) + overlaysWithTag(11) > 0; }
+
+  // The text of the application's transient message once it shows (it
+  // fills its label on a later turn); "" when none shows within a second.
+  std::string transientMessage() const {
+    std::string shown;
+    runUntil(
+        [&] {
+          for (const auto& view : window_->subviews()) {
+            if (auto message = std::dynamic_pointer_cast<STProgressView>(view)) {
+              shown = message->myLabel()->text().value_or("");
+            }
+          }
+          return !shown.empty();
+        },
+        1);
+    return shown;
+  }
+  // The two-button dialog on the key window, if any.
+  std::shared_ptr<STDialogView> dialog() const {
+    for (const auto& view : window_->subviews()) {
+      if (auto found = std::dynamic_pointer_cast<STDialogView>(view)) return found;
+    }
+    return nullptr;
+  }
+
+  static const platform::PresentedAlerts& alerts() {
+    return platform::Application::sharedApplication()->presentedAlerts();
+  }
+  // The message of the system alert in front, "" when none.
+  static std::string alertMessage() {
+    auto front = alerts().front();
+    return front ? front->promptMessage() : "";
+  }
+
+  static std::size_t requestsTo(const std::string& path) { return server_->requests().to(path).size(); }
+  static std::vector<std::string> fieldNames(const serving::RecordedRequest& request) {
+    std::vector<std::string> names;
+    for (const auto& field : request.fields) names.push_back(field.first);
+    return names;
+  }
+
+  // Whether any file under the sandbox holds the text.
+  bool sandboxHolds(const std::string& text) const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox_.home())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void writeFile(const std::string& path, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  static inline standin::StandinServer* server_ = nullptr;
+  std::vector<platform::DictionaryRef> loginSuccesses;
+};
+
+}  // namespace talvenor::testing
