@@ -40,6 +40,17 @@ std::string replyInfo(const platform::Value& reply) {
   return info.asString() ? *info.asString() : std::string();
 }
 
+platform::DictionaryRef acceptedUser(const platform::Value& reply, const char* key,
+                                     bool (*accepted)(const platform::Value&)) {
+  return accepted(reply) ? replyField(reply, key).asDictionary() : nullptr;
+}
+
+void becomeUser(const platform::DictionaryRef& user) {
+  TalvenorClient::setUserinfo(user);
+  switchToUserDatabase();
+  postLoginSuccess(user->objectForKey("user_name"));
+}
+
 void switchToUserDatabase() {
   TalvenorDB::clearDataBase();
   TalvenorDB::sampleDataBase(TalvenorClient::getUserID());

@@ -36,6 +36,16 @@ bool replyRunNumberIsOne(const platform::Value& reply);
 // The reply's "info" text, or "" when it has none.
 std::string replyInfo(const platform::Value& reply);
 
+// The reply's user dictionary under `key` when `accepted(reply)` holds;
+// null for a refusal, and for an acceptance without a user dictionary.
+platform::DictionaryRef acceptedUser(const platform::Value& reply, const char* key,
+                                     bool (*accepted)(const platform::Value&));
+
+// Makes the user the signed-in one as a sign-up does: the record becomes
+// the user dictionary as it stands, the user's database is opened and
+// "LoginSuccess" is posted with its "user_name".
+void becomeUser(const platform::DictionaryRef& user);
+
 // Closes the current per-user database and opens the signed-in user's.
 void switchToUserDatabase();
 // Posts "LoginSuccess" with {"username": name}.

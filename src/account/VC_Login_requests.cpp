@@ -60,8 +60,8 @@ void VC_Login::requestFinished(WireHTTPRequest& request) {
   const platform::Value reply = parseReplyNullsAsEmpty(request.responseString());
   loginRequest_.reset();
   Unity::removeLoadingView(nullptr, kLoginOverlayTag);
-  const platform::DictionaryRef user = replyField(reply, "data").asDictionary();
-  if (!replyStatusIsOne(reply) || !user) {
+  const platform::DictionaryRef user = acceptedUser(reply, "data", replyStatusIsOne);
+  if (!user) {
     TalvenorClient::showTheMessage(kLoginRefusedMessage);
     return;
   }
@@ -103,11 +103,11 @@ void VC_Login::login() {
 
 void VC_Login::getDataWithPostFromServer(const std::optional<std::string>& text, int) {
   const platform::Value reply = text ? JSONCodecValue(*text) : platform::Value();
-  const platform::DictionaryRef user = replyField(reply, "data").asDictionary();
+  const platform::DictionaryRef user = acceptedUser(reply, "data", replyStatusIsOne);
   TalvenorClientOverlays::removeLoadingView(nullptr, kAutoLoginOverlayTag);
   if (login_post) login_post->setDelegate(nullptr);
   login_post.reset();
-  if (!replyStatusIsOne(reply) || !user) {
+  if (!user) {
     const std::string info = replyInfo(reply);
     TalvenorClient::showTheMessage(info.empty() ? kLoginRefusedMessage : info);
     return;
@@ -163,15 +163,13 @@ void VC_Login::quickSignUpFinished() {
   if (!signUpRequest_) return;
   const platform::Value reply = parseReplyNullsAsEmpty(signUpRequest_->responseString());
   signUpRequest_.reset();
-  const platform::DictionaryRef user = replyField(reply, "user").asDictionary();
-  if (!replyRunNumberIsOne(reply) || !user) {
+  const platform::DictionaryRef user = acceptedUser(reply, "user", replyRunNumberIsOne);
+  if (!user) {
     Unity::removeLoadingView(nullptr, kLoginOverlayTag);
     TalvenorClient::showTheMessage(kSignUpRefusedMessage);
     return;
   }
-  TalvenorClient::setUserinfo(user);
-  switchToUserDatabase();
-  postLoginSuccess(user->objectForKey("user_name"));
+  becomeUser(user);
   back();
   Unity::removeLoadingView(nullptr, kLoginOverlayTag);
   auto alert = std::make_shared<platform::AlertView>("提示", "注册成功！\n您的账号密码为您的手机号！",

@@ -146,14 +146,12 @@ void VC_Register::requestFinished(WireHTTPRequest& request) {
   const platform::Value reply = parseReplyNullsAsEmpty(request.responseString());
   signUpRequest_.reset();
   TalvenorClientOverlays::removeLoadingView(nullptr, kOverlayTag);
-  const platform::DictionaryRef user = replyField(reply, "user").asDictionary();
-  if (!replyRunNumberIsOne(reply) || !user) {
+  const platform::DictionaryRef user = acceptedUser(reply, "user", replyRunNumberIsOne);
+  if (!user) {
     TalvenorClient::showTheMessage(kRefusedMessage);
     return;
   }
-  TalvenorClient::setUserinfo(user);
-  switchToUserDatabase();
-  postLoginSuccess(user->objectForKey("user_name"));
+  becomeUser(user);
   back();
 }
 
@@ -179,18 +177,16 @@ void VC_Register::registerToServer() {
 
 void VC_Register::getDataWithPostFromServer(const std::optional<std::string>& text, int) {
   const platform::Value reply = text ? JSONCodecValue(*text) : platform::Value();
-  const platform::DictionaryRef user = replyField(reply, "data").asDictionary();
+  const platform::DictionaryRef user = acceptedUser(reply, "data", replyStatusIsOne);
   TalvenorClientOverlays::removeLoadingView(nullptr, kOverlayTag);
   if (register_post) register_post->setDelegate(nullptr);
   register_post.reset();
-  if (!replyStatusIsOne(reply) || !user) {
+  if (!user) {
     const std::string info = replyInfo(reply);
     TalvenorClient::showTheMessage(info.empty() ? kRefusedMessage : info);
     return;
   }
-  TalvenorClient::setUserinfo(user);
-  switchToUserDatabase();
-  postLoginSuccess(user->objectForKey("user_name"));
+  becomeUser(user);
   back();
 }
 

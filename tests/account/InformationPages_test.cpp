@@ -160,14 +160,7 @@ TEST_F(InformationPagesTest, RefusalsAndFailuresAreShownAndThePageStaysEmpty) {
       {"dropped", nullptr, "网络请求超时，请检查网络...."},
   };
   for (const Case& c : cases) {
-    standin::Knob knob;
-    knob.pathPrefix = kTextsPath;
-    if (c.body) {
-      knob.reply = standin::CannedReply{200, "application/json", c.body};
-    } else {
-      knob.dropAfterBytes = 0;
-    }
-    server_->knobs().add(knob);
+    answerWith(kTextsPath, c.body);
     auto page = open(std::make_shared<VC_Help>());
     page->view();
     EXPECT_EQ(overlaysWithTag(11), 1) << c.name;
@@ -182,9 +175,7 @@ TEST_F(InformationPagesTest, RefusalsAndFailuresAreShownAndThePageStaysEmpty) {
 }
 
 TEST_F(InformationPagesTest, LeavingWithTheTextPendingDropsItsReply) {
-  standin::Knob stall;
-  stall.stallAfterBytes = 0;
-  server_->knobs().add(stall);
+  stallAnswers();
   auto about = open(std::make_shared<AboutViewController>());
   about->view();
   auto terms = open(std::make_shared<VC_ServiceItem>());

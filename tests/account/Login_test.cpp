@@ -285,15 +285,14 @@ TEST_F(LoginTest, AutomaticLoginUsesTheRememberedCredentials) {
 TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
   struct Case {
     const char* name;
-    std::optional<standin::CannedReply> reply;  // none: the connection drops
+    const char* body;  // nullptr: the connection drops
     const char* message;
   };
   const Case cases[] = {
-      {"refused", standin::CannedReply{200, "application/json", R"({"status":0,"info":"密码错误"})"}, "密码错误"},
-      {"not JSON", standin::CannedReply{200, "text/html", "<html>busy</html>"}, "登录失败，请重新登录"},
-      {"data not a dictionary", standin::CannedReply{200, "application/json", R"({"status":1,"data":"x"})"},
-       "登录失败，请重新登录"},
-      {"transport failure", std::nullopt, "网络请求超时，请检查网络...."},
+      {"refused", R"({"status":0,"info":"密码错误"})", "密码错误"},
+      {"not JSON", "<html>busy</html>", "登录失败，请重新登录"},
+      {"data not a dictionary", R"({"status":1,"data":"x"})", "登录失败，请重新登录"},
+      {"transport failure", nullptr, "网络请求超时，请检查网络...."},
   };
   for (const Case& c : cases) {
     const DictionaryRef before = Dictionary::make({{"user_id", Value("old")},
@@ -302,10 +301,7 @@ TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
                                                    {"autoLogin", Value("YES")}});
     TalvenorClient::setUserinfo(before);
     AccountKeychain::setPassword(AccountKeychain::Purpose::UserRecord, "someone", "pw123456");
-    standin::Knob knob;
-    knob.pathPrefix = kAutoLoginPath;
-    if (c.reply) knob.reply = c.reply; else knob.dropAfterBytes = 0;
-    server_->knobs().add(knob);
+    answerWith(kAutoLoginPath, c.body);
     auto screen = openLogin();
     ASSERT_TRUE(runUntil([&] { return !screen->login_post; })) << c.name;
     EXPECT_EQ(alertMessage(), c.message) << c.name;
@@ -341,14 +337,7 @@ TEST_F(LoginTest, PasswordLoginRepliesAreJudgedCarefully) {
     const DictionaryRef before = Dictionary::make({{"user_id", Value("old")}});
     TalvenorClient::setUserinfo(before);
     loginSuccesses.clear();
-    standin::Knob knob;
-    knob.pathPrefix = kLoginPath;
-    if (c.body) {
-      knob.reply = standin::CannedReply{200, "application/json", c.body};
-    } else {
-      knob.dropAfterBytes = 0;
-    }
-    server_->knobs().add(knob);
+    answerWith(kLoginPath, c.body);
     auto screen = openLogin();
     typeCredentials(*screen, "13912340003", "judge-me");
     loginAndWait(screen);
@@ -372,9 +361,7 @@ TEST_F(LoginTest, PasswordLoginRepliesAreJudgedCarefully) {
 TEST_F(LoginTest, LeavingWithARequestPendingDropsItsReply) {
   registerAccount("13912340004", "leave-now");
   TalvenorClient::setUserinfo(Dictionary::make({{"user_id", Value("old")}}));
-  standin::Knob stall;
-  stall.stallAfterBytes = 0;
-  server_->knobs().add(stall);
+  stallAnswers();
   auto screen = openLogin();
   typeCredentials(*screen, "13912340004", "leave-now");
   screen->btn_login();
@@ -456,14 +443,7 @@ TEST_F(LoginTest, QuickSignUpRefusedOrFailed) {
                         Case{"dropped", nullptr}}) {
     const DictionaryRef before = Dictionary::make({{"user_id", Value("old")}});
     TalvenorClient::setUserinfo(before);
-    standin::Knob knob;
-    knob.pathPrefix = kSignUpPath;
-    if (c.body) {
-      knob.reply = standin::CannedReply{200, "application/json", c.body};
-    } else {
-      knob.dropAfterBytes = 0;
-    }
-    server_->knobs().add(knob);
+    answerWith(kSignUpPath, c.body);
     auto screen = openLogin();
     screen->registeMobileTextField->setText("13700000001");
     screen->btnRegister();

@@ -119,14 +119,7 @@ TEST_F(RegisterTest, RefusalsAndFailuresLeaveTheRecordAndTheScreen) {
   for (const Case& c : cases) {
     const DictionaryRef before = Dictionary::make({{"user_id", Value("old")}});
     TalvenorClient::setUserinfo(before);
-    standin::Knob knob;
-    knob.pathPrefix = kSignUpPath;
-    if (c.body) {
-      knob.reply = standin::CannedReply{200, "application/json", c.body};
-    } else {
-      knob.dropAfterBytes = 0;
-    }
-    server_->knobs().add(knob);
+    answerWith(kSignUpPath, c.body);
     auto screen = openRegister();
     fill(*screen, "j@talvenor.cn", "secret1", "secret1");
     screen->btn_agreeProtcolAndRegister();
@@ -191,9 +184,7 @@ TEST_F(RegisterTest, TheEMailFieldLiftsTheViewOnlyOnTheShortScreen) {
 
 TEST_F(RegisterTest, LeavingWithASignUpPendingDropsItsReply) {
   TalvenorClient::setUserinfo(Dictionary::make({{"user_id", Value("old")}}));
-  standin::Knob stall;
-  stall.stallAfterBytes = 0;
-  server_->knobs().add(stall);
+  stallAnswers();
   auto screen = openRegister();
   fill(*screen, "k@talvenor.cn", "secret1", "secret1");
   screen->btn_agreeProtcolAndRegister();

@@ -117,6 +117,25 @@ class AccountTest : public AppTest {
     return front ? front->promptMessage() : "";
   }
 
+  // Makes the stand-in answer requests to `path` with the JSON body, or
+  // drop their connections when the body is null.
+  static void answerWith(const std::string& path, const char* body) {
+    standin::Knob knob;
+    knob.pathPrefix = path;
+    if (body) {
+      knob.reply = standin::CannedReply{200, "application/json", body};
+    } else {
+      knob.dropAfterBytes = 0;
+    }
+    server_->knobs().add(knob);
+  }
+  // Makes the stand-in hold every answer until its knobs are cleared.
+  static void stallAnswers() {
+    standin::Knob stall;
+    stall.stallAfterBytes = 0;
+    server_->knobs().add(stall);
+  }
+
   static std::size_t requestsTo(const std::string& path) { return server_->requests().to(path).size(); }
   static std::vector<std::string> fieldNames(const serving::RecordedRequest& request) {
     std::vector<std::string> names;
