@@ -390,6 +390,7 @@ TEST_F(LoginTest, PhoneNumbersForTheQuickSignUp) {
   };
   for (const Case& c : cases) {
     server_->requests().clear();
+    Unity::removeSTPFromSuperview();  // the last case's message must not answer for this one
     auto screen = openLogin();
     screen->registeMobileTextField->setText(c.number);
     screen->btnRegister();
@@ -399,13 +400,16 @@ TEST_F(LoginTest, PhoneNumbersForTheQuickSignUp) {
       EXPECT_EQ(requestsTo(kSignUpPath), 1u) << c.number;
       alerts().front()->pressButtonAtIndex(0);
     } else {
+      EXPECT_FALSE(screen->pendingSignUp()) << c.number;
       EXPECT_EQ(transientMessage(), "手机号码格式错误！请重试！") << c.number;
       EXPECT_EQ(server_->requests().count(), 0u) << c.number;
       screen->back();
     }
   }
+  Unity::removeSTPFromSuperview();
   auto screen = openLogin();
   screen->btnRegister();
+  EXPECT_FALSE(screen->pendingSignUp());
   EXPECT_EQ(transientMessage(), "手机号码不能为空！");
 }
 

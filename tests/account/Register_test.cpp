@@ -64,10 +64,12 @@ TEST_F(RegisterTest, ChecksComeInOrderAndStopAtTheFirstFailure) {
   };
   for (const Case& c : cases) {
     server_->requests().clear();
+    Unity::removeSTPFromSuperview();  // the last case's message must not answer for this one
     auto screen = openRegister();
     fill(*screen, c.user, c.password, c.confirmation);
     screen->btn_agreeProtcolAndRegister();
     if (c.message) {
+      EXPECT_FALSE(screen->pendingSignUp()) << c.name;
       EXPECT_EQ(transientMessage(), c.message) << c.name;
       EXPECT_EQ(server_->requests().count(), 0u) << c.name;
       screen->back();
