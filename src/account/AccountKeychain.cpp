@@ -19,7 +19,7 @@ platform::KeychainQuery queryFor(AccountKeychain::Purpose purpose) {
 }  // namespace
 
 bool AccountKeychain::setPassword(Purpose purpose, const std::string& userName, const std::string& password) {
-  platform::Keychain keychain(platform::Keychain::applicationKeychainPath());
+  platform::Keychain keychain(platform::applicationKeychainPath());
   keychain.deleteItems(queryFor(purpose));
   platform::KeychainItem item;
   item.service = serviceOf(purpose);
@@ -32,7 +32,7 @@ std::optional<std::string> AccountKeychain::password(Purpose purpose, const std:
   platform::KeychainQuery query = queryFor(purpose);
   query.account = userName;
   platform::KeychainItem item;
-  if (platform::Keychain(platform::Keychain::applicationKeychainPath()).copyMatching(query, &item) !=
+  if (platform::Keychain(platform::applicationKeychainPath()).copyMatching(query, &item) !=
       platform::errSecSuccess) {
     return std::nullopt;
   }
@@ -40,7 +40,7 @@ std::optional<std::string> AccountKeychain::password(Purpose purpose, const std:
 }
 
 void AccountKeychain::forget(Purpose purpose) {
-  platform::Keychain(platform::Keychain::applicationKeychainPath()).deleteItems(queryFor(purpose));
+  platform::Keychain(platform::applicationKeychainPath()).deleteItems(queryFor(purpose));
 }
 
 }  // namespace talvenor

@@ -248,7 +248,7 @@ TEST_F(LoginTest, CorruptRememberedFilesOrKeychainRememberNothing) {
                                                 {"remeberMe", Value("YES")}}));
   AccountKeychain::setPassword(AccountKeychain::Purpose::UserRecord, "u", "kept");
   writeFile(sandbox_.documents() + "/adverLoginauto.plist", "<?xml garbage");
-  writeFile(platform::Keychain::applicationKeychainPath(), "TVKC\x02not a sealed box");
+  writeFile(platform::applicationKeychainPath(), "TVKC\x02not a sealed box");
   auto screen = openLogin();
   EXPECT_EQ(screen->txt_userName->text(), "u");
   EXPECT_EQ(screen->txt_password->text(), "");

@@ -38,8 +38,6 @@ bool hasDuplicateIdentities(const std::vector<KeychainItem>& items) {
 
 }  // namespace
 
-std::string Keychain::applicationKeychainPath() { return keychainFolder() + "/application.keychain"; }
-
 OSStatus Keychain::resolveKey(Data* key) const {
   if (!key_) return deviceKeychainKey(key);
   if (key_->size() != kSealedBoxKeySize) return errSecParam;

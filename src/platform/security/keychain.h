@@ -35,10 +35,6 @@ class Keychain final {
   // every call answer errSecParam).
   Keychain(std::string path, Data key) : path_(std::move(path)), key_(std::move(key)) {}
 
-  // The application's keychain: "application.keychain" in the sandbox's
-  // keychain folder (keychain_key.h), outside the application's folders.
-  static std::string applicationKeychainPath();
-
   Keychain(const Keychain&) = delete;
   Keychain& operator=(const Keychain&) = delete;
 

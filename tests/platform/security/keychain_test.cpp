@@ -308,9 +308,10 @@ TEST_F(KeychainTest, APlainFileOfTheFirstVersionIsReadAndRewrittenEnciphered) {
   EXPECT_EQ(found.data, bytesOfText("old secret"));
 }
 
-TEST(KeychainPlace, TheApplicationKeychainLiesInTheSandboxOutsideTheApplicationFolders) {
+TEST(KeychainPlace, TheDeviceKeyLiesOutsideTheApplicationFoldersAndTheKeychainInLibrary) {
   talvenor::testing::ScopedSandbox sandbox;
-  EXPECT_EQ(Keychain::applicationKeychainPath(), sandbox.home() + "/Keychains/application.keychain");
+  EXPECT_EQ(deviceKeyPath(), sandbox.home() + "/Keychains/device.key");
+  EXPECT_EQ(applicationKeychainPath(), sandbox.home() + "/Library/Keychains/application.keychain");
 }
 
 }  // namespace
