@@ -117,7 +117,8 @@ class SessionTaskLoader final : public URLConnectionDelegate {
     if (!task) return std::nullopt;
     auto delegate = session ? session->delegate() : nullptr;
     std::optional<URLRequest> answer = request;
-    if (session && task && delegate) {
+    if (session && task && delegate &&
+        delegate->respondsToMethod(URLSessionDelegateMethod::TaskWillPerformHTTPRedirection)) {
       // The loader waits for the delegate's decision, as the exchange
       // cannot go on without it.
       auto decision = std::make_shared<std::promise<std::optional<URLRequest>>>();
@@ -162,7 +163,10 @@ class SessionTaskLoader final : public URLConnectionDelegate {
     auto session = session_.lock();
     auto task = task_.lock();
     auto delegate = session ? session->delegate() : nullptr;
-    if (!session || !task || !delegate || task->kind() == URLSessionTask::Kind::Download || d_->dataCompletion) return;
+    if (!session || !task || !delegate || task->kind() == URLSessionTask::Kind::Download || d_->dataCompletion ||
+        !delegate->respondsToMethod(URLSessionDelegateMethod::DataTaskDidReceiveResponse)) {
+      return;
+    }
     auto decision = std::make_shared<std::promise<URLSessionResponseDisposition>>();
     auto future = decision->get_future();
     session->delegateQueue()->addOperationWithBlock([session, task, delegate, response, decision] {
@@ -225,7 +229,10 @@ class SessionTaskLoader final : public URLConnectionDelegate {
 
   CachedURLResponseRef connectionWillCacheResponse(URLConnection&, const CachedURLResponseRef& proposed) override {
     auto task = task_.lock();
-    if (task && task->kind() != URLSessionTask::Kind::Download && !d_->dataCompletion) {
+    auto session = session_.lock();
+    auto delegate = session ? session->delegate() : nullptr;
+    if (task && task->kind() != URLSessionTask::Kind::Download && !d_->dataCompletion && delegate &&
+        delegate->respondsToMethod(URLSessionDelegateMethod::DataTaskWillCacheResponse)) {
       post([proposed](URLSession& session, URLSessionTask& t, URLSessionDelegate& delegate) {
         delegate.URLSessionDataTaskWillCacheResponse(session, static_cast<URLSessionDataTask&>(t), proposed,
                                                      [](CachedURLResponseRef) {});
@@ -399,7 +406,7 @@ std::shared_ptr<Task> URLSession::makeTask(URLSessionTask::Kind kind, URLRequest
   }
   std::lock_guard lock(d_->mutex);
   if (d_->invalidated) return nullptr;
-  std::shared_ptr<Task> task(new Task(kind, d_->nextIdentifier++, std::move(request), weak_from_this()));
+  std::shared_ptr<Task> task(new Task(kind, d_->nextIdentifier++, std::move(request), self()));
   d_->tasks.push_back(task);
   return task;
 }
@@ -478,7 +485,7 @@ void URLSession::finishTasksAndInvalidate() {
     std::lock_guard lock(d_->mutex);
     d_->invalidated = true;
   }
-  Private::reportInvalidationIfDone(shared_from_this());
+  Private::reportInvalidationIfDone(self());
 }
 
 void URLSession::invalidateAndCancel() {
@@ -489,7 +496,7 @@ void URLSession::invalidateAndCancel() {
     tasks = d_->tasks;
   }
   for (const auto& task : tasks) task->cancel();
-  Private::reportInvalidationIfDone(shared_from_this());
+  Private::reportInvalidationIfDone(self());
 }
 
 // ---- Task control ----
@@ -505,7 +512,7 @@ void URLSessionTask::resume() {
     d_->started = true;
   }
   setState(*this, *d_, URLSessionTaskState::Running);
-  std::weak_ptr<URLSessionTask> weakTask = weak_from_this();
+  std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, start] {
     auto task = weakTask.lock();
@@ -544,7 +551,7 @@ void URLSessionTask::suspend() {
     if (d_->state != URLSessionTaskState::Running) return;
   }
   setState(*this, *d_, URLSessionTaskState::Suspended);
-  std::weak_ptr<URLSessionTask> weakTask = weak_from_this();
+  std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   session->d_->onLoader([weakTask] {
     auto task = weakTask.lock();
     if (task && task->d_->connection) {
@@ -563,7 +570,7 @@ void URLSessionTask::cancel() {
     url = d_->current.url() ? d_->current.url()->absoluteString() : std::string();
   }
   setState(*this, *d_, URLSessionTaskState::Canceling);
-  std::weak_ptr<URLSessionTask> weakTask = weak_from_this();
+  std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, url] {
     auto task = weakTask.lock();

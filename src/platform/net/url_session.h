@@ -26,7 +26,7 @@ namespace talvenor::platform {
 
 class SessionTaskLoader;
 
-class URLSession final : public std::enable_shared_from_this<URLSession> {
+class URLSession final : public Object {
  public:
   using DataCompletion = std::function<void(const Data& data, const URLResponseRef& response, const ErrorRef& error)>;
   using DownloadCompletion =
@@ -44,6 +44,7 @@ class URLSession final : public std::enable_shared_from_this<URLSession> {
   URLSession(const URLSession&) = delete;
   URLSession& operator=(const URLSession&) = delete;
 
+  std::string className() const override { return "NSURLSession"; }
   const URLSessionConfiguration& configuration() const { return configuration_; }
   std::shared_ptr<URLSessionDelegate> delegate() const;
   const std::shared_ptr<OperationQueue>& delegateQueue() const { return delegateQueue_; }
@@ -77,6 +78,7 @@ class URLSession final : public std::enable_shared_from_this<URLSession> {
   friend class SessionTaskLoader;
   URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
              std::shared_ptr<OperationQueue> delegateQueue);
+  std::shared_ptr<URLSession> self() { return std::static_pointer_cast<URLSession>(shared_from_this()); }
   template <typename Task>
   std::shared_ptr<Task> makeTask(URLSessionTask::Kind kind, URLRequest request);
 

@@ -32,11 +32,28 @@ enum class URLSessionAuthChallengeDisposition {
 
 enum class URLSessionResponseDisposition { Cancel = 0, Allow = 1, BecomeDownload = 2 };
 
+// The optional methods a delegate may decline (respondsToSelector:).
+enum class URLSessionDelegateMethod {
+  TaskWillPerformHTTPRedirection,
+  DataTaskDidReceiveResponse,
+  DataTaskWillCacheResponse,
+  DidFinishEventsForBackgroundURLSession,
+};
+
 class URLSessionDelegate {
  public:
   using ChallengeCompletion = std::function<void(URLSessionAuthChallengeDisposition, URLCredentialRef)>;
 
   virtual ~URLSessionDelegate() = default;
+
+  // Whether the delegate implements the method. The session does not call
+  // a method the delegate declines and acts as when the method is left
+  // out: it follows the redirect, allows the response, caches what is
+  // proposed. Every method is claimed by default.
+  virtual bool respondsToMethod(URLSessionDelegateMethod method) const {
+    (void)method;
+    return true;
+  }
 
   // ---- Session ----
   virtual void URLSessionDidBecomeInvalidWithError(URLSession&, const ErrorRef&) {}

@@ -9,6 +9,15 @@ URLSessionTask::URLSessionTask(Kind kind, unsigned long identifier, URLRequest r
   d_->current = std::move(request);
 }
 
+std::string URLSessionTask::className() const {
+  switch (kind_) {
+    case Kind::Data: return "NSURLSessionDataTask";
+    case Kind::Upload: return "NSURLSessionUploadTask";
+    case Kind::Download: return "NSURLSessionDownloadTask";
+  }
+  return "NSURLSessionTask";
+}
+
 URLSessionTask::~URLSessionTask() {
   if (d_->file) std::fclose(d_->file);
   if (!d_->filePath.empty()) std::remove(d_->filePath.c_str());

@@ -14,9 +14,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/value.h"
 #include "platform/net/url_request.h"
 #include "platform/net/url_response.h"
 
@@ -30,7 +32,7 @@ inline constexpr long long NSURLSessionTransferSizeUnknown = -1;
 
 enum class URLSessionTaskState { Running = 0, Suspended = 1, Canceling = 2, Completed = 3 };
 
-class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
+class URLSessionTask : public Object {
  public:
   enum class Kind { Data, Upload, Download };
   using StateObserver = std::function<void(URLSessionTask& task, URLSessionTaskState oldState,
@@ -41,6 +43,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   URLSessionTask& operator=(const URLSessionTask&) = delete;
 
   Kind kind() const { return kind_; }
+  std::string className() const override;
   unsigned long taskIdentifier() const { return identifier_; }
   const URLRequest& originalRequest() const { return originalRequest_; }
   URLRequest currentRequest() const;
