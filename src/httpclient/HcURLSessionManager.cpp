@@ -256,6 +256,15 @@ std::shared_ptr<platform::URLSessionDownloadTask> HcURLSessionManager::downloadT
   return task;
 }
 
+std::shared_ptr<platform::URLSessionDownloadTask> HcURLSessionManager::downloadTaskWithResumeData(
+    const platform::Data& resumeData, platform::ProgressRef* progress, DestinationBlock destination,
+    CompletionHandler completionHandler) {
+  std::shared_ptr<URLSessionDownloadTask> task;
+  taskCreationQueue()->sync([&] { task = session_->downloadTaskWithResumeData(resumeData); });
+  if (task) addDelegateForDownloadTask(task, progress, std::move(destination), std::move(completionHandler));
+  return task;
+}
+
 // ---- Task registry ----
 
 std::shared_ptr<HcURLSessionManagerTaskDelegate> HcURLSessionManager::delegateForTask(

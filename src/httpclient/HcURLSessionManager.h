@@ -148,6 +148,11 @@ class HcURLSessionManager : public platform::Object, public platform::URLSession
                                                                   platform::ProgressRef* progress,
                                                                   DestinationBlock destination,
                                                                   CompletionHandler completionHandler);
+  // Continues a download cancelled with resume data.
+  std::shared_ptr<URLSessionDownloadTask> downloadTaskWithResumeData(const platform::Data& resumeData,
+                                                                     platform::ProgressRef* progress,
+                                                                     DestinationBlock destination,
+                                                                     CompletionHandler completionHandler);
 
   // ---- Task registry ----
   std::shared_ptr<HcURLSessionManagerTaskDelegate> delegateForTask(const URLSessionTask& task) const;
@@ -218,7 +223,7 @@ class HcURLSessionManager : public platform::Object, public platform::URLSession
       URLSession& session, URLSessionDataTask& task, const platform::URLResponseRef& response,
       std::function<void(platform::URLSessionResponseDisposition)> completion) override;
   void URLSessionDataTaskDidBecomeDownloadTask(URLSession& session, URLSessionDataTask& dataTask,
-                                               URLSessionDownloadTask& downloadTask);
+                                               URLSessionDownloadTask& downloadTask) override;
   void URLSessionDataTaskDidReceiveData(URLSession& session, URLSessionDataTask& task,
                                         const platform::Data& data) override;
   void URLSessionDataTaskWillCacheResponse(URLSession& session, URLSessionDataTask& task,

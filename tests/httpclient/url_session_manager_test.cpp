@@ -68,7 +68,7 @@ TEST_F(URLSessionManagerTest, ATransportFailureReachesTheHandlerAndTheNotificati
   EXPECT_EQ(received->size(), 1000u);
   EXPECT_EQ(note.userInfo->objectForKey(HcNetworkingTaskDidCompleteResponseSerializerKey).asObject(),
             manager->responseSerializer());
-  EXPECT_FALSE(manager->delegateForTask(*task));  // dropped once completed
+  EXPECT_TRUE(testing::runUntil([&] { return !manager->delegateForTask(*task); }));  // dropped once completed
   EXPECT_EQ(completion.calls.load(), 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(URLSessionManagerTest, InvalidatingCancelsOrLetsRunningTasksFinish) {
   ASSERT_TRUE(cancelled.wait());
   EXPECT_EQ(cancelled.error->code(), platform::NSURLErrorCancelled);
   ASSERT_TRUE(testing::runUntil([&] { return !invalidations.about(cancelling->session().get()).empty(); }));
-  EXPECT_FALSE(cancelling->delegateForTask(*task));
+  EXPECT_TRUE(testing::runUntil([&] { return !cancelling->delegateForTask(*task); }));
   EXPECT_TRUE(cancelling->tasks().empty());
 
   auto finishing = makeManager();

@@ -50,6 +50,7 @@ const char* urlErrorDescription(long code) {
     case NSURLErrorRequestBodyStreamExhausted: return "request body stream exhausted";
     case NSURLErrorSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case NSURLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";
+    case NSURLErrorCannotOpenFile: return "cannot open file";
     default: return "unknown error";
   }
 }

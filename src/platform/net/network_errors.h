@@ -68,6 +68,7 @@ enum NSURLErrorCode : long {
   NSURLErrorServerCertificateUntrusted = -1202,
   NSURLErrorClientCertificateRejected = -1205,
   NSURLErrorCannotCreateFile = -3000,
+  NSURLErrorCannotOpenFile = -3001,
   NSURLErrorCannotMoveFile = -3005,
 };
 

@@ -6,7 +6,10 @@
 #include <future>
 #include <mutex>
 
+#include "platform/foundation/collections.h"
+#include "platform/foundation/property_list.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/foundation/string_path.h"
 #include "platform/foundation/thread.h"
 #include "platform/net/network_errors.h"
 #include "platform/net/url_session_task_private.h"
@@ -162,6 +165,10 @@ class SessionTaskLoader final : public URLConnectionDelegate {
     }
     auto session = session_.lock();
     auto task = task_.lock();
+    if (task && task->kind() == URLSessionTask::Kind::Download && d_->resumeOffset >= 0) {
+      continueDownload(response);
+      return;
+    }
     auto delegate = session ? session->delegate() : nullptr;
     if (!session || !task || !delegate || task->kind() == URLSessionTask::Kind::Download || d_->dataCompletion ||
         !delegate->respondsToMethod(URLSessionDelegateMethod::DataTaskDidReceiveResponse)) {
@@ -177,9 +184,12 @@ class SessionTaskLoader final : public URLConnectionDelegate {
             std::call_once(*once, [&] { decision->set_value(disposition); });
           });
     });
-    if (future.get() == URLSessionResponseDisposition::Cancel) {
+    const URLSessionResponseDisposition disposition = future.get();
+    if (disposition == URLSessionResponseDisposition::Cancel) {
       connection.cancel();
       complete(makeURLError(NSURLErrorCancelled, url()));
+    } else if (disposition == URLSessionResponseDisposition::BecomeDownload) {
+      becomeDownload(session, task, delegate, response);
     }
   }
 
@@ -267,6 +277,7 @@ class SessionTaskLoader final : public URLConnectionDelegate {
       response = d_->response;
     }
     std::string path = error ? std::string() : d_->filePath;
+    if (error && !d_->filePath.empty()) std::remove(d_->filePath.c_str());  // a failed download leaves no file
     d_->filePath.clear();  // the report below owns the file now
     Data collected = std::move(d_->collected);
     auto dataCompletion = d_->dataCompletion;
@@ -300,6 +311,101 @@ class SessionTaskLoader final : public URLConnectionDelegate {
       std::erase(sessionPrivate->tasks, task);
     }
     URLSession::Private::reportInvalidationIfDone(session);
+  }
+
+  // A download continued from resume data goes on in its partial file
+  // when the server sends the rest (206) and starts over otherwise.
+  void continueDownload(const URLResponseRef& response) {
+    const auto* http = dynamic_cast<const HTTPURLResponse*>(response.get());
+    const bool rest = http && http->statusCode() == 206;
+    long long offset = 0;
+    if (rest) {
+      d_->file = std::fopen(d_->resumeFilePath.c_str(), "ab");
+      if (!d_->file) {
+        failNow(makeURLError(NSURLErrorCannotOpenFile, url()));
+        return;
+      }
+      d_->filePath = d_->resumeFilePath;
+      offset = d_->resumeOffset;
+    } else {
+      std::remove(d_->resumeFilePath.c_str());
+    }
+    d_->resumeFilePath.clear();
+    d_->resumeOffset = -1;
+    long long expected;
+    {
+      std::lock_guard lock(d_->mutex);
+      d_->received = offset;
+      if (d_->expectedToReceive >= 0) d_->expectedToReceive += offset;
+      expected = d_->expectedToReceive;
+    }
+    post([offset, expected](URLSession& session, URLSessionTask& t, URLSessionDelegate& delegate) {
+      delegate.URLSessionDownloadTaskDidResumeAtOffset(session, static_cast<URLSessionDownloadTask&>(t), offset,
+                                                       expected);
+    });
+  }
+
+  // The rest of a data task's load continues as a new download task,
+  // which takes over the connection; the data task ends without a report.
+  void becomeDownload(const std::shared_ptr<URLSession>& session, const std::shared_ptr<URLSessionTask>& dataTask,
+                      const std::shared_ptr<URLSessionDelegate>& delegate, const URLResponseRef& response) {
+    auto download = session->makeTask<URLSessionDownloadTask>(URLSessionTask::Kind::Download, dataTask->currentRequest());
+    if (!download) {
+      failNow(makeURLError(NSURLErrorCancelled, url()));
+      return;
+    }
+    URLSessionTask::Private& next = *download->d_;
+    {
+      std::lock_guard lock(next.mutex);
+      next.response = response;
+      next.expectedToReceive = response->expectedContentLength();
+      next.started = true;
+    }
+    setState(*download, next, URLSessionTaskState::Running);
+    next.connection = std::move(d_->connection);
+    next.connectionDelegate = std::move(d_->connectionDelegate);
+    d_->finished = true;
+    setState(*dataTask, *d_, URLSessionTaskState::Completed);
+    {
+      std::lock_guard lock(session->d_->mutex);
+      std::erase(session->d_->tasks, dataTask);
+    }
+    task_ = download;
+    d_ = &next;
+    session->delegateQueue()->addOperationWithBlock([session, delegate, dataTask, download] {
+      delegate->URLSessionDataTaskDidBecomeDownloadTask(*session, static_cast<URLSessionDataTask&>(*dataTask),
+                                                        *download);
+    });
+  }
+
+  // Cancels a download, keeping its partial file for the resume data.
+  std::optional<Data> cancelKeepingResumeData() {
+    std::optional<Data> resumeData;
+    if (d_->connection) d_->connection->cancel();
+    if (d_->file) {
+      std::fclose(d_->file);
+      d_->file = nullptr;
+    }
+    URLResponseRef response;
+    long long received;
+    {
+      std::lock_guard lock(d_->mutex);
+      response = d_->response;
+      received = d_->received;
+    }
+    if (!d_->filePath.empty() && response) {
+      auto info = Dictionary::make({{"NSURLSessionDownloadURL", Value(url())},
+                                    {"NSURLSessionResumeBytesReceived", Value(received)},
+                                    {"NSURLSessionResumeInfoTempFileName", Value(lastPathComponent(d_->filePath))}});
+      const auto* http = dynamic_cast<const HTTPURLResponse*>(response.get());
+      if (auto tag = http ? http->valueForHTTPHeaderField("ETag") : std::nullopt) {
+        info->setObject(Value(*tag), "NSURLSessionResumeEntityTag");
+      }
+      resumeData = PropertyListSerialization::dataWithPropertyList(Value(info), PropertyListFormat::Binary);
+      if (resumeData) d_->filePath.clear();  // the resume data keeps the file
+    }
+    complete(makeURLError(NSURLErrorCancelled, url()));
+    return resumeData;
   }
 
   void failNow(ErrorRef error) {
@@ -465,6 +571,60 @@ std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTaskWithRequest(cons
   return task;
 }
 
+namespace {
+
+// The partial download resume data names, when the data is sound: a
+// download file of this session layer in the temporary folder (never a
+// path of the data's choosing) whose length is the byte count recorded.
+struct ResumePoint {
+  URL url;
+  long long offset = 0;
+  std::string filePath;
+  std::optional<std::string> entityTag;
+};
+
+std::optional<ResumePoint> readResumeData(const Data& resumeData) {
+  auto info = PropertyListSerialization::propertyListWithData(resumeData, PropertyListMutability::Immutable)
+                  .asDictionary();
+  if (!info) return std::nullopt;
+  auto url = URL::URLWithString(info->stringForKey("NSURLSessionDownloadURL"));
+  const std::string name = info->stringForKey("NSURLSessionResumeInfoTempFileName");
+  const long long offset = info->objectForKey("NSURLSessionResumeBytesReceived").longLongValue();
+  if (!url || offset <= 0 || !name.starts_with("CFNetworkDownload_") || name.find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  ResumePoint point{*url, offset, temporaryDirectory() + "/" + name, std::nullopt};
+  struct stat file {};
+  if (::stat(point.filePath.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size != offset) {
+    return std::nullopt;
+  }
+  if (const auto* tag = info->objectForKey("NSURLSessionResumeEntityTag").asString()) point.entityTag = *tag;
+  return point;
+}
+
+}  // namespace
+
+std::shared_ptr<URLSessionDownloadTask> URLSession::downloadTaskWithResumeData(const Data& resumeData,
+                                                                               DownloadCompletion completion) {
+  auto point = readResumeData(resumeData);
+  URLRequest request;
+  if (point) {
+    request = URLRequest(point->url);
+    request.setValue("bytes=" + std::to_string(point->offset) + "-", "Range");
+    if (point->entityTag) request.setValue(*point->entityTag, "If-Range");
+  }
+  auto task = makeTask<URLSessionDownloadTask>(URLSessionTask::Kind::Download, request);
+  if (!task) return nullptr;
+  task->d_->downloadCompletion = std::move(completion);
+  if (point) {
+    task->d_->resumeFilePath = point->filePath;
+    task->d_->resumeOffset = point->offset;
+  } else {
+    task->d_->resumeError = makeURLError(NSURLErrorCannotOpenFile);
+  }
+  return task;
+}
+
 void URLSession::getTasksWithCompletionHandler(TasksCompletion completion) {
   std::vector<URLSessionTaskRef> data, upload, download;
   {
@@ -531,6 +691,10 @@ void URLSessionTask::resume() {
     }
     auto loader = std::make_shared<SessionTaskLoader>(weakSession, weakTask, &d);
     d.connectionDelegate = loader;
+    if (d.resumeError) {
+      loader->complete(d.resumeError);
+      return;
+    }
     d.connection = URLConnection::create(task->currentRequest(), loader, false);
     if (!d.connection) {
       loader->complete(makeURLError(NSURLErrorUnsupportedURL, task->currentRequest().url()
@@ -557,6 +721,37 @@ void URLSessionTask::suspend() {
     if (task && task->d_->connection) {
       task->d_->connection->unscheduleFromRunLoop(RunLoop::current(), kDefaultRunLoopMode);
     }
+  });
+}
+
+void URLSessionDownloadTask::cancelByProducingResumeData(
+    std::function<void(std::optional<Data> resumeData)> completionHandler) {
+  auto session = d_->session.lock();
+  if (!session) return;
+  auto deliver = [session, completionHandler](std::optional<Data> resumeData) {
+    if (completionHandler) {
+      session->delegateQueue()->addOperationWithBlock([completionHandler, resumeData] { completionHandler(resumeData); });
+    }
+  };
+  {
+    std::lock_guard lock(d_->mutex);
+    if (d_->state == URLSessionTaskState::Canceling || d_->state == URLSessionTaskState::Completed) {
+      deliver(std::nullopt);
+      return;
+    }
+  }
+  setState(*this, *d_, URLSessionTaskState::Canceling);
+  std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
+  std::weak_ptr<URLSession> weakSession = session;
+  session->d_->onLoader([weakTask, weakSession, deliver] {
+    auto task = weakTask.lock();
+    if (!task || task->d_->finished) {
+      deliver(std::nullopt);
+      return;
+    }
+    auto loader = std::dynamic_pointer_cast<SessionTaskLoader>(task->d_->connectionDelegate);
+    if (!loader) loader = std::make_shared<SessionTaskLoader>(weakSession, weakTask, task->d_.get());
+    deliver(loader->cancelKeepingResumeData());
   });
 }
 

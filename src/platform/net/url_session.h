@@ -62,6 +62,14 @@ class URLSession final : public Object {
   std::shared_ptr<URLSessionUploadTask> uploadTaskWithStreamedRequest(const URLRequest& request);
   std::shared_ptr<URLSessionDownloadTask> downloadTaskWithRequest(const URLRequest& request,
                                                                   DownloadCompletion completion = {});
+  // Continues a cancelled download from its resume data: asks for the
+  // rest ("Range: bytes=N-", "If-Range" with the entity tag) and appends
+  // it to the partial file, reporting the offset it resumed at (0 when the
+  // server sends the whole body again). Resume data that cannot be read,
+  // or whose partial file is gone, gives a task that fails with
+  // NSURLErrorCannotOpenFile once resumed.
+  std::shared_ptr<URLSessionDownloadTask> downloadTaskWithResumeData(const Data& resumeData,
+                                                                     DownloadCompletion completion = {});
 
   // The tasks not yet completed, on the delegate queue.
   void getTasksWithCompletionHandler(TasksCompletion completion);
@@ -75,6 +83,7 @@ class URLSession final : public Object {
 
  private:
   friend class URLSessionTask;
+  friend class URLSessionDownloadTask;
   friend class SessionTaskLoader;
   URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
              std::shared_ptr<OperationQueue> delegateQueue);

@@ -86,6 +86,10 @@ class URLSessionDelegate {
                                                     std::function<void(URLSessionResponseDisposition)> completion) {
     completion(URLSessionResponseDisposition::Allow);
   }
+  // After a response answered with BecomeDownload: the rest of the load
+  // continues as `downloadTask`, which reports like any download task; the
+  // data task reports nothing more.
+  virtual void URLSessionDataTaskDidBecomeDownloadTask(URLSession&, URLSessionDataTask&, URLSessionDownloadTask&) {}
   virtual void URLSessionDataTaskDidReceiveData(URLSession&, URLSessionDataTask&, const Data&) {}
   virtual void URLSessionDataTaskWillCacheResponse(URLSession&, URLSessionDataTask&,
                                                    const CachedURLResponseRef& proposed,

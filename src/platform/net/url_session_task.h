@@ -71,6 +71,7 @@ class URLSessionTask : public Object {
  private:
   friend class URLSession;
   friend class SessionTaskLoader;
+  friend class URLSessionDownloadTask;
   Kind kind_;
   unsigned long identifier_;
   URLRequest originalRequest_;
@@ -89,8 +90,17 @@ class URLSessionUploadTask final : public URLSessionDataTask {
 };
 
 class URLSessionDownloadTask final : public URLSessionTask {
+ public:
+  // Cancels the download and hands the handler, on the session's delegate
+  // queue, the data to continue it later with
+  // URLSession::downloadTaskWithResumeData (the partial file is kept for
+  // it), or nullopt when nothing was received yet.
+  void cancelByProducingResumeData(std::function<void(std::optional<Data> resumeData)> completionHandler);
+
+ private:
   using URLSessionTask::URLSessionTask;
   friend class URLSession;
+  friend class SessionTaskLoader;
 };
 
 using URLSessionTaskRef = std::shared_ptr<URLSessionTask>;

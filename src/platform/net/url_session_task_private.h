@@ -41,6 +41,11 @@ struct URLSessionTask::Private {
   std::string filePath;
   bool finished = false;        // the outcome has been reported
   Data heldWhileSuspended;      // body that arrived after suspend(), delivered on resume()
+  // A download continued from resume data: the partial file and its
+  // length, or why the resume data could not be used.
+  std::string resumeFilePath;
+  long long resumeOffset = -1;
+  ErrorRef resumeError;
 };
 
 }  // namespace talvenor::platform
