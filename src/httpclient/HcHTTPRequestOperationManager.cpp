@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "httpclient/HcBaseURL.h"
 #include "httpclient/HcJSONResponseSerializer.h"
 #include "platform/foundation/format.h"
 
@@ -17,10 +18,7 @@ HcHTTPRequestOperationManager::HcHTTPRequestOperationManager(std::optional<platf
 }
 
 void HcHTTPRequestOperationManager::initWithBaseURL(std::optional<platform::URL> baseURL) {
-  if (baseURL && !baseURL->path().empty() && !baseURL->absoluteString().ends_with("/")) {
-    baseURL = baseURL->URLByAppendingPathComponent("");
-  }
-  baseURL_ = std::move(baseURL);
+  baseURL_ = HcNormalizedBaseURL(std::move(baseURL));
   requestSerializer_ = HcHTTPRequestSerializer::serializer();
   responseSerializer_ = HcJSONResponseSerializer::serializer();
   securityPolicy_ = HcSecurityPolicy::defaultPolicy();
@@ -50,12 +48,6 @@ std::shared_ptr<HcHTTPRequestOperation> HcHTTPRequestOperationManager::HTTPReque
   return operation;
 }
 
-std::optional<std::string> HcHTTPRequestOperationManager::resolvedURLText(std::string_view URLString) const {
-  auto url = baseURL_ ? platform::URL::URLWithString(URLString, *baseURL_) : platform::URL::URLWithString(URLString);
-  if (!url) return std::nullopt;
-  return url->absoluteString();
-}
-
 std::shared_ptr<HcHTTPRequestOperation> HcHTTPRequestOperationManager::enqueue(platform::URLRequest request,
                                                                                SuccessBlock success,
                                                                                FailureBlock failure) {
@@ -70,7 +62,7 @@ std::shared_ptr<HcHTTPRequestOperation> HcHTTPRequestOperationManager::enqueue(s
                                                                                SuccessBlock success,
                                                                                FailureBlock failure) {
   platform::URLRequest request;  // no URL: the operation fails through `failure`
-  if (auto text = resolvedURLText(URLString)) {
+  if (auto text = HcResolvedURLText(baseURL_, URLString)) {
     request = requestSerializer_->requestWithMethod(method, *text, parameters).value_or(platform::URLRequest());
   }
   request.setHTTPMethod(std::string(method));
@@ -109,7 +101,7 @@ std::shared_ptr<HcHTTPRequestOperation> HcHTTPRequestOperationManager::POST(std:
                                                                             SuccessBlock success,
                                                                             FailureBlock failure) {
   platform::URLRequest request;
-  if (auto text = resolvedURLText(URLString)) {
+  if (auto text = HcResolvedURLText(baseURL_, URLString)) {
     request = requestSerializer_->multipartFormRequestWithMethod("POST", *text, parameters, block);
   }
   request.setHTTPMethod("POST");

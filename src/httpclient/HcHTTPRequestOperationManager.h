@@ -124,9 +124,6 @@ class HcHTTPRequestOperationManager : public platform::Object, public platform::
   // The base URL made to end in "/" when its path is not empty, then
   // every default in order.
   void initWithBaseURL(std::optional<platform::URL> baseURL);
-  // The absolute text of the URL text resolved against the base; nullopt
-  // when it does not resolve.
-  std::optional<std::string> resolvedURLText(std::string_view URLString) const;
   std::shared_ptr<HcHTTPRequestOperation> enqueue(std::string_view method, std::string_view URLString,
                                                   const platform::Value& parameters, SuccessBlock success,
                                                   FailureBlock failure);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "httpclient/HcBaseURL.h"
 #include "httpclient/HcJSONResponseSerializer.h"
 #include "platform/foundation/archived_url.h"
 #include "platform/foundation/cocoa_error.h"
@@ -38,10 +39,7 @@ HcHTTPSessionManager::HcHTTPSessionManager() { registerArchiveClasses(); }
 void HcHTTPSessionManager::initWithBaseURL(std::optional<platform::URL> baseURL,
                                            std::optional<platform::URLSessionConfiguration> configuration) {
   initWithSessionConfiguration(std::move(configuration));
-  if (baseURL && !baseURL->path().empty() && !baseURL->absoluteString().ends_with("/")) {
-    baseURL = baseURL->URLByAppendingPathComponent("");
-  }
-  baseURL_ = std::move(baseURL);
+  baseURL_ = HcNormalizedBaseURL(std::move(baseURL));
   requestSerializer_ = HcHTTPRequestSerializer::serializer();
   setResponseSerializer(HcJSONResponseSerializer::serializer());
 }
@@ -52,17 +50,11 @@ void HcHTTPSessionManager::setRequestSerializer(std::shared_ptr<HcHTTPRequestSer
   requestSerializer_ = std::move(serializer);
 }
 
-std::optional<std::string> HcHTTPSessionManager::resolvedURLText(std::string_view URLString) const {
-  auto url = baseURL_ ? platform::URL::URLWithString(URLString, *baseURL_) : platform::URL::URLWithString(URLString);
-  if (!url) return std::nullopt;
-  return url->absoluteString();
-}
-
 HcHTTPSessionManager::DataTaskRef HcHTTPSessionManager::startTask(
     std::string_view URLString, const std::function<std::optional<platform::URLRequest>(const std::string& url)>& build,
     const TaskMaker& make, SuccessBlock success, FailureBlock failure) {
   std::optional<platform::URLRequest> request;
-  if (auto text = resolvedURLText(URLString)) request = build(*text);
+  if (auto text = HcResolvedURLText(baseURL_, URLString)) request = build(*text);
   if (!request || !request->url()) {
     // No request to make a task of: say so instead of sending nothing.
     auto queue = completionQueue() ? completionQueue() : platform::DispatchQueue::main();

@@ -85,9 +85,6 @@ class HcHTTPSessionManager : public HcURLSessionManager {
 
  private:
   using TaskMaker = std::function<DataTaskRef(const platform::URLRequest& request, CompletionHandler handler)>;
-  // The absolute text of the URL text resolved against the base; nullopt
-  // when it makes no URL.
-  std::optional<std::string> resolvedURLText(std::string_view URLString) const;
   // Builds the request with `build`, makes its task with `make` and
   // starts it; reports a request that cannot be built to `failure`.
   DataTaskRef startTask(std::string_view URLString,

@@ -61,42 +61,56 @@ std::string bodyOf(std::size_t size) {
   return body;
 }
 
-TEST_F(SessionDownloadTest, ADownloadCancelledWithResumeDataGetsTheRestWhenResumed) {
-  const std::string body = bodyOf(30000);
-  test::Gate held;
-  server_.route("GET", "/big.bin", [&](const test::RecordedRequest& request) {
+// Serves `body` at `path`, holding a first (range-less) request after
+// 10,000 bytes; `honourRange` says whether a later "Range" is answered.
+void serveHeldDownload(test::TestHttpServer& server, const std::string& path, const std::string& body,
+                       test::Gate& held, const std::atomic<bool>& honourRange) {
+  server.route("GET", path, [&body, &held, &honourRange](const test::RecordedRequest& request) {
     TestResponse reply = TestResponse::text(body, "application/octet-stream");
     reply.header("ETag", "\"v1\"");
+    reply.honourRange = honourRange.load();
     if (!request.hasHeader("Range")) {
       reply.stallDuringBody = &held;
       reply.stallAfterBodyBytes = 10000;
     }
     return reply;
   });
-  std::atomic<long long> written{0};
-  std::atomic<long long> resumedAt{-1};
-  std::atomic<long long> resumedTotal{-1};
-  manager_->setDownloadTaskDidWriteDataBlock(
-      [&](auto&, auto&, long long, long long total, long long) { written = total; });
-  manager_->setDownloadTaskDidResumeBlock([&](auto&, auto&, long long offset, long long total) {
-    resumedAt = offset;
-    resumedTotal = total;
-  });
+}
 
-  Completion first;
-  auto task = manager_->downloadTaskWithRequest(requestFor("/big.bin"), nullptr, to(pathInSandbox("big.bin")),
-                                                first.handler());
+// Starts a download of `path`, cancels it once 10,000 bytes are written and
+// answers its resume data.
+std::optional<platform::Data> resumeDataOfCancelledDownload(HcURLSessionManager& manager, const URLRequest& request) {
+  std::atomic<long long> written{0};
+  manager.setDownloadTaskDidWriteDataBlock([&](auto&, auto&, long long, long long total, long long) { written = total; });
+  Completion cancelled;
+  auto task = manager.downloadTaskWithRequest(request, nullptr, nullptr, cancelled.handler());
   task->resume();
-  ASSERT_TRUE(testing::runUntil([&] { return written.load() >= 10000; }));
+  EXPECT_TRUE(testing::runUntil([&] { return written.load() >= 10000; }));
+  manager.setDownloadTaskDidWriteDataBlock(nullptr);
   std::optional<platform::Data> resumeData;
   std::atomic<bool> handed{false};
   task->cancelByProducingResumeData([&](std::optional<platform::Data> data) {
     resumeData = std::move(data);
     handed = true;
   });
-  ASSERT_TRUE(testing::runUntil([&] { return handed.load() && first.calls.load() > 0; }));
+  EXPECT_TRUE(testing::runUntil([&] { return handed.load() && cancelled.calls.load() > 0; }));
+  EXPECT_EQ(cancelled.error ? cancelled.error->code() : 0, platform::NSURLErrorCancelled);
+  return resumeData;
+}
+
+TEST_F(SessionDownloadTest, ADownloadCancelledWithResumeDataGetsTheRestWhenResumed) {
+  const std::string body = bodyOf(30000);
+  test::Gate held;
+  std::atomic<bool> honourRange{true};
+  serveHeldDownload(server_, "/big.bin", body, held, honourRange);
+  std::atomic<long long> resumedAt{-1};
+  std::atomic<long long> resumedTotal{-1};
+  manager_->setDownloadTaskDidResumeBlock([&](auto&, auto&, long long offset, long long total) {
+    resumedAt = offset;
+    resumedTotal = total;
+  });
+  auto resumeData = resumeDataOfCancelledDownload(*manager_, requestFor("/big.bin"));
   ASSERT_TRUE(resumeData);
-  EXPECT_EQ(first.error->code(), platform::NSURLErrorCancelled);
 
   platform::ProgressRef progress;
   Completion rest;
@@ -115,6 +129,25 @@ TEST_F(SessionDownloadTest, ADownloadCancelledWithResumeDataGetsTheRestWhenResum
   EXPECT_EQ(progress->completedUnitCount(), 30000);
 }
 
+TEST_F(SessionDownloadTest, AResumeTheServerAnswersWithTheWholeBodyStartsOver) {
+  const std::string body = bodyOf(30000);
+  test::Gate held;
+  std::atomic<bool> honourRange{true};
+  serveHeldDownload(server_, "/changed.bin", body, held, honourRange);
+  auto resumeData = resumeDataOfCancelledDownload(*manager_, requestFor("/changed.bin"));
+  ASSERT_TRUE(resumeData);
+  honourRange = false;  // the resource changed: the server sends all of it
+  std::atomic<long long> resumedAt{-1};
+  manager_->setDownloadTaskDidResumeBlock([&](auto&, auto&, long long offset, long long) { resumedAt = offset; });
+  Completion again;
+  manager_->downloadTaskWithResumeData(*resumeData, nullptr, to(pathInSandbox("changed.bin")), again.handler())
+      ->resume();
+  ASSERT_TRUE(again.wait());
+  EXPECT_FALSE(again.error);
+  EXPECT_EQ(resumedAt.load(), 0);
+  EXPECT_EQ(testing::readFile(pathInSandbox("changed.bin")), body);
+}
+
 TEST_F(SessionDownloadTest, ResumeDataThatCannotBeUsedFailsItsTaskOnce) {
   const std::string outside = pathInSandbox("victim.txt");
   testing::writeFile(outside, "keep me");
@@ -131,7 +164,7 @@ TEST_F(SessionDownloadTest, ResumeDataThatCannotBeUsedFailsItsTaskOnce) {
   };
   const std::vector<Case> cases{
       {"not a property list", testing::bytes("garbage")},
-      {"a path of its own", resumeDataNaming(outside, 3)},
+      {"a path of its own", resumeDataNaming(outside, 7)},
       {"a partial file that is gone", resumeDataNaming("CFNetworkDownload_GONE.tmp", 3)},
   };
   NoticeRecorder completions(HcNetworkingTaskDidCompleteNotification);
@@ -167,6 +200,10 @@ TEST_F(SessionDownloadTest, AServerClosingMidDownloadFailsTheTaskOnce) {
   ASSERT_TRUE(testing::runUntil([&] { return !completions.about(task.get()).empty(); }));
   EXPECT_TRUE(completions.about(task.get()).front().userInfo->objectForKey(HcNetworkingTaskDidCompleteErrorKey));
   EXPECT_FALSE(platform::FileManager::defaultManager().fileExistsAtPath(pathInSandbox("d.bin")));
+  // The partial file goes with the failure.
+  for (const auto& name : platform::FileManager::defaultManager().contentsOfDirectoryAtPath(sandbox_.temporary())) {
+    EXPECT_FALSE(name.starts_with("CFNetworkDownload_")) << name;
+  }
 }
 
 TEST_F(SessionDownloadTest, ADataTaskCanBecomeADownload) {

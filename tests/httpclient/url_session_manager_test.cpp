@@ -18,6 +18,7 @@
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/net/network_errors.h"
+#include "platform/security/trust.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
@@ -320,6 +321,47 @@ TEST_F(URLSessionManagerTest, InvalidatingCancelsOrLetsRunningTasksFinish) {
   EXPECT_FALSE(finished.error);
   EXPECT_EQ(finished.object.asDictionary()->objectForKey("done").intValue(), 1);
   ASSERT_TRUE(testing::runUntil([&] { return !invalidations.about(finishing->session().get()).empty(); }));
+}
+
+TEST_F(URLSessionManagerTest, ServerTrustIsDecidedByThePolicyOrTheBlock) {
+  test::TestHttpServer::Options options;
+  options.tlsCertificate = test::TestCertificate::makeSelfSigned();
+  test::TestHttpServer secure(options);
+  secure.route("GET", "/secure", TestResponse::text(R"({"secret":1})", "application/json"));
+  struct Case {
+    const char* name;
+    bool rootInstalled;
+    std::optional<platform::URLSessionAuthChallengeDisposition> blockAnswer;
+    bool succeeds;
+  };
+  using Disposition = platform::URLSessionAuthChallengeDisposition;
+  const std::vector<Case> cases{
+      {"trusted chain", true, std::nullopt, true},
+      {"untrusted chain", false, std::nullopt, false},
+      {"trusted chain, the block cancels", true, Disposition::CancelAuthenticationChallenge, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Trust::setInstalledRootCertificates(
+        c.rootInstalled ? std::vector<platform::CertificateRef>{platform::Certificate::createWithData(
+                              options.tlsCertificate->certificateDER())}
+                        : std::vector<platform::CertificateRef>{});
+    auto manager = makeManager();
+    std::atomic<int> asked{0};
+    if (c.blockAnswer) {
+      manager->setSessionDidReceiveAuthenticationChallengeBlock(
+          [&](auto&, const platform::URLAuthenticationChallenge&, platform::URLCredentialRef*) {
+            ++asked;
+            return *c.blockAnswer;
+          });
+    }
+    Completion completion;
+    manager->dataTaskWithRequest(URLRequest(URL::URLWithString(secure.url("/secure"))), completion.handler())->resume();
+    ASSERT_TRUE(completion.wait());
+    EXPECT_EQ(completion.error == nullptr, c.succeeds);
+    EXPECT_EQ(asked.load(), c.blockAnswer ? 1 : 0);
+  }
+  platform::Trust::setInstalledRootCertificates({});
 }
 
 // A session whose uploads from a file are always refused, counting tries.
