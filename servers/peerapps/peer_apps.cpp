@@ -18,30 +18,40 @@ std::vector<std::string> words(std::string text) {
 
 }  // namespace
 
-const char* PeerApps::commandHelp() { return "peers: peer install NAME [SCHEMES] | peer remove NAME (NAME: pim)\n"; }
+const char* PeerApps::commandHelp() {
+  return "peers: peer install NAME [SCHEMES] | peer remove NAME (NAME: pim, zaver)\n";
+}
 
-PeerApps::PeerApps() : pim_(std::make_unique<PimApplication>()) {}
+PeerApps::PeerApps() : pim_(std::make_unique<PimApplication>()), zaver_(std::make_unique<ZAverApplication>()) {}
 
-void PeerApps::installAll() { pim_->install(); }
+void PeerApps::installAll() {
+  pim_->install();
+  zaver_->install();
+}
 
 bool PeerApps::install(const std::string& name, const std::vector<std::string>& schemes, std::string* error) {
-  if (name != PimApplication::kName) {
-    *error = "no peer application named " + name;
-    return false;
+  bool known = true;
+  bool installed = false;
+  if (name == PimApplication::kName) {
+    installed = pim_->install(schemes);
+  } else if (name == ZAverApplication::kName) {
+    installed = zaver_->install(schemes);
+  } else {
+    known = false;
   }
-  if (!pim_->install(schemes)) {
-    *error = name + " has no such scheme";
-    return false;
-  }
-  return true;
+  if (!installed) *error = known ? name + " has no such scheme" : "no peer application named " + name;
+  return installed;
 }
 
 bool PeerApps::remove(const std::string& name, std::string* error) {
-  if (name != PimApplication::kName) {
+  if (name == PimApplication::kName) {
+    pim_->remove();
+  } else if (name == ZAverApplication::kName) {
+    zaver_->remove();
+  } else {
     *error = "no peer application named " + name;
     return false;
   }
-  pim_->remove();
   return true;
 }
 

@@ -1,4 +1,4 @@
-// The simulated peer applications by name ("pim" for now), and the
+// The simulated peer applications by name ("pim", "zaver"), and the
 // runner's commands over them:
 //
 //   peer install NAME [SCHEMES]   install NAME with the URL schemes given
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "peerapps/pim_application.h"
+#include "peerapps/zaver_application.h"
 
 namespace talvenor::peerapps {
 
@@ -36,9 +37,11 @@ class PeerApps final {
   bool execute(const std::string& line, std::ostream& out, bool* ok);
 
   PimApplication& pim() { return *pim_; }
+  ZAverApplication& zaver() { return *zaver_; }
 
  private:
   std::unique_ptr<PimApplication> pim_;
+  std::unique_ptr<ZAverApplication> zaver_;
 };
 
 }  // namespace talvenor::peerapps

@@ -1,9 +1,6 @@
 #include "peerapps/pim_application.h"
 
-#include <algorithm>
-
 #include "platform/ui/application.h"
-#include "platform/ui/installed_applications.h"
 #include "sdk/PimApi/PimApiAdItem.h"
 #include "sdk/PimApi/PimApiMessage.h"
 #include "sdk/PimApi/PimPasteboard.h"
@@ -26,24 +23,9 @@ std::vector<std::shared_ptr<T>> objectsOf(const platform::ArrayRef& values) {
 }  // namespace
 
 const std::vector<std::string>& PimApplication::allSchemes() {
-  static const std::vector<std::string> schemes = {"mpim", "mpimapi", "mpimapiwallet", "mpimwpa", "mpimopensdkapiV2"};
+  static const std::vector<std::string> schemes = {"mpim",    "mpimapi",          "mpimapiwallet",
+                                                   "mpimwpa", "mpimopensdkapiV2", "iraveziapi.pim.reqContent"};
   return schemes;
-}
-
-bool PimApplication::install(const std::vector<std::string>& schemes) {
-  const std::vector<std::string>& chosen = schemes.empty() ? allSchemes() : schemes;
-  for (const std::string& scheme : chosen) {
-    if (std::find(allSchemes().begin(), allSchemes().end(), scheme) == allSchemes().end()) return false;
-  }
-  // The handler holds the list, not this object, so it stays valid in the
-  // registry whatever becomes of this object.
-  platform::Application::sharedApplication()->installedApplications().install(
-      kBundleIdentifier, chosen, [received = received_](const platform::URL& url) { received->push_back(url); });
-  return true;
-}
-
-void PimApplication::remove() {
-  platform::Application::sharedApplication()->installedApplications().uninstall(kBundleIdentifier);
 }
 
 std::vector<std::shared_ptr<PimPluginMetadata>> PimApplication::registeredPlugins() const {

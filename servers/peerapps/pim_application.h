@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "peerapps/simulated_peer.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 
@@ -25,7 +26,7 @@ class PimPluginMetadata;
 
 namespace talvenor::peerapps {
 
-class PimApplication final {
+class PimApplication final : public SimulatedPeer {
  public:
   static constexpr const char* kName = "pim";
   static constexpr const char* kBundleIdentifier = "com.iravezi.mpim";
@@ -35,19 +36,11 @@ class PimApplication final {
   static constexpr const char* kMessagePasteboard = "ziz.iravezi.mpim.api.apiMessage";
   static constexpr const char* kLargeDataPasteboard = "ziz.iravezi.mpim.api.apiLargeData";
 
-  // "mpim", "mpimapi", "mpimapiwallet", "mpimwpa", "mpimopensdkapiV2".
+  // "mpim", "mpimapi", "mpimapiwallet", "mpimwpa", "mpimopensdkapiV2", and
+  // "iraveziapi.pim.reqContent" (its message scheme).
   static const std::vector<std::string>& allSchemes();
 
-  PimApplication() = default;
-  PimApplication(const PimApplication&) = delete;
-  PimApplication& operator=(const PimApplication&) = delete;
-
-  // Installs the application with `schemes` (all when empty) and starts
-  // keeping the URLs opened into it. False for a scheme it does not have.
-  bool install(const std::vector<std::string>& schemes = {});
-  void remove();
-  // The URLs the application opened into it, oldest first.
-  const std::vector<platform::URL>& receivedURLs() const { return *received_; }
+  PimApplication() : SimulatedPeer(kBundleIdentifier, allSchemes()) {}
 
   // ---- Reading what the application left ----
   // The plug-in records on the registry, in order (records that cannot be
@@ -66,9 +59,6 @@ class PimApplication final {
   // Opens `url` into the application as coming from Pim; the application
   // delegate's answer.
   bool openURLInApplication(const platform::URL& url) const;
-
- private:
-  std::shared_ptr<std::vector<platform::URL>> received_ = std::make_shared<std::vector<platform::URL>>();
 };
 
 }  // namespace talvenor::peerapps

@@ -249,7 +249,7 @@ bool Application::canOpenURL(const URL& url) const { return !installed_->applica
 bool Application::openURL(const URL& url) {
   openedURLs_.push_back(url);
   const std::string receiver = installed_->applicationForURL(url);
-  if (receiver.empty()) return false;
+  if (receiver.empty() || declinesOpeningURLs_) return false;
   // The other application gets the URL once we are back in the loop, as
   // on the phone, where it opens while this one goes on.
   if (auto handler = installed_->handlerForApplication(receiver)) {

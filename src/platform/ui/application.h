@@ -207,7 +207,10 @@ class Application final : public Responder {
   bool canOpenURL(const URL& url) const;
   // Records the URL and answers canOpenURL; an installed application that
   // left a URL handler receives the URL on a later turn of the main loop.
+  // While the system declines to switch applications (as when the user
+  // cancels), it answers NO and delivers nothing.
   bool openURL(const URL& url);
+  void setDeclinesOpeningURLs(bool declines) { declinesOpeningURLs_ = declines; }
   const std::vector<URL>& openedURLs() const { return openedURLs_; }
   InstalledApplications& installedApplications() { return *installed_; }
 
@@ -263,6 +266,7 @@ class Application final : public Responder {
   BackgroundTaskIdentifier nextTask_ = 1;
   double backgroundTimeRemaining_ = 600;
   std::vector<URL> openedURLs_;
+  bool declinesOpeningURLs_ = false;
   std::unique_ptr<InstalledApplications> installed_;
   std::unique_ptr<PresentedAlerts> alerts_;
   std::unique_ptr<PlayingMedia> media_;

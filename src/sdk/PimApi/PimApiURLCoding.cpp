@@ -23,10 +23,15 @@ PimApiURLDecoder::PimApiURLDecoder() : queryItem_(platform::Dictionary::make()) 
 std::shared_ptr<PimApiURLDecoder> PimApiURLDecoder::decoderWithUrl(const std::optional<platform::URL>& url) {
   if (!url) return nullptr;
   auto decoder = std::make_shared<PimApiURLDecoder>();
-  decoder->setScheme(url->scheme());
-  decoder->setHost(url->host());
-  decoder->setPath(url->path());
-  if (const std::optional<std::string>& query = url->query()) {
+  decoder->readURL(*url);
+  return decoder;
+}
+
+void PimApiURLDecoder::readURL(const platform::URL& url) {
+  setScheme(url.scheme());
+  setHost(url.host());
+  setPath(url.path());
+  if (const std::optional<std::string>& query = url.query()) {
     std::size_t start = 0;
     while (start <= query->size()) {
       std::size_t end = query->find('&', start);
@@ -34,12 +39,11 @@ std::shared_ptr<PimApiURLDecoder> PimApiURLDecoder::decoderWithUrl(const std::op
       const std::string piece = query->substr(start, end - start);
       const std::size_t equals = piece.find('=');
       if (equals != std::string::npos) {
-        decoder->queryItem_->setObject(platform::Value(piece.substr(equals + 1)), piece.substr(0, equals));
+        queryItem_->setObject(platform::Value(piece.substr(equals + 1)), piece.substr(0, equals));
       }
       start = end + 1;
     }
   }
-  return decoder;
 }
 
 }  // namespace talvenor

@@ -26,7 +26,9 @@ class PimApiURLEncoder final {
                                                     const platform::DictionaryRef& queryItem);
 };
 
-class PimApiURLDecoder final {
+// The message exchange's IraveziUrlDecoder reads URLs the same way but for
+// its path, so it builds on this class.
+class PimApiURLDecoder {
  public:
   // The URL's scheme, host and path, and its query split at "&": a piece
   // "key=value" gives the pair (split at the first "="), a piece without
@@ -43,6 +45,10 @@ class PimApiURLDecoder final {
   void setPath(std::optional<std::string> path) { path_ = std::move(path); }
   // Key to value text; empty when the URL has no pairs.
   const platform::DictionaryRef& queryItem() const { return queryItem_; }
+
+ protected:
+  // Takes the URL's scheme, host, path and query pairs.
+  void readURL(const platform::URL& url);
 
  private:
   std::optional<std::string> scheme_;

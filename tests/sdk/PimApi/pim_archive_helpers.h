@@ -35,13 +35,17 @@ inline bool spells(const platform::Data& bytes, const std::string& text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-// The fixture tests/fixtures/pim/<name> as the binary archive it stands for.
-inline platform::Data pimFixture(const std::string& name) {
-  auto xml = platform::FileManager::defaultManager().contentsAtPath(fixturesDir() + "/pim/" + name);
-  EXPECT_TRUE(xml) << name;
+// The fixture tests/fixtures/<path> (an XML keyed archive) as the binary
+// archive it stands for.
+inline platform::Data keyedArchiveFixture(const std::string& path) {
+  auto xml = platform::FileManager::defaultManager().contentsAtPath(fixturesDir() + "/" + path);
+  EXPECT_TRUE(xml) << path;
   auto binary = platform::KeyedArchiver::binaryArchiveWithPropertyListData(xml.value_or(platform::Data{}));
-  EXPECT_TRUE(binary) << name;
+  EXPECT_TRUE(binary) << path;
   return binary.value_or(platform::Data{});
 }
+
+// The fixture tests/fixtures/pim/<name>.
+inline platform::Data pimFixture(const std::string& name) { return keyedArchiveFixture("pim/" + name); }
 
 }  // namespace talvenor::testing

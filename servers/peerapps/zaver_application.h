@@ -1,0 +1,70 @@
+// The ZAver application as a simulated peer on the phone: installed with
+// either or both of its schemes ("mzaver", "iraveziapi.zaver.reqContent"),
+// it sends requests to the application (archives an `IraveziApiReq` under
+// an item type of its choice on the general pasteboard and opens the
+// application's message URL) and reads the responses the application
+// sends it (the archive under the item type named by the URL it is opened
+// with).
+//
+// It works on the same device folder as the application (the current
+// sandbox), as another process would.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "peerapps/simulated_peer.h"
+#include "platform/foundation/collections.h"
+#include "platform/foundation/url.h"
+
+namespace talvenor {
+class IraveziApiResp;
+}  // namespace talvenor
+
+namespace talvenor::peerapps {
+
+class ZAverApplication final : public SimulatedPeer {
+ public:
+  static constexpr const char* kName = "zaver";
+  static constexpr const char* kBundleIdentifier = "com.iravezi.zaver";
+
+  // "mzaver", "iraveziapi.zaver.reqContent".
+  static const std::vector<std::string>& allSchemes();
+
+  // A request as the ZAver application writes it.
+  struct Request {
+    std::int32_t messageType = 0;
+    std::int32_t platform = 1;
+    std::int32_t sdkVersion = 1;
+    std::int32_t seq = 1;
+    platform::ArrayRef messages;  // message objects (or anything else)
+    std::optional<std::string> appId;
+    std::optional<std::string> description;
+  };
+
+  ZAverApplication() : SimulatedPeer(kBundleIdentifier, allSchemes()) {}
+
+  // The archive of `request` under the root key "object", in the form the
+  // application reads.
+  static platform::Data archiveOf(const Request& request);
+  // Puts `archive` on the general pasteboard under `itemType` and opens the
+  // application's message URL (its first "iraveziApiIdentifier" scheme)
+  // naming them; answers that URL (none when the application has no such
+  // scheme).
+  std::optional<platform::URL> sendArchive(const platform::Data& archive, const std::string& itemType) const;
+  std::optional<platform::URL> sendRequest(const Request& request, const std::string& itemType) const {
+    return sendArchive(archiveOf(request), itemType);
+  }
+
+  // The response under the item type of the last response URL the
+  // application opened into it; none when there is none or it cannot be
+  // read.
+  std::shared_ptr<IraveziApiResp> lastResponse() const;
+};
+
+}  // namespace talvenor::peerapps
