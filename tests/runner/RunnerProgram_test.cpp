@@ -90,7 +90,8 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
       {"quit\n", 0, "> quit", "mpimopensdkapiv2"},
       {"peer remove pim\nquit\n", 0, "peer pim removed", ""},
       {"peer install pim mpim,mpimapi\nquit\n", 0, "peer pim installed", "<string>mpimapi</string>"},
-      {"peer install zaver\nquit\n", 1, "! no peer application named zaver", "mpimwpa"},
+      {"peer install zaver mzaver\nquit\n", 0, "peer zaver installed", "<string>mzaver</string>"},
+      {"peer install tribu\nquit\n", 1, "! no peer application named tribu", "mpimwpa"},
       {"peer install pim mpimnothing\nquit\n", 1, "! pim has no such scheme", "mpimwpa"},
   };
   for (const Case& c : cases) {
