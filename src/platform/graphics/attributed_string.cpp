@@ -9,6 +9,7 @@ void TextAttributes::merge(const TextAttributes& other) {
   if (other.foregroundColor) foregroundColor = other.foregroundColor;
   if (other.underlineStyle) underlineStyle = other.underlineStyle;
   if (other.paragraphStyle) paragraphStyle = other.paragraphStyle;
+  for (const auto& [name, value] : other.named) named[name] = value;
 }
 
 AttributedString::AttributedString(std::string text, TextAttributes attributes)

@@ -6,6 +6,7 @@
 // shared between threads.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +20,20 @@ namespace talvenor::platform {
 enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncatingHead, TruncatingTail, TruncatingMiddle };
 enum class TextAlignment { Left, Center, Right, Justified, Natural };
 
+// The line layout applies the break mode, alignment and line spacing; the
+// other values are carried for the readers that ask for them.
 struct ParagraphStyle {
   LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
   TextAlignment alignment = TextAlignment::Natural;
   double lineSpacing = 0;  // points added between lines
+  double maximumLineHeight = 0;       // points; 0 for no maximum
+  double minimumLineHeight = 0;       // points
+  double paragraphSpacingBefore = 0;  // points
+  double paragraphSpacing = 0;        // points after a paragraph
+  double firstLineHeadIndent = 0;     // points
+  double headIndent = 0;              // points
+  double tailIndent = 0;              // points
+  std::vector<double> tabStops{};     // left-aligned tab locations, points
   bool operator==(const ParagraphStyle&) const = default;
 };
 
@@ -33,6 +44,9 @@ struct TextAttributes {
   std::optional<Color> foregroundColor;
   int underlineStyle = 0;  // 0 none, 1 single
   std::optional<ParagraphStyle> paragraphStyle;
+  // Attributes of the text's owner, by name, that drawing does not read
+  // (a markup's style name, for instance).
+  std::map<std::string, std::string> named{};
 
   // Sets every attribute that `other` sets.
   void merge(const TextAttributes& other);

@@ -113,5 +113,22 @@ TEST(AttributedStringTest, RunsMergeAndFontsChangeMeasures) {
   EXPECT_EQ(TextLayout::layout(spaced, {}).size().height, 12 + 5 + 12);
 }
 
+TEST(AttributedStringTest, NamedAttributesMergeAndSplitRuns) {
+  AttributedString text("abcd", TextAttributes{Font::systemFontOfSize(10), {}, 0, {}});
+  TextAttributes tagged;
+  tagged.named["style"] = "b";
+  text.addAttributes(tagged, Range{1, 2});
+  TextAttributes inner;
+  inner.named["style"] = "i";
+  inner.named["extra"] = "1";
+  text.addAttributes(inner, Range{2, 1});
+  ASSERT_EQ(text.runs().size(), 4u);
+  EXPECT_TRUE(text.attributesAtIndex(0).named.empty());
+  EXPECT_EQ(text.attributesAtIndex(1).named.at("style"), "b");
+  EXPECT_EQ(text.attributesAtIndex(2).named.at("style"), "i");
+  EXPECT_EQ(text.attributesAtIndex(2).named.at("extra"), "1");
+  EXPECT_EQ(text.attributesAtIndex(2).font, Font::systemFontOfSize(10));
+}
+
 }  // namespace
 }  // namespace talvenor::platform

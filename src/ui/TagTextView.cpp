@@ -1,0 +1,409 @@
+#include "ui/TagTextView.h"
+
+#include <algorithm>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/text.h"
+#include "platform/ui/image.h"
+
+namespace talvenor {
+
+using platform::AttributedString;
+using platform::Range;
+
+namespace {
+
+// Characters the tag pattern's "." does not match.
+bool isLineTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// The next tag at or after `from`: the shortest "<...>" with no line break
+// inside.
+std::optional<Range> findTag(const std::u16string& text, std::size_t from) {
+  for (std::size_t open = text.find(u'<', from); open != std::u16string::npos; open = text.find(u'<', open + 1)) {
+    for (std::size_t i = open + 1; i < text.size() && !isLineTerminator(text[i]); ++i) {
+      if (text[i] == u'>') return Range{open, i - open + 1};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string trimmed(const std::string& text, std::string_view characters) {
+  std::size_t first = text.find_first_not_of(characters);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+// The tag's name: before its first blank, without "<", " ", "/" and ">".
+std::string tagName(const std::string& tag) { return trimmed(tag.substr(0, tag.find(' ')), "< />"); }
+
+std::vector<std::string> componentsOf(const std::string& tag) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t blank = tag.find(' '); blank != std::string::npos; blank = tag.find(' ', start)) {
+    parts.push_back(tag.substr(start, blank - start));
+    start = blank + 1;
+  }
+  parts.push_back(tag.substr(start));
+  return parts;
+}
+
+platform::TextAlignment alignmentFor(std::uint8_t coreTextAlignment) {
+  switch (coreTextAlignment) {
+    case 0:
+      return platform::TextAlignment::Left;
+    case 1:
+      return platform::TextAlignment::Right;
+    case 2:
+      return platform::TextAlignment::Center;
+    case 3:
+      return platform::TextAlignment::Justified;
+    default:
+      return platform::TextAlignment::Natural;
+  }
+}
+
+// The link's URL text made a URL: trimmed, and "http://" in front unless
+// it names http or https.
+std::optional<platform::URL> linkURL(const std::string& text) {
+  std::string address = trimmed(text, " \t\n\r\v\f");
+  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) address = "http://" + address;
+  return platform::URL::URLWithString(address);
+}
+
+}  // namespace
+
+std::string stringByAppendingTagName(const std::string& text, const std::string& tagName) {
+  return platform::format("<%@>%@</%@>", tagName, text, tagName);
+}
+
+std::shared_ptr<TagTextView> TagTextView::create(platform::Rect frame, std::optional<AttributedString> attributed) {
+  auto view = std::make_shared<TagTextView>(frame);
+  view->attributedString_ = std::move(attributed);
+  return view;
+}
+
+void TagTextView::doInit() {
+  verbose_ = true;
+  highlightTouch_ = true;
+  setOpaque(false);
+  setBackgroundColor(platform::Color::clearColor());
+  setContentMode(platform::ContentMode::Redraw);
+  setUserInteractionEnabled(true);
+  TagTextStyle plain = TagTextStyle::styleWithName(kTagTextDefaultTag);
+  TagTextStyle link = plain;
+  link.setName(kTagTextLinkTag);
+  link.setColor(platform::Color::blueColor());
+  styles_[plain.name()] = plain;
+  styles_[link.name()] = link;
+  for (const char* key : {kTagTextDefaultTag, kTagTextLinkTag, kTagTextImageTag, kTagTextPageTag, kTagTextBulletTag}) {
+    defaultsTags_[key] = key;
+  }
+}
+
+// ---- Styles ----
+
+void TagTextView::askForRedraw() {
+  if (superview()) setNeedsDisplay();
+}
+
+void TagTextView::addStyle(const TagTextStyle& style) {
+  styles_[style.name()] = style;
+  didMakeChanges();
+  askForRedraw();
+}
+
+void TagTextView::addStyles(const std::vector<TagTextStyle>& styles) {
+  for (const TagTextStyle& style : styles) addStyle(style);
+}
+
+void TagTextView::removeAllStyles() {
+  styles_.clear();
+  didMakeChanges();
+  askForRedraw();
+}
+
+std::vector<TagTextStyle> TagTextView::stylesArray() const {
+  std::vector<TagTextStyle> out;
+  for (const auto& [name, style] : styles_) out.push_back(style);
+  return out;
+}
+
+const TagTextStyle* TagTextView::styleForName(const std::string& name) const {
+  auto it = styles_.find(name);
+  return it == styles_.end() ? nullptr : &it->second;
+}
+
+TagTextStyle TagTextView::styleForTag(const std::string& name) const {
+  if (const TagTextStyle* style = styleForName(name)) return *style;
+  if (const TagTextStyle* fallback = styleForName(defaultTagNameForKey(kTagTextDefaultTag))) return *fallback;
+  return TagTextStyle{};
+}
+
+void TagTextView::changeDefaultTag(const std::string& key, const std::string& tagName) {
+  auto it = defaultsTags_.find(key);
+  if (it == defaultsTags_.end()) {
+    throw platform::Exception(
+        platform::NSInvalidArgumentException,
+        platform::format("%@ is not a default tag of TagTextView. Use the constant TagTextTag constants.", key));
+  }
+  it->second = tagName;
+}
+
+std::string TagTextView::defaultTagNameForKey(const std::string& key) const {
+  auto it = defaultsTags_.find(key);
+  return it == defaultsTags_.end() ? std::string() : it->second;
+}
+
+// ---- Text ----
+
+void TagTextView::setText(std::optional<std::string> text) {
+  text_ = std::move(text);
+  textChangesMade_ = true;
+  didMakeChanges();
+  askForRedraw();
+}
+
+void TagTextView::didMakeChanges() {
+  updatedAttrString_ = false;
+  updatedFramesetter_ = false;
+}
+
+void TagTextView::processText() {
+  if (!text_ || text_->empty()) return;
+  URLs_.clear();
+  images_.clear();
+  const std::string defaultTag = defaultTagNameForKey(kTagTextDefaultTag);
+  const std::string linkTag = defaultTagNameForKey(kTagTextLinkTag);
+  const std::string bulletTag = defaultTagNameForKey(kTagTextBulletTag);
+  const std::string imageTag = defaultTagNameForKey(kTagTextImageTag);
+  auto root = TagTextNode::create(styleForTag(defaultTag));
+  std::u16string w = platform::toUtf16(*text_);
+  std::shared_ptr<TagTextNode> current = root;
+  std::size_t searchFrom = 0;
+  for (;;) {
+    std::optional<Range> found = findTag(w, searchFrom);
+    if (!found) {
+      if (current == root || current->isClosed()) {
+        root->setStyleRange(Range{0, w.size()});
+        rootNode_ = root;
+        processedString_ = platform::fromUtf16(w);
+      }
+      return;
+    }
+    const std::size_t t = found->location, tagLength = found->length;
+    const std::string tag = platform::fromUtf16(w.substr(t, tagLength));
+    const std::string name = tagName(tag);
+    TagTextStyle style = styleForTag(name);
+
+    if (tag.rfind("</", 0) != 0 && tag.find("/>") != std::string::npos) {
+      // Self-closing: its style's appended character in its place.
+      std::u16string appended = platform::toUtf16(style.appendedCharacter());
+      auto node = TagTextNode::create(style);
+      node->setStyleRange(Range{t, appended.size()});
+      node->setStartLocation(static_cast<std::int32_t>(t));
+      current->addSubnode(node);
+      w.replace(t, tagLength, appended);
+      if (style.block()) {
+        auto components = platform::Array::make();
+        for (const std::string& part : componentsOf(tag)) components->addObject(platform::Value(part));
+        style.block()(platform::Dictionary::make({{"components", platform::Value(components)},
+                                                  {"range", platform::Value(stringFromRange(node->styleRange()))}}));
+      }
+      // Past the appended text, which is never read as markup again.
+      searchFrom = t + appended.size();
+      continue;
+    }
+
+    if (tag.rfind("</", 0) != 0) {
+      // Opening.
+      if (current->isLink() || current->isImage()) return;
+      auto node = TagTextNode::create(style);
+      node->setStartLocation(static_cast<std::int32_t>(t));
+      if (name == linkTag) {
+        node->setLink(true);
+      } else if (name == bulletTag) {
+        node->setBullet(true);
+        std::u16string bullet = platform::toUtf16(style.bulletCharacter() + "\t");
+        w.insert(t + tagLength, bullet);
+        TagTextStyle bulletStyle = TagTextStyle::styleWithName(kTagTextBulletStyleName);
+        bulletStyle.setFont(style.bulletFont());
+        bulletStyle.setColor(style.bulletColor());
+        bulletStyle.setApplyParagraphStyling(false);
+        bulletStyle.setParagraphInset(platform::EdgeInsets{0, 0, 0, style.paragraphInset().left});
+        auto marker = TagTextNode::create(bulletStyle);
+        marker->setStyleRange(Range{t, bullet.size()});
+        marker->setStartLocation(static_cast<std::int32_t>(t));
+        node->addSubnode(marker);
+      } else if (name == imageTag) {
+        node->setImage(true);
+      }
+      w.erase(t, tagLength);
+      current->addSubnode(node);
+      current = node;
+      searchFrom = t;
+      continue;
+    }
+
+    // Closing: it must close the open element (any name closes one of the
+    // default style); at the top level there is nothing to close.
+    if (current == root) return;
+    if (current->style().name() != defaultTag && current->style().name() != name) return;
+    current->setClosed(true);
+    const std::size_t start = static_cast<std::size_t>(current->startLocation());
+    const std::u16string content = w.substr(start, t - start);
+    if (current->isLink()) {
+      // "url|description"; without "|" the content is both.
+      std::size_t bar = content.find(u'|');
+      std::u16string urlText = bar == std::u16string::npos ? content : content.substr(0, bar);
+      std::u16string description = bar == std::u16string::npos ? content : content.substr(bar + 1);
+      w.replace(start, t + tagLength - start, description);
+      Range range{start, description.size()};
+      if (auto url = linkURL(platform::fromUtf16(urlText))) URLs_.insert_or_assign(stringFromRange(range), *url);
+      current->setStyleRange(range);
+    } else if (current->isImage()) {
+      std::string imageName = platform::fromUtf16(content);
+      if (auto image = platform::Image::imageNamed(imageName)) {
+        current->style().setLeading(static_cast<float>(image->size().height));
+        current->setImageName(imageName);
+        w.replace(start, t + tagLength - start, u"\n");
+        current->setStyleRange(Range{start, 1});
+        images_.push_back(current);
+      } else {
+        // The name stays as text, covered by the element.
+        w.erase(t, tagLength);
+        current->setStyleRange(Range{start, t - start});
+      }
+    } else {
+      current->setStyleRange(Range{start, t - start});
+      w.erase(t, tagLength);
+    }
+    const std::u16string appended = platform::toUtf16(current->style().appendedCharacter());
+    if (!appended.empty()) {
+      Range range = current->styleRange();
+      w.insert(range.end(), appended);
+      current->setStyleRange(Range{range.location, range.length + appended.size()});
+    }
+    auto parent = current->supernode();
+    auto previous = current->previousNode();
+    bool bulletStyle = name == bulletTag;
+    if (style.paragraphInset().top > 0 && (!bulletStyle || (previous && previous->isBullet()))) {
+      // A line of its own above the element, as high as the top inset.
+      w.insert(start, u"\n");
+      TagTextStyle spacing = TagTextStyle::styleWithName(kTagTextTopSpacingStylePrefix + std::string("_") +
+                                                         current->style().name());
+      spacing.setMinLineHeight(static_cast<float>(style.paragraphInset().top));
+      spacing.setMaxLineHeight(static_cast<float>(style.paragraphInset().top));
+      auto spacer = TagTextNode::create(spacing);
+      spacer->setStyleRange(Range{start, 1});
+      spacer->setStartLocation(static_cast<std::int32_t>(start));
+      if (parent) parent->insertSubnodeBeforeNode(spacer, current.get());
+      current->adjustStylesAndSubstylesRangesByRange(Range{start, 1});
+    }
+    searchFrom = current->styleRange().end();
+    current = parent ? parent : root;
+  }
+}
+
+const std::optional<AttributedString>& TagTextView::attributedString() {
+  if (updatedAttrString_) return attributedString_;
+  updatedAttrString_ = true;
+  if (!processedString_ || textChangesMade_ || !updatedFramesetter_) {
+    textChangesMade_ = false;
+    processText();
+  }
+  if (!processedString_ || !rootNode_) return attributedString_;
+  AttributedString converted(*processedString_);
+  for (const auto& node : rootNode_->allSubnodes()) applyStyle(node->style(), node->styleRange(), converted);
+  attributedString_ = std::move(converted);
+  return attributedString_;
+}
+
+void TagTextView::applyStyle(const TagTextStyle& style, Range range, AttributedString& text) const {
+  // Ranges are the parse's own; one past the text would be a fault, so it
+  // is cut to the text.
+  if (range.location >= text.length()) return;
+  range.length = std::min(range.length, text.length() - range.location);
+  if (range.length == 0) return;
+
+  platform::TextAttributes attributes;
+  attributes.named[kTagTextDataName] = style.name();
+  attributes.foregroundColor = style.color();
+  if (style.isUnderLined()) attributes.underlineStyle = 1;
+  attributes.font = platform::Font::fontWithName(style.font().fontName(), style.font().pointSize());
+
+  const platform::EdgeInsets& inset = style.paragraphInset();
+  platform::ParagraphStyle paragraph;
+  paragraph.alignment = alignmentFor(style.textAlignment());
+  paragraph.maximumLineHeight = style.maxLineHeight();
+  paragraph.minimumLineHeight = style.minLineHeight();
+  paragraph.paragraphSpacingBefore = 0;
+  paragraph.paragraphSpacing = inset.bottom;
+  paragraph.firstLineHeadIndent = inset.left;
+  paragraph.headIndent = inset.left;
+  paragraph.tailIndent = inset.right;
+  paragraph.lineSpacing = style.leading();
+
+  if (style.name() == defaultTagNameForKey(kTagTextBulletTag)) {
+    attributes.paragraphStyle = paragraph;
+  } else if (style.name() == kTagTextBulletStyleName) {
+    paragraph.paragraphSpacing = 0;
+    paragraph.firstLineHeadIndent = 0;
+    paragraph.tailIndent = 0;
+    paragraph.tabStops = {inset.right};
+    attributes.paragraphStyle = paragraph;
+  } else {
+    if (style.name().rfind(kTagTextTopSpacingStylePrefix, 0) == 0) {
+      // An outer element's paragraph style does not reach the spacing line.
+      for (const auto& run : std::vector<AttributedString::Run>(text.runs())) {
+        std::size_t from = std::max(run.range.location, range.location);
+        std::size_t to = std::min(run.range.end(), range.end());
+        if (from >= to || !run.attributes.paragraphStyle) continue;
+        platform::TextAttributes without = run.attributes;
+        without.paragraphStyle.reset();
+        text.setAttributes(without, Range{from, to - from});
+      }
+    }
+    if (style.applyParagraphStyling()) attributes.paragraphStyle = paragraph;
+  }
+  text.addAttributes(attributes, range);
+}
+
+// ---- Pages ----
+
+std::optional<std::string> TagTextView::stripTagsForString(const std::string& text) {
+  TagTextView view{platform::Rect()};
+  view.setText(text);
+  view.processText();
+  return view.processedString();
+}
+
+std::vector<std::string> TagTextView::pagesFromText(const std::string& text) {
+  TagTextView view{platform::Rect()};
+  return view.divideTextInPages(text);
+}
+
+std::vector<std::string> TagTextView::divideTextInPages(std::string text) const {
+  const std::string pageTag = defaultTagNameForKey(kTagTextPageTag);
+  const std::string marker = "<" + pageTag + "/>";
+  const std::string spacedMarker = "<" + pageTag + " />";
+  std::vector<std::string> pages;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = text.find(marker, from);
+    std::size_t length = marker.size();
+    if (at == std::string::npos) {
+      at = text.find(spacedMarker, from);
+      length = spacedMarker.size();
+    }
+    if (at == std::string::npos) {
+      pages.push_back(text.substr(from));
+      return pages;
+    }
+    pages.push_back(text.substr(from, at - from));
+    text.erase(at, length);
+    from = at;
+  }
+}
+
+}  // namespace talvenor

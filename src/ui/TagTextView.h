@@ -1,0 +1,125 @@
+// A view showing text written in a small tag markup: each tag names a style
+// (TagTextStyle), and the text between an opening and a closing tag takes
+// that style; special tags make links ("<_link>url|description</_link>"),
+// inline images ("<_image>name</_image>"), bullets and page breaks
+// ("<_page/>"). The markup is parsed into the text without tags and a tree
+// of styled ranges (TagTextNode), then converted into attributed text.
+//
+// A parse that meets a mismatched closing tag, an opening tag inside a
+// link or image element, or an element still open at the end stops and
+// keeps the previous result. Link URLs are collected for the owner; the
+// view never opens them.
+//
+// This class holds the markup side; laying the text out, drawing it and
+// touches on links are not built yet.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/url.h"
+#include "platform/graphics/attributed_string.h"
+#include "platform/ui/view.h"
+#include "ui/TagTextNode.h"
+#include "ui/TagTextStyle.h"
+
+namespace talvenor {
+
+// Keys of the default tags; changeDefaultTag renames the tag of one.
+inline constexpr const char* kTagTextDefaultTag = "_default";
+inline constexpr const char* kTagTextLinkTag = "_link";
+inline constexpr const char* kTagTextImageTag = "_image";
+inline constexpr const char* kTagTextPageTag = "_page";
+inline constexpr const char* kTagTextBulletTag = "_bullet";
+// The attribute naming the style of a range of the converted text.
+inline constexpr const char* kTagTextDataName = "TagTextDataName";
+inline constexpr const char* kTagTextBulletStyleName = "_TagBulletStyle";
+inline constexpr const char* kTagTextTopSpacingStylePrefix = "_TagTopSpacingStyle";
+
+class TagTextView : public platform::View {
+ public:
+  explicit TagTextView(platform::Rect frame) : View(frame) { doInit(); }
+  // initWithFrame:andAttributedString:
+  static std::shared_ptr<TagTextView> create(platform::Rect frame,
+                                             std::optional<platform::AttributedString> attributed = std::nullopt);
+
+  // ---- Styles ----
+  // Stores a copy under the style's name (replacing one of that name).
+  void addStyle(const TagTextStyle& style);
+  void addStyles(const std::vector<TagTextStyle>& styles);
+  void removeAllStyles();
+  const std::map<std::string, TagTextStyle>& styles() const { return styles_; }
+  std::vector<TagTextStyle> stylesArray() const;
+  const TagTextStyle* styleForName(const std::string& name) const;
+
+  // ---- Default tags ----
+  // REQUIRES: key is one of the five default keys; otherwise raises
+  // NSInvalidArgumentException.
+  void changeDefaultTag(const std::string& key, const std::string& tagName);
+  std::string defaultTagNameForKey(const std::string& key) const;
+
+  // ---- Text ----
+  const std::optional<std::string>& text() const { return text_; }
+  void setText(std::optional<std::string> text);
+  // Parses the text (nothing for an absent or empty text).
+  void processText();
+  // The styled text, converted from the parse (parsed again when the text
+  // changed); the stored one until a parse has succeeded.
+  const std::optional<platform::AttributedString>& attributedString();
+  void setAttributedString(std::optional<platform::AttributedString> text) { attributedString_ = std::move(text); }
+  const std::optional<std::string>& processedString() const { return processedString_; }
+  // Link URLs by the range of their description ("{location, length}").
+  const std::map<std::string, platform::URL>& URLs() const { return URLs_; }
+  // The image elements, in text order.
+  const std::vector<std::shared_ptr<TagTextNode>>& images() const { return images_; }
+  const std::shared_ptr<TagTextNode>& rootNode() const { return rootNode_; }
+
+  // The text of `text` without its tags; nullopt when it does not parse.
+  static std::optional<std::string> stripTagsForString(const std::string& text);
+  static std::vector<std::string> pagesFromText(const std::string& text);
+  // The text cut at its page markers, the markers removed.
+  std::vector<std::string> divideTextInPages(std::string text) const;
+
+  // ---- Change flags ----
+  // Drops the converted text and layout: they are made again at next use.
+  void didMakeChanges();
+  bool textChangesMade() const { return textChangesMade_; }
+  bool updatedAttrString() const { return updatedAttrString_; }
+  bool updatedFramesetter() const { return updatedFramesetter_; }
+
+  bool verbose() const { return verbose_; }
+  void setVerbose(bool on) { verbose_ = on; }
+  bool highlightTouch() const { return highlightTouch_; }
+  void setHighlightTouch(bool on) { highlightTouch_ = on; }
+
+ private:
+  void doInit();
+  // The stored style of a tag name, else the default tag's.
+  TagTextStyle styleForTag(const std::string& name) const;
+  void askForRedraw();
+  void applyStyle(const TagTextStyle& style, platform::Range range, platform::AttributedString& text) const;
+
+  std::map<std::string, TagTextStyle> styles_;
+  std::map<std::string, std::string> defaultsTags_;
+  bool textChangesMade_ = false;
+  bool updatedAttrString_ = false;
+  bool updatedFramesetter_ = false;
+  bool verbose_ = true;
+  bool highlightTouch_ = true;
+  std::optional<std::string> text_;
+  std::optional<std::string> processedString_;
+  std::optional<platform::AttributedString> attributedString_;
+  std::map<std::string, platform::URL> URLs_;
+  std::vector<std::shared_ptr<TagTextNode>> images_;
+  std::shared_ptr<TagTextNode> rootNode_;
+};
+
+// "<tag>text</tag>": the text wrapped in a tag of the markup.
+std::string stringByAppendingTagName(const std::string& text, const std::string& tagName);
+
+}  // namespace talvenor
