@@ -42,6 +42,7 @@ const char* urlErrorDescription(long code) {
     case NSURLErrorNetworkConnectionLost: return "The network connection was lost.";
     case NSURLErrorHTTPTooManyRedirects: return "too many HTTP redirects";
     case NSURLErrorResourceUnavailable: return "resource unavailable";
+    case NSURLErrorDataLengthExceedsMaximum: return "resource exceeds maximum size";
     case NSURLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
     case NSURLErrorBadServerResponse: return "The server returned an invalid response.";
     case NSURLErrorUserCancelledAuthentication: return "The operation couldn't be completed.";

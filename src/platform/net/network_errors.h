@@ -64,6 +64,7 @@ enum NSURLErrorCode : long {
   NSURLErrorZeroByteResource = -1014,
   NSURLErrorCannotDecodeContentData = -1016,
   NSURLErrorRequestBodyStreamExhausted = -1021,
+  NSURLErrorDataLengthExceedsMaximum = -1103,
   NSURLErrorSecureConnectionFailed = -1200,
   NSURLErrorServerCertificateUntrusted = -1202,
   NSURLErrorClientCertificateRejected = -1205,

@@ -6,6 +6,8 @@
 #include "platform/foundation/percent_escape.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/string_path.h"
+#include "platform/foundation/text.h"
+#include "platform/foundation/utf8.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/net/network_errors.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/screen_dump.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/web_page_fetch.h"
 #include "platform/ui/web_page_source.h"
 
 namespace talvenor::platform {
@@ -81,18 +84,30 @@ void WebView::later(std::function<void(WebView&)> step) {
 void WebView::loadRequest(const URLRequest& request) {
   cancelPendingLoad();
   const std::uint64_t ticket = ++ticket_;
-  pending_ = PendingLoad{request, ticket};
+  pending_ = PendingLoad{request, ticket, std::nullopt};
   later([request, ticket](WebView& view) {
     if (view.ticket_ == ticket) view.askToStart(request, WebViewNavigationType::Other, ticket);
   });
 }
 
-void WebView::stopLoading() {
-  ++ticket_;
-  pending_.reset();
+void WebView::loadData(const Data& data, const std::string& MIMEType, const std::string& textEncodingName,
+                       const std::optional<URL>& baseURL) {
+  (void)MIMEType, (void)textEncodingName;  // text, read as UTF-8
+  cancelPendingLoad();
+  const std::uint64_t ticket = ++ticket_;
+  const URLRequest request(baseURL ? baseURL : URL::URLWithString("about:blank"));
+  pending_ = PendingLoad{request, ticket, utf8::sanitized(std::string_view(reinterpret_cast<const char*>(data.data()),
+                                                                          data.size()))};
+  later([request, ticket](WebView& view) {
+    if (view.ticket_ == ticket) view.askToStart(request, WebViewNavigationType::Other, ticket);
+  });
 }
 
+void WebView::stopLoading() { cancelPendingLoad(); }
+
 void WebView::cancelPendingLoad() {
+  if (fetch_) fetch_->cancel();
+  fetch_ = nullptr;
   if (!pending_) return;
   const std::string failingURL = pending_->request.url() ? pending_->request.url()->absoluteString() : "";
   pending_.reset();
@@ -123,7 +138,7 @@ void WebView::askToStart(const URLRequest& request, WebViewNavigationType naviga
   if (ticket == 0) {
     cancelPendingLoad();
     ticket = ++ticket_;
-    pending_ = PendingLoad{request, ticket};
+    pending_ = PendingLoad{request, ticket, std::nullopt};
   }
   start(request, ticket);
 }
@@ -132,16 +147,55 @@ void WebView::start(const URLRequest& request, std::uint64_t ticket) {
   if (auto delegate = this->delegate()) delegate->webViewDidStartLoad(*this);
   if (ticket != ticket_) return;
 
+  if (pending_ && pending_->source) {
+    show(request, *pending_->source, ticket);
+    return;
+  }
+  const std::string scheme = request.url() ? lowercaseString(request.url()->scheme().value_or("")) : "";
+  if (scheme == "http" || scheme == "https") {
+    startRemote(request, ticket);
+    return;
+  }
   ErrorRef error;
   std::optional<std::string> source =
       request.url() ? readPageSource(*request.url(), &error) : std::nullopt;
   if (!source) {
-    if (!error) error = makeURLError(NSURLErrorUnsupportedURL);
-    pending_.reset();
-    if (auto delegate = this->delegate()) delegate->webViewDidFailLoadWithError(*this, error);
+    fail(error ? error : makeURLError(NSURLErrorUnsupportedURL));
     return;
   }
-  page_ = makePage(request, *source);
+  show(request, *source, ticket);
+}
+
+void WebView::startRemote(const URLRequest& request, std::uint64_t ticket) {
+  std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
+  auto allowRedirect = [weak](const URLRequest& redirected) {
+    auto self = weak.lock();
+    auto delegate = self ? self->delegate() : nullptr;
+    return !delegate || delegate->webViewShouldStartLoadWithRequest(*self, redirected, WebViewNavigationType::Other);
+  };
+  auto done = [weak, request, ticket](std::optional<std::string> text, const URL& finalURL, const ErrorRef& error) {
+    auto self = weak.lock();
+    if (!self || self->ticket_ != ticket) return;
+    self->fetch_ = nullptr;
+    if (!text) {
+      self->fail(error ? error : makeURLError(NSURLErrorUnknown));
+      return;
+    }
+    URLRequest shown = request;
+    shown.setURL(finalURL);
+    self->show(shown, *text, ticket);
+  };
+  fetch_ = WebPageFetch::start(request, std::move(allowRedirect), std::move(done));
+  if (!fetch_) fail(makeURLError(NSURLErrorUnsupportedURL, request.url() ? request.url()->absoluteString() : ""));
+}
+
+void WebView::fail(const ErrorRef& error) {
+  pending_.reset();
+  if (auto delegate = this->delegate()) delegate->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::show(const URLRequest& request, const std::string& source, std::uint64_t ticket) {
+  page_ = makePage(request, source);
   later([ticket](WebView& view) {
     if (view.ticket_ != ticket || !view.pending_) return;
     view.pending_.reset();

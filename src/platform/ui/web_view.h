@@ -1,5 +1,8 @@
 // The web view: shows a page and runs its scripts, without a browser
-// engine. A page is read from a file URL, split into its own script
+// engine. A page is read from a file URL, fetched from an http or https
+// URL (web_page_fetch.h: main-frame redirects are asked of the delegate,
+// type Other, and a refused one fails the load with WebKitErrorDomain
+// 102), or given as bytes with a base URL; it is split into its own script
 // elements and its body (page_markup.h), and its scripts run once in a
 // fresh script context (script_context.h); the body's markup is data the
 // scripts set and the screen dump reads — nothing in it ever runs. A link
@@ -12,7 +15,8 @@
 // gives did-start, the page is read and its scripts run, and did-finish
 // follows on a later turn — or did-fail when the page cannot be read. A
 // load started while another is pending ends that one with did-fail
-// (NSURLErrorDomain, NSURLErrorCancelled). A tapped link (type
+// (NSURLErrorDomain, NSURLErrorCancelled), as stopLoading does. A tapped
+// link (type
 // LinkClicked) or an assignment to location (type Other) is asked of the
 // delegate on a later turn and, when allowed, loads at once.
 //
@@ -43,7 +47,13 @@
 
 namespace talvenor::platform {
 
+// The web view's own error domain, and its code for a main-frame load that
+// was interrupted (a redirect the delegate refused).
+inline constexpr std::string_view kWebKitErrorDomain = "WebKitErrorDomain";
+inline constexpr long kWebKitErrorFrameLoadInterrupted = 102;
+
 class ScrollView;
+class WebPageFetch;
 class WebView;
 
 enum class WebViewNavigationType {
@@ -91,10 +101,17 @@ class WebView : public View, private PageHost {
   void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
   void loadRequest(const URLRequest& request);
+  // Loads the bytes as the page, in the platform's order, as if they came
+  // from `baseURL` (relative links resolve against it; "about:blank" when
+  // none). Text types only; `textEncodingName` "utf-8" or none (invalid
+  // bytes become U+FFFD).
+  void loadData(const Data& data, const std::string& MIMEType, const std::string& textEncodingName,
+                const std::optional<URL>& baseURL);
   // The request being loaded, else the one of the page shown.
   std::optional<URLRequest> request() const;
   bool isLoading() const { return pending_.has_value(); }
-  // Ends a pending load without telling the delegate.
+  // Ends a pending load; the delegate hears did-fail (NSURLErrorCancelled)
+  // on a later turn.
   void stopLoading();
   std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
 
@@ -128,6 +145,7 @@ class WebView : public View, private PageHost {
   struct PendingLoad {
     URLRequest request;
     std::uint64_t ticket = 0;
+    std::optional<std::string> source;  // given bytes, instead of reading the request's URL
   };
 
   // PageHost
@@ -141,6 +159,11 @@ class WebView : public View, private PageHost {
   void navigate(const URL& url, WebViewNavigationType navigationType);
   void askToStart(const URLRequest& request, WebViewNavigationType navigationType, std::uint64_t ticket);
   void start(const URLRequest& request, std::uint64_t ticket);
+  // Fetches an http or https page, then shows it or fails.
+  void startRemote(const URLRequest& request, std::uint64_t ticket);
+  // Shows the page and reports did-finish on a later turn.
+  void show(const URLRequest& request, const std::string& source, std::uint64_t ticket);
+  void fail(const ErrorRef& error);
   // Ends the pending load, if any, with did-fail (cancelled) on a later turn.
   void cancelPendingLoad();
   std::unique_ptr<Page> makePage(const URLRequest& request, const std::string& source);
@@ -150,6 +173,7 @@ class WebView : public View, private PageHost {
   ScriptLimits limits_;
   std::unique_ptr<Page> page_;
   std::optional<PendingLoad> pending_;
+  std::shared_ptr<WebPageFetch> fetch_;  // of the pending remote load
   std::uint64_t ticket_ = 0;  // of the newest load; older steps find theirs stale
 };
 

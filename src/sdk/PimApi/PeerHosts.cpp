@@ -20,7 +20,8 @@ std::optional<std::string> originOf(const ServiceHosts::Lookup& lookup, const ch
 
 }  // namespace
 
-PeerHosts::PeerHosts(std::string origin) : pimOpenApiHost_(origin), pimPackageHost_(std::move(origin)) {}
+PeerHosts::PeerHosts(std::string origin)
+    : pimOpenApiHost_(origin), pimPackageHost_(origin), pimWebHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
@@ -28,6 +29,7 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   PeerHosts hosts(originOf(lookup, kPeerHostVariable).value_or(kDefaultOrigin));
   if (auto origin = originOf(lookup, kPimOpenApiHostVariable)) hosts.pimOpenApiHost_ = *origin;
   if (auto origin = originOf(lookup, kPimPackageHostVariable)) hosts.pimPackageHost_ = *origin;
+  if (auto origin = originOf(lookup, kPimWebHostVariable)) hosts.pimWebHost_ = *origin;
   return hosts;
 }
 

@@ -6,6 +6,8 @@
 //   TALVENOR_PIM_OPENAPI_HOST    the Pim open API ("<origin>/user/...")
 //   TALVENOR_PIM_PACKAGE_HOST    the Pim script package service
 //                                ("<origin>/pub/check_bizup")
+//   TALVENOR_PIM_WEB_HOST        the Pim web-page host (the base of the
+//                                SDK's local pages)
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -30,6 +32,7 @@ class PeerHosts final {
   static constexpr const char* kPeerHostVariable = "TALVENOR_PEER_HOST";
   static constexpr const char* kPimOpenApiHostVariable = "TALVENOR_PIM_OPENAPI_HOST";
   static constexpr const char* kPimPackageHostVariable = "TALVENOR_PIM_PACKAGE_HOST";
+  static constexpr const char* kPimWebHostVariable = "TALVENOR_PIM_WEB_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -44,10 +47,12 @@ class PeerHosts final {
   // paths are appended.
   std::string pimOpenApiBase() const { return pimOpenApiHost_ + "/"; }
   const std::string& pimPackageHost() const { return pimPackageHost_; }
+  const std::string& pimWebHost() const { return pimWebHost_; }
 
  private:
   std::string pimOpenApiHost_;
   std::string pimPackageHost_;
+  std::string pimWebHost_;
 };
 
 }  // namespace talvenor

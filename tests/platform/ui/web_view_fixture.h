@@ -33,13 +33,14 @@ class RecordingWebDelegate final : public WebViewDelegate {
   Log log;
   int turn = 0;  // set by the fixture as it serves the loop
   std::set<std::string> refusedSchemes;
+  std::set<std::string> refusedURLs;
   bool refuseEverything = false;
 
   bool webViewShouldStartLoadWithRequest(WebView&, const URLRequest& request, WebViewNavigationType type) override {
     const std::string url = request.url() ? request.url()->absoluteString() : "";
     add("should-start " + navigationName(type) + " " + url);
     const std::string scheme = request.url() ? request.url()->scheme().value_or("") : "";
-    return !refuseEverything && !refusedSchemes.count(scheme);
+    return !refuseEverything && !refusedSchemes.count(scheme) && !refusedURLs.count(url);
   }
   void webViewDidStartLoad(WebView&) override { add("did-start"); }
   void webViewDidFinishLoad(WebView&) override { add("did-finish"); }

@@ -10,10 +10,14 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/local_storage.h"
 #include "platform/ui/web_page_source.h"
+#include "support/http_server/test_http_server.h"
+#include "support/run_until.h"
 #include "web_view_fixture.h"
 
 namespace talvenor::platform::testing {
 namespace {
+
+Data bytesOfText(const std::string& text) { return Data(text.begin(), text.end()); }
 
 constexpr const char* kPlainPage =
     "<html><head><title>Plain</title></head><body><p>Hello &amp; welcome</p>"
@@ -34,7 +38,7 @@ TEST_F(WebViewTest, DelegateHearsEachStepOnLaterTurns) {
       {"refused", true, kPlainPage, "file", {"1 should-start other <url>"}},
       {"missing file", false, nullptr, "file",
        {"1 should-start other <url>", "1 did-start", "1 did-fail NSCocoaErrorDomain 260"}},
-      {"other scheme", false, nullptr, "http",
+      {"other scheme", false, nullptr, "ftp",
        {"1 should-start other <url>", "1 did-start", "1 did-fail NSURLErrorDomain -1002"}},
   };
   for (const OrderCase& c : cases) {
@@ -46,7 +50,7 @@ TEST_F(WebViewTest, DelegateHearsEachStepOnLaterTurns) {
     const std::string name = std::string(c.name) + ".html";
     URL url = std::string(c.scheme) == "file"
                   ? (c.page ? writePage(name, c.page) : URL::fileURLWithPath(sandbox_.temporary() + "/none.html"))
-                  : *URL::URLWithString("http://127.0.0.1:9/page.html");
+                  : *URL::URLWithString("ftp://127.0.0.1:9/page.html");
     webView->loadRequest(URLRequest(url));
     // loadRequest returns before anything is asked.
     EXPECT_TRUE(delegate->log.empty());
@@ -92,13 +96,74 @@ TEST_F(WebViewTest, SecondLoadCancelsThePendingOne) {
   }
 }
 
-TEST_F(WebViewTest, StopLoadingEndsTheLoadSilently) {
+TEST_F(WebViewTest, StopLoadingFailsTheLoadAsCancelled) {
   load(writePage("page.html", kPlainPage));
   webView_->stopLoading();
   runTurns();
-  EXPECT_TRUE(delegate_->log.empty());
+  EXPECT_EQ(delegate_->log, Log{"1 did-fail NSURLErrorDomain -999"});
   EXPECT_FALSE(webView_->isLoading());
   EXPECT_FALSE(webView_->pageURL());
+  webView_->stopLoading();
+  runTurns();
+  EXPECT_EQ(delegate_->log.size(), 1u) << "nothing to stop";
+}
+
+TEST_F(WebViewTest, RemotePagesLoadAndTheirRedirectsAreAskedOfTheDelegate) {
+  test::TestHttpServer server;
+  test::TestResponse page;
+  page.body = "<body><p>remote</p><a href=\"next.html\">n</a></body>";
+  server.route("GET", "/page.html", page);
+  auto redirect = [](const std::string& location) {
+    test::TestResponse response;
+    response.status = 302;
+    response.headers = {{"Location", location}};
+    return response;
+  };
+  server.route("GET", "/moved", redirect("/page.html"));
+  server.route("GET", "/elsewhere", redirect("/refused.html"));
+
+  loadAndWait(*URL::URLWithString(server.url("/moved")));
+  EXPECT_EQ(webView_->pageText(), "remote\nn");
+  EXPECT_EQ(webView_->pageURL()->absoluteString(), server.url("/page.html"));
+  ASSERT_EQ(delegate_->log.size(), 4u);
+  EXPECT_NE(delegate_->log[2].find("should-start other " + server.url("/page.html")), std::string::npos);
+  EXPECT_NE(delegate_->log[3].find("did-finish"), std::string::npos);
+
+  // A refused redirect interrupts the frame's load.
+  delegate_->refusedURLs = {server.url("/refused.html")};
+  delegate_->log.clear();
+  loadAndWait(*URL::URLWithString(server.url("/elsewhere")));
+  ASSERT_FALSE(delegate_->log.empty());
+  EXPECT_NE(delegate_->log.back().find("did-fail WebKitErrorDomain 102"), std::string::npos);
+  EXPECT_EQ(webView_->pageText(), "remote\nn") << "the page shown stays";
+  EXPECT_EQ(server.requestCount(), 3u) << "the refused address is never asked for";
+
+  // Nothing listening: the connection's error.
+  delegate_->log.clear();
+  const std::string gone = server.url("/page.html");
+  server.stop();
+  loadAndWait(*URL::URLWithString(gone));
+  EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1004"), std::string::npos);
+}
+
+TEST_F(WebViewTest, BytesLoadAsAPageOfTheirBaseURL) {
+  const URL base = *URL::URLWithString("http://pages.example/?from=kit");
+  webView_->loadData(bytesOfText("<body><a href=\"share.html?x=1\">go</a> \xff</body>"), "text/html", "utf-8", base);
+  EXPECT_TRUE(webView_->isLoading());
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView_->isLoading(); }));
+  EXPECT_NE(delegate_->log.front().find("should-start other http://pages.example/?from=kit"), std::string::npos);
+  EXPECT_EQ(webView_->pageURL()->absoluteString(), base.absoluteString());
+  EXPECT_EQ(webView_->pageText(), "go \xef\xbf\xbd");
+  delegate_->refuseEverything = true;
+  delegate_->log.clear();
+  ASSERT_TRUE(webView_->tapLinkWithText("go"));
+  runTurns();
+  EXPECT_NE(delegate_->log.front().find("should-start link http://pages.example/share.html?x=1"), std::string::npos);
+
+  webView_->loadData(bytesOfText("<body>blank</body>"), "text/html", "", std::nullopt);
+  delegate_->refuseEverything = false;
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView_->isLoading(); }));
+  EXPECT_EQ(webView_->pageURL()->absoluteString(), "about:blank");
 }
 
 TEST_F(WebViewTest, ScriptNavigationsAndTappedLinksAskTheDelegate) {

@@ -1,0 +1,64 @@
+#include "platform/ui/web_page_fetch.h"
+
+#include "platform/foundation/utf8.h"
+#include "platform/net/network_errors.h"
+#include "platform/ui/web_page_source.h"
+
+namespace talvenor::platform {
+
+std::shared_ptr<WebPageFetch> WebPageFetch::start(const URLRequest& request, AllowRedirect allowRedirect,
+                                                  Done done) {
+  if (!request.url()) return nullptr;
+  auto fetch = std::make_shared<WebPageFetch>(std::move(allowRedirect), std::move(done), *request.url());
+  fetch->connection_ = URLConnection::create(request, fetch, true);
+  return fetch->connection_ ? fetch : nullptr;
+}
+
+void WebPageFetch::cancel() {
+  if (connection_) connection_->cancel();
+  connection_ = nullptr;
+  done_ = nullptr;
+}
+
+std::optional<URLRequest> WebPageFetch::connectionWillSendRequest(URLConnection& connection,
+                                                                  const URLRequest& request,
+                                                                  const URLResponseRef& redirectResponse) {
+  if (!redirectResponse) return request;  // the first request, not a redirect
+  if (allowRedirect_ && !allowRedirect_(request)) {
+    connection.cancel();
+    finish(std::nullopt, Error::make(std::string(kWebKitErrorDomain), kWebKitErrorFrameLoadInterrupted,
+                                     "Frame load interrupted"));
+    return std::nullopt;
+  }
+  if (request.url()) url_ = *request.url();
+  return request;
+}
+
+void WebPageFetch::connectionDidReceiveResponse(URLConnection&, const URLResponseRef& response) {
+  body_.clear();
+  if (response) url_ = response->url();
+}
+
+void WebPageFetch::connectionDidReceiveData(URLConnection& connection, const Data& data) {
+  if (body_.size() + data.size() > kMaximumPageBytes) {
+    connection.cancel();
+    finish(std::nullopt, makeURLError(NSURLErrorDataLengthExceedsMaximum, url_.absoluteString()));
+    return;
+  }
+  body_.append(data.begin(), data.end());
+}
+
+void WebPageFetch::connectionDidFinishLoading(URLConnection&) { finish(utf8::sanitized(body_), nullptr); }
+
+void WebPageFetch::connectionDidFailWithError(URLConnection&, const ErrorRef& error) {
+  finish(std::nullopt, error);
+}
+
+void WebPageFetch::finish(std::optional<std::string> text, const ErrorRef& error) {
+  connection_ = nullptr;
+  Done done = std::move(done_);
+  done_ = nullptr;
+  if (done) done(std::move(text), url_, error);
+}
+
+}  // namespace talvenor::platform

@@ -1,0 +1,314 @@
+// The SDK's web-view screens: the windows around a page, the links a page
+// uses to restyle the bar, load errors, local pages and the owner kit.
+#include "sdk/PimApi/IVWebViewKit.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <set>
+
+#include "platform/foundation/file_manager.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/net/network_errors.h"
+#include "platform/ui/application.h"
+#include "platform/ui/device.h"
+#include "platform/ui/layer.h"
+#include "sdk/PimApi/IVUiKit.h"
+#include "sdk/PimApi/IVWebNavigationController.h"
+#include "sdk/PimApi/PeerHosts.h"
+#include "support/http_server/test_http_server.h"
+#include "support/run_until.h"
+#include "support/sandbox_fixture.h"
+#include "support/scoped_environment.h"
+
+namespace talvenor::testing {
+namespace {
+
+using platform::Rect;
+using platform::Window;
+
+// Records what the kit tells its owner, and refuses the pages it is told to.
+class RecordingKitDelegate final : public IVWebViewKitDelegate {
+ public:
+  void webViewKitDidFinishedWithError(IVWebViewKit&, const platform::ErrorRef& error) override {
+    ++finished;
+    lastError = error;
+  }
+  void webViewKitDidLoadWithContentError(IVWebViewKit&, const platform::ErrorRef& error) override {
+    log.push_back("content " + std::to_string(error->code()));
+  }
+  void webViewKitDidLoadWithNetworkError(IVWebViewKit&, const platform::ErrorRef& error) override {
+    log.push_back("network " + std::to_string(error->code()));
+  }
+  std::optional<bool> webViewKitShouldStartLoadWithRequest(IVWebViewKit&, const platform::URLRequest& request,
+                                                           platform::WebViewNavigationType) override {
+    const std::string url = request.url() ? request.url()->absoluteString() : "";
+    asked.push_back(url);
+    return !refused.count(url);
+  }
+
+  int finished = 0;
+  platform::ErrorRef lastError;
+  std::vector<std::string> log;
+  std::vector<std::string> asked;
+  std::set<std::string> refused;
+};
+
+class IVWebViewKitTest : public ::testing::Test {
+ protected:
+  IVWebViewKitTest() {
+    platform::Application::reset();
+    environment_.set(PeerHosts::kPimWebHostVariable, "http://pages.pim.test");
+    width_ = platform::Screen::mainScreen().bounds().width();
+    main_ = shownWindow(Rect(0, 0, width_, 568));
+    main_->makeKeyWindow();
+    second_ = shownWindow(Rect(0, 20, width_, 300));
+    offScreen_ = shownWindow(Rect(-2 * width_, 0, width_, 568));
+    delegate_ = std::make_shared<RecordingKitDelegate>();
+  }
+  ~IVWebViewKitTest() override {
+    platform::Application::reset();
+    platform::Screen::mainScreen().resetToDefaults();
+  }
+
+  std::shared_ptr<Window> shownWindow(Rect frame) {
+    auto window = Window::create(frame);
+    window->setRootViewController(std::make_shared<platform::ViewController>());
+    window->setHidden(false);
+    return window;
+  }
+
+  std::string writePage(const std::string& folder, const std::string& name, const std::string& text) {
+    platform::FileManager::defaultManager().createDirectoryAtPath(folder, true);
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string pageURL(const std::string& text) {
+    return platform::URL::fileURLWithPath(writePage(sandbox_.temporary(), "page.html", text)).absoluteString();
+  }
+
+  // The application's windows are where they were.
+  void expectApplicationWindowsAt(double x) {
+    EXPECT_EQ(main_->frame().minX(), x);
+    EXPECT_EQ(second_->frame().minX(), x);
+    EXPECT_EQ(offScreen_->frame().minX(), -2 * width_) << "a window off the screen is left alone";
+  }
+
+  static std::shared_ptr<platform::WebView> webViewOf(const IVWebViewKit& kit) {
+    return kit.webViewController() ? kit.webViewController()->webview() : nullptr;
+  }
+  // Runs until the kit's page has ended its load.
+  static bool pageLoaded(const IVWebViewKit& kit) {
+    return runUntil([&] { return webViewOf(kit) && !webViewOf(kit)->isLoading(); });
+  }
+
+  std::optional<VirtualClock> clock_{std::in_place};
+  ScopedSandbox sandbox_;
+  ScopedEnvironment environment_;
+  double width_ = 0;
+  std::shared_ptr<Window> main_, second_, offScreen_;
+  std::shared_ptr<RecordingKitDelegate> delegate_;
+};
+
+TEST_F(IVWebViewKitTest, WindowsSlideAsideWhileAPageIsShownAndComeBackAfterwards) {
+  auto kit = std::make_shared<IVWebViewKit>(pageURL("<body>page</body>"), "分享", delegate_);
+  ASSERT_TRUE(kit->open());
+  const auto window = kit->window();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isKeyWindow());
+  expectApplicationWindowsAt(width_);
+  const auto* slideIn = window->layer().animationForKey("position");
+  ASSERT_TRUE(slideIn);
+  EXPECT_DOUBLE_EQ(slideIn->duration, IVWebViewKit::kMoveIntoFrameDuration);
+  runFor(0.2);
+  EXPECT_EQ(window->frame(), platform::Screen::mainScreen().bounds());
+  ASSERT_TRUE(pageLoaded(*kit));
+  EXPECT_EQ(webViewOf(*kit)->pageText(), "page");
+  auto& item = kit->webViewController()->navigationItem();
+  EXPECT_EQ(item.title(), "分享");
+  ASSERT_TRUE(item.leftBarButtonItem());
+  EXPECT_EQ(item.leftBarButtonItem()->title(), IVWebViewKit::kCloseTitle);
+  EXPECT_EQ(kit->windowsArray().size(), 2u) << "the kit's window and the one already off the screen";
+
+  // A failed load is the last error the close reports.
+  webViewOf(*kit)->loadRequest(platform::URLRequest(platform::URL::fileURLWithPath(sandbox_.temporary() + "/gone")));
+  ASSERT_TRUE(pageLoaded(*kit));
+  ASSERT_EQ(delegate_->log.size(), 1u);
+  EXPECT_EQ(delegate_->log[0].rfind("network", 0), 0u);
+
+  item.leftBarButtonItem()->press();  // "关闭"
+  EXPECT_EQ(delegate_->finished, 1);
+  ASSERT_TRUE(delegate_->lastError);
+  EXPECT_TRUE(kit->isClosing());
+  expectApplicationWindowsAt(0);
+  runFor(1);
+  EXPECT_FALSE(kit->window());
+  EXPECT_FALSE(kit->isClosing());
+  EXPECT_TRUE(main_->isKeyWindow());
+  EXPECT_EQ(delegate_->finished, 1) << "told once";
+  EXPECT_EQ(platform::Application::sharedApplication()->windows().size(), 3u);
+}
+
+TEST_F(IVWebViewKitTest, ASecondPageWhileOneIsShownBringsEveryWindowBackWhenClosed) {
+  IVUiKit owner("1000");
+  ASSERT_TRUE(owner.popWebViewWnd(pageURL("<body>first</body>"), "一", delegate_));
+  const auto kit = owner.webViewKit();
+  runFor(0.5);
+  auto other = std::make_shared<RecordingKitDelegate>();
+  ASSERT_TRUE(owner.popWebViewWnd(pageURL("<body>second</body>"), "二", other));
+  EXPECT_EQ(owner.webViewKit(), kit) << "the kit is reused";
+  EXPECT_EQ(delegate_->finished, 1) << "the first page was closed";
+  expectApplicationWindowsAt(width_);
+  EXPECT_EQ(kit->windowsArray().size(), 2u) << "the application's windows are not taken for off-screen ones";
+  ASSERT_TRUE(pageLoaded(*kit));
+  EXPECT_EQ(webViewOf(*kit)->pageText(), "second");
+  kit->doClose();
+  runFor(1);
+  expectApplicationWindowsAt(0);
+  EXPECT_EQ(other->finished, 1);
+  EXPECT_TRUE(main_->isKeyWindow());
+}
+
+TEST_F(IVWebViewKitTest, PageLinksRestyleTheBarThroughThePageOperationsOnly) {
+  auto kit = std::make_shared<IVWebViewKit>(
+      pageURL("<body>"
+              "<a href=\"IVWebViewKit://setNavigationTitle-/%E6%A0%87%E9%A2%98\">title</a>"
+              "<a href=\"IVWebViewKit://setLeftNavigationBarButton-bindingJS-/%E5%8F%96%E6%B6%88/tapped%3D'left'\">"
+              "left</a>"
+              "<a href=\"IVWebViewKit://setRightNavigationBarButton-bindingJS-/%E5%AE%8C%E6%88%90/tapped%3D'done'\">"
+              "done</a>"
+              "<a href=\"IVWebViewKit://setRightNavigationBarButton-bindingJS-/More/tapped%3D'more'\">more</a>"
+              "<a href=\"IVWebViewKit://setNavigationBarHidden-animated-/true/1\">hide</a>"
+              "<a href=\"IVWebViewKit://setNavigationBarHidden-animated-/NO/0\">show</a>"
+              "<a href=\"ivwebviewkit://setNavigationTitle-/lower\">lower</a>"
+              "<a href=\"IVWebViewKit://setNavigationTitle-/%FF\">broken</a>"
+              "<a href=\"IVWebViewKit://setNavigationTitle-\">missing</a>"
+              "<a href=\"IVWebViewKit://noSuchOperation-/x\">unknown</a>"
+              "<a href=\"IVWebViewKit://closeWindow\">close window</a>"
+              "</body>"),
+      "页", delegate_);
+  ASSERT_TRUE(kit->open());
+  ASSERT_TRUE(pageLoaded(*kit));
+  auto webView = webViewOf(*kit);
+  auto& item = kit->webViewController()->navigationItem();
+  const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(kit->window()->rootViewController());
+  ASSERT_TRUE(navigation);
+  const std::string page = webView->pageURL()->absoluteString();
+  delegate_->asked.clear();  // the page itself
+  auto tap = [&](const char* link) {
+    ASSERT_TRUE(webView->tapLinkWithText(link)) << link;
+    runFor(0.5);
+  };
+
+  tap("title");
+  EXPECT_EQ(item.title(), "标题");
+  tap("left");
+  ASSERT_TRUE(item.leftBarButtonItem());
+  EXPECT_EQ(item.leftBarButtonItem()->systemItem(), platform::BarButtonSystemItem::Cancel);
+  item.leftBarButtonItem()->press();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("tapped"), "left");
+  tap("done");
+  EXPECT_EQ(item.rightBarButtonItem()->systemItem(), platform::BarButtonSystemItem::Done);
+  item.rightBarButtonItem()->press();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("tapped"), "done");
+  tap("more");
+  EXPECT_FALSE(item.rightBarButtonItem()->systemItem());
+  EXPECT_EQ(item.rightBarButtonItem()->title(), "More");
+  EXPECT_EQ(item.rightBarButtonItem()->style(), platform::BarButtonItemStyle::Bordered);
+  item.rightBarButtonItem()->press();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("tapped"), "more");
+  tap("hide");
+  EXPECT_TRUE(navigation->isNavigationBarHidden());
+  tap("show");
+  EXPECT_FALSE(navigation->isNavigationBarHidden());
+  tap("lower");
+  EXPECT_EQ(item.title(), "lower") << "the scheme in any case";
+  tap("broken");
+  EXPECT_EQ(item.title(), "") << "an argument that does not unescape stays unset";
+  item.setTitle("kept");
+  tap("missing");
+  EXPECT_EQ(item.title(), "");
+  item.setTitle("kept");
+  tap("unknown");
+  tap("close window");
+  EXPECT_EQ(item.title(), "kept");
+  EXPECT_TRUE(kit->window()) << "closeWindow is no page operation";
+  EXPECT_EQ(webView->pageURL()->absoluteString(), page) << "no link of the kit is ever loaded";
+  EXPECT_TRUE(delegate_->asked.empty()) << "links of the kit are not put to the owner";
+  kit->doCloseWithNotAnimation();
+  EXPECT_FALSE(kit->window());
+  expectApplicationWindowsAt(0);
+}
+
+TEST_F(IVWebViewKitTest, LoadErrorsReachTheOwnerClassified) {
+  clock_.reset();  // real connections time out in real time
+  test::TestHttpServer server;
+  test::TestResponse redirect;
+  redirect.status = 302;
+  redirect.headers = {{"Location", "/refused"}};
+  server.route("GET", "/moving", redirect);
+  delegate_->refused = {server.url("/refused")};
+
+  auto kit = std::make_shared<IVWebViewKit>(server.url("/moving"), "", delegate_);
+  ASSERT_TRUE(kit->open());
+  ASSERT_TRUE(pageLoaded(*kit));
+  EXPECT_TRUE(delegate_->log.empty()) << "an interrupted frame load is not reported";
+
+  const std::string closed = server.url("/page");
+  server.stop();
+  kit->loadURL(closed, "", delegate_);
+  ASSERT_TRUE(pageLoaded(*kit));
+  kit->loadURL(pageURL("<body>x</body>"), "", delegate_);
+  kit->webViewController()->stopLoad();
+  ASSERT_TRUE(runUntil([&] { return delegate_->log.size() == 2; }));
+  kit->webViewControllerDidFailLoadWithError(*kit->webViewController(),
+                                             platform::makeURLError(platform::NSURLErrorNotConnectedToInternet));
+  EXPECT_EQ(delegate_->log, (std::vector<std::string>{"network -1004", "content -999", "network -1009"}));
+  kit->doCloseWithNotAnimation();
+}
+
+TEST_F(IVWebViewKitTest, LocalPagesComeOnlyFromThePackageOrTheBundleAndRunAsTheWebHost) {
+  const std::string installed = sandbox_.caches() + "/finaljs";
+  const std::string path = writePage(installed, "local.html", "<body><a href=\"share.html\">share</a></body>");
+  auto kit = std::make_shared<IVWebViewKit>("http://localhost" + path + "?from=kit&id=7", "", delegate_);
+  ASSERT_TRUE(kit->open());
+  const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(kit->window()->rootViewController());
+  EXPECT_TRUE(navigation->isNavigationBarHidden());
+  ASSERT_TRUE(pageLoaded(*kit));
+  auto webView = webViewOf(*kit);
+  EXPECT_EQ(webView->pageURL()->absoluteString(), "http://pages.pim.test/?from=kit&id=7");
+  delegate_->refused = {"http://pages.pim.test/share.html"};
+  ASSERT_TRUE(webView->tapLinkWithText("share"));
+  runFor(0.5);
+  EXPECT_EQ(delegate_->asked.back(), "http://pages.pim.test/share.html");
+
+  // The same page anywhere else fails to load.
+  const std::string elsewhere = writePage(sandbox_.temporary(), "local.html", "<body>elsewhere</body>");
+  for (const std::string& url : {"http://localhost" + elsewhere, "http://localhost" + installed + "/../../tmp/local.html"}) {
+    SCOPED_TRACE(url);
+    delegate_->log.clear();
+    kit->loadURL(url, "", delegate_);
+    runFor(0.5);
+    EXPECT_EQ(delegate_->log, std::vector<std::string>{"network -1008"});
+    EXPECT_EQ(webView->pageText(), "share");
+  }
+  kit->doCloseWithNotAnimation();
+}
+
+TEST_F(IVWebViewKitTest, TheOwnerHandsOutAControllerWithoutAWindow) {
+  IVUiKit owner("1000");
+  const auto before = platform::Application::sharedApplication()->windows();
+  const auto controller = owner.getWebViewController(pageURL("<body>c</body>"), "标题", delegate_);
+  ASSERT_TRUE(controller);
+  EXPECT_TRUE(controller->wantsFullScreenLayout());
+  EXPECT_EQ(controller->delegate(), owner.webViewKit());
+  EXPECT_EQ(controller->webTitle(), "标题");
+  EXPECT_FALSE(owner.webViewKit()->window());
+  EXPECT_EQ(platform::Application::sharedApplication()->windows(), before);
+  EXPECT_EQ(owner.appId(), "1000");
+}
+
+}  // namespace
+}  // namespace talvenor::testing
