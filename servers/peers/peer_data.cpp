@@ -1,5 +1,6 @@
 #include "peers/peer_data.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -43,8 +44,24 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
     const std::string* text = reply.asString();
     data->openApiReplies_.emplace_back(call, text ? *text : serving::jsonText(reply));
   });
-  if (!data->loadScriptPackages(dataDir, generatedDir, error)) return nullptr;
+  if (!data->loadScriptPackages(dataDir, generatedDir, error) || !data->loadWebPages(dataDir, error)) return nullptr;
   return data;
+}
+
+bool PeerData::loadWebPages(const std::string& dataDir, std::string* error) {
+  const std::filesystem::path folder = dataDir + "/pim/web";
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+    if (!entry.is_regular_file()) continue;
+    std::string text;
+    if (!readFile(entry.path().string(), &text)) {
+      *error = "cannot read " + entry.path().string();
+      return false;
+    }
+    webPages_[entry.path().filename().string()] = std::move(text);
+  }
+  if (failure) *error = "cannot read " + folder.string();
+  return !failure;
 }
 
 bool PeerData::loadScriptPackages(const std::string& dataDir, const std::string& generatedDir, std::string* error) {

@@ -5,6 +5,8 @@
 // API's origin, "user/get_user_info") to its reply: a string is the reply
 // text as it stands ("true", "false"), anything else is written as JSON.
 //
+// pim/web/ holds the Pim web-page host's pages, served by file name.
+//
 // pim/bizup.json maps each business id of the script package service to
 // the package it offers: {"version": number, "package": "<name>.zip"}; the
 // package is the signed zip the build wrote to pim/packages/ of the
@@ -40,13 +42,17 @@ class PeerData final {
   const std::vector<std::pair<std::string, std::string>>& openApiReplies() const { return openApiReplies_; }
   // The package offered for each business id.
   const std::map<std::string, ScriptPackage>& scriptPackages() const { return scriptPackages_; }
+  // The web-page host's pages by file name ("share.html") with their text.
+  const std::map<std::string, std::string>& webPages() const { return webPages_; }
 
  private:
   PeerData() = default;
   bool loadScriptPackages(const std::string& dataDir, const std::string& generatedDir, std::string* error);
+  bool loadWebPages(const std::string& dataDir, std::string* error);
 
   std::vector<std::pair<std::string, std::string>> openApiReplies_;
   std::map<std::string, ScriptPackage> scriptPackages_;
+  std::map<std::string, std::string> webPages_;
 };
 
 }  // namespace talvenor::peers

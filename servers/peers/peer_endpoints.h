@@ -21,4 +21,9 @@ void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 // the signed packages.
 void addPimScriptPackageEndpoints(serving::Routes& routes, const PeerData& data);
 
+// The Pim web-page host: its root ("/", the page "index.html"), every page
+// of the data by file name ("/share.html"), and "/redirect.html", which
+// sends the client on to the share page.
+void addPimWebPageEndpoints(serving::Routes& routes, const PeerData& data);
+
 }  // namespace talvenor::peers

@@ -20,6 +20,7 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   serving::Routes routes;
   addPimOpenApiEndpoints(routes, *server->data_);
   addPimScriptPackageEndpoints(routes, *server->data_);
+  addPimWebPageEndpoints(routes, *server->data_);
   server->server_ = serving::RoutedServer::start(options.host, options.port, std::move(routes), nullptr, error);
   if (!server->server_) return nullptr;
   return server;

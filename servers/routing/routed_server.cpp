@@ -98,8 +98,8 @@ bool RoutedServer::answer(HttpConnection& connection, const HttpRequest& request
   Reply reply = knob && knob->reply ? Reply{knob->reply->status, knob->reply->contentType, knob->reply->body, false}
                                     : replyFor(exchange);
   std::string headers;
-  if (knob && knob->reply) {
-    for (const auto& [name, value] : knob->reply->headers) headers += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : knob && knob->reply ? knob->reply->headers : reply.headers) {
+    headers += name + ": " + value + "\r\n";
   }
   // A compressing server encodes whatever the client asks, streams the
   // result without a length and ignores ranges.

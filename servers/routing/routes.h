@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/value.h"
 #include "routing/recorded_request.h"
@@ -23,6 +24,8 @@ struct Reply {
   std::string contentType = "text/html; charset=utf-8";
   std::string body;
   bool servesRanges = false;  // a file: "Range" is honoured
+  // Headers sent besides Content-Type, such as "Location".
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // What an endpoint knows of the exchange besides the request.

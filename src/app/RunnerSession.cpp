@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/RunnerBankDownload.h"
 #include "app/RunnerOpenScreen.h"
+#include "app/RunnerSdkScreens.h"
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/lenient_number.h"
@@ -144,7 +145,7 @@ const char* RunnerSession::commandHelp() {
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
          "          advance SECONDS | end-movie | download-bank ID |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
-         "          open login|register|about|help|terms | help | quit\n";
+         "          open login|register|about|help|terms | sdk pim page URL [TITLE] | help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
@@ -276,6 +277,10 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
   if (command == "end-movie") return driver.endMoviePlayback();
   if (command == "download-bank") return RunnerBankDownload::download(argument, out_);
   if (command == "open") return RunnerOpenScreen::open(argument, out_);
+  if (command == "sdk") {
+    if (!sdkScreens_) sdkScreens_ = std::make_unique<RunnerSdkScreens>();
+    return sdkScreens_->run(argument, out_);
+  }
   out_ << "! unknown command: " << command << "\n";
   return false;
 }

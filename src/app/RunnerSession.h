@@ -20,6 +20,8 @@
 //                               banks (RunnerBankDownload.h)
 //   open NAME [ARGUMENTS]       open a screen by name (RunnerOpenScreen.h):
 //                               open paper BANK PAPER online|download [MODULE]
+//   sdk pim page URL [TITLE]    open an SDK screen no application screen
+//                               opens (RunnerSdkScreens.h)
 //   help                        list the commands
 //   quit                        end the session
 //
@@ -37,6 +39,7 @@
 namespace talvenor {
 
 class AppDelegate;
+class RunnerSdkScreens;
 
 class RunnerSession final {
  public:
@@ -78,6 +81,7 @@ class RunnerSession final {
 
   std::ostream& out_;
   std::shared_ptr<AppDelegate> delegate_;
+  std::unique_ptr<RunnerSdkScreens> sdkScreens_;
   bool failed_ = false;
 };
 

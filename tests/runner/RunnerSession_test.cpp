@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "app/AppDelegate.h"
@@ -15,6 +16,7 @@
 #include "platform/media/movie_player.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/window.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
 #include "standin/standin_server.h"
@@ -60,6 +62,29 @@ TEST_F(RunnerSessionTest, TheTourGoesFromTheIntroductionToTheTabs) {
   auto root = session.delegate()->getTbarController();
   ASSERT_TRUE(root);
   EXPECT_TRUE(root->myPageViewController());
+}
+
+TEST_F(RunnerSessionTest, SdkPimPageOpensAPageInTheKitsWindowAndCloseEndsIt) {
+  const std::string page = sandbox_.temporary() + "/page.html";
+  std::ofstream(page) << "<body><p>kit page</p></body>";
+  RunnerSession session(out_);
+  session.launch();
+  const auto applicationKey = platform::Application::sharedApplication()->keyWindow();
+  out_.str("");
+  ASSERT_TRUE(session.execute("sdk pim page file://" + page + " 分享给好友"));
+  const std::string opened = out_.str();
+  EXPECT_EQ(opened.find("! "), std::string::npos) << opened;
+  EXPECT_NE(opened.find("分享给好友"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("关闭"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("kit page"), std::string::npos) << opened;
+  EXPECT_NE(platform::Application::sharedApplication()->keyWindow(), applicationKey);
+  ASSERT_TRUE(session.execute("tap 关闭"));
+  EXPECT_EQ(platform::Application::sharedApplication()->keyWindow(), applicationKey) << out_.str();
+  EXPECT_EQ(applicationKey->frame().minX(), 0);
+  out_.str("");
+  ASSERT_TRUE(session.execute("sdk pim window"));
+  EXPECT_NE(out_.str().find("! could not"), std::string::npos);
+  EXPECT_TRUE(session.anyFailed());
 }
 
 TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {

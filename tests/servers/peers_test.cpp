@@ -118,6 +118,20 @@ TEST_F(PeersTest, ThePackageServiceOffersItsSignedPackageWhenNewer) {
   EXPECT_EQ(package->body.substr(0, 2), "PK");
 }
 
+TEST_F(PeersTest, TheWebHostServesItsPagesAndARedirect) {
+  auto root = client_->Get("/");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->status, 200);
+  EXPECT_NE(root->body.find("Pim web pages"), std::string::npos);
+  auto share = client_->Get("/share.html");
+  ASSERT_TRUE(share);
+  EXPECT_NE(share->body.find("IVWebViewKit://"), std::string::npos);
+  auto moved = client_->Get("/redirect.html");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, 302);
+  EXPECT_EQ(moved->get_header_value("Location"), server_->origin() + "/share.html");
+}
+
 TEST(PeersStartTest, AMissingDataFolderIsAnError) {
   PeersOptions options;
   options.dataDir = "/nonexistent/peers";

@@ -195,7 +195,7 @@ void WebView::fail(const ErrorRef& error) {
 }
 
 void WebView::show(const URLRequest& request, const std::string& source, std::uint64_t ticket) {
-  page_ = makePage(request, source);
+  showPage(request, source);
   later([ticket](WebView& view) {
     if (view.ticket_ != ticket || !view.pending_) return;
     view.pending_.reset();
@@ -203,22 +203,23 @@ void WebView::show(const URLRequest& request, const std::string& source, std::ui
   });
 }
 
-std::unique_ptr<WebView::Page> WebView::makePage(const URLRequest& request, const std::string& source) {
+void WebView::showPage(const URLRequest& request, const std::string& source) {
   const URL& url = *request.url();
   PageFile file = parsePageFile(source);
-  auto page = std::make_unique<Page>(Page{url, request, nullptr});
-  page->scripts = std::make_unique<ScriptContext>(
+  page_ = std::make_unique<Page>(Page{url, request, nullptr});
+  page_->scripts = std::make_unique<ScriptContext>(
       static_cast<PageHost&>(*this), PageStart{url.absoluteString(), originOf(url), file.title, file.bodyHTML}, limits_);
-  // The page's own scripts run in order; one that fails does not stop the
-  // others, as in a browser.
+  // The page's own scripts run in order, as the page shown (a navigation
+  // they make is the page's); one that fails does not stop the others, as
+  // in a browser.
+  ScriptContext& scripts = *page_->scripts;
   for (const PageScript& script : file.scripts) {
     if (script.source.empty()) {
-      page->scripts->evaluate(script.text);
+      scripts.evaluate(script.text);
     } else if (std::optional<std::string> text = readPageScript(url, script.source)) {
-      page->scripts->evaluate(*text);
+      scripts.evaluate(*text);
     }
   }
-  return page;
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {

@@ -166,7 +166,8 @@ class WebView : public View, private PageHost {
   void fail(const ErrorRef& error);
   // Ends the pending load, if any, with did-fail (cancelled) on a later turn.
   void cancelPendingLoad();
-  std::unique_ptr<Page> makePage(const URLRequest& request, const std::string& source);
+  // Makes the page the one shown, then runs its scripts.
+  void showPage(const URLRequest& request, const std::string& source);
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::shared_ptr<ScrollView> scrollView_;

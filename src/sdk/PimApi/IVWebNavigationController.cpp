@@ -22,8 +22,7 @@ std::optional<std::string> navigationBarImagePath() {
   auto main = platform::Bundle::mainBundle();
   if (!entry || entry->empty() || !main) return std::nullopt;
   if (entry->find(".bundle") != std::string::npos) {
-    // A path inside the main bundle; it may not climb out of it.
-    if (entry->find("..") != std::string::npos) return std::nullopt;
+    // A path relative to the main bundle's resource folder.
     const std::string path = platform::stringByAppendingPathComponent(main->resourcePath(), *entry);
     return platform::FileManager::defaultManager().fileExistsAtPath(path) ? std::optional<std::string>(path)
                                                                           : std::nullopt;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/foundation/clock.h"
 #include "platform/foundation/cocoa_error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/driver.h"
@@ -109,6 +112,7 @@ TEST_F(WebViewTest, StopLoadingFailsTheLoadAsCancelled) {
 }
 
 TEST_F(WebViewTest, RemotePagesLoadAndTheirRedirectsAreAskedOfTheDelegate) {
+  Clock::setVirtual(false);  // real connections time out in real time
   test::TestHttpServer server;
   test::TestResponse page;
   page.body = "<body><p>remote</p><a href=\"next.html\">n</a></body>";
@@ -144,6 +148,18 @@ TEST_F(WebViewTest, RemotePagesLoadAndTheirRedirectsAreAskedOfTheDelegate) {
   server.stop();
   loadAndWait(*URL::URLWithString(gone));
   EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1004"), std::string::npos);
+}
+
+TEST_F(WebViewTest, APagesScriptMayNavigateWhileTheFirstPageLoads) {
+  const URL page = writePage("first.html", "<script>location = 'da://at-load';</script><body>first</body>");
+  delegate_->refusedSchemes = {"da"};
+  loadAndWait(page);
+  runTurns();
+  const bool asked = std::any_of(delegate_->log.begin(), delegate_->log.end(), [](const std::string& line) {
+    return line.find("should-start other da://at-load") != std::string::npos;
+  });
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(webView_->pageText(), "first");
 }
 
 TEST_F(WebViewTest, BytesLoadAsAPageOfTheirBaseURL) {

@@ -8,11 +8,14 @@
 #include <optional>
 #include <set>
 
+#include "peers/peers_server.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/net/network_errors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/image.h"
 #include "platform/ui/layer.h"
 #include "sdk/PimApi/IVUiKit.h"
 #include "sdk/PimApi/IVWebNavigationController.h"
@@ -308,6 +311,135 @@ TEST_F(IVWebViewKitTest, TheOwnerHandsOutAControllerWithoutAWindow) {
   EXPECT_FALSE(owner.webViewKit()->window());
   EXPECT_EQ(platform::Application::sharedApplication()->windows(), before);
   EXPECT_EQ(owner.appId(), "1000");
+}
+
+TEST_F(IVWebViewKitTest, TheStandInsSharePageSetsTheBarThroughItsLinks) {
+  clock_.reset();  // real connections keep real time
+  std::string error;
+  auto server = peers::PeersServer::start(peers::PeersOptions{}, &error);
+  ASSERT_TRUE(server) << error;
+  for (const std::string path : {"/share.html", "/redirect.html"}) {
+    SCOPED_TRACE(path);
+    auto kit = std::make_shared<IVWebViewKit>(server->origin() + path, "", delegate_);
+    ASSERT_TRUE(kit->open());
+    auto& item = kit->webViewController()->navigationItem();
+    ASSERT_TRUE(runUntil([&] { return item.rightBarButtonItem() != nullptr; }));
+    auto webView = webViewOf(*kit);
+    EXPECT_EQ(webView->pageURL()->absoluteString(), server->origin() + "/share.html");
+    EXPECT_EQ(item.title(), "分享到Pim");
+    EXPECT_EQ(item.leftBarButtonItem()->systemItem(), platform::BarButtonSystemItem::Cancel);
+    EXPECT_EQ(item.rightBarButtonItem()->systemItem(), platform::BarButtonSystemItem::Done);
+    item.rightBarButtonItem()->press();
+    EXPECT_EQ(webView->pageText(), "shared");
+    kit->doCloseWithNotAnimation();
+  }
+  auto root = std::make_shared<IVWebViewKit>(server->origin() + "/", "Pim", delegate_);
+  ASSERT_TRUE(root->open());
+  ASSERT_TRUE(pageLoaded(*root));
+  EXPECT_EQ(webViewOf(*root)->pageText(), "Pim web pages\n分享");
+  root->doCloseWithNotAnimation();
+  EXPECT_TRUE(delegate_->log.empty());
+  server->stop();
+}
+
+// Orientation questions go to the owner; pages are asked for afresh with
+// the page time-out.
+class OrientationDelegate final : public IVWebViewKitDelegate {
+ public:
+  std::optional<bool> webViewKitShouldAutorotateToInterfaceOrientation(
+      IVWebViewKit&, platform::InterfaceOrientation orientation) override {
+    return orientation == platform::InterfaceOrientation::Portrait;
+  }
+};
+
+TEST_F(IVWebViewKitTest, TheOwnerAnswersOrientationAndPagesAreRequestedAfresh) {
+  auto kit = std::make_shared<IVWebViewKit>("http://127.0.0.1:9/page.html", "", delegate_);
+  ASSERT_TRUE(kit->open());
+  const auto controller = kit->webViewController();
+  const auto request = controller->webview()->request();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->cachePolicy(), platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+  EXPECT_EQ(request->timeoutInterval(), 30);
+  const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(kit->window()->rootViewController());
+  EXPECT_EQ(navigation->supportedInterfaceOrientations(), 30u);
+  EXPECT_EQ(controller->supportedInterfaceOrientations(), 30u);
+  EXPECT_TRUE(controller->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft))
+      << "an owner that does not answer allows";
+  controller->webview()->stopLoading();
+  auto owner = std::make_shared<OrientationDelegate>();
+  kit->loadURL(pageURL("<body>p</body>"), "", owner);
+  EXPECT_FALSE(controller->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
+  EXPECT_TRUE(controller->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::Portrait));
+  kit->doCloseWithNotAnimation();
+}
+
+TEST_F(IVWebViewKitTest, BadPagesAndTitlesLeaveTheScreenUsable) {
+  const std::string huge(100000, 'T');
+  struct Case {
+    const char* label;
+    std::string url;
+    bool loads;
+  } cases[] = {
+      {"a malformed URL", "http://[bad", false},
+      {"a relative URL", "page.html", false},
+      {"an empty URL", "", false},
+      {"a page whose script throws", pageURL("<script>throw new Error('x');</script><body><a href=\"IVWebViewKit://"
+                                             "setNavigationTitle-/after\">t</a></body>"),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    delegate_->log.clear();
+    auto kit = std::make_shared<IVWebViewKit>(c.url, huge, delegate_);
+    ASSERT_TRUE(kit->open());
+    runFor(0.5);
+    EXPECT_EQ(kit->webViewController()->navigationItem().title(), huge);
+    EXPECT_EQ(delegate_->log.empty(), c.loads);
+    if (c.loads) {
+      ASSERT_TRUE(webViewOf(*kit)->tapLinkWithText("t"));
+      runFor(0.5);
+      EXPECT_EQ(kit->webViewController()->navigationItem().title(), "after");
+    }
+    kit->webViewController()->navigationItem().leftBarButtonItem()->press();
+    runFor(1);
+    EXPECT_FALSE(kit->window());
+    expectApplicationWindowsAt(0);
+  }
+}
+
+// The bar's background comes from the SDK resource dictionary only when
+// its entry names an existing picture.
+class NavigationBarBackgroundTest : public ::testing::Test {
+ protected:
+  ~NavigationBarBackgroundTest() override { platform::Bundle::setMainBundlePath(previous_); }
+
+  std::shared_ptr<platform::Image> backgroundFor(const std::string& entry) {
+    platform::FileManager& files = platform::FileManager::defaultManager();
+    files.createDirectoryAtPath(folder_ + "/Skin.bundle", true);
+    const auto picture = platform::Image::imageWithPixels(4, 4, std::vector<std::uint8_t>(64, 200), 1);
+    files.writeData(*platform::ImagePNGRepresentation(*picture), folder_ + "/bar.png", true);
+    files.writeData(*platform::ImagePNGRepresentation(*picture), folder_ + "/Skin.bundle/bar.png", true);
+    std::ofstream(folder_ + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                                           << "<dict><key>iraveziSDKResource</key><dict><key>NavigationBar</key>"
+                                           << entry << "</dict></dict></plist>\n";
+    platform::Bundle::setMainBundlePath(folder_);
+    auto navigation = IVWebNavigationController::create(std::make_shared<platform::ViewController>());
+    navigation->view();  // loads it
+    return navigation->navigationBar()->backgroundImage();
+  }
+
+  ScopedSandbox sandbox_;
+  const std::string previous_ = platform::Bundle::mainBundle()->bundlePath();
+  const std::string folder_ = sandbox_.temporary() + "/bundle";
+};
+
+TEST_F(NavigationBarBackgroundTest, OnlyATextNamingAPictureSetsIt) {
+  const auto named = backgroundFor("<string>bar.png</string>");
+  ASSERT_TRUE(named);
+  EXPECT_TRUE(named->isResizable());
+  EXPECT_TRUE(backgroundFor("<string>Skin.bundle/bar.png</string>"));
+  EXPECT_FALSE(backgroundFor("<integer>7</integer>")) << "not text";
+  EXPECT_FALSE(backgroundFor("<string>missing.png</string>"));
 }
 
 }  // namespace

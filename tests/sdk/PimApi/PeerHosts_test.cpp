@@ -15,27 +15,34 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
     std::map<std::string, std::string> environment;
     const char* openApiHost;
     const char* packageHost;
+    const char* webHost;
   };
   const Case cases[] = {
-      {"default", {}, "http://127.0.0.1:18931", "http://127.0.0.1:18931"},
+      {"default", {}, "http://127.0.0.1:18931", "http://127.0.0.1:18931", "http://127.0.0.1:18931"},
       {"common",
        {{"TALVENOR_PEER_HOST", "https://peers.example:8443/"}},
+       "https://peers.example:8443",
        "https://peers.example:8443",
        "https://peers.example:8443"},
       {"specific",
        {{"TALVENOR_PEER_HOST", "http://a.example"}, {"TALVENOR_PIM_OPENAPI_HOST", "https://b.example"}},
        "https://b.example",
+       "http://a.example",
        "http://a.example"},
       {"specific package host",
-       {{"TALVENOR_PEER_HOST", "http://a.example"}, {"TALVENOR_PIM_PACKAGE_HOST", "https://pkg.example"}},
+       {{"TALVENOR_PEER_HOST", "http://a.example"},
+        {"TALVENOR_PIM_PACKAGE_HOST", "https://pkg.example"},
+        {"TALVENOR_PIM_WEB_HOST", "https://web.example"}},
        "http://a.example",
-       "https://pkg.example"},
+       "https://pkg.example",
+       "https://web.example"},
       {"not an origin is ignored",
        {{"TALVENOR_PIM_OPENAPI_HOST", "https://b.example/path"}, {"TALVENOR_PIM_PACKAGE_HOST", "file:///x"}},
        "http://127.0.0.1:18931",
+       "http://127.0.0.1:18931",
        "http://127.0.0.1:18931"},
       {"not http is ignored", {{"TALVENOR_PEER_HOST", "ftp://a.example"}}, "http://127.0.0.1:18931",
-       "http://127.0.0.1:18931"},
+       "http://127.0.0.1:18931", "http://127.0.0.1:18931"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,6 +53,7 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
     EXPECT_EQ(hosts.pimOpenApiHost(), c.openApiHost);
     EXPECT_EQ(hosts.pimOpenApiBase(), std::string(c.openApiHost) + "/");
     EXPECT_EQ(hosts.pimPackageHost(), c.packageHost);
+    EXPECT_EQ(hosts.pimWebHost(), c.webHost);
   }
 }
 
