@@ -125,10 +125,10 @@ class AppDelegate final : public platform::ApplicationDelegate,
   void setMyCustomTabBar(const std::shared_ptr<CustomTabBarView>& bar) { myCustomTabBar_ = bar; }
   std::shared_ptr<STMainViewController> mainViewController() const { return mainViewController_; }
   void setMainViewController(std::shared_ptr<STMainViewController> c) { mainViewController_ = std::move(c); }
-  const std::string& userName() const;
-  platform::DictionaryRef pushUserInfo() const { return pushUserInfo_; }
-  void setPushUserInfo(platform::DictionaryRef info) { pushUserInfo_ = std::move(info); }
-  platform::Value pushUserInfoNew() const { return pushUserInfoNew_; }
+  const std::string& userName() const override;
+  platform::DictionaryRef pushUserInfo() const override { return pushUserInfo_; }
+  void setPushUserInfo(platform::DictionaryRef info) override { pushUserInfo_ = std::move(info); }
+  platform::Value pushUserInfoNew() const override { return pushUserInfoNew_; }
   void setPushUserInfoNew(platform::Value info) { pushUserInfoNew_ = std::move(info); }
   platform::ArrayRef arr_images() const { return arr_images_; }
   platform::ArrayRef arr_Advertising() const { return arr_Advertising_; }

@@ -39,13 +39,19 @@ TEST_F(NotificationsTest, ALaunchFromANotificationFetchesItsDetailOnceOnBecoming
   Counter poll("handleThePassOverNotifys");
   Counter redDot("addRedPointHint");
   Counter received("receiveTheRemoteNotification");
+  // The store names this version, so the settings tab adds no version dot.
+  standin::Knob sameVersion;
+  sameVersion.pathPrefix = "/lookup";
+  sameVersion.reply = standin::CannedReply{200, "application/json", R"({"resultCount":1,"results":[{"version":"1.0.0"}]})"};
+  server_->knobs().add(sameVersion);
   app()->setApplicationIconBadgeNumber(3);
   ASSERT_TRUE(app()->launch(
       Dictionary::make({{platform::kApplicationLaunchOptionsRemoteNotificationKey, Value(replyPayload("7"))}})));
   EXPECT_EQ(app()->applicationIconBadgeNumber(), 0);
   EXPECT_FALSE(delegate_->isNofityComing());  // launching made it active: the fetch has started
   ASSERT_TRUE(runUntil([&] { return received.count == 1; }));
-  EXPECT_EQ(redDot.count, 1);
+  // The shell's own, then the settings tab's for its feedback entry.
+  EXPECT_EQ(redDot.count, 2);
   EXPECT_EQ(requestsTo(kDetailPath), 1u);
   EXPECT_EQ(server_->requests().to(kDetailPath).front().fields.at(0), (std::pair<std::string, std::string>{"id", "7"}));
   // The body is the form builder's, field for field.

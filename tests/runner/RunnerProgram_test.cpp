@@ -22,8 +22,10 @@ namespace {
 // The parts of a transcript that change from run to run.
 std::string normalized(const std::string& line) {
   static const std::regex port("127\\.0\\.0\\.1:[0-9]+");
+  // The temporary account is named after the time of the first start.
+  static const std::regex temporaryAccount("tv[0-9]{18}@");
   if (line.rfind("sandbox: ", 0) == 0) return "sandbox: <sandbox>";
-  return std::regex_replace(line, port, "127.0.0.1:<port>");
+  return std::regex_replace(std::regex_replace(line, port, "127.0.0.1:<port>"), temporaryAccount, "tv<time>@");
 }
 
 std::string readText(const std::string& path) {

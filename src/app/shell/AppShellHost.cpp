@@ -4,6 +4,11 @@
 
 namespace talvenor {
 
+const std::string& AppShellHost::userName() const {
+  static const std::string none;
+  return none;
+}
+
 std::shared_ptr<AppShellHost> AppShellHost::current() {
   return std::dynamic_pointer_cast<AppShellHost>(platform::Application::sharedApplication()->delegate());
 }

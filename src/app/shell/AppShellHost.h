@@ -1,8 +1,9 @@
 // What the shared helpers and the screens need of the application
 // delegate: the root controller whose view hosts the loading overlays, the
 // bottom tab bar that full-screen screens hide, the tab container's page
-// scroll view that they hold still, and the bank id the tile menu leaves
-// for the user's banks. The application delegate implements this; the
+// scroll view that they hold still, the bank id the tile menu leaves for
+// the user's banks, and what the settings tab reads: the temporary
+// account's name and the last pushed feedback reply. The application delegate implements this; the
 // helpers and screens find it through the running application's delegate,
 // so they need no reference of their own and never name the delegate.
 //
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/collections.h"
+#include "platform/foundation/value.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
 
@@ -29,6 +32,15 @@ class AppShellHost {
   // The bank id a menu leaves for the user's banks.
   virtual const std::string& str_examid() const = 0;
   virtual void setStr_examid(std::string id) = 0;
+
+  // The settings tab's needs; a host without them answers nothing.
+  // The name of the temporary account being registered in this run ("" when none).
+  virtual const std::string& userName() const;
+  // The last remote notification's payload, nil when none.
+  virtual platform::DictionaryRef pushUserInfo() const { return nullptr; }
+  virtual void setPushUserInfo(platform::DictionaryRef info) { (void)info; }
+  // The reply record fetched for the last notification of a reply.
+  virtual platform::Value pushUserInfoNew() const { return {}; }
 
   // The running application's delegate when it is a host, else nullptr.
   static std::shared_ptr<AppShellHost> current();

@@ -27,7 +27,14 @@ class HostDelegate final : public platform::ApplicationDelegate, public AppShell
   std::shared_ptr<platform::ScrollView> pageScrollView() const override { return pageScroll; }
   const std::string& str_examid() const override { return examid; }
   void setStr_examid(std::string id) override { examid = std::move(id); }
+  const std::string& userName() const override { return temporaryName; }
+  platform::DictionaryRef pushUserInfo() const override { return pushed; }
+  void setPushUserInfo(platform::DictionaryRef info) override { pushed = std::move(info); }
+  platform::Value pushUserInfoNew() const override { return pushedReply; }
   std::shared_ptr<platform::ViewController> root;
+  std::string temporaryName;
+  platform::DictionaryRef pushed;
+  platform::Value pushedReply;
   std::shared_ptr<platform::View> tabBar;
   std::shared_ptr<platform::ScrollView> pageScroll;
   std::string examid;
