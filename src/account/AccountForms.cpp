@@ -23,6 +23,7 @@ std::shared_ptr<WireFormDataRequest> accountFormRequest(const std::string& url,
                                                         double timeoutSeconds) {
   auto request = WireFormDataRequest::requestWithURL(platform::URL::URLWithString(url));
   request->setStringEncoding(static_cast<std::uint32_t>(platform::Encoding::UTF8));
+  request->setDefaultResponseEncoding(static_cast<std::uint32_t>(platform::Encoding::UTF8));
   request->setRequestMethod("POST");
   request->setTimeOutSeconds(timeoutSeconds);
   for (const auto& [name, value] : fields) request->setPostValue(platform::Value(value), name);

@@ -24,7 +24,8 @@ std::string signUpURL();
 // The administration service's base followed by `path` ("Login/index").
 std::string adminURL(const std::string& path);
 
-// A POST of the fields, in order, URL-encoded as UTF-8, with the time-out.
+// A POST of the fields, in order, URL-encoded as UTF-8, with the time-out;
+// a reply that names no charset is read as UTF-8.
 std::shared_ptr<WireFormDataRequest> accountFormRequest(const std::string& url,
                                                         const std::vector<std::pair<std::string, std::string>>& fields,
                                                         double timeoutSeconds);

@@ -1,15 +1,14 @@
 // The settings tab's feedback replies: the poll, pushed replies, the
 // feedback entry, the overlay and the read receipt.
+#include "account/AccountForms.h"
 #include "account/IssueFeedBackViewController.h"
 #include "account/VC_More.h"
 #include "app/shell/AppShellHost.h"
 #include "app/shell/ReplyValue.h"
 #include "app/shell/Unity.h"
 #include "codec/json/rd_json_categories.h"
-#include "net/ReqProtocol.h"
 #include "net/ReqUrl.h"
 #include "net/WireFormDataRequest.h"
-#include "platform/foundation/charset.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/font.h"
@@ -38,13 +37,6 @@ std::string withoutCarriageReturnLineFeeds(std::string text) {
   return text;
 }
 
-std::shared_ptr<WireFormDataRequest> repliesRequest(const platform::URL& url) {
-  auto request = WireFormDataRequest::requestWithURL(url);
-  request->setStringEncoding(static_cast<std::uint32_t>(platform::Encoding::UTF8));
-  request->setTimeOutSeconds(VC_More::kRepliesTimeout);
-  return request;
-}
-
 }  // namespace
 
 void VC_More::handleThePassOverNotifys() {
@@ -53,8 +45,7 @@ void VC_More::handleThePassOverNotifys() {
   const std::optional<std::string> token = Unity::getToken();
   if (!token || token->empty()) return;  // nothing to ask for without a device token
   if (poll_) poll_->clearDelegatesAndCancel();
-  poll_ = repliesRequest(ReqUrl::getPushNotifys());
-  ReqProtocol::postPushNotifys(*poll_, *token);
+  poll_ = accountFormRequest(ReqUrl::getPushNotifys().absoluteString(), {{"token", *token}}, kRepliesTimeout);
   std::weak_ptr<VC_More> weak = self();
   std::weak_ptr<WireFormDataRequest> weakPoll = poll_;
   poll_->setCompletionBlock([weak, weakPoll] {
@@ -179,6 +170,7 @@ void VC_More::addIssueFeedBackRemindView(const platform::DictionaryRef& record) 
 
 void VC_More::iHaveReadTheContentClicked(IssueFeedBackRemindView& view) {
   if (auto dimming = view.superview()) dimming->removeFromSuperview();
+  remindView_.reset();
   const platform::DictionaryRef record = shownRecord_;
   shownRecord_.reset();
   if (!record) return;
@@ -196,9 +188,9 @@ void VC_More::sendReadReceipt(const platform::DictionaryRef& record) {
   const std::optional<std::string> token = Unity::getToken();
   const std::string id = idOf(record);
   if (!token || token->empty() || id.empty()) return;
-  auto request = repliesRequest(ReqUrl::getTellSeverIssueIsReaded());
-  ReqProtocol::postTellSeverIssueIsReaded(*request, id, *token);
-  request->startAsynchronous();
+  accountFormRequest(ReqUrl::getTellSeverIssueIsReaded().absoluteString(), {{"id", id}, {"token", *token}},
+                     kRepliesTimeout)
+      ->startAsynchronous();
 }
 
 }  // namespace talvenor

@@ -1,16 +1,15 @@
 // The settings tab's version check: the store's lookup for this
 // application, the version dot, the two upgrade alerts and the store page.
+#include "account/AccountForms.h"
 #include "account/AppVersion.h"
 #include "account/VC_More.h"
 #include "app/shell/ReplyValue.h"
 #include "app/shell/Unity.h"
 #include "codec/json/rd_json_categories.h"
-#include "net/ReqProtocol.h"
 #include "net/ReqUrl.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/charset.h"
 #include "platform/ui/application.h"
 
 namespace talvenor {
@@ -51,10 +50,8 @@ void VC_More::btn_update() {
 }
 
 void VC_More::lookUpVersion(bool manual) {
-  auto request = WireFormDataRequest::requestWithURL(ReqUrl::getCheckUpdateURL());
-  request->setStringEncoding(static_cast<std::uint32_t>(platform::Encoding::UTF8));
-  ReqProtocol::postCheckUpdateURL(*request, ServiceHosts::current().storeAppId());
-  request->setTimeOutSeconds(kLookupTimeout);
+  auto request = accountFormRequest(ReqUrl::getCheckUpdateURL().absoluteString(),
+                                    {{"id", ServiceHosts::current().storeAppId()}}, kLookupTimeout);
   std::weak_ptr<VC_More> weak = self();
   std::weak_ptr<WireFormDataRequest> weakRequest = request;
   request->setCompletionBlock([weak, weakRequest, manual] {
