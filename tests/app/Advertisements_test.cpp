@@ -121,16 +121,14 @@ TEST_F(AdvertisementsTest, AnImageNotInMemoryIsShownAtALaterTick) {
   runUntil([&] { return delegate_->hasRepeatingTimer("6"); });
   EXPECT_EQ(overlays(), 0);
   EXPECT_EQ(delegate_->shownCount("6"), 0);
-  // The download started by the first attempt fills the memory cache.
-  auto cached = std::make_shared<bool>(false);  // answers may come after the probe returned
-  ASSERT_TRUE(runUntil([&] {
-    RemoteImageManager::sharedManager()->downloadWithURL(
-        imageURL_, RemoteImageOptions::CacheMemoryOnly, {},
-        [cached](std::shared_ptr<platform::Image> image, platform::ErrorRef, RemoteImageCacheType type, bool) {
-          if (image && type == RemoteImageCacheType::Memory) *cached = true;
-        });
-    return *cached;
-  }));
+  // The download started by the first attempt fills the memory cache. The
+  // probe reads the cache itself: a probe that loaded the URL could leave a
+  // download of its own in flight, which the clock's jump below would time
+  // out, marking the URL as failed and so never shown.
+  auto manager = RemoteImageManager::sharedManager();
+  const std::string key = manager->cacheKeyForURL(*platform::URL::URLWithString(imageURL_));
+  ASSERT_TRUE(runUntil([&] { return manager->imageCache()->imageFromMemoryCacheForKey(key) != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return !manager->isRunning(); }));
   clock.advance(10 * 60);
   ASSERT_TRUE(runUntil([&] { return overlays() == 2; }));
   EXPECT_EQ(delegate_->shownCount("6"), 1);
