@@ -1,10 +1,13 @@
 #include "ui/TagTextView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/ui/image.h"
 
 namespace talvenor {
@@ -367,6 +370,74 @@ void TagTextView::applyStyle(const TagTextStyle& style, Range range, AttributedS
     if (style.applyParagraphStyling()) attributes.paragraphStyle = paragraph;
   }
   text.addAttributes(attributes, range);
+}
+
+// ---- Layout and sizing ----
+
+void TagTextView::updateFramesetterIfNeeded() {
+  if (updatedFramesetter_) return;
+  framesetter_ = attributedString();
+  updatedAttrString_ = true;
+  updatedFramesetter_ = true;
+}
+
+platform::Size TagTextView::suggestedSizeConstrainedToSize(platform::Size size) {
+  updateFramesetterIfNeeded();
+  if (!framesetter_) return platform::Size{};
+  platform::TextLayoutOptions options;
+  if (size.width > 0) options.width = size.width;
+  if (size.height > 0) options.height = size.height;
+  platform::Size needed = platform::TextLayout::layout(*framesetter_, options).size();
+  return platform::Size{std::ceil(needed.width), std::ceil(needed.height)};
+}
+
+void TagTextView::fitToSuggestedHeight() {
+  platform::Rect frame = this->frame();
+  platform::Size suggested =
+      suggestedSizeConstrainedToSize(platform::Size{frame.width(), std::numeric_limits<float>::max()});
+  frame.size.height = suggested.height;
+  setFrame(frame);
+}
+
+// ---- Look-ups in the parse tree ----
+
+namespace {
+bool holds(const Range& range, std::size_t location) {
+  return location >= range.location && location < range.end();
+}
+}  // namespace
+
+std::shared_ptr<TagTextNode> TagTextView::getNodeThatContainLocationFormNSRange(Range range) const {
+  std::shared_ptr<TagTextNode> node = rootNode_;
+  while (node) {
+    auto children = node->subnodes();
+    auto child = std::find_if(children.begin(), children.end(),
+                              [&](const auto& c) { return holds(c->styleRange(), range.location); });
+    if (child == children.end()) break;
+    node = *child;
+  }
+  return node;
+}
+
+std::string TagTextView::getIndexingForNode(const TagTextNode& node) const {
+  std::string path;
+  const TagTextNode* at = &node;
+  for (auto parent = at->supernode(); parent; parent = parent->supernode()) {
+    path = platform::format("/%d%@", static_cast<int>(at->nodeIndex()), path);
+    at = parent.get();
+  }
+  return platform::format("%d%@", 0, path);
+}
+
+std::string TagTextView::getNodeIndexThatContainLocationFormNSRange(Range range) const {
+  auto node = getNodeThatContainLocationFormNSRange(range);
+  return node ? getIndexingForNode(*node) : std::string();
+}
+
+std::size_t TagTextView::getCorrectLocationFromNSRange(Range range) const {
+  auto node = getNodeThatContainLocationFormNSRange(range);
+  if (!node || range.location < node->styleRange().location) return range.location;
+  return range.location - node->styleRange().location;
 }
 
 // ---- Pages ----

@@ -10,8 +10,8 @@
 // keeps the previous result. Link URLs are collected for the owner; the
 // view never opens them.
 //
-// This class holds the markup side; laying the text out, drawing it and
-// touches on links are not built yet.
+// Sizing to the text and the look-ups of the parse tree are here too;
+// drawing the laid-out text and touches on links are not built yet.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -85,6 +85,26 @@ class TagTextView : public platform::View {
   // The text cut at its page markers, the markers removed.
   std::vector<std::string> divideTextInPages(std::string text) const;
 
+  // ---- Layout and sizing ----
+  // The attributed text the layout is made from, rebuilt after a change.
+  void updateFramesetterIfNeeded();
+  const std::optional<platform::AttributedString>& framesetter() const { return framesetter_; }
+  // The size the whole text needs within `size`, rounded up; zero without
+  // text.
+  platform::Size suggestedSizeConstrainedToSize(platform::Size size);
+  // Keeps the origin and width; the height the text needs at that width.
+  void fitToSuggestedHeight();
+
+  // ---- Look-ups in the parse tree ----
+  // The deepest node whose range holds the location (the root when no
+  // child does); nullptr before a parse has succeeded.
+  std::shared_ptr<TagTextNode> getNodeThatContainLocationFormNSRange(platform::Range range) const;
+  // The child positions from the root to the node: "0/<index>/<index>...".
+  std::string getIndexingForNode(const TagTextNode& node) const;
+  std::string getNodeIndexThatContainLocationFormNSRange(platform::Range range) const;
+  // The location counted from the start of the deepest node holding it.
+  std::size_t getCorrectLocationFromNSRange(platform::Range range) const;
+
   // ---- Change flags ----
   // Drops the converted text and layout: they are made again at next use.
   void didMakeChanges();
@@ -117,6 +137,7 @@ class TagTextView : public platform::View {
   std::map<std::string, platform::URL> URLs_;
   std::vector<std::shared_ptr<TagTextNode>> images_;
   std::shared_ptr<TagTextNode> rootNode_;
+  std::optional<platform::AttributedString> framesetter_;
 };
 
 // "<tag>text</tag>": the text wrapped in a tag of the markup.

@@ -395,3 +395,55 @@ TEST(TagTextMarkupTest, OddAndHugeMarkupNeitherCrashesNorSpins) {
 
 }  // namespace
 }  // namespace talvenor
+
+namespace talvenor {
+namespace {
+
+TEST(TagTextViewSizingTest, SuggestedSizesFollowTheTextAndRoundUp) {
+  auto view = TagTextView::create(platform::Rect(5, 6, 100, 10));
+  EXPECT_EQ(view->suggestedSizeConstrainedToSize(platform::Size{100, 100}), (platform::Size{}));
+  view->setText(std::string("<_link>u.org|abcd</_link>"));
+  // Four characters of 12-point system text: 26.4 wide, one 15-point line.
+  EXPECT_EQ(view->suggestedSizeConstrainedToSize(platform::Size{100, 1000}), (platform::Size{27, 15}));
+  view->setText(std::string("aa bb"));
+  view->attributedString();  // asked before any layout: the layout still follows
+  EXPECT_TRUE(view->updatedAttrString());
+  EXPECT_FALSE(view->updatedFramesetter());
+  EXPECT_EQ(view->suggestedSizeConstrainedToSize(platform::Size{20, 1000}), (platform::Size{14, 30}));
+  EXPECT_TRUE(view->updatedFramesetter());
+  ASSERT_TRUE(view->framesetter());
+  EXPECT_EQ(view->framesetter()->string(), "aa bb");
+  view->setFrame(platform::Rect(5, 6, 20, 10));
+  view->fitToSuggestedHeight();
+  EXPECT_EQ(view->frame(), platform::Rect(5, 6, 20, 30));
+}
+
+TEST(TagTextViewSizingTest, NodeLookUpsWalkTheParseTree) {
+  auto view = TagTextView::create(platform::Rect(0, 0, 100, 100));
+  EXPECT_EQ(view->getNodeThatContainLocationFormNSRange(Range{0, 0}), nullptr);
+  EXPECT_EQ(view->getNodeIndexThatContainLocationFormNSRange(Range{0, 0}), "");
+  view->setText(std::string("a<b>x<i>y</i>z</b>w<c>v</c>"));
+  view->processText();
+  struct Case {
+    std::size_t location;
+    const char* style;
+    const char* path;
+    std::size_t correct;
+  };
+  const Case cases[] = {
+      {0, "_default", "0", 0}, {1, "_default", "0/0", 0}, {2, "_default", "0/0/0", 0},
+      {3, "_default", "0/0", 2}, {4, "_default", "0", 4}, {5, "_default", "0/1", 0},
+      {99, "_default", "0", 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    auto node = view->getNodeThatContainLocationFormNSRange(Range{c.location, 0});
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->style().name(), c.style);
+    EXPECT_EQ(view->getNodeIndexThatContainLocationFormNSRange(Range{c.location, 0}), c.path);
+    EXPECT_EQ(view->getCorrectLocationFromNSRange(Range{c.location, 0}), c.correct);
+  }
+}
+
+}  // namespace
+}  // namespace talvenor
