@@ -142,7 +142,8 @@ long long booksInCategory(const ServiceData& data, const std::string& typeId) {
 }
 
 // "type" = "typeOne": the top-level categories; "getType_three" with
-// "typeid": the sub-categories of one.
+// "typeid": the sub-categories of a category at any depth (each with
+// "is_cun" saying whether it has children of its own).
 Reply categoryList(const ServiceData& data, const Exchange& exchange) {
   const std::string type = exchange.request.field("type").value_or("");
   auto list = Array::make();
@@ -157,18 +158,16 @@ Reply categoryList(const ServiceData& data, const Exchange& exchange) {
                                         {"TikuNum", Value(booksInCategory(data, typeId))}}));
     }
   } else if (type == "getType_three") {
-    const std::string parent = exchange.request.field("typeid").value_or("");
-    for (const auto& entry : *data.classes()) {
-      auto top = entry.asDictionary();
-      if (!top || top->stringForKey("typeID") != parent) continue;
-      for (const auto& child : *top->objectForKey("children").asArray()) {
-        auto sub = child.asDictionary();
-        const std::string typeId = sub->stringForKey("typeID");
-        list->addObject(Dictionary::make({{"typeName", sub->objectForKey("typeName")},
-                                          {"TikuNum", Value(booksInCategory(data, typeId))},
-                                          {"typeID", Value(typeId)},
-                                          {"is_cun", sub->objectForKey("is_cun")}}));
-      }
+    auto parent = categoryWithId(data, exchange.request.field("typeid").value_or(""));
+    auto children = parent ? parent->objectForKey("children").asArray() : nullptr;
+    for (const auto& child : children ? *children : *Array::make()) {
+      auto sub = child.asDictionary();
+      if (!sub) continue;
+      const std::string typeId = sub->stringForKey("typeID");
+      list->addObject(Dictionary::make({{"typeName", sub->objectForKey("typeName")},
+                                        {"TikuNum", Value(booksInCategory(data, typeId))},
+                                        {"typeID", Value(typeId)},
+                                        {"is_cun", sub->objectForKey("is_cun")}}));
     }
   } else {
     auto refused = statusResult(0, "参数有误").asDictionary();
@@ -180,25 +179,18 @@ Reply categoryList(const ServiceData& data, const Exchange& exchange) {
   return jsonReply(reply, exchange);
 }
 
-// Categories whose name holds the keyword; no keyword finds none.
+// Categories at any depth whose name holds the keyword; no keyword finds
+// none.
 Reply categorySearch(const ServiceData& data, const Exchange& exchange) {
   const std::string keyword = exchange.request.field("keyword").value_or("");
   auto list = Array::make();
-  auto consider = [&](const Dictionary& category) {
-    const std::string name = category.stringForKey("typeName");
-    if (keyword.empty() || name.find(keyword) == std::string::npos) return;
-    const std::string typeId = category.stringForKey("typeID");
+  for (const auto& category : allCategories(data)) {
+    const std::string name = category->stringForKey("typeName");
+    if (keyword.empty() || name.find(keyword) == std::string::npos) continue;
+    const std::string typeId = category->stringForKey("typeID");
     list->addObject(Dictionary::make({{"ShowName", Value(name)},
                                       {"TikuNum", Value(booksInCategory(data, typeId))},
                                       {"typeID", Value(typeId)}}));
-  };
-  for (const auto& entry : *data.classes()) {
-    auto top = entry.asDictionary();
-    if (!top) continue;
-    consider(*top);
-    for (const auto& child : *top->objectForKey("children").asArray()) {
-      if (auto sub = child.asDictionary()) consider(*sub);
-    }
   }
   auto reply = statusResult(1, "").asDictionary();
   reply->setObject(list, "data");

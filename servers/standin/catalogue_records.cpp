@@ -14,16 +14,24 @@ platform::DictionaryRef pick(const platform::Dictionary& book, std::initializer_
   return out;
 }
 
-// The parent category of a sub-category, or "" for a top-level one.
+void collectCategories(const platform::Array* level, std::vector<platform::DictionaryRef>& out) {
+  if (!level) return;
+  for (const auto& entry : *level) {
+    auto category = entry.asDictionary();
+    if (!category) continue;
+    out.push_back(category);
+    collectCategories(category->objectForKey("children").asArray().get(), out);
+  }
+}
+
+// The parent category of a category, or "" for a top-level one.
 std::string parentOf(const ServiceData& data, const std::string& typeId) {
-  for (const auto& entry : *data.classes()) {
-    auto top = entry.asDictionary();
-    if (!top) continue;
-    auto children = top->objectForKey("children").asArray();
+  for (const auto& category : allCategories(data)) {
+    auto children = category->objectForKey("children").asArray();
     if (!children) continue;
     for (const auto& child : *children) {
       auto sub = child.asDictionary();
-      if (sub && sub->stringForKey("typeID") == typeId) return top->stringForKey("typeID");
+      if (sub && sub->stringForKey("typeID") == typeId) return category->stringForKey("typeID");
     }
   }
   return "";
@@ -65,9 +73,28 @@ platform::DictionaryRef bookPage(const std::vector<platform::DictionaryRef>& boo
   return platform::Dictionary::make({{"count", platform::Value(total)}, {"item", items}});
 }
 
+std::vector<platform::DictionaryRef> allCategories(const ServiceData& data) {
+  std::vector<platform::DictionaryRef> categories;
+  collectCategories(data.classes().get(), categories);
+  return categories;
+}
+
+platform::DictionaryRef categoryWithId(const ServiceData& data, const std::string& typeId) {
+  for (const auto& category : allCategories(data)) {
+    if (category->stringForKey("typeID") == typeId) return category;
+  }
+  return nullptr;
+}
+
 bool bookIsInCategory(const ServiceData& data, const platform::Dictionary& book, const std::string& typeId) {
-  const std::string own = book.stringForKey("typeID");
-  return own == typeId || parentOf(data, own) == typeId;
+  // The chain of ancestors ends at a top-level category; its length is
+  // bounded by the number of categories, whatever the data holds.
+  std::string current = book.stringForKey("typeID");
+  for (std::size_t steps = allCategories(data).size() + 1; steps > 0 && !current.empty(); --steps) {
+    if (current == typeId) return true;
+    current = parentOf(data, current);
+  }
+  return false;
 }
 
 platform::ArrayRef bookInfoList(const ServiceData& data, const platform::Array& ids) {

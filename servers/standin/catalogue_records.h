@@ -27,8 +27,15 @@ platform::DictionaryRef bookDetail(const platform::Dictionary& book);
 platform::DictionaryRef bookPage(const std::vector<platform::DictionaryRef>& books, long long first,
                                  long long pageSize);
 
+// The category tree of "classes.json": every category may hold
+// "children" of its own, to any depth. The category with that id at any
+// depth, or nullptr.
+platform::DictionaryRef categoryWithId(const ServiceData& data, const std::string& typeId);
+// Every category, parents before their children.
+std::vector<platform::DictionaryRef> allCategories(const ServiceData& data);
+
 // Whether the bank belongs to the category `typeId`, directly or through
-// the category's parent.
+// any of the category's ancestors.
 bool bookIsInCategory(const ServiceData& data, const platform::Dictionary& book, const std::string& typeId);
 
 // "BookInfo" entries for the bank ids, in order, skipping unknown ids.

@@ -197,8 +197,21 @@ TEST_F(EndpointsTest, CategoryListsAndKeywordSearchAnswerGetAndPost) {
   EXPECT_EQ(at(sub, {"data", "0", "TikuNum"}).intValue(), 2);
   EXPECT_EQ(at(sub, {"data", "3", "is_cun"}).stringValue(), "0");
 
+  // Categories nest to any depth; a category without children answers an
+  // empty list.
+  Value deeper = json(client_->Get("/app/GetClassType.ashx?type=getType_three&typeid=201"));
+  ASSERT_EQ(countOf(at(deeper, {"data"})), 2u);
+  EXPECT_EQ(at(deeper, {"data", "0", "typeID"}).stringValue(), "20101");
+  EXPECT_EQ(at(deeper, {"data", "0", "is_cun"}).stringValue(), "1");
+  EXPECT_EQ(at(deeper, {"data", "0", "TikuNum"}).intValue(), 0);
+  Value deepest = json(client_->Get("/app/GetClassType.ashx?type=getType_three&typeid=20101"));
+  EXPECT_EQ(countOf(at(deepest, {"data"})), 2u);
+  Value childless = json(client_->Get("/app/GetClassType.ashx?type=getType_three&typeid=4"));
+  EXPECT_EQ(at(childless, {"status"}).intValue(), 1);
+  EXPECT_EQ(countOf(at(childless, {"data"})), 0u);
+
   Value found = json(client_->Get("/app/SearchByKeyword.ashx?keyword=%E4%BC%9A%E8%AE%A1"));  // 会计
-  EXPECT_EQ(countOf(at(found, {"data"})), 5u);
+  EXPECT_EQ(countOf(at(found, {"data"})), 11u);
   Value none = json(client_->Get("/app/SearchByKeyword.ashx?keyword=xyz"));
   EXPECT_EQ(countOf(at(none, {"data"})), 0u);
 }
