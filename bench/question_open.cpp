@@ -263,6 +263,8 @@ class HostDelegate final : public platform::ApplicationDelegate, public AppShell
   std::shared_ptr<platform::ViewController> allControllController() const override { return root; }
   std::shared_ptr<platform::View> myCustomTabBar() const override { return nullptr; }
   std::shared_ptr<platform::ScrollView> pageScrollView() const override { return nullptr; }
+  std::shared_ptr<platform::ViewController> mainViewController() const override { return nullptr; }
+  void changePageUseIndex(long) override {}
   const std::string& str_examid() const override { return examid; }
   void setStr_examid(std::string id) override { examid = std::move(id); }
   std::shared_ptr<platform::ViewController> root;

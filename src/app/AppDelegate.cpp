@@ -88,6 +88,13 @@ std::shared_ptr<platform::ScrollView> AppDelegate::pageScrollView() const {
   return pager ? pager->scrollView() : nullptr;
 }
 
+std::shared_ptr<platform::ViewController> AppDelegate::mainViewController() const { return mainViewController_; }
+
+void AppDelegate::changePageUseIndex(long index) {
+  auto root = getTbarController();
+  if (auto pager = root ? root->myPageViewController() : nullptr) pager->changePageUseIndex(index);
+}
+
 const std::string& AppDelegate::userName() const {
   static const std::string kNone;
   return temporaryAccount_ ? temporaryAccount_->userName() : kNone;

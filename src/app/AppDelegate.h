@@ -123,7 +123,8 @@ class AppDelegate final : public platform::ApplicationDelegate,
   // The tab bar as its own class, for the tab container.
   std::shared_ptr<CustomTabBarView> customTabBar() const { return myCustomTabBar_.lock(); }
   void setMyCustomTabBar(const std::shared_ptr<CustomTabBarView>& bar) { myCustomTabBar_ = bar; }
-  std::shared_ptr<STMainViewController> mainViewController() const { return mainViewController_; }
+  std::shared_ptr<platform::ViewController> mainViewController() const override;
+  void changePageUseIndex(long index) override;
   void setMainViewController(std::shared_ptr<STMainViewController> c) { mainViewController_ = std::move(c); }
   const std::string& userName() const override;
   platform::DictionaryRef pushUserInfo() const override { return pushUserInfo_; }

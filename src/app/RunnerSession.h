@@ -44,7 +44,7 @@ class RunnerSdkScreens;
 class RunnerSession final {
  public:
   // A short tour of a first start: the introduction pages, pulling past the
-  // last one into the tabs, a tab switch, then a bank downloaded and one of
+  // last one into the tabs, the choice of followed categories, a tab switch, then a bank downloaded and one of
   // its papers opened offline, an option chosen and a question picked on
   // the answer card.
   static const std::vector<std::string>& builtInTour();

@@ -40,17 +40,19 @@ TBar_Templet::Tabs TBar_Templet::buildTabs(platform::View& host, const platform:
   pager->addChildViewController(stackWithHiddenBar(std::make_shared<VC_More>("MySTViewController5.21")));
   if (pagerFrame) pager->view()->setFrame(*pagerFrame);
   host.addSubview(pager->view());
-  // The pager is no child of the host, so it places its pages here, when
-  // its view first shows, rather than waiting for a callback that no
-  // container would send it.
-  pager->beginAppearanceTransition(true, false);
-  pager->endAppearanceTransition();
 
   const double hostHeight = host.bounds().size.height;
   auto bar = CustomTabBarView::create(platform::Rect(0, hostHeight - kCustomTabBarHeight, 320, kCustomTabBarHeight));
   bar->setTag(kTabBarTag);
   if (delegate) delegate->setMyCustomTabBar(bar);
   host.addSubview(bar);
+  // The pager is no child of the host, so it places its pages here, when
+  // its view first shows, rather than waiting for a callback that no
+  // container would send it. The bar is in place first, so what a page
+  // lays over the whole host (the first start's category chooser) lies
+  // above it.
+  pager->beginAppearanceTransition(true, false);
+  pager->endAppearanceTransition();
   return Tabs{pager, bar};
 }
 
@@ -62,9 +64,11 @@ void TBar_Templet::viewDidLoad() {
   const bool tabsMode =
       defaults->stringForKey(kIsFirstDefaultsKey) == kIntroductionShownValue || !images || images->count() == 0;
   if (tabsMode) {
+    // The root's view hosts what the tabs lay over the application, from
+    // the moment they load.
+    if (delegate) delegate->setAllControllController(self<TBar_Templet>());
     Tabs tabs = buildTabs(*view(), nullptr);
     myPageViewController_ = tabs.pager;
-    if (delegate) delegate->setAllControllController(self<TBar_Templet>());
     return;
   }
   // The introduction shows once: it counts as shown as soon as it is chosen.

@@ -120,11 +120,14 @@ void VC_Introduction::scrollViewDidScroll(platform::ScrollView& scrollView) {
 void VC_Introduction::gotoOnlinePage() {
   if (isOnce_) return;
   const platform::Rect frame(0, 0, view()->bounds().size.width, view()->bounds().size.height);
+  auto delegate = AppDelegate::getInstance();
+  // This view hosts what the tabs lay over the application, from the
+  // moment they load.
+  if (delegate) delegate->setAllControllController(self<VC_Introduction>());
   TBar_Templet::Tabs tabs = TBar_Templet::buildTabs(*view(), &frame);
   myPageViewController_ = tabs.pager;
-  if (auto delegate = AppDelegate::getInstance()) {
+  if (delegate) {
     if (auto root = delegate->getTbarController()) root->setMyPageViewController(tabs.pager);
-    delegate->setAllControllController(self<VC_Introduction>());
   }
   isOnce_ = true;
 }

@@ -10,6 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/TBar_Templet.h"
+#include "app/shell/Unity.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -62,6 +63,15 @@ TEST_F(RunnerSessionTest, TheTourGoesFromTheIntroductionToTheTabs) {
   auto root = session.delegate()->getTbarController();
   ASSERT_TRUE(root);
   EXPECT_TRUE(root->myPageViewController());
+  // The first start's choice: one sub-category followed, one search result
+  // followed and removed again.
+  auto followed = Unity::getAttentionClassesInfo();
+  ASSERT_TRUE(followed);
+  ASSERT_EQ(followed->count(), 1u);
+  EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("id"), "204");
+  EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("title"), "注册会计师");
+  EXPECT_NE(transcript.find("text=\"大学英语六级（0）\""), std::string::npos);  // the search result
+  EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("isFirstLoading"), "NOT");
 }
 
 TEST_F(RunnerSessionTest, SdkPimPageOpensAPageInTheKitsWindowAndCloseEndsIt) {

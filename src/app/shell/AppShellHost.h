@@ -2,7 +2,8 @@
 // delegate: the root controller whose view hosts the loading overlays, the
 // bottom tab bar that full-screen screens hide, the tab container's page
 // scroll view that they hold still, the bank id the tile menu leaves for
-// the user's banks, and what the settings tab reads: the temporary
+// the user's banks, the home tab's controller and switching the tab
+// container's page, and what the settings tab reads: the temporary
 // account's name and the last pushed feedback reply. The application delegate implements this; the
 // helpers and screens find it through the running application's delegate,
 // so they need no reference of their own and never name the delegate.
@@ -29,6 +30,12 @@ class AppShellHost {
   virtual std::shared_ptr<platform::View> myCustomTabBar() const = 0;
   // The tab container's page scroll view, or nullptr before the tabs exist.
   virtual std::shared_ptr<platform::ScrollView> pageScrollView() const = 0;
+  // The home tab's controller, or nullptr before the tabs exist.
+  virtual std::shared_ptr<platform::ViewController> mainViewController() const = 0;
+  // Shows tab `index` of the tab container (0 home, 1 user's banks,
+  // 2 settings), telling the children they disappear and appear; nothing
+  // before the tabs exist.
+  virtual void changePageUseIndex(long index) = 0;
   // The bank id a menu leaves for the user's banks.
   virtual const std::string& str_examid() const = 0;
   virtual void setStr_examid(std::string id) = 0;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/error.h"
@@ -30,6 +31,10 @@ struct OperationQueue::Entry {
   std::shared_ptr<Operation> op;
   std::uint64_t order = 0;  // position of addition
   bool started = false;
+  // Set while the started operation counts as background work; whoever
+  // clears it ends that work, once: the queue when the operation leaves
+  // it, or the operation's finish when the queue went away first.
+  std::shared_ptr<std::atomic<bool>> holdsWork = std::make_shared<std::atomic<bool>>(false);
   Operation::ObserverToken finishedToken = 0;
   Operation::ObserverToken readyToken = 0;
 };
@@ -42,7 +47,9 @@ OperationQueue::OperationQueue(bool isMain) : isMain_(isMain) {
 
 OperationQueue::~OperationQueue() {
   for (const auto& entry : entries_) {
-    entry->op->removeObserver(entry->finishedToken);
+    // A started operation keeps running without its queue: its finish
+    // still ends the background work it counts as.
+    if (!entry->started) entry->op->removeObserver(entry->finishedToken);
     entry->op->removeObserver(entry->readyToken);
   }
 }
@@ -82,10 +89,15 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& op) {
   std::weak_ptr<OperationQueue> weakQueue = std::static_pointer_cast<OperationQueue>(shared_from_this());
   auto entry = std::make_shared<Entry>();
   entry->op = op;
-  entry->finishedToken = op->addObserver("isFinished", [weakQueue](Operation& changed, const std::string&) {
-    if (!changed.isFinished()) return;
-    if (auto queue = weakQueue.lock()) queue->operationFinished(&changed);
-  });
+  entry->finishedToken = op->addObserver(
+      "isFinished", [weakQueue, holdsWork = entry->holdsWork](Operation& changed, const std::string&) {
+        if (!changed.isFinished()) return;
+        if (auto queue = weakQueue.lock()) {
+          queue->operationFinished(&changed);
+        } else if (holdsWork->exchange(false)) {
+          BackgroundWork::end();
+        }
+      });
   entry->readyToken = op->addObserver("isReady", [weakQueue](Operation&, const std::string&) {
     if (auto queue = weakQueue.lock()) queue->startReady();
   });
@@ -145,6 +157,7 @@ void OperationQueue::startReady() {
       // Another thread may have started it or it may have gone meanwhile.
       if (best->started || std::find(entries_.begin(), entries_.end(), best) == entries_.end()) continue;
       best->started = true;
+      best->holdsWork->store(true);
       ++executing_;
     }
     launch(best->op);
@@ -187,7 +200,7 @@ void OperationQueue::operationFinished(const Operation* op) {
   gone->op->removeObserver(gone->finishedToken);
   gone->op->removeObserver(gone->readyToken);
   gone->op->enqueued_ = false;
-  if (gone->started) BackgroundWork::end();
+  if (gone->holdsWork->exchange(false)) BackgroundWork::end();
   if (empty) {
     std::lock_guard lock(mutex_);
     emptied_.notify_all();

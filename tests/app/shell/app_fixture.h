@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/AppShellHost.h"
 #include "platform/ui/application.h"
@@ -25,6 +26,8 @@ class HostDelegate final : public platform::ApplicationDelegate, public AppShell
   std::shared_ptr<platform::ViewController> allControllController() const override { return root; }
   std::shared_ptr<platform::View> myCustomTabBar() const override { return tabBar; }
   std::shared_ptr<platform::ScrollView> pageScrollView() const override { return pageScroll; }
+  std::shared_ptr<platform::ViewController> mainViewController() const override { return home; }
+  void changePageUseIndex(long index) override { pageChanges.push_back(index); }
   const std::string& str_examid() const override { return examid; }
   void setStr_examid(std::string id) override { examid = std::move(id); }
   const std::string& userName() const override { return temporaryName; }
@@ -37,6 +40,8 @@ class HostDelegate final : public platform::ApplicationDelegate, public AppShell
   platform::Value pushedReply;
   std::shared_ptr<platform::View> tabBar;
   std::shared_ptr<platform::ScrollView> pageScroll;
+  std::shared_ptr<platform::ViewController> home;
+  std::vector<long> pageChanges;  // every changePageUseIndex, in order
   std::string examid;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/thread.h"
@@ -256,6 +257,24 @@ TEST(OperationQueue, AConcurrentOperationsFinishIsSeenByItsQueue) {
   EXPECT_EQ(journal.names(), std::vector<std::string>{"next"});
   std::lock_guard lock(mutex);
   EXPECT_EQ(announced, (std::vector<std::string>{"isExecuting=1", "isExecuting=0", "isFinished=1"}));
+}
+
+// A queue dropped while its concurrent operation still runs: the operation
+// counts as background work until it finishes, and no longer after, so a
+// virtual clock can move on.
+TEST(OperationQueue, AnOperationOfADroppedQueueStopsCountingAsBackgroundWorkWhenItFinishes) {
+  ASSERT_FALSE(BackgroundWork::any());
+  auto release = DispatchSemaphore::create(0);
+  auto request = SelfStartingOperation::create(release);
+  {
+    auto queue = OperationQueue::create();
+    queue->addOperation(request);
+    ASSERT_TRUE(runUntil([&] { return request->isExecuting(); }));
+  }
+  EXPECT_TRUE(BackgroundWork::any());
+  release->signal();
+  ASSERT_TRUE(runUntil([&] { return request->isFinished(); }));
+  EXPECT_TRUE(runUntil([] { return !BackgroundWork::any(); }));
 }
 
 // An operation that holds itself back until told, announcing its readiness.
