@@ -19,14 +19,19 @@ std::vector<std::string> words(std::string text) {
 }  // namespace
 
 const char* PeerApps::commandHelp() {
-  return "peers: peer install NAME [SCHEMES] | peer remove NAME (NAME: pim, zaver)\n";
+  return "peers: peer install NAME [SCHEMES] | peer remove NAME (NAME: pim, zaver, tribu) | "
+         "peer answer tribu approve|cancel\n";
 }
 
-PeerApps::PeerApps() : pim_(std::make_unique<PimApplication>()), zaver_(std::make_unique<ZAverApplication>()) {}
+PeerApps::PeerApps()
+    : pim_(std::make_unique<PimApplication>()),
+      zaver_(std::make_unique<ZAverApplication>()),
+      tribu_(std::make_unique<TribuApplication>()) {}
 
 void PeerApps::installAll() {
   pim_->install();
   zaver_->install();
+  tribu_->install();
 }
 
 bool PeerApps::install(const std::string& name, const std::vector<std::string>& schemes, std::string* error) {
@@ -36,6 +41,8 @@ bool PeerApps::install(const std::string& name, const std::vector<std::string>& 
     installed = pim_->install(schemes);
   } else if (name == ZAverApplication::kName) {
     installed = zaver_->install(schemes);
+  } else if (name == TribuApplication::kName) {
+    installed = tribu_->install(schemes);
   } else {
     known = false;
   }
@@ -48,6 +55,8 @@ bool PeerApps::remove(const std::string& name, std::string* error) {
     pim_->remove();
   } else if (name == ZAverApplication::kName) {
     zaver_->remove();
+  } else if (name == TribuApplication::kName) {
+    tribu_->remove();
   } else {
     *error = "no peer application named " + name;
     return false;
@@ -55,19 +64,31 @@ bool PeerApps::remove(const std::string& name, std::string* error) {
   return true;
 }
 
+bool PeerApps::answer(const std::vector<std::string>& parts, std::string* error) {
+  if (parts.size() != 4 || (parts[3] != "approve" && parts[3] != "cancel")) return false;
+  if (parts[2] != TribuApplication::kName) {
+    *error = "no peer application named " + parts[2] + " waits for an answer";
+    return false;
+  }
+  return tribu_->answer(parts[3] == "approve", error);
+}
+
 bool PeerApps::execute(const std::string& line, std::ostream& out, bool* ok) {
   std::vector<std::string> parts = words(line);
   if (parts.empty() || parts[0] != "peer") return false;
   out << "> " << line << "\n";
-  std::string error = "usage: peer install NAME [SCHEMES] | peer remove NAME";
+  std::string error = "usage: peer install NAME [SCHEMES] | peer remove NAME | peer answer tribu approve|cancel";
   *ok = false;
   if (parts.size() >= 3 && parts[1] == "install") {
     *ok = install(parts[2], {parts.begin() + 3, parts.end()}, &error);
   } else if (parts.size() == 3 && parts[1] == "remove") {
     *ok = remove(parts[2], &error);
+  } else if (parts.size() >= 3 && parts[1] == "answer") {
+    *ok = answer(parts, &error);
   }
   if (*ok) {
-    out << "peer " << parts[2] << (parts[1] == "install" ? " installed\n" : " removed\n");
+    const char* done = parts[1] == "install" ? " installed\n" : parts[1] == "remove" ? " removed\n" : " answered\n";
+    out << "peer " << parts[2] << done;
   } else {
     out << "! " << error << "\n";
   }

@@ -1,10 +1,12 @@
-// The simulated peer applications by name ("pim", "zaver"), and the
+// The simulated peer applications by name ("pim", "zaver", "tribu"), and the
 // runner's commands over them:
 //
 //   peer install NAME [SCHEMES]   install NAME with the URL schemes given
 //                                 (separated by blanks or commas; all of
 //                                 its schemes when none are given)
 //   peer remove NAME              uninstall NAME
+//   peer answer tribu approve|cancel
+//                                 answer the Tribu authorization waiting
 //
 // Thread safety: main thread only.
 #pragma once
@@ -16,6 +18,7 @@
 
 #include "peerapps/pim_application.h"
 #include "peerapps/zaver_application.h"
+#include "peerapps/tribu_application.h"
 
 namespace talvenor::peerapps {
 
@@ -38,10 +41,14 @@ class PeerApps final {
 
   PimApplication& pim() { return *pim_; }
   ZAverApplication& zaver() { return *zaver_; }
+  TribuApplication& tribu() { return *tribu_; }
 
  private:
+  bool answer(const std::vector<std::string>& parts, std::string* error);
+
   std::unique_ptr<PimApplication> pim_;
   std::unique_ptr<ZAverApplication> zaver_;
+  std::unique_ptr<TribuApplication> tribu_;
 };
 
 }  // namespace talvenor::peerapps

@@ -45,7 +45,13 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
     data->openApiReplies_.emplace_back(call, text ? *text : serving::jsonText(reply));
   });
   if (!data->loadScriptPackages(dataDir, generatedDir, error) || !data->loadWebPages(dataDir, error)) return nullptr;
+  data->tribu_ = loadTribu(dataDir, error);
+  if (!data->tribu_) return nullptr;
   return data;
+}
+
+platform::DictionaryRef PeerData::loadTribu(const std::string& dataDir, std::string* error) {
+  return readDictionary(dataDir + "/tribu.json", error);
 }
 
 bool PeerData::loadWebPages(const std::string& dataDir, std::string* error) {

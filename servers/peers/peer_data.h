@@ -12,6 +12,10 @@
 // package is the signed zip the build wrote to pim/packages/ of the
 // generated folder.
 //
+// tribu.json holds the Tribu platform: the registration the Tribu
+// application checks ("app_id", "api_key"), its tokens ("bearer", "mac")
+// and the users of its API.
+//
 // Thread safety: immutable after `load`; may be read from any thread.
 #pragma once
 
@@ -20,6 +24,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/foundation/value.h"
 
 namespace talvenor::peers {
 
@@ -44,6 +50,12 @@ class PeerData final {
   const std::map<std::string, ScriptPackage>& scriptPackages() const { return scriptPackages_; }
   // The web-page host's pages by file name ("share.html") with their text.
   const std::map<std::string, std::string>& webPages() const { return webPages_; }
+  // The Tribu platform's data (tribu.json).
+  const platform::DictionaryRef& tribu() const { return tribu_; }
+
+  // The Tribu data of a data folder; nullptr and `error` set when it
+  // cannot be read.
+  static platform::DictionaryRef loadTribu(const std::string& dataDir, std::string* error);
 
  private:
   PeerData() = default;
@@ -53,6 +65,7 @@ class PeerData final {
   std::vector<std::pair<std::string, std::string>> openApiReplies_;
   std::map<std::string, ScriptPackage> scriptPackages_;
   std::map<std::string, std::string> webPages_;
+  platform::DictionaryRef tribu_;
 };
 
 }  // namespace talvenor::peers

@@ -25,5 +25,12 @@ void addPimScriptPackageEndpoints(serving::Routes& routes, const PeerData& data)
 // of the data by file name ("/share.html"), and "/redirect.html", which
 // sends the client on to the share page.
 void addPimWebPageEndpoints(serving::Routes& routes, const PeerData& data);
+// The Tribu API: "/v2/user/batch" (GET, the users of "userIds"),
+// "/v2/status/put" (POST) and "/v2/photo/upload" (POST with one multipart
+// file part "file"). Each checks the caller's token: "Bearer <token>" of a
+// bearer token, or a MAC signature recomputed over the timestamp, nonce,
+// method, target, the "Host" text and "80". Answers {"response": ...} or
+// {"error": {"code", "message"}}.
+void addTribuApiEndpoints(serving::Routes& routes, const PeerData& data);
 
 }  // namespace talvenor::peers

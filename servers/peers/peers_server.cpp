@@ -21,6 +21,7 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addPimOpenApiEndpoints(routes, *server->data_);
   addPimScriptPackageEndpoints(routes, *server->data_);
   addPimWebPageEndpoints(routes, *server->data_);
+  addTribuApiEndpoints(routes, *server->data_);
   server->server_ = serving::RoutedServer::start(options.host, options.port, std::move(routes), nullptr, error);
   if (!server->server_) return nullptr;
   return server;

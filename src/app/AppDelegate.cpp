@@ -29,6 +29,7 @@
 #include "platform/ui/window.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
 #include "sdk/social/TribClient.h"
+#include "sdk/social/TribLoginService.h"
 #include "store/TalvenorClient.h"
 
 namespace talvenor {
@@ -233,6 +234,9 @@ void AppDelegate::delayhandleThePassOverNotifys() {
 
 std::optional<bool> AppDelegate::applicationOpenURL(platform::Application&, const platform::URL& url,
                                                     const std::string&, const platform::Value&) {
+  // The platform calls only this method when it exists, so it hands the
+  // Tribu client's replies on as well as the Pim ones.
+  if (TribLoginService::sharedTribLoginService().isReplyURL(url)) return TribClient::handleOpenURL(url);
   return IraveziOAuth::HandleOpenURL(url);
 }
 

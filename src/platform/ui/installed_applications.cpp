@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/property_list.h"
@@ -76,8 +77,27 @@ InstalledApplications::URLHandler InstalledApplications::handlerForApplication(
 
 std::vector<InstalledApplications::Entry> InstalledApplications::entries() const {
   std::vector<Entry> all = systemApplications_;
+  all.push_back(ownApplication());
   for (Entry& peer : storedPeers()) all.push_back(std::move(peer));
   return all;
+}
+
+// This application, with the URL schemes its bundle declares
+// (CFBundleURLTypes), which the system opens into it.
+InstalledApplications::Entry InstalledApplications::ownApplication() {
+  const auto bundle = Bundle::mainBundle();
+  Entry own{bundle->bundleIdentifier().value_or(""), {}};
+  const auto types = bundle->objectForInfoDictionaryKey("CFBundleURLTypes").asArray();
+  if (!types) return own;
+  for (const Value& type : *types) {
+    const auto fields = type.asDictionary();
+    const auto schemes = fields ? fields->objectForKey("CFBundleURLSchemes").asArray() : nullptr;
+    if (!schemes) continue;
+    for (const Value& scheme : *schemes) {
+      if (const auto* text = scheme.asString()) own.schemes.push_back(lowercaseString(*text));
+    }
+  }
+  return own;
 }
 
 // A registry file that is missing, damaged or of another shape holds no

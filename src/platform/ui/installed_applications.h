@@ -1,7 +1,8 @@
 // The registry of applications installed on the simulated phone and the
 // URL schemes they open. It answers "can open" for Application::canOpenURL.
 // The phone's own applications (web browser, mail, phone, messages, store)
-// are installed from the start; tests and the runner add peers.
+// are installed from the start, and so is this application with the URL
+// schemes its bundle declares; tests and the runner add peers.
 //
 // The peers installed live in the device folder (device_folder.h) as
 // "installed-applications.plist", owner-only, so they survive a relaunch
@@ -48,6 +49,7 @@ class InstalledApplications final {
   };
   // The system's applications, then the peers stored in the device folder.
   std::vector<Entry> entries() const;
+  static Entry ownApplication();
   std::vector<Entry> storedPeers() const;
   void storePeers(const std::vector<Entry>& peers) const;
 

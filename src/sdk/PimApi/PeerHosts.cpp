@@ -21,7 +21,11 @@ std::optional<std::string> originOf(const ServiceHosts::Lookup& lookup, const ch
 }  // namespace
 
 PeerHosts::PeerHosts(std::string origin)
-    : pimOpenApiHost_(origin), pimPackageHost_(origin), pimWebHost_(std::move(origin)) {}
+    : pimOpenApiHost_(origin),
+      pimPackageHost_(origin),
+      pimWebHost_(origin),
+      tribuOAuthHost_(origin),
+      tribuApiHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
@@ -30,7 +34,14 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kPimOpenApiHostVariable)) hosts.pimOpenApiHost_ = *origin;
   if (auto origin = originOf(lookup, kPimPackageHostVariable)) hosts.pimPackageHost_ = *origin;
   if (auto origin = originOf(lookup, kPimWebHostVariable)) hosts.pimWebHost_ = *origin;
+  if (auto origin = originOf(lookup, kTribuOAuthHostVariable)) hosts.tribuOAuthHost_ = *origin;
+  if (auto origin = originOf(lookup, kTribuApiHostVariable)) hosts.tribuApiHost_ = *origin;
   return hosts;
+}
+
+std::string PeerHosts::hostAndPort(const std::string& origin) {
+  const size_t schemeEnd = origin.find("://");
+  return schemeEnd == std::string::npos ? origin : origin.substr(schemeEnd + 3);
 }
 
 }  // namespace talvenor

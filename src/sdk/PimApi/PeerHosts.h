@@ -8,6 +8,8 @@
 //                                ("<origin>/pub/check_bizup")
 //   TALVENOR_PIM_WEB_HOST        the Pim web-page host (the base of the
 //                                SDK's local pages)
+//   TALVENOR_TRIBU_OAUTH_HOST    the Tribu OAuth pages ("/oauth/...")
+//   TALVENOR_TRIBU_API_HOST      the Tribu API ("/v2/...")
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -33,6 +35,8 @@ class PeerHosts final {
   static constexpr const char* kPimOpenApiHostVariable = "TALVENOR_PIM_OPENAPI_HOST";
   static constexpr const char* kPimPackageHostVariable = "TALVENOR_PIM_PACKAGE_HOST";
   static constexpr const char* kPimWebHostVariable = "TALVENOR_PIM_WEB_HOST";
+  static constexpr const char* kTribuOAuthHostVariable = "TALVENOR_TRIBU_OAUTH_HOST";
+  static constexpr const char* kTribuApiHostVariable = "TALVENOR_TRIBU_API_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -48,11 +52,20 @@ class PeerHosts final {
   std::string pimOpenApiBase() const { return pimOpenApiHost_ + "/"; }
   const std::string& pimPackageHost() const { return pimPackageHost_; }
   const std::string& pimWebHost() const { return pimWebHost_; }
+  // The Tribu hosts. The Tribu client keeps its own schemes (its calls go
+  // over http or https by the token they carry), so it takes only the host
+  // and port of these origins (hostAndPort).
+  const std::string& tribuOAuthHost() const { return tribuOAuthHost_; }
+  const std::string& tribuApiHost() const { return tribuApiHost_; }
+  // "host" or "host:port" of an origin.
+  static std::string hostAndPort(const std::string& origin);
 
  private:
   std::string pimOpenApiHost_;
   std::string pimPackageHost_;
   std::string pimWebHost_;
+  std::string tribuOAuthHost_;
+  std::string tribuApiHost_;
 };
 
 }  // namespace talvenor

@@ -1,0 +1,104 @@
+#include "peerapps/tribu_application.h"
+
+#include <algorithm>
+
+#include "peers/peer_data.h"
+#include "peers/peers_server.h"
+#include "platform/foundation/collections.h"
+#include "platform/foundation/percent_escape.h"
+#include "platform/ui/application.h"
+#include "platform/ui/installed_applications.h"
+
+namespace talvenor::peerapps {
+
+namespace {
+
+// The decoded value of a query field.
+std::optional<std::string> queryField(const platform::URL& url, const std::string& name) {
+  const std::string query = url.query().value_or("");
+  size_t start = 0;
+  while (start <= query.size()) {
+    const size_t end = std::min(query.find('&', start), query.size());
+    const std::string piece = query.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = piece.find('=');
+    if (equals != std::string::npos && piece.substr(0, equals) == name) {
+      return platform::removingPercentEscapes(piece.substr(equals + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+std::string escaped(const std::string& value) { return platform::addingPercentEscapes(value, {}, "!*'();:@&=+$,/?%#[]"); }
+
+}  // namespace
+
+const std::vector<std::string>& TribuApplication::allSchemes() {
+  static const std::vector<std::string> schemes{"tribuapi", "tribuios"};
+  return schemes;
+}
+
+TribuApplication::TribuApplication() {
+  std::string error;
+  data_ = peers::PeerData::loadTribu(peers::defaultPeerDataDir(), &error);
+}
+
+bool TribuApplication::install(const std::vector<std::string>& schemes) {
+  const std::vector<std::string>& chosen = schemes.empty() ? allSchemes() : schemes;
+  for (const std::string& scheme : chosen) {
+    if (std::find(allSchemes().begin(), allSchemes().end(), scheme) == allSchemes().end()) return false;
+  }
+  // The handler holds the state, not this object, so it stays valid in the
+  // registry whatever becomes of this object.
+  platform::Application::sharedApplication()->installedApplications().install(
+      kBundleIdentifier, chosen, [state = state_](const platform::URL& url) {
+        state->received.push_back(url);
+        if (url.host() == std::optional<std::string>("authorize")) state->pending = url;
+      });
+  return true;
+}
+
+void TribuApplication::remove() {
+  platform::Application::sharedApplication()->installedApplications().uninstall(kBundleIdentifier);
+  state_->pending.reset();
+}
+
+std::optional<platform::URL> TribuApplication::replyFor(const platform::URL& authorize, bool approve) const {
+  const auto scheme = queryField(authorize, "url_scheme");
+  if (!scheme || scheme->empty()) return std::nullopt;
+  const bool idsMatch = data_ && queryField(authorize, "app_id") == data_->stringForKey("app_id") &&
+                        queryField(authorize, "client_id") == data_->stringForKey("api_key");
+  const auto tokens = data_ ? data_->objectForKey("tokens").asDictionary() : nullptr;
+  const std::string kind = queryField(authorize, "token_type") == std::optional<std::string>("mac") ? "mac" : "bearer";
+  const auto token = tokens ? tokens->objectForKey(kind).asDictionary() : nullptr;
+  if (!approve || !idsMatch || !token) return platform::URL::URLWithString(*scheme + "://cancel");
+
+  std::string fragment;
+  token->forEach([&fragment](const std::string& key, const platform::Value& value) {
+    std::string text = value.stringValue();
+    if (key == "scope") {
+      std::replace(text.begin(), text.end(), ' ', '+');
+    } else {
+      text = escaped(text);
+    }
+    fragment += (fragment.empty() ? "" : "&") + key + "=" + text;
+  });
+  return platform::URL::URLWithString(*scheme + "://success#" + fragment);
+}
+
+bool TribuApplication::answer(bool approve, std::string* error) {
+  if (!state_->pending) {
+    *error = "no authorization waits for an answer";
+    return false;
+  }
+  const auto reply = replyFor(*state_->pending, approve);
+  state_->pending.reset();
+  if (!reply) {
+    *error = "the authorize request names no reply scheme";
+    return false;
+  }
+  platform::Application::sharedApplication()->openURLFromApplication(*reply, kBundleIdentifier);
+  return true;
+}
+
+}  // namespace talvenor::peerapps
