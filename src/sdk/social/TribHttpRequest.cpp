@@ -60,8 +60,9 @@ void TribHttpRequest::setDelegate(std::shared_ptr<TribHttpRequestDelegate> deleg
 
 std::optional<TribAccessToken> TribHttpRequest::accessToken() { return TribTokenStore::load(); }
 
-void TribHttpRequest::addAuthorization(platform::URLRequest& request) {
-  const auto token = accessToken();
+void TribHttpRequest::addAuthorization(platform::URLRequest& request) { addAuthorization(request, accessToken()); }
+
+void TribHttpRequest::addAuthorization(platform::URLRequest& request, const std::optional<TribAccessToken>& token) {
   if (!token || !token->accessToken) return;
   auto headers = request.allHTTPHeaderFields();
   std::erase_if(headers, [](const auto& field) { return field.first == "Authorization"; });
@@ -99,10 +100,12 @@ void TribHttpRequest::buildMultipartFormDataPostBody(platform::URLRequest& reque
   request.setHTTPBody(std::move(body));
 }
 
-std::optional<platform::URLRequest> TribHttpRequest::buildURLRequest() const {
+std::optional<platform::URLRequest> TribHttpRequest::buildURLRequest() const { return buildURLRequest(accessToken()); }
+
+std::optional<platform::URLRequest> TribHttpRequest::buildURLRequest(
+    const std::optional<TribAccessToken>& token) const {
   if (!url_) return std::nullopt;
   std::string text = url_->absoluteString();
-  const auto token = accessToken();
   if (!token || !token->isMac()) text = replaceFirst(text, "http://", "https://");
   if (!param_.empty()) text = TribUtility::serializeURL(text, param_);
   auto url = platform::URL::URLWithString(text);
@@ -111,17 +114,18 @@ std::optional<platform::URLRequest> TribHttpRequest::buildURLRequest() const {
                                timeoutInterval_);
   request.setHTTPMethod(httpMethod_);
   request.setValue(ua_, "User-Agent");
-  addAuthorization(request);
+  addAuthorization(request, token);
   if (httpMethod_ == "POST" && data_) buildMultipartFormDataPostBody(request);
   return request;
 }
 
 void TribHttpRequest::startAsynchronous() {
-  platform::DispatchQueue::global()->async([self = shared_from_this()] { self->runOnWorker(); });
+  platform::DispatchQueue::global()->async(
+      [self = shared_from_this(), token = accessToken()] { self->runOnWorker(token); });
 }
 
-void TribHttpRequest::runOnWorker() {
-  const auto request = buildURLRequest();
+void TribHttpRequest::runOnWorker(const std::optional<TribAccessToken>& token) {
+  const auto request = buildURLRequest(token);
   if (!request) return;
   const auto loop = platform::RunLoop::current();
   {

@@ -68,11 +68,16 @@ class TribHttpRequest final : public platform::URLConnectionDelegate,
   static std::optional<TribAccessToken> accessToken();
   // Adds "Authorization" from the saved token (none without one).
   static void addAuthorization(platform::URLRequest& request);
+  static void addAuthorization(platform::URLRequest& request, const std::optional<TribAccessToken>& token);
   // The multipart body of the file part and its headers.
   void buildMultipartFormDataPostBody(platform::URLRequest& request) const;
-  // The request as it is sent (nullopt without a URL).
+  // The request as it is sent with the saved token, or with `token`
+  // (nullopt without a URL).
   std::optional<platform::URLRequest> buildURLRequest() const;
+  std::optional<platform::URLRequest> buildURLRequest(const std::optional<TribAccessToken>& token) const;
 
+  // Reads the saved token here, on the starting thread, where the defaults
+  // and keychain belong, and sends from a worker.
   void startAsynchronous();
   // No delegate message follows; the load stops.
   void clearDelegateAndCancel();
@@ -86,7 +91,7 @@ class TribHttpRequest final : public platform::URLConnectionDelegate,
  private:
   TribHttpRequest(std::optional<platform::URL> url, TribQuery param);
 
-  void runOnWorker();
+  void runOnWorker(const std::optional<TribAccessToken>& token);
   // Queues the delivery on the main queue and ends the worker's loop.
   void deliver(std::optional<platform::Data> body, platform::ErrorRef error);
   std::shared_ptr<TribHttpRequestDelegate> takeDelegate();
