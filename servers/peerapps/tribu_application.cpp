@@ -7,7 +7,6 @@
 #include "platform/foundation/collections.h"
 #include "platform/foundation/percent_escape.h"
 #include "platform/ui/application.h"
-#include "platform/ui/installed_applications.h"
 
 namespace talvenor::peerapps {
 
@@ -38,29 +37,17 @@ const std::vector<std::string>& TribuApplication::allSchemes() {
   return schemes;
 }
 
-TribuApplication::TribuApplication() {
+TribuApplication::TribuApplication() : SimulatedPeer(kBundleIdentifier, allSchemes()) {
   std::string error;
   data_ = peers::PeerData::loadTribu(peers::defaultPeerDataDir(), &error);
 }
 
-bool TribuApplication::install(const std::vector<std::string>& schemes) {
-  const std::vector<std::string>& chosen = schemes.empty() ? allSchemes() : schemes;
-  for (const std::string& scheme : chosen) {
-    if (std::find(allSchemes().begin(), allSchemes().end(), scheme) == allSchemes().end()) return false;
+std::optional<platform::URL> TribuApplication::pendingAuthorization() const {
+  const auto& received = receivedURLs();
+  for (size_t i = received.size(); i > answeredUpTo_; --i) {
+    if (received[i - 1].host() == std::optional<std::string>("authorize")) return received[i - 1];
   }
-  // The handler holds the state, not this object, so it stays valid in the
-  // registry whatever becomes of this object.
-  platform::Application::sharedApplication()->installedApplications().install(
-      kBundleIdentifier, chosen, [state = state_](const platform::URL& url) {
-        state->received.push_back(url);
-        if (url.host() == std::optional<std::string>("authorize")) state->pending = url;
-      });
-  return true;
-}
-
-void TribuApplication::remove() {
-  platform::Application::sharedApplication()->installedApplications().uninstall(kBundleIdentifier);
-  state_->pending.reset();
+  return std::nullopt;
 }
 
 std::optional<platform::URL> TribuApplication::replyFor(const platform::URL& authorize, bool approve) const {
@@ -87,12 +74,13 @@ std::optional<platform::URL> TribuApplication::replyFor(const platform::URL& aut
 }
 
 bool TribuApplication::answer(bool approve, std::string* error) {
-  if (!state_->pending) {
+  const auto pending = pendingAuthorization();
+  if (!pending) {
     *error = "no authorization waits for an answer";
     return false;
   }
-  const auto reply = replyFor(*state_->pending, approve);
-  state_->pending.reset();
+  const auto reply = replyFor(*pending, approve);
+  dismiss();
   if (!reply) {
     *error = "the authorize request names no reply scheme";
     return false;

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "peerapps/simulated_peer.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 
 namespace talvenor::peerapps {
 
-class TribuApplication final {
+class TribuApplication final : public SimulatedPeer {
  public:
   static constexpr const char* kName = "tribu";
   static constexpr const char* kBundleIdentifier = "com.tribu.client";
@@ -32,14 +33,10 @@ class TribuApplication final {
   TribuApplication(const TribuApplication&) = delete;
   TribuApplication& operator=(const TribuApplication&) = delete;
 
-  // Installs with `schemes` (all when empty). False for a scheme it does
-  // not have.
-  bool install(const std::vector<std::string>& schemes = {});
-  void remove();
-  // The URLs the application opened into it, oldest first.
-  const std::vector<platform::URL>& receivedURLs() const { return state_->received; }
   // Whether an authorize request waits for an answer.
-  bool hasPendingAuthorization() const { return state_->pending.has_value(); }
+  bool hasPendingAuthorization() const { return pendingAuthorization().has_value(); }
+  // Forgets what waits, as the application does when it is closed.
+  void dismiss() { answeredUpTo_ = receivedURLs().size(); }
 
   // Answers the waiting authorize request and opens the reply into the
   // application. False (and *error) when none waits.
@@ -48,11 +45,10 @@ class TribuApplication final {
   std::optional<platform::URL> replyFor(const platform::URL& authorize, bool approve) const;
 
  private:
-  struct State {
-    std::vector<platform::URL> received;
-    std::optional<platform::URL> pending;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
+  // The newest authorize request received since the last answer.
+  std::optional<platform::URL> pendingAuthorization() const;
+
+  size_t answeredUpTo_ = 0;  // received URLs before this index are dealt with
   platform::DictionaryRef data_;
 };
 

@@ -93,7 +93,9 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
       {"peer remove pim\nquit\n", 0, "peer pim removed", ""},
       {"peer install pim mpim,mpimapi\nquit\n", 0, "peer pim installed", "<string>mpimapi</string>"},
       {"peer install zaver mzaver\nquit\n", 0, "peer zaver installed", "<string>mzaver</string>"},
-      {"peer install tribu\nquit\n", 1, "! no peer application named tribu", "mpimwpa"},
+      {"peer install chirp\nquit\n", 1, "! no peer application named chirp", "mpimwpa"},
+      {"peer install tribu tribuios\nquit\n", 0, "peer tribu installed", "<string>tribuios</string>"},
+      {"peer answer tribu approve\nquit\n", 1, "! no authorization waits for an answer", "mpimwpa"},
       {"peer install pim mpimnothing\nquit\n", 1, "! pim has no such scheme", "mpimwpa"},
   };
   for (const Case& c : cases) {
