@@ -75,7 +75,20 @@ class JCParseState final {
   bool scanNumber();
   bool scanLiteral(const char* text, std::size_t length, JCTokenType type);
 
+  // A key in the document's pool with its dictionary hash.
+  struct PooledKey {
+    const std::string* text;
+    std::uint32_t hash;
+  };
+  // The pooled copy of the string token read as the index-th key of an
+  // object at depth.
+  PooledKey pooledKey(std::size_t depth, std::size_t index);
+  // Gives a string token the value hash the cache files it under.
+  void hashStringToken();
+
   platform::Value buildValue(std::size_t depth);
+  // A string value too long for the cache, kept in the document's text store.
+  platform::Value storedString();
   platform::Value parseArray(std::size_t depth);
   platform::Value parseDictionary(std::size_t depth);
   void recordExpectation(unsigned expect, const char* valueWord, const char* closeWord);
@@ -86,7 +99,6 @@ class JCParseState final {
   const std::uint8_t* input_ = nullptr;
   std::size_t length_ = 0;
   Position position_;
-  Position previous_;
   Token token_;
   std::string tokenBuffer_;  // unescaped string bytes
   std::vector<platform::Value> arrayStack_;
@@ -94,11 +106,17 @@ class JCParseState final {
   // room the next object at that depth reserves, as the records of a
   // reply tend to share one shape.
   std::vector<std::uint32_t> entryCountHints_;
+  // The keys of the last object read at each depth, in order, for the
+  // same reason.
+  std::vector<std::vector<PooledKey>> keyShapes_;
   JCValueCache cache_;
   // The keys of the document being decoded, shared by its dictionaries;
   // made at its first dictionary. Documents are numbered so that the
   // cache can tell whose pool a key copy it remembers is in.
   std::shared_ptr<JCKeyPool> keys_;
+  // The bytes of the document's long strings, shared by their values;
+  // made at its first long string.
+  std::shared_ptr<platform::SharedTextStore> texts_;
   std::uint64_t document_ = 0;
   platform::ErrorRef error_;
   bool mutableCollections_ = false;

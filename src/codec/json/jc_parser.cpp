@@ -320,10 +320,11 @@ Value JCParseState::parse(const std::uint8_t* bytes, std::size_t length, bool mu
   input_ = bytes;
   length_ = length;
   position_ = Position{};
-  previous_ = position_;
   error_.reset();
   mutableCollections_ = mutableCollections;
   ++document_;
+  // The keys remembered from an earlier document live in its pool.
+  for (auto& shape : keyShapes_) shape.clear();
 
   Value result;
   bool failed = true;
@@ -352,10 +353,11 @@ Value JCParseState::parse(const std::uint8_t* bytes, std::size_t length, bool mu
   // Nothing of the input outlives the parse; the stacks keep their room.
   arrayStack_.clear();
   keys_.reset();
+  texts_.reset();
   error_.reset();
   input_ = nullptr;
   length_ = 0;
-  position_ = previous_ = Position{};
+  position_ = Position{};
   mutableCollections_ = false;
   return result;
 }
@@ -436,7 +438,6 @@ bool JCParseState::scanLiteral(const char* text, std::size_t length, JCTokenType
 }
 
 bool JCParseState::nextToken() {
-  previous_ = position_;
   // Most tokens follow one blank or none: the full white space scan runs
   // only at a byte that may start white space, a comment or a line break.
   if (position_.atIndex < length_ && input_[position_.atIndex] == ' ') ++position_.atIndex;
@@ -529,7 +530,6 @@ bool JCParseState::scanString() {
   token_.value.type = JCValueType::String;
   token_.value.bytes = first;
   token_.value.length = static_cast<std::size_t>(p - first);
-  token_.value.hash = stringHash(instance_.alternateHashStep, first, token_.value.length);
   position_.atIndex = static_cast<std::size_t>(p + 1 - input_);
   return true;
 }
@@ -598,7 +598,6 @@ bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
   token_.value.type = JCValueType::String;
   token_.value.bytes = reinterpret_cast<const std::uint8_t*>(tokenBuffer_.data());
   token_.value.length = tokenBuffer_.size();
-  token_.value.hash = stringHash(instance_.alternateHashStep, token_.value.bytes, token_.value.length);
   position_.atIndex = static_cast<std::size_t>(p + 1 - input_);
   return true;
 }
@@ -829,10 +828,25 @@ bool JCParseState::scanNumber() {
   return true;
 }
 
+void JCParseState::hashStringToken() {
+  token_.value.hash = stringHash(instance_.alternateHashStep, token_.value.bytes, token_.value.length);
+}
+
+Value JCParseState::storedString() {
+  // No string of the document is longer than the document.
+  if (!texts_) texts_ = std::make_shared<platform::SharedTextStore>(length_);
+  const platform::SharedTextStore::Entry* entry =
+      texts_->add({reinterpret_cast<const char*>(token_.value.bytes), token_.value.length});
+  return Value(platform::SharedText{texts_, entry});
+}
+
 Value JCParseState::buildValue(std::size_t depth) {
   switch (token_.type) {
-    case JCTokenType::Number:
     case JCTokenType::String:
+      if (token_.value.length > JCValueCache::kLongestCachedString) return storedString();
+      hashStringToken();
+      return cache_.objectFor(token_.value);
+    case JCTokenType::Number:
       return cache_.objectFor(token_.value);
     case JCTokenType::ArrayBegin:
       return parseArray(depth + 1);
@@ -920,6 +934,39 @@ Value JCParseState::parseArray(std::size_t depth) {
   return fail();
 }
 
+JCParseState::PooledKey JCParseState::pooledKey(std::size_t depth, std::size_t index) {
+  const std::string_view text(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
+  // The records of a reply share one shape: the key the last object at
+  // this depth had in this place is the likely one, and needs no probe.
+  std::vector<PooledKey>& shape = keyShapes_[depth];
+  if (index < shape.size() && *shape[index].text == text) return shape[index];
+
+  // Otherwise a key the cache keeps is stored once per document.
+  if (!keys_) keys_ = std::make_shared<JCKeyPool>();
+  hashStringToken();
+  const Value* cached = cache_.cachedObject(token_.value);
+  const int item = token_.value.cacheItem;
+  const std::string* key = item >= 0 ? cache_.pooledKey(item, document_) : nullptr;
+  if (!key) {
+    key = cached ? keys_->add(*cached->asString()) : keys_->add(text);
+    if (item >= 0) cache_.setPooledKey(item, document_, key);
+  }
+  std::uint32_t keyHash;
+  if (item >= 0 && cache_.keyHash(item) != 0) {
+    keyHash = cache_.keyHash(item);
+  } else {
+    keyHash = jcKeyHash(*key);
+    if (item >= 0) cache_.setKeyHash(item, keyHash);
+  }
+  const PooledKey found{key, keyHash};
+  if (index < shape.size()) {
+    shape[index] = found;
+  } else {
+    shape.push_back(found);
+  }
+  return found;
+}
+
 Value JCParseState::parseDictionary(std::size_t depth) {
   if (depth > kJCMaximumNestingDepth) {
     recordError("Maximum nesting depth of 512 exceeded.");
@@ -927,7 +974,10 @@ Value JCParseState::parseDictionary(std::size_t depth) {
   }
   // The entries are collected straight into the storage the dictionary
   // takes over, sized like the last object at this depth.
-  if (entryCountHints_.size() <= depth) entryCountHints_.resize(depth + 1, 0);
+  if (entryCountHints_.size() <= depth) {
+    entryCountHints_.resize(depth + 1, 0);
+    keyShapes_.resize(depth + 1);
+  }
   std::vector<JCKeyedObject> entries;
   entries.reserve(entryCountHints_[depth]);
   unsigned expect = kExpectValue | kExpectClose;  // the value slot stands for a key here
@@ -961,24 +1011,8 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       return Value();
     }
     // The key is kept aside until its object is built; the entry is then
-    // made in one step. A key the cache keeps is stored once per document.
-    if (!keys_) keys_ = std::make_shared<JCKeyPool>();
-    const Value* cached = cache_.cachedObject(token_.value);
-    const int item = token_.value.cacheItem;
-    const std::string* key = item >= 0 ? cache_.pooledKey(item, document_) : nullptr;
-    if (!key) {
-      key = cached ? keys_->add(*cached->asString())
-                   : keys_->add({reinterpret_cast<const char*>(token_.value.bytes), token_.value.length});
-      if (item >= 0) cache_.setPooledKey(item, document_, key);
-    }
-    std::uint32_t keyHash;
-    if (item >= 0 && cache_.keyHash(item) != 0) {
-      keyHash = cache_.keyHash(item);
-    } else {
-      keyHash = jcKeyHash(*key);
-      if (item >= 0) cache_.setKeyHash(item, keyHash);
-    }
-
+    // made in one step.
+    const PooledKey key = pooledKey(depth, entries.size());
     if (!nextToken()) return Value();
     if (token_.type != JCTokenType::Separator) {
       recordError("Expected ':'.");
@@ -989,7 +1023,7 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordExpectation(expect, "a value", "a '}'");
       return Value();
     }
-    const JCKeyedObject& entry = entries.emplace_back(key, keyHash, buildValue(depth));
+    const JCKeyedObject& entry = entries.emplace_back(key.text, key.hash, buildValue(depth));
     if (entry.object.isAbsent()) {
       recordError("Internal error: Object == NULL.");
       return Value();

@@ -11,6 +11,21 @@ Value::Value(const char* s) {
   if (s) storage_ = std::string(s);
 }
 
+Value::Value(SharedText s) {
+  if (s.store && s.entry) storage_ = std::move(s);
+}
+
+const std::string* Value::sharedString() const {
+  if (const auto* shared = std::get_if<SharedText>(&storage_)) return &shared->store->string(*shared->entry);
+  return nullptr;
+}
+
+std::optional<std::string_view> Value::asStringView() const {
+  if (const auto* own = std::get_if<std::string>(&storage_)) return *own;
+  if (const auto* shared = std::get_if<SharedText>(&storage_)) return shared->entry->view();
+  return std::nullopt;
+}
+
 Value::Value(ArrayRef a) {
   if (a) storage_ = std::move(a);
 }
@@ -49,26 +64,26 @@ ObjectRef Value::asObject() const {
 long long Value::longLongValue() const {
   if (auto b = asBoolean()) return *b ? 1 : 0;
   if (auto n = asNumber()) return n->longLongValue();
-  if (auto s = asString()) return lenientLongLong(*s);
+  if (auto s = asStringView()) return lenientLongLong(*s);
   return 0;
 }
 
 double Value::doubleValue() const {
   if (auto b = asBoolean()) return *b ? 1 : 0;
   if (auto n = asNumber()) return n->doubleValue();
-  if (auto s = asString()) return lenientDouble(*s);
+  if (auto s = asStringView()) return lenientDouble(*s);
   return 0;
 }
 
 bool Value::boolValue() const {
   if (auto b = asBoolean()) return *b;
   if (auto n = asNumber()) return n->boolValue();
-  if (auto s = asString()) return lenientBool(*s);
+  if (auto s = asStringView()) return lenientBool(*s);
   return false;
 }
 
 std::string Value::stringValue() const {
-  if (auto s = asString()) return *s;
+  if (auto s = asStringView()) return std::string(*s);
   if (auto b = asBoolean()) return *b ? "1" : "0";
   if (auto n = asNumber()) return n->stringValue();
   return {};
@@ -96,7 +111,7 @@ std::string Value::description() const {
     case Type::Null: return "<null>";
     case Type::Boolean:
     case Type::Number: return stringValue();
-    case Type::String: return *asString();
+    case Type::String: return std::string(*asStringView());
     case Type::Data: return dataDescription(*asData());
     case Type::Date: return asDate()->description();
     case Type::Array: return asArray()->description();
@@ -121,7 +136,7 @@ bool Value::operator==(const Value& other) const {
   switch (type()) {
     case Type::Absent:
     case Type::Null: return true;
-    case Type::String: return *asString() == *other.asString();
+    case Type::String: return *asStringView() == *other.asStringView();
     case Type::Data: return *asData() == *other.asData();
     case Type::Date: return *asDate() == *other.asDate();
     case Type::Array: {

@@ -6,6 +6,9 @@
 // reference to another object. Strings, bytes, dates and numbers are held by
 // value; arrays, dictionaries and objects are shared references, as they are
 // on the platform, so a change made through one reference is seen by all.
+// A string is either a std::string of its own or, as decoders make them, a
+// SharedText in a store shared by the strings of one document; the two are
+// the same to every reader.
 //
 // Thread safety: a Value may be read from several threads at once; the
 // collections it refers to need external synchronization when mutated.
@@ -22,6 +25,7 @@
 
 #include "platform/foundation/date.h"
 #include "platform/foundation/number.h"
+#include "platform/foundation/shared_text.h"
 
 namespace talvenor::platform {
 
@@ -65,6 +69,7 @@ class Value {
   Value(const char* s);  // nullptr gives absent
   Value(std::string s) : storage_(std::move(s)) {}
   Value(std::string_view s) : storage_(std::string(s)) {}
+  Value(SharedText s);  // an empty store gives absent
   Value(Data d) : storage_(std::move(d)) {}
   Value(Date d) : storage_(d) {}
   Value(ArrayRef a);       // nullptr gives absent
@@ -74,7 +79,10 @@ class Value {
     requires std::is_base_of_v<Object, T>
   Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
 
-  Type type() const { return static_cast<Type>(storage_.index()); }
+  Type type() const {
+    const std::size_t index = storage_.index();
+    return index == kSharedTextIndex ? Type::String : static_cast<Type>(index);
+  }
   bool isAbsent() const { return type() == Type::Absent; }
   bool isNull() const { return type() == Type::Null; }
   // Absent or the null value: what callers treat as "no value".
@@ -93,7 +101,13 @@ class Value {
   // another type.
   const bool* asBoolean() const { return std::get_if<bool>(&storage_); }
   const Number* asNumber() const { return std::get_if<Number>(&storage_); }
-  const std::string* asString() const { return std::get_if<std::string>(&storage_); }
+  // A shared string's std::string form is made on the first call; readers
+  // that only look at the text take asStringView, which never allocates.
+  const std::string* asString() const {
+    if (const auto* own = std::get_if<std::string>(&storage_)) return own;
+    return sharedString();
+  }
+  std::optional<std::string_view> asStringView() const;
   const Data* asData() const { return std::get_if<Data>(&storage_); }
   const Date* asDate() const { return std::get_if<Date>(&storage_); }
   // Moves the bytes of a data value out, leaving it empty data; nullopt
@@ -134,8 +148,13 @@ class Value {
   bool operator==(const Value& other) const;
 
  private:
+  // The alternatives follow Type's order; a shared string comes last and
+  // reads as Type::String.
   using Storage = std::variant<std::monostate, Null, bool, Number, std::string, Data, Date, ArrayRef,
-                               DictionaryRef, ObjectRef>;
+                               DictionaryRef, ObjectRef, SharedText>;
+  static constexpr std::size_t kSharedTextIndex = 10;
+  // The std::string form of a shared string, or null for any other value.
+  const std::string* sharedString() const;
   Storage storage_;
 };
 

@@ -236,6 +236,83 @@ TEST(JSONDecoderTest, KeysOutliveEarlierDocumentsAndTheDecoder) {
   EXPECT_EQ(Value(record), Value(platform::Dictionary::make({{"name", Value("c")}, {"n", Value(3)}, {"new", Value(false)}})));
 }
 
+TEST(JSONDecoderTest, LongStringsOutliveTheDocumentAndTheDecoder) {
+  // Strings too long for the small-string buffer share one store per
+  // document; a string taken out must stay whole once the document, the
+  // decoder and every other string of the store are gone.
+  const std::string text =
+      R"({"plain":"a string of more than fifteen bytes","escaped":"http:\/\/example.com\/bank\/1.zip",)"
+      R"("chinese":"本题库收录会计从业资格历年真题","mixed":"共50题\n支持离线练习 \u00e9\uD83D\uDE00"})";
+  Value plain, escaped, chinese, mixed;
+  {
+    JSONDecoder decoder;
+    Value document = decoder.objectWithUTF8String(text.data(), text.size());
+    auto record = document.asDictionary();
+    ASSERT_TRUE(record);
+    plain = record->objectForKey("plain");
+    escaped = record->objectForKey("escaped");
+    chinese = record->objectForKey("chinese");
+    mixed = record->objectForKey("mixed");
+    // Read once while the document lives: the string form is kept.
+    EXPECT_EQ(*plain.asString(), "a string of more than fifteen bytes");
+  }
+  EXPECT_EQ(*plain.asString(), "a string of more than fifteen bytes");
+  EXPECT_EQ(*escaped.asStringView(), "http://example.com/bank/1.zip");
+  EXPECT_EQ(*chinese.asString(), "本题库收录会计从业资格历年真题");
+  EXPECT_EQ(mixed, Value("共50题\n支持离线练习 \xc3\xa9\xf0\x9f\x98\x80"));
+}
+
+TEST(JSONDecoderTest, ObjectsOfChangingShapeKeepTheirOwnKeys) {
+  // Objects at one depth usually repeat the keys of the one before; those
+  // that do not must still get exactly their own keys, in any document.
+  using platform::Dictionary;
+  struct Case {
+    const char* name;
+    std::string text;
+    Value expected;
+  };
+  const std::string longKey = "a key longer than fifteen bytes";
+  const Case cases[] = {
+      {"same shape", R"([{"a":1,"b":2},{"a":3,"b":4}])",
+       Value(platform::Array::make({Value(Dictionary::make({{"a", Value(1)}, {"b", Value(2)}})),
+                                    Value(Dictionary::make({{"a", Value(3)}, {"b", Value(4)}}))}))},
+      {"keys swapped", R"([{"a":1,"b":2},{"b":3,"a":4}])",
+       Value(platform::Array::make({Value(Dictionary::make({{"a", Value(1)}, {"b", Value(2)}})),
+                                    Value(Dictionary::make({{"b", Value(3)}, {"a", Value(4)}}))}))},
+      {"fewer, more, longer and shorter keys", R"([{"ab":1,"b":2},{"a":3},{"abc":4,"b":5,"c":6},{"ab":7,"b":8}])",
+       Value(platform::Array::make({Value(Dictionary::make({{"ab", Value(1)}, {"b", Value(2)}})),
+                                    Value(Dictionary::make({{"a", Value(3)}})),
+                                    Value(Dictionary::make({{"abc", Value(4)}, {"b", Value(5)}, {"c", Value(6)}})),
+                                    Value(Dictionary::make({{"ab", Value(7)}, {"b", Value(8)}}))}))},
+      {"repeated key, the later wins", R"([{"a":1,"b":2},{"a":3,"a":4}])",
+       Value(platform::Array::make({Value(Dictionary::make({{"a", Value(1)}, {"b", Value(2)}})),
+                                    Value(Dictionary::make({{"a", Value(4)}}))}))},
+      {"long keys and nesting",
+       "[{\"" + longKey + "\":{\"a\":1}},{\"" + longKey + "\":{\"b\":2}},{\"x\":{\"" + longKey + "\":3}}]",
+       Value(platform::Array::make({Value(Dictionary::make({{longKey, Value(Dictionary::make({{"a", Value(1)}}))}})),
+                                    Value(Dictionary::make({{longKey, Value(Dictionary::make({{"b", Value(2)}}))}})),
+                                    Value(Dictionary::make({{"x", Value(Dictionary::make({{longKey, Value(3)}}))}}))}))},
+  };
+  // One decoder for every case, each decoded twice: what it remembers
+  // from one object or document must not leak into the next.
+  JSONDecoder decoder;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ErrorRef error;
+      const Value decoded = decoder.objectWithUTF8String(c.text.data(), c.text.size(), &error);
+      ASSERT_TRUE(decoded.isArray()) << error->localizedDescription();
+      EXPECT_EQ(decoded, c.expected);
+      for (const Value& record : *decoded.asArray()) {
+        const auto dictionary = record.asDictionary();
+        dictionary->forEach([&](const std::string& key, const Value& object) {
+          EXPECT_EQ(dictionary->objectForKey(key), object) << key;
+        });
+      }
+    }
+  }
+}
+
 TEST(JSONDecoderTest, ParseOptions) {
   ErrorRef error;
   // Comments count as white space and their line breaks are counted.

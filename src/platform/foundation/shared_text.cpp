@@ -1,0 +1,65 @@
+#include "platform/foundation/shared_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace talvenor::platform {
+
+namespace {
+
+// Blocks start small, so that a short document costs little, and double up
+// to a size where one more block is cheap beside filling it.
+constexpr std::size_t kSmallestBlock = 4096;
+constexpr std::size_t kLargestBlock = 1 << 20;
+
+}  // namespace
+
+const std::string& SharedTextStore::string(const Entry& entry) const {
+  if (const std::string* made = entry.string_.load(std::memory_order_acquire)) return *made;
+  madeStrings_.store(true, std::memory_order_relaxed);
+  auto fresh = std::make_unique<std::string>(entry.view());
+  std::string* expected = nullptr;
+  // Another reader may have made it meanwhile: then its copy is the one.
+  if (entry.string_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
+    return *fresh.release();
+  return *expected;
+}
+
+SharedTextStore::SharedTextStore(std::size_t expectedBytes)
+    : nextBlockSize_(std::clamp(expectedBytes, kSmallestBlock, kLargestBlock)) {}
+
+SharedTextStore::~SharedTextStore() {
+  // The entries themselves are trivial to drop; only the strings made of
+  // them are owned.
+  if (!madeStrings_.load(std::memory_order_acquire)) return;
+  for (const Block& block : blocks_) {
+    for (std::size_t at = 0; at < block.used;) {
+      const auto* entry = std::launder(reinterpret_cast<const Entry*>(block.bytes.get() + at));
+      delete entry->string_.load(std::memory_order_acquire);
+      at += entrySize(entry->length_);
+    }
+  }
+}
+
+std::size_t SharedTextStore::entrySize(std::size_t length) {
+  constexpr std::size_t kAlign = alignof(Entry);
+  return (sizeof(Entry) + length + kAlign - 1) / kAlign * kAlign;
+}
+
+const SharedTextStore::Entry* SharedTextStore::add(std::string_view text) {
+  const std::size_t size = entrySize(text.size());
+  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
+    const std::size_t blockSize = std::max(nextBlockSize_, size);
+    blocks_.push_back(Block{std::make_unique_for_overwrite<std::byte[]>(blockSize), 0, blockSize});
+    nextBlockSize_ = std::min(nextBlockSize_ * 2, kLargestBlock);
+  }
+  Block& block = blocks_.back();
+  std::byte* at = block.bytes.get() + block.used;
+  block.used += size;
+  auto* entry = new (at) Entry(static_cast<std::uint32_t>(text.size()));
+  if (!text.empty()) std::memcpy(at + sizeof(Entry), text.data(), text.size());
+  return entry;
+}
+
+}  // namespace talvenor::platform
