@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/json/jc_serializer.h"
@@ -31,7 +32,7 @@ class JCEncodeState final {
   bool pretty() const { return option(IZJCSerializeOptionPretty); }
   void writeStructural(char c, int depthChange);
   void writeLineBreak();
-  bool writeString(const std::string& text);
+  bool writeString(std::string_view text);
   bool writeNumber(const platform::Number& number);
   bool writeArray(const platform::Array& array);
   bool writeDictionary(const platform::Dictionary& dictionary);

@@ -78,6 +78,7 @@ class JCParseState final {
   // A key in the document's pool with its dictionary hash.
   struct PooledKey {
     const std::string* text;
+    std::string_view view;  // of *text, kept beside it for the compare
     std::uint32_t hash;
   };
   // The pooled copy of the string token read as the index-th key of an

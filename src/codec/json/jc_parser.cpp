@@ -222,7 +222,10 @@ class PlainUTF8Windows final {
   // Checks the first n (1..16) of the sixteen readable bytes at p. False
   // when the bytes need the byte-by-byte check, from boundary().
   bool accept(const std::uint8_t* p, unsigned n) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return accept(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), n);
+  }
+  // The same for sixteen bytes already loaded.
+  bool accept(const __m128i x, unsigned n) {
     const unsigned lanes = (1u << n) - 1;  // the bytes that count
     auto mask = [&](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & lanes; };
     auto topBits = [&](std::uint8_t keep, std::uint8_t value) {
@@ -278,6 +281,37 @@ class PlainUTF8Windows final {
   unsigned afterE0_ = 0, afterED_ = 0, afterEF_ = 0;
   unsigned carried_ = 0;
 };
+#endif
+
+#if defined(__SSE2__)
+// One pass over a string's text for the common case: finds the first byte
+// from p on that ends a run of text, checking the UTF-8 before it in the
+// same windows. Null when it cannot tell (fewer than sixteen bytes left, a
+// window in doubt, a sequence cut by the stop); the two-pass search over
+// the same text then decides.
+const std::uint8_t* findCheckedStop(const std::uint8_t* p, const std::uint8_t* end) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  PlainUTF8Windows windows;
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+    // Plain ASCII needs no check unless a sequence runs into it.
+    if (stops) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(stops));
+      if (at == 0) return windows.carried() ? nullptr : p;
+      if (((highs & ((1u << at) - 1)) != 0 || windows.carried() != 0) && !windows.accept(x, at)) return nullptr;
+      return p + at;
+    }
+    if ((highs != 0 || windows.carried() != 0) && !windows.accept(x, 16)) return nullptr;
+    p += 16;
+  }
+  return nullptr;
+}
 #endif
 
 // The first byte in [p, stop) where the UTF-8 is not plainly legal (or
@@ -507,11 +541,17 @@ bool JCParseState::scanString() {
   const std::uint8_t* const first = input_ + position_.atIndex + 1;
   // Fast path: no escapes and well-formed UTF-8, so the value is the input
   // bytes themselves.
-  bool sawHigh = false;
-  const std::uint8_t* p = findStop(first, end, &sawHigh);
-  if (sawHigh) {
-    const std::uint8_t* doubtful = firstDoubtfulByte(first, p, end);
-    if (doubtful < p) return scanStringSlow(doubtful);
+  const std::uint8_t* p = nullptr;
+#if defined(__SSE2__)
+  p = findCheckedStop(first, end);
+#endif
+  if (!p) {
+    bool sawHigh = false;
+    p = findStop(first, end, &sawHigh);
+    if (sawHigh) {
+      const std::uint8_t* doubtful = firstDoubtfulByte(first, p, end);
+      if (doubtful < p) return scanStringSlow(doubtful);
+    }
   }
   if (p >= end) {
     recordError(kInvalidString);
@@ -542,9 +582,15 @@ bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
   for (;;) {
     // Copy the run of plain, well-formed text up to the next byte that
     // needs a look in one step.
-    bool sawHigh = false;
-    const std::uint8_t* runEnd = findStop(p, end, &sawHigh);
-    if (sawHigh) runEnd = firstDoubtfulByte(p, runEnd, end);
+    const std::uint8_t* runEnd = nullptr;
+#if defined(__SSE2__)
+    runEnd = findCheckedStop(p, end);
+#endif
+    if (!runEnd) {
+      bool sawHigh = false;
+      runEnd = findStop(p, end, &sawHigh);
+      if (sawHigh) runEnd = firstDoubtfulByte(p, runEnd, end);
+    }
     tokenBuffer_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(runEnd - p));
     p = runEnd;
     if (p >= end) {
@@ -939,7 +985,7 @@ JCParseState::PooledKey JCParseState::pooledKey(std::size_t depth, std::size_t i
   // The records of a reply share one shape: the key the last object at
   // this depth had in this place is the likely one, and needs no probe.
   std::vector<PooledKey>& shape = keyShapes_[depth];
-  if (index < shape.size() && *shape[index].text == text) return shape[index];
+  if (index < shape.size() && jcEqualText(shape[index].view, text)) return shape[index];
 
   // Otherwise a key the cache keeps is stored once per document.
   if (!keys_) keys_ = std::make_shared<JCKeyPool>();
@@ -958,7 +1004,7 @@ JCParseState::PooledKey JCParseState::pooledKey(std::size_t depth, std::size_t i
     keyHash = jcKeyHash(*key);
     if (item >= 0) cache_.setKeyHash(item, keyHash);
   }
-  const PooledKey found{key, keyHash};
+  const PooledKey found{key, *key, keyHash};
   if (index < shape.size()) {
     shape[index] = found;
   } else {

@@ -52,7 +52,7 @@ void JCEncodeState::appendHexEscape(unsigned unit) {
   output_ += escape;
 }
 
-bool JCEncodeState::writeString(const std::string& text) {
+bool JCEncodeState::writeString(std::string_view text) {
   const bool quotes = !(encodeOption_ & IZJCEncodeOptionStringObjTrimQuotes);
   const bool escapeSlash = option(JCSerializeEscapeSlash);
   const bool escapeNonASCII = option(JCSerializeEscapeNonASCII);
@@ -236,7 +236,7 @@ bool JCEncodeState::writeDictionary(const platform::Dictionary& dictionary) {
 
 bool JCEncodeState::addAtom(const Value& object, bool isReplacement, const Value* original) {
   if (error_) return false;
-  if (const std::string* text = object.asString()) return writeString(*text);
+  if (const auto text = object.asStringView()) return writeString(*text);
   if (const bool* b = object.asBoolean()) {
     output_ += *b ? "true" : "false";
     return true;

@@ -28,30 +28,6 @@ Value makeObject(const JCTokenValue& token) {
   return Value();
 }
 
-// Equality of two byte runs of at most 16 bytes, in two overlapping word
-// compares: a call to the library for a short key costs more than the
-// compare itself.
-bool equalShortBytes(const void* a, const void* b, std::size_t length) {
-  const auto* x = static_cast<const unsigned char*>(a);
-  const auto* y = static_cast<const unsigned char*>(b);
-  auto word = [](const unsigned char* at, auto zero) {
-    decltype(zero) w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  };
-  if (length >= 8) {
-    return word(x, std::uint64_t{}) == word(y, std::uint64_t{}) &&
-           word(x + length - 8, std::uint64_t{}) == word(y + length - 8, std::uint64_t{});
-  }
-  if (length >= 4) {
-    return word(x, std::uint32_t{}) == word(y, std::uint32_t{}) &&
-           word(x + length - 4, std::uint32_t{}) == word(y + length - 4, std::uint32_t{});
-  }
-  for (std::size_t i = 0; i < length; ++i)
-    if (x[i] != y[i]) return false;
-  return true;
-}
-
 static_assert(JCValueCache::kLongestCachedString <= 16, "cached strings are compared as short byte runs");
 
 }  // namespace
@@ -63,9 +39,9 @@ bool JCValueCache::matches(std::size_t bucket, const JCTokenValue& token) const 
   if (probe.hash != token.hash || probe.length != token.length || probe.type != token.type) return false;
   if (token.type == JCValueType::String) {
     const std::string& text = *items_[bucket].object.asString();
-    return equalShortBytes(text.data(), token.bytes, token.length);
+    return jcEqualShortBytes(text.data(), token.bytes, token.length);
   }
-  return equalShortBytes(&probe.numberBytes, token.bytes, sizeof probe.numberBytes);
+  return jcEqualShortBytes(&probe.numberBytes, token.bytes, sizeof probe.numberBytes);
 }
 
 void JCValueCache::age() {

@@ -10,12 +10,43 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/foundation/value.h"
 
 namespace talvenor {
+
+// Equality of two byte runs of at most 16 bytes, in two overlapping word
+// compares: a call to the library for a short key costs more than the
+// compare itself.
+inline bool jcEqualShortBytes(const void* a, const void* b, std::size_t length) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  auto word = [](const unsigned char* at, auto zero) {
+    decltype(zero) w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (length >= 8) {
+    return word(x, std::uint64_t{}) == word(y, std::uint64_t{}) &&
+           word(x + length - 8, std::uint64_t{}) == word(y + length - 8, std::uint64_t{});
+  }
+  if (length >= 4) {
+    return word(x, std::uint32_t{}) == word(y, std::uint32_t{}) &&
+           word(x + length - 4, std::uint32_t{}) == word(y + length - 4, std::uint32_t{});
+  }
+  for (std::size_t i = 0; i < length; ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
+// Equality of two texts, the short ones without a library call.
+inline bool jcEqualText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return a.size() <= 16 ? jcEqualShortBytes(a.data(), b.data(), a.size()) : a == b;
+}
 
 // The value types of tokens, numbered by primes as they take part in the
 // probe sequence.

@@ -62,6 +62,7 @@ Value RDJsonParser::fragmentWithString(std::optional<std::string_view> text) {
   const bool scanned = scanValue(value);
   const bool atEnd = scanned && scanIsAtEnd();
   c_ = end_ = nullptr;
+  texts_.reset();
   if (!scanned) return Value();
   if (!atEnd) {
     addErrorWithCode(RDJsonErrorGarbage, "Garbage after JSON");
@@ -103,9 +104,9 @@ bool RDJsonParser::scanValue(Value& out) {
     case '[':
       return scanRestOfArray(out);
     case '"': {
-      std::string text;
-      if (!scanRestOfString(text)) return false;
-      out = Value(std::move(text));
+      stringBuffer_.clear();
+      if (!scanRestOfString(stringBuffer_)) return false;
+      out = makeString(stringBuffer_);
       return true;
     }
     case 't':
@@ -229,8 +230,15 @@ bool RDJsonParser::scanRestOfDictionary(Value& out) {
   return false;
 }
 
+Value RDJsonParser::makeString(std::string_view text) {
+  // Short strings fit in a string's own small buffer; longer ones share
+  // the document's store instead of a heap block each.
+  if (text.size() <= kLongestOwnString) return Value(std::string(text));
+  if (!texts_) texts_ = std::make_shared<platform::SharedTextStore>(static_cast<std::size_t>(end_ - c_));
+  return Value(platform::SharedText{texts_, texts_->add(text)});
+}
+
 bool RDJsonParser::scanRestOfString(std::string& out) {
-  out.reserve(16);
   for (;;) {
     const std::uint8_t* run = c_;
     while (c_ < end_ && !kStopTable[*c_]) ++c_;

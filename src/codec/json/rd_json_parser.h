@@ -10,6 +10,7 @@
 // and unchanged during the call.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,18 @@ class RDJsonParser final : public RDJsonBase {
   bool scanUnicodeChar(char32_t& out);
   bool scanHexQuad(char32_t& out);
   bool scanNumber(platform::Value& out);
+  // A string value of the text being parsed.
+  platform::Value makeString(std::string_view text);
+
+  // Longest string kept in a string of its own (its small buffer).
+  static constexpr std::size_t kLongestOwnString = 15;
 
   const std::uint8_t* c_ = nullptr;    // next byte of the text
   const std::uint8_t* end_ = nullptr;  // the text's first NUL or its end
+  std::string stringBuffer_;           // a string value being read; keeps its room
+  // The bytes of the text's long strings, shared by their values; made at
+  // its first long string.
+  std::shared_ptr<platform::SharedTextStore> texts_;
 };
 
 // The same parser under the Pim and Tribu SDKs' names.

@@ -47,7 +47,7 @@ std::string RDJsonWriter::indent() const {
 bool RDJsonWriter::appendValue(const Value& value, std::string& out) {
   if (auto dictionary = value.asDictionary()) return appendDictionary(*dictionary, out);
   if (auto array = value.asArray()) return appendArray(*array, out);
-  if (const std::string* text = value.asString()) {
+  if (const auto text = value.asStringView()) {
     appendString(*text, out);
     return true;
   }
@@ -114,7 +114,7 @@ bool RDJsonWriter::appendDictionary(const platform::Dictionary& dictionary, std:
   return true;
 }
 
-void RDJsonWriter::appendString(const std::string& text, std::string& out) const {
+void RDJsonWriter::appendString(std::string_view text, std::string& out) const {
   out.push_back('"');
   const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);

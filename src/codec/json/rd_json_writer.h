@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codec/json/rd_json_base.h"
 #include "platform/foundation/value.h"
@@ -44,7 +45,7 @@ class RDJsonWriter final : public RDJsonBase {
   bool appendValue(const platform::Value& value, std::string& out);
   bool appendArray(const platform::Array& array, std::string& out);
   bool appendDictionary(const platform::Dictionary& dictionary, std::string& out);
-  void appendString(const std::string& text, std::string& out) const;
+  void appendString(std::string_view text, std::string& out) const;
 
   bool humanReadable_ = false;
   bool sortKeys_ = false;

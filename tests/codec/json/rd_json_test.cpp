@@ -151,6 +151,34 @@ TEST(RDJsonParserTest, Values) {
   EXPECT_EQ(d->objectForKey("s"), Value("x\xc3\xa9\xc3\xa9\xf0\x9f\x98\x80/\b\f\n\r\t"));
 }
 
+TEST(RDJsonParserTest, LongStringsOutliveTheParser) {
+  // Strings longer than a string's small buffer share one store per
+  // text; what was read stays whole once the parser and the document
+  // are gone, whichever way its bytes were read.
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", R"(["a string of more than fifteen bytes"])", "a string of more than fifteen bytes"},
+      {"escapes", R"(["http:\/\/example.com\/bank\/1.zip\n"])", "http://example.com/bank/1.zip\n"},
+      {"multibyte", R"(["本题库收录会计从业资格历年真题"])", "本题库收录会计从业资格历年真题"},
+      {"malformed bytes", "[\"sixteen bytes and \xff\"]", "sixteen bytes and \xef\xbf\xbd"},
+      {"fifteen bytes", R"(["exactly fifteen"])", "exactly fifteen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value string;
+    {
+      RDJsonParser parser;
+      string = parser.objectWithString(c.text).asArray()->objectAtIndex(0);
+    }
+    ASSERT_TRUE(string.isString());
+    EXPECT_EQ(*string.asString(), c.expected);
+  }
+}
+
 TEST(RDJsonParserTest, QuirksOfItsRules) {
   // Members need no comma between them.
   EXPECT_EQ(JSONValue("[1 2 true false]").asArray()->count(), 4u);
