@@ -6,6 +6,7 @@
 // Thread safety: none; one parse at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,18 @@ enum class JCTokenType : std::uint8_t {
   False = 10,
   Null = 11,
 };
+
+// The token type of each byte that is a token by itself.
+inline constexpr auto kStructuralTokens = [] {
+  std::array<JCTokenType, 256> table{};
+  table['{'] = JCTokenType::ObjectBegin;
+  table['}'] = JCTokenType::ObjectEnd;
+  table['['] = JCTokenType::ArrayBegin;
+  table[']'] = JCTokenType::ArrayEnd;
+  table[':'] = JCTokenType::Separator;
+  table[','] = JCTokenType::Comma;
+  return table;
+}();
 
 class JCParseState final {
  public:
@@ -68,7 +81,22 @@ class JCParseState final {
 
   std::size_t newlineLength(std::size_t at) const;
   void skipWhitespace();
-  bool nextToken();
+  // Reads the next token. The single-byte tokens that stand right at the
+  // scan position (most of the brackets, colons and commas of a reply)
+  // are read here; anything else by scanToken.
+  bool nextToken() {
+    if (position_.atIndex < length_) {
+      const JCTokenType type = kStructuralTokens[input_[position_.atIndex]];
+      if (type != JCTokenType::None) {
+        token_.start = position_.atIndex++;
+        token_.length = 1;
+        token_.type = type;
+        return true;
+      }
+    }
+    return scanToken();
+  }
+  bool scanToken();
   bool scanString();
   bool scanStringSlow(const std::uint8_t* stop);
   bool appendEscape(const std::uint8_t*& p);
@@ -80,7 +108,14 @@ class JCParseState final {
     const std::string* text;
     std::string_view view;  // of *text, kept beside it for the compare
     std::uint32_t hash;
+    // No byte of the key is written escaped in JSON, so the input spells
+    // it as it stands.
+    bool plain;
   };
+  // When the input holds, right at the scan position, the key the last
+  // object at depth had as its index-th, reads it as the current token
+  // without a scan.
+  bool readPredictedKey(std::size_t depth, std::size_t index, PooledKey* key);
   // The pooled copy of the string token read as the index-th key of an
   // object at depth.
   PooledKey pooledKey(std::size_t depth, std::size_t index);

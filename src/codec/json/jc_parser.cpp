@@ -233,9 +233,17 @@ class PlainUTF8Windows final {
                                  _mm_set1_epi8(static_cast<char>(value))));
     };
     auto equal = [&](std::uint8_t value) { return mask(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(value)))); };
-    const unsigned continuation = topBits(0xC0, 0x80);
-    const unsigned lead2 = topBits(0xE0, 0xC0);
-    const unsigned lead3 = topBits(0xF0, 0xE0);
+    // Read as signed, the bytes from 0x80 on are the negative ones, in
+    // order: a signed compare against a bound tells which of them lie below.
+    auto below = [&](std::uint8_t bound) {
+      return mask(_mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(bound))));
+    };
+    const unsigned belowC0 = below(0xC0);
+    const unsigned belowE0 = below(0xE0);
+    const unsigned belowF0 = below(0xF0);
+    const unsigned continuation = belowC0;  // 80..BF
+    const unsigned lead2 = belowE0 & ~belowC0;
+    const unsigned lead3 = belowF0 & ~belowE0;
     // Each lead owns the continuation bytes after it and nothing else does.
     // Past a full window they carry over; past a shorter one they would run
     // into the byte that ends the text.
@@ -244,16 +252,14 @@ class PlainUTF8Windows final {
     // The leads that need a closer look are rare in text: four-byte leads
     // and bytes that never lead (F0..FF), the overlong two-byte leads C0
     // and C1, and E0, ED and EF, whose second byte is restricted.
-    const __m128i fourByteLead = _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(static_cast<char>(0xF0))), x);
-    const __m128i overlongLead = _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xFE))),
-                                                _mm_set1_epi8(static_cast<char>(0xC0)));
-    const __m128i restrictedLead = _mm_or_si128(
+    const unsigned fourByteLead = mask(x) & ~belowF0;
+    const unsigned overlongLead = topBits(0xFE, 0xC0);
+    const unsigned restrictedLead = mask(_mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xE0))),
                      _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xED)))),
-        _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xEF))));
-    const unsigned rare = mask(_mm_or_si128(_mm_or_si128(fourByteLead, overlongLead), restrictedLead));
-    if (rare | afterE0_ | afterED_ | afterEF_) {
-      if (mask(_mm_or_si128(fourByteLead, overlongLead))) return false;
+        _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xEF)))));
+    if (fourByteLead | overlongLead | restrictedLead | afterE0_ | afterED_ | afterEF_) {
+      if (fourByteLead | overlongLead) return false;
       // E0 needs a second byte from A0 (no overlong form), ED one up to 9F
       // (no surrogate); EF followed by B7 or BF may be a noncharacter.
       const unsigned afterE0 = (equal(0xE0) << 1) | afterE0_;
@@ -471,7 +477,7 @@ bool JCParseState::scanLiteral(const char* text, std::size_t length, JCTokenType
   return false;
 }
 
-bool JCParseState::nextToken() {
+bool JCParseState::scanToken() {
   // Most tokens follow one blank or none: the full white space scan runs
   // only at a byte that may start white space, a comment or a line break.
   if (position_.atIndex < length_ && input_[position_.atIndex] == ' ') ++position_.atIndex;
@@ -980,6 +986,22 @@ Value JCParseState::parseArray(std::size_t depth) {
   return fail();
 }
 
+bool JCParseState::readPredictedKey(std::size_t depth, std::size_t index, PooledKey* key) {
+  const std::vector<PooledKey>& shape = keyShapes_[depth];
+  if (index >= shape.size() || !shape[index].plain) return false;
+  const std::string_view text = shape[index].view;
+  const std::size_t at = position_.atIndex;
+  // The key's bytes as they stand, between quotation marks.
+  if (length_ - at < text.size() + 2 || input_[at] != '"' || input_[at + 1 + text.size()] != '"') return false;
+  if (!jcEqualText(text, {reinterpret_cast<const char*>(input_ + at + 1), text.size()})) return false;
+  token_.start = at;
+  token_.length = text.size() + 2;
+  token_.type = JCTokenType::String;
+  position_.atIndex = at + text.size() + 2;
+  *key = shape[index];
+  return true;
+}
+
 JCParseState::PooledKey JCParseState::pooledKey(std::size_t depth, std::size_t index) {
   const std::string_view text(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
   // The records of a reply share one shape: the key the last object at
@@ -1004,7 +1026,10 @@ JCParseState::PooledKey JCParseState::pooledKey(std::size_t depth, std::size_t i
     keyHash = jcKeyHash(*key);
     if (item >= 0) cache_.setKeyHash(item, keyHash);
   }
-  const PooledKey found{key, *key, keyHash};
+  const bool plain = std::none_of(key->begin(), key->end(), [](char c) {
+    return kStringClass[static_cast<std::uint8_t>(c)] != kPlain && kStringClass[static_cast<std::uint8_t>(c)] != kHigh;
+  });
+  const PooledKey found{key, *key, keyHash, plain};
   if (index < shape.size()) {
     shape[index] = found;
   } else {
@@ -1028,37 +1053,42 @@ Value JCParseState::parseDictionary(std::size_t depth) {
   entries.reserve(entryCountHints_[depth]);
   unsigned expect = kExpectValue | kExpectClose;  // the value slot stands for a key here
   while (position_.atIndex < length_) {
-    if (!nextToken()) return Value();
-    if (token_.type == JCTokenType::ObjectEnd) {
-      if (!(expect & kExpectClose)) {
-        recordError("Unexpected '}'.");
-        return Value();
-      }
-      entryCountHints_[depth] = static_cast<std::uint32_t>(entries.size());
-      // A hint far above the count would leave the room unused for good.
-      if (entries.capacity() > 2 * entries.size() + 4) entries.shrink_to_fit();
-      auto dictionary = JCDictionary::create(std::move(entries), keys_, mutableCollections_, instance_);
-      return Value(std::static_pointer_cast<platform::Dictionary>(std::move(dictionary)));
-    }
-    if (token_.type == JCTokenType::Comma) {
-      if (!(expect & kExpectComma)) {
-        recordError("Unexpected ','.");
-        return Value();
-      }
-      expect = kExpectValue;
-      continue;
-    }
-    if (token_.type != JCTokenType::String) {
-      recordExpectation(expect, "a \"STRING\"", "a '}'");
-      return Value();
-    }
-    if (!(expect & kExpectValue)) {
-      recordError("Unexpected string.");
-      return Value();
-    }
     // The key is kept aside until its object is built; the entry is then
     // made in one step.
-    const PooledKey key = pooledKey(depth, entries.size());
+    PooledKey key;
+    if ((expect & kExpectValue) && readPredictedKey(depth, entries.size(), &key)) {
+      // read without a scan
+    } else {
+      if (!nextToken()) return Value();
+      if (token_.type == JCTokenType::ObjectEnd) {
+        if (!(expect & kExpectClose)) {
+          recordError("Unexpected '}'.");
+          return Value();
+        }
+        entryCountHints_[depth] = static_cast<std::uint32_t>(entries.size());
+        // A hint far above the count would leave the room unused for good.
+        if (entries.capacity() > 2 * entries.size() + 4) entries.shrink_to_fit();
+        auto dictionary = JCDictionary::create(std::move(entries), keys_, mutableCollections_, instance_);
+        return Value(std::static_pointer_cast<platform::Dictionary>(std::move(dictionary)));
+      }
+      if (token_.type == JCTokenType::Comma) {
+        if (!(expect & kExpectComma)) {
+          recordError("Unexpected ','.");
+          return Value();
+        }
+        expect = kExpectValue;
+        continue;
+      }
+      if (token_.type != JCTokenType::String) {
+        recordExpectation(expect, "a \"STRING\"", "a '}'");
+        return Value();
+      }
+      if (!(expect & kExpectValue)) {
+        recordError("Unexpected string.");
+        return Value();
+      }
+      key = pooledKey(depth, entries.size());
+    }
     if (!nextToken()) return Value();
     if (token_.type != JCTokenType::Separator) {
       recordError("Expected ':'.");
