@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/json/jc_encode_state.h"
 #include "codec/json/jc_utf8.h"
 #include "codec/json/json_decoder.h"
@@ -16,6 +20,32 @@ namespace talvenor {
 using json_detail::valueClassName;
 using platform::Exception;
 using platform::Value;
+
+namespace {
+
+// The end of the run of bytes from p on that the default options write as
+// they stand: all but control bytes, the quotation mark, the backslash and
+// 0xE2, which may begin U+2028 or U+2029.
+const std::uint8_t* plainRunEnd(const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lineSeparatorLead = _mm_set1_epi8(static_cast<char>(0xE2));
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, lineSeparatorLead), control));
+    if (const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop))) return p + __builtin_ctz(stops);
+    p += 16;
+  }
+#endif
+  while (p < end && *p >= 0x20 && *p != '"' && *p != '\\' && *p != 0xE2) ++p;
+  return p;
+}
+
+}  // namespace
 
 void JCEncodeState::recordError(const std::string& message) {
   if (error_) return;
@@ -65,9 +95,14 @@ bool JCEncodeState::writeString(std::string_view text) {
   if (quotes) output_.push_back('"');
   const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto* const end = p + text.size();
+  const bool defaultEscapes = !escapeSlash && !escapeNonASCII;
   while (p < end) {
     const auto* const run = p;
-    while (p < end && plain(*p)) ++p;
+    if (defaultEscapes) {
+      p = plainRunEnd(p, end);
+    } else {
+      while (p < end && plain(*p)) ++p;
+    }
     output_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
     if (p == end) break;
     const std::uint8_t b = *p;

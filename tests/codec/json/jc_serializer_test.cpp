@@ -53,6 +53,33 @@ TEST(JCSerializerTest, StringLiterals) {
   EXPECT_EQ(JSONDataWithOptions(std::string_view("x"), 0, false), platform::Data{'x'});
 }
 
+TEST(JCSerializerTest, StringEscapesAtEveryOffset) {
+  // The encoder looks for bytes to escape in blocks; one must be found
+  // wherever it stands in a block, and plain text around it kept whole.
+  struct Escape {
+    const char* name;
+    std::string byte;
+    std::string written;
+  };
+  const Escape escapes[] = {
+      {"quote", "\"", "\\\""},
+      {"backslash", "\\", "\\\\"},
+      {"control", "\x01", "\\u0001"},
+      {"line separator", "\u2028", "\\u2028"},
+      {"dash, same lead byte", "\u2014", "\u2014"},
+      {"chinese", "中", "中"},
+  };
+  for (const Escape& e : escapes) {
+    SCOPED_TRACE(e.name);
+    for (std::size_t at = 0; at < 40; ++at) {
+      SCOPED_TRACE(at);
+      const std::string before(at, 'a');
+      const std::string after(20, 'z');
+      EXPECT_EQ(JSONString(before + e.byte + after), "\"" + before + e.written + after + "\"");
+    }
+  }
+}
+
 TEST(JCSerializerTest, CollectionsAndNumbers) {
   auto array =
       Array::make({Value(true), Value(1), Value(0.1), Value(-5LL), Value(18446744073709551615ULL), Value::null(),
