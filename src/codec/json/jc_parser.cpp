@@ -138,20 +138,27 @@ inline std::uint64_t stopBytes(std::uint64_t x) {
   return (control | quoteZero | backslashZero) & kHighs;
 }
 
+#if defined(__SSE2__)
+// The lanes of sixteen bytes that end a run of string text: the quotation
+// mark, the backslash and control bytes.
+inline unsigned stopLanes(__m128i x) {
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
+  const __m128i quote = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
+}
+#endif
+
 // The first byte from p on that ends a run of string text, or end. Sets
 // *sawHigh when a byte of 0x80 or above lies before it.
 const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, bool* sawHigh) {
   bool seen = false;
 #if defined(__SSE2__)
   // Sixteen bytes at a time.
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lastControl = _mm_set1_epi8(0x1F);
   while (end - p >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const unsigned stops = stopLanes(x);
     const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x));
     if (stops) {
       const int at = __builtin_ctz(stops);
@@ -296,15 +303,10 @@ class PlainUTF8Windows final {
 // window in doubt, a sequence cut by the stop); the two-pass search over
 // the same text then decides.
 const std::uint8_t* findCheckedStop(const std::uint8_t* p, const std::uint8_t* end) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lastControl = _mm_set1_epi8(0x1F);
   PlainUTF8Windows windows;
   while (end - p >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const unsigned stops = stopLanes(x);
     const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
     // Plain ASCII needs no check unless a sequence runs into it.
     if (stops) {
@@ -336,6 +338,17 @@ const std::uint8_t* firstDoubtfulByte(const std::uint8_t* p, const std::uint8_t*
   p -= windows.carried();
 #endif
   return firstDoubtfulByteByStep(p, stop, end);
+}
+
+// The first byte from p on that a string's plain text does not cover: one
+// that ends a run of text, the start of UTF-8 in doubt, or end.
+const std::uint8_t* plainTextEnd(const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+  if (const std::uint8_t* stop = findCheckedStop(p, end)) return stop;
+#endif
+  bool sawHigh = false;
+  const std::uint8_t* stop = findStop(p, end, &sawHigh);
+  return sawHigh ? firstDoubtfulByte(p, stop, end) : stop;
 }
 
 }  // namespace
@@ -547,18 +560,8 @@ bool JCParseState::scanString() {
   const std::uint8_t* const first = input_ + position_.atIndex + 1;
   // Fast path: no escapes and well-formed UTF-8, so the value is the input
   // bytes themselves.
-  const std::uint8_t* p = nullptr;
-#if defined(__SSE2__)
-  p = findCheckedStop(first, end);
-#endif
-  if (!p) {
-    bool sawHigh = false;
-    p = findStop(first, end, &sawHigh);
-    if (sawHigh) {
-      const std::uint8_t* doubtful = firstDoubtfulByte(first, p, end);
-      if (doubtful < p) return scanStringSlow(doubtful);
-    }
-  }
+  const std::uint8_t* p = plainTextEnd(first, end);
+  if (p < end && *p >= 0x80) return scanStringSlow(p);  // UTF-8 in doubt
   if (p >= end) {
     recordError(kInvalidString);
     return false;
@@ -588,15 +591,7 @@ bool JCParseState::scanStringSlow(const std::uint8_t* stop) {
   for (;;) {
     // Copy the run of plain, well-formed text up to the next byte that
     // needs a look in one step.
-    const std::uint8_t* runEnd = nullptr;
-#if defined(__SSE2__)
-    runEnd = findCheckedStop(p, end);
-#endif
-    if (!runEnd) {
-      bool sawHigh = false;
-      runEnd = findStop(p, end, &sawHigh);
-      if (sawHigh) runEnd = firstDoubtfulByte(p, runEnd, end);
-    }
+    const std::uint8_t* runEnd = plainTextEnd(p, end);
     tokenBuffer_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(runEnd - p));
     p = runEnd;
     if (p >= end) {
