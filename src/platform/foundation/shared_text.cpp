@@ -15,31 +15,14 @@ constexpr std::size_t kLargestBlock = 1 << 20;
 
 }  // namespace
 
-const std::string& SharedTextStore::string(const Entry& entry) const {
-  if (const std::string* made = entry.string_.load(std::memory_order_acquire)) return *made;
-  madeStrings_.store(true, std::memory_order_relaxed);
-  auto fresh = std::make_unique<std::string>(entry.view());
-  std::string* expected = nullptr;
-  // Another reader may have made it meanwhile: then its copy is the one.
-  if (entry.string_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
-    return *fresh.release();
-  return *expected;
-}
-
 SharedTextStore::SharedTextStore(std::size_t expectedBytes)
     : nextBlockSize_(std::clamp(expectedBytes, kSmallestBlock, kLargestBlock)) {}
 
-SharedTextStore::~SharedTextStore() {
-  // The entries themselves are trivial to drop; only the strings made of
-  // them are owned.
-  if (!madeStrings_.load(std::memory_order_acquire)) return;
-  for (const Block& block : blocks_) {
-    for (std::size_t at = 0; at < block.used;) {
-      const auto* entry = std::launder(reinterpret_cast<const Entry*>(block.bytes.get() + at));
-      delete entry->string_.load(std::memory_order_acquire);
-      at += entrySize(entry->length_);
-    }
-  }
+const std::string& SharedTextStore::string(const Entry& entry) const {
+  const std::lock_guard<std::mutex> lock(stringsLock_);
+  auto& made = strings_[&entry];
+  if (!made) made = std::make_unique<const std::string>(entry.view());
+  return *made;
 }
 
 std::size_t SharedTextStore::entrySize(std::size_t length) {
@@ -57,6 +40,7 @@ const SharedTextStore::Entry* SharedTextStore::add(std::string_view text) {
   Block& block = blocks_.back();
   std::byte* at = block.bytes.get() + block.used;
   block.used += size;
+  // The entries are trivially destructible: dropping the blocks ends them.
   auto* entry = new (at) Entry(static_cast<std::uint32_t>(text.size()));
   if (!text.empty()) std::memcpy(at + sizeof(Entry), text.data(), text.size());
   return entry;

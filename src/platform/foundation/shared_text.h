@@ -2,20 +2,22 @@
 // thousands of strings for one document copies their bytes into one
 // SharedTextStore instead of giving each string a heap block of its own;
 // a Value holds such a string as a SharedText (the store, kept alive, and
-// the string's place in it). The std::string form of a stored string is
-// made the first time someone asks for it, and then kept with the store.
+// the string's place in it). A stored string costs its bytes and a 4-byte
+// length. Its std::string form is made the first time someone asks for it,
+// and then kept with the store.
 //
 // Thread safety: add() needs external synchronization (one decoder fills a
 // store). Reading stored strings, including asking for their std::string
 // form, is safe from any number of threads at once.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace talvenor::platform {
@@ -30,15 +32,13 @@ class SharedTextStore final {
    private:
     friend class SharedTextStore;
     explicit Entry(std::uint32_t length) : length_(length) {}
-    mutable std::atomic<std::string*> string_{nullptr};
     std::uint32_t length_;
   };
 
-  // REQUIRES: expectedBytes is a hint only; the store grows as needed.
+  // expectedBytes sizes the first block; the store grows as needed.
   explicit SharedTextStore(std::size_t expectedBytes = 0);
   SharedTextStore(const SharedTextStore&) = delete;
   SharedTextStore& operator=(const SharedTextStore&) = delete;
-  ~SharedTextStore();
 
   // Copies text into the store. The entry lives as long as the store.
   // REQUIRES: text.size() < 4 GiB.
@@ -58,9 +58,10 @@ class SharedTextStore final {
 
   std::vector<Block> blocks_;
   std::size_t nextBlockSize_;
-  // Whether any entry has its std::string form: most stores are freed
-  // without, and need no walk over their entries then.
-  mutable std::atomic<bool> madeStrings_{false};
+  // The std::string forms asked for so far. Most stored strings are never
+  // asked for one, so they are kept aside rather than in every entry.
+  mutable std::mutex stringsLock_;
+  mutable std::unordered_map<const Entry*, std::unique_ptr<const std::string>> strings_;
 };
 
 // A string held in a SharedTextStore, as a Value keeps it.
