@@ -1,5 +1,6 @@
 // The web site ("/Virude/ajax/*.ashx"): topics, free banks of today and
-// tomorrow, and the replies to users' feedback (list, read mark, detail).
+// tomorrow, the replies to users' feedback (list, read mark, detail), and
+// the feedback form's post ("/virude/Ajax/AppManagement.ashx").
 #include <memory>
 #include <mutex>
 #include <set>
@@ -107,6 +108,12 @@ void addWebSiteEndpoints(Routes& routes, const ServiceData& data) {
     const std::string token = exchange.request.field("token").value_or("");
     if (token.empty() || !replyWithId(*source, id)) return jsonReply(queryResult(0), exchange);
     marks->mark(token, id);
+    return jsonReply(queryResult(1), exchange);
+  });
+  // Feedback from the form: the request log keeps each one, fields and
+  // file parts as received; the answer is a small acknowledgement.
+  routes.add("POST", "/virude/Ajax/AppManagement.ashx", [](const Exchange& exchange) {
+    if (exchange.request.field("action").value_or("") != "104") return jsonReply(queryResult(0), exchange);
     return jsonReply(queryResult(1), exchange);
   });
   routes.add("POST", "/Virude/ajax/GetUserFeedbackDetail.ashx", [source](const Exchange& exchange) {
