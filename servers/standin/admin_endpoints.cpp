@@ -1,9 +1,10 @@
 // The administration service ("/index.php/Admin/"): the introduction
 // images and the advertisements fetched at launch, the online question
-// sets (a paper's answer sheet, one question at a time), the automatic
-// login and the older sign-up ("Login/index", "Login/registration", which
-// take the password's upper-case MD5), and the texts of the about, help
-// and terms pages ("Question/serviceTerms", types "1" to "3").
+// sets (a paper's answer sheet, one question at a time), feedback on a
+// question (kept only in the request log), the automatic login and the
+// older sign-up ("Login/index", "Login/registration", which take the
+// password's upper-case MD5), and the texts of the about, help and terms
+// pages ("Question/serviceTerms", types "1" to "3").
 #include "platform/foundation/collections.h"
 #include "standin/accounts.h"
 #include "standin/online_questions.h"
@@ -48,6 +49,10 @@ Reply serviceTerms(const platform::DictionaryRef& texts, const Exchange& exchang
                    exchange);
 }
 
+// The fields a feedback post carries; the user name may be empty.
+constexpr const char* kFeedbackFields[] = {"questionID", "ExamUserID",      "ExamUserName",
+                                           "PaperID",    "FeedbackContent", "QuestinPlanID"};
+
 }  // namespace
 
 void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQuestions& questions,
@@ -73,6 +78,11 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
   const platform::DictionaryRef texts = data.serviceTerms();
   routes.add("POST", "/index.php/Admin/Question/serviceTerms",
              [texts](const Exchange& exchange) { return serviceTerms(texts, exchange); });
+  routes.add("POST", "/index.php/Admin/Question/feedback", [](const Exchange& exchange) {
+    bool complete = true;
+    for (const char* name : kFeedbackFields) complete = complete && exchange.request.field(name).has_value();
+    return jsonReply(platform::Dictionary::make({{"status", platform::Value(complete ? 1 : 0)}}), exchange);
+  });
 }
 
 }  // namespace talvenor::standin

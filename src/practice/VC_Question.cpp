@@ -72,6 +72,7 @@ VC_Question::~VC_Question() {
   if (web_questionView) web_questionView->setDelegate({});
   if (web_foreQuestion) web_foreQuestion->setDelegate({});
   if (timer) timer->invalidate();
+  if (moveGuardTimer_) moveGuardTimer_->invalidate();
   if (avplayer) avplayer->stop();
   platform::NotificationCenter::defaultCenter()->removeObserver(this);
 }
@@ -91,6 +92,12 @@ void VC_Question::loadView() {
   lab_tittle->setTextAlignment(platform::TextAlignment::Center);
   lab_tittle->setTextColor(platform::Color::whiteColor());
   v_navbar->addSubview(lab_tittle);
+  btn_back = barButton("返回", 0);
+  btn_back->setFrame(Rect(0, 0, 60, 48));
+  v_navbar->addSubview(btn_back);
+  btn_setting = barButton("设置", 0);
+  btn_setting->setFrame(Rect(260, 0, 60, 48));
+  v_navbar->addSubview(btn_setting);
   root->addSubview(v_navbar);
 
   v_fore = platform::View::create(Rect(0, 48, 320, 54));
@@ -102,6 +109,10 @@ void VC_Question::loadView() {
   v_foreQuestion = platform::View::create(Rect(0, 82, 320, 328));
   web_foreQuestion = platform::WebView::create(Rect(0, 0, 320, 328));
   v_foreQuestion->addSubview(web_foreQuestion);
+  btn_readQuestion = barButton("收起题干", 0);
+  btn_readQuestion->setTitle("展开题干", platform::kControlStateSelected);
+  btn_readQuestion->setTitleColor(platform::Color::blackColor(), platform::kControlStateNormal);
+  v_foreQuestion->addSubview(btn_readQuestion);
   root->addSubview(v_foreQuestion);
 
   tabBarView = platform::View::create(Rect(0, 0, 320, kTabBarHeight));
@@ -144,8 +155,18 @@ void VC_Question::loadView() {
   root->addSubview(v_bgView);
   v_feedBack = platform::View::create(Rect(12, 80, 280, 300));
   v_feedBack->setBackgroundColor(platform::Color::whiteColor());
+  lab_number = platform::Label::create(Rect(10, 5, 200, 30));
+  v_feedBack->addSubview(lab_number);
   txt_feedContent = std::make_shared<platform::TextView>(Rect(10, 40, 260, 150));
   v_feedBack->addSubview(txt_feedContent);
+  btn_feedBackClose = barButton("关闭", 0);
+  btn_feedBackClose->setFrame(Rect(30, 200, 90, 40));
+  btn_feedBackClose->setTitleColor(platform::Color::blackColor(), platform::kControlStateNormal);
+  v_feedBack->addSubview(btn_feedBackClose);
+  btn_feedBackSend = barButton("提交", 0);
+  btn_feedBackSend->setFrame(Rect(160, 200, 90, 40));
+  btn_feedBackSend->setTitleColor(platform::Color::blackColor(), platform::kControlStateNormal);
+  v_feedBack->addSubview(btn_feedBackSend);
   root->addSubview(v_feedBack);
 
   img_guide = std::make_shared<platform::ImageView>(platform::Screen::mainScreen().bounds());
@@ -207,6 +228,27 @@ void VC_Question::viewDidLoad() {
   bar(btn_tag, &VC_Question::btn_mark);
   bar(btn_collect, &VC_Question::btn_collected);
   bar(btn_answerCard, &VC_Question::btn_answerCardClicked);
+  bar(btn_readQuestion, &VC_Question::btn_showReadQuestion);
+  // Actions that ignore their sender.
+  auto plain = [this](const std::shared_ptr<platform::Button>& button, void (VC_Question::*action)()) {
+    std::weak_ptr<VC_Question> weak = self();
+    button->addTarget(
+        this,
+        [weak, action](platform::Control&) {
+          if (auto screen = weak.lock()) ((*screen).*action)();
+        },
+        platform::kControlEventTouchUpInside);
+  };
+  plain(btn_PreQuestion, &VC_Question::btn_preQuestionClicked);
+  plain(btn_nextQuestion, &VC_Question::btn_nextQuestionClicked);
+  plain(btn_answer, &VC_Question::btn_theQuestion);
+  plain(btn_back, &VC_Question::back);
+  plain(btn_setting, &VC_Question::btn_set);
+  plain(btn_stopexuce, &VC_Question::btn_exerciseEnd);
+  plain(btn_subMit, &VC_Question::btn_submitQuestions);
+  plain(btn_feedBack, &VC_Question::btn_feedBackClicked);
+  plain(btn_feedBackClose, &VC_Question::btn_closeFeedBack);
+  plain(btn_feedBackSend, &VC_Question::btn_submit);
   installFeedbackPanel();
 
   loadTheSet();
@@ -238,6 +280,7 @@ void VC_Question::updateUIWithIOS7() {
     v_foreQuestion->setFrame(Rect(0, 82, 320, height - 139));
   }
   web_foreQuestion->setFrame(Rect(0, 0, 320, v_foreQuestion->frame().size.height));
+  placeReadQuestionButton();
   const double screenBottom = platform::Screen::mainScreen().bounds().size.height >= 568 ? 568 : 480;
   const double barHeight = tabBarView->frame().size.height;
   const double barY = screenBottom - barHeight - (isIOS7OrLater() ? 0 : 20);

@@ -11,8 +11,11 @@
 // (VC_Question_records.cpp), the question's audio and video
 // (VC_Question_media.cpp), loading a set online and offline with the
 // server's replies (VC_Question_loading.cpp), the feedback panel's place
-// and the keyboard (VC_Question_panel.cpp) and the answer card
-// (VC_Question_card.cpp).
+// and the keyboard (VC_Question_panel.cpp), the answer card
+// (VC_Question_card.cpp), moving between questions and rolling the stem
+// pane (VC_Question_moves.cpp), ending a paper and results review
+// (VC_Question_ending.cpp) and sending feedback on a question
+// (VC_Question_feedback.cpp).
 //
 // Data modes: `str_isonline` "talvenor" reads the server's question records
 // and stores answers in tab_question_online; anything else reads the
@@ -33,9 +36,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell/CustomAlertView.h"
+#include "net/MyPost.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/notification_center.h"
-#include "net/MyPost.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_controller.h"
@@ -82,13 +86,29 @@ inline constexpr int kRequestOverlayTagBase = 10;
 inline constexpr int kEmptySheetAlertTag = 1111;
 // Seconds a mark or favourite hint stays.
 inline constexpr double kQuestionHintSeconds = 1.5;
+// Seconds after a move before the next move may start.
+inline constexpr double kMoveGuardSeconds = 0.6;
+// The messages of the moves.
+inline constexpr const char* kNoSetLoadedMessage = "请求试题信息失败，请返回上一层重新加载";
+inline constexpr const char* kFirstQuestionMessage = "已经是第一题";
+inline constexpr const char* kLastQuestionMessage = "这已经是最后一题！";
+inline constexpr const char* kLoadingQuestionText = "正在加载题目，请稍后...";
+// The message of a save the per-user database did not take.
+inline constexpr const char* kSaveFailedMessage = "答题记录保存失败，请重试！";
+// Tags of the confirmations: leaving or ending the exercise, handing in.
+inline constexpr int kLeaveConfirmationTag = 1;
+inline constexpr int kHandInConfirmationTag = 4;
+// The feedback messages.
+inline constexpr const char* kEmptyFeedbackMessage = "反馈不能为空！";
+inline constexpr const char* kFeedbackNeedsUserMessage = "登录以后才可以提交反馈！";
 
 class VC_Question final : public platform::ViewController,
                           public platform::WebViewDelegate,
                           public platform::AlertViewDelegate,
                           public platform::TextViewDelegate,
                           public getDataWithPostDelegate,
-                          public customDAViewDelegate {
+                          public customDAViewDelegate,
+                          public CustomAlertViewDelegate {
  public:
   using Text = std::optional<std::string>;
 
@@ -130,10 +150,13 @@ class VC_Question final : public platform::ViewController,
   std::shared_ptr<platform::View> v_statusStrip;
   std::shared_ptr<platform::View> v_navbar;
   std::shared_ptr<platform::Label> lab_tittle;
+  std::shared_ptr<platform::Button> btn_back;     // back:
+  std::shared_ptr<platform::Button> btn_setting;  // btn_set:
   std::shared_ptr<platform::View> v_fore;
   std::shared_ptr<platform::WebView> web_questionView;
   std::shared_ptr<platform::View> v_foreQuestion;
   std::shared_ptr<platform::WebView> web_foreQuestion;
+  std::shared_ptr<platform::Button> btn_readQuestion;  // btn_showReadQuestion:, the pane's lowest strip
   std::shared_ptr<platform::View> tabBarView;
   std::shared_ptr<platform::Button> btn_PreQuestion;
   std::shared_ptr<platform::Button> btn_nextQuestion;
@@ -152,6 +175,9 @@ class VC_Question final : public platform::ViewController,
   std::shared_ptr<platform::ScrollView> scr_answerCard;
   std::shared_ptr<platform::View> v_feedBack;
   std::shared_ptr<platform::TextView> txt_feedContent;
+  std::shared_ptr<platform::Label> lab_number;          // the question's number on the panel
+  std::shared_ptr<platform::Button> btn_feedBackClose;  // btn_closeFeedBack:
+  std::shared_ptr<platform::Button> btn_feedBackSend;   // btn_submit:
   std::shared_ptr<platform::View> v_bgView;
   std::shared_ptr<platform::ImageView> img_guide;
   std::shared_ptr<ZoomPhotoView> show_Pic;
@@ -215,6 +241,49 @@ class VC_Question final : public platform::ViewController,
   void initWithAnswerCard(const platform::DictionaryRef& sections);
   static platform::ArrayRef getNewAnswers(const std::vector<std::string>& questionIds);
   void selectQuestionWithType(const std::string& cardTitle, long index) override;
+
+  // ---- Moving between questions ----
+  // The previous and next buttons' actions (`btn_preQuestion:`,
+  // `btn_nextQuestion:`); a move within kMoveGuardSeconds of the last one
+  // is ignored. Online, the position changes when the question's reply is
+  // accepted, so a failed request leaves it where the page is.
+  void btn_preQuestionClicked();
+  void btn_nextQuestionClicked();
+  // Lets the next move start.
+  void handleTheQuestionReadFailed();
+  // Shows the answer and analysis of the question on screen, outside
+  // results review.
+  void btn_theQuestion();
+  // The ids of a section in move order (sub-sections flattened); empty
+  // for an index past the sections.
+  std::vector<std::string> sectionIds(long section) const;
+  // Rolls the stem pane up to a strip above the page, or down over it.
+  void btn_showReadQuestion(platform::Button& button);
+
+  // ---- Ending a paper ----
+  void back();
+  void btn_exerciseEnd();
+  void btn_submitQuestions();
+  // Writes the answer list with the paper's times; with the hand-in
+  // button showing, then enters results review on the first question.
+  // False, with the message kSaveFailedMessage, when the per-user
+  // database did not take the records: they stay in the list and the
+  // screen stays as it was.
+  bool saveMakeQuestions();
+  void btn_Sure_Clicked(platform::Button& button, CustomAlertView& alert) override;
+  void btn_Cancel_Clicked(platform::Button& button, CustomAlertView& alert) override;
+  // Fades the alert out in 0.3 s, then takes it off its superview.
+  static void dimissAlertViewAnimation(CustomAlertView& alert);
+  // Opens the display settings with this screen as their delegate.
+  void btn_set();
+
+  // ---- Feedback ----
+  void btn_feedBackClicked();
+  void btn_closeFeedBack();
+  void btn_submit();
+  void sendFeedBack();
+  // The panel's frame once closed, on this screen and system.
+  static platform::Rect closedFeedbackPanelFrame();
 
   // ---- Page rendering and the script bridge ----
   void chooseQuestion();
@@ -321,6 +390,32 @@ class VC_Question final : public platform::ViewController,
   void showOfflineQuestion(const std::string& questionId);
   void movePanel(platform::Rect frame, double duration);
   std::string modeBankId() const;
+  // Moves: takes the guard (false while it is taken); opens the question
+  // at a place, setting the title when the section changes.
+  bool takeMoveGuard();
+  bool hasLoadedSet() const;
+  void moveTo(long section, long index, bool sectionChanged);
+  // Makes the online move waiting for its question the position.
+  void acceptPendingMove();
+  // Records the multiple-choice answer the page holds.
+  void collectPageAnswers();
+  void confirm(int tag, const std::string& message);
+  // Fades the feedback panel and its dimming view in or out (0.25 s); the
+  // panel is hidden or shown when the fade ends.
+  void fadeFeedbackPanel(bool shown);
+  void showTabBar();
+  // Keeps the stem pane's button on the pane's lowest strip.
+  void placeReadQuestionButton();
+
+  // An online move waiting for its question: it becomes the position when
+  // the reply is accepted.
+  struct PendingMove {
+    long section = 0;
+    long index = 0;
+    bool sectionChanged = false;
+  };
+  std::optional<PendingMove> pendingMove_;
+  std::shared_ptr<platform::Timer> moveGuardTimer_;
 
   std::shared_ptr<platform::OperationQueue> loadQueue_;
   bool panelInstalled_ = false;

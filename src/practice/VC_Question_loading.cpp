@@ -92,6 +92,8 @@ void VC_Question::getAnswersCard() {
 }
 
 void VC_Question::getOneQuestion(const std::string& questionId) {
+  // A move waiting for an earlier question is overtaken by this request.
+  pendingMove_.reset();
   post(getQuestion_post, "Question/questions", platform::Dictionary::make({{"id", platform::Value(questionId)}}),
        kQuestionFlag);
 }
@@ -122,9 +124,13 @@ void VC_Question::getDataWithPostFromServer(const std::optional<std::string>& te
     } else if (flag == kAnswerSheetFlag) {
       acceptAnswerSheet(data);
     } else if (auto question = data.asDictionary()) {
+      acceptPendingMove();
       dict_curQuestion = question->mutableCopy();
       chooseQuestion();
     }
+    // A move whose question did not arrive leaves the position with the
+    // page on screen.
+    if (flag == kQuestionFlag) pendingMove_.reset();
   } else if (flag == kFeedbackFlag) {
     TalvenorClient::showTheMessage(accepted ? "反馈成功！" : "反馈失败");
   }
@@ -132,6 +138,7 @@ void VC_Question::getDataWithPostFromServer(const std::optional<std::string>& te
 }
 
 void VC_Question::getDataWithPostFromServerFailed(int flag) {
+  if (flag == kQuestionFlag) pendingMove_.reset();
   releasePoster(flag);
   TalvenorClient::showTheMessage(kRequestTimedOutMessage);
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "practice/DisplaySettings.h"
 #include "practice/VC_Question.h"
 #include "store/MangerCache.h"
 #include "store/Question.h"
@@ -35,17 +36,6 @@ constexpr const char* kReviewContext = "成绩统计";
 // A JSON string literal of the text ("" when it cannot be written, such as
 // text that is not UTF-8), so page scripts get it as data.
 std::string literal(std::string_view text) { return JSONString(text).value_or("\"\""); }
-
-// The stored display setting when it is one of its choices, else its
-// default: only these values ever reach the page's script.
-std::string setting(const platform::DictionaryRef& record, const char* key,
-                    std::initializer_list<const char*> choices, const char* fallback) {
-  const std::string value = record ? record->stringForKey(key) : "";
-  for (const char* choice : choices) {
-    if (value == choice) return value;
-  }
-  return fallback;
-}
 
 std::shared_ptr<Talvenor_VorqDB> reopenedBankDatabase() {
   auto cache = MangerCache::getMangerCache();
@@ -146,10 +136,9 @@ void VC_Question::setMarkControls(bool marked) {
 
 void VC_Question::setTheWebView(platform::WebView& webView) {
   const platform::DictionaryRef record = TalvenorClient::readUserinfo();
-  const std::string size = setting(record, "textsize", {"12", "14", "18"}, "14");
-  const std::string colour = setting(record, "textcolor", {"#666666", "#000000", "#0b426b"}, "#000000");
-  const std::string background = setting(record, "bgcolor", {"#dfeed6", "#ffffff", "#e7f5ff"}, "#ffffff");
-  evaluate(webView, "textset('" + size + "px','" + colour + "','" + background + "');");
+  evaluate(webView,
+           textsetCall(storedDisplaySetting(kTextSizeSetting, record), storedDisplaySetting(kTextColourSetting, record),
+                       storedDisplaySetting(kBackgroundSetting, record)));
 }
 
 void VC_Question::webViewDidFinishLoad(platform::WebView& webView) {

@@ -103,7 +103,8 @@ class TalvenorDB final {
   // Whether the question has a row in that paper of that bank.
   bool isExist(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
   // Writes the answers of the cache's answer list, with its test times.
-  void updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache);
+  // False when the database could not be opened or a write failed.
+  bool updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache);
   // One row per paper with wrong (1), favourite (2) or answered (3)
   // questions.
   platform::ArrayRef getWrongListWith(std::string_view examId, int type);
@@ -127,7 +128,8 @@ class TalvenorDB final {
   // Whether the question has a row in that paper of that bank (stays open).
   bool isQuestionEmpty(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
   // Writes the test times of the open paper and the cache's answers.
-  void updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache);
+  // False when the database could not be opened or a write failed.
+  bool updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache);
   // One row per paper with favourites ("我的收藏..."), wrong questions
   // ("错题重做...") or answers ("成绩统计..."); other modules: empty.
   platform::ArrayRef getTestPapersWithExamid(std::string_view examId, std::string_view menuType);

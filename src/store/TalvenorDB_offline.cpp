@@ -123,23 +123,26 @@ bool TalvenorDB::isQuestionEmpty(std::string_view questionId, std::string_view e
                           {quoted(questionId), quoted(examId), quoted(testpaperId)}, "exam_id"));
 }
 
-void TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache) {
+bool TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache) {
   std::lock_guard guard(lock_);
-  if (!open() || !cache) return;
-  update("UPDATE tab_question_offline SET starttime=?, endtime=? WHERE exam_id=? AND testpaper_id=?",
-         {quoted(cache->str_startTime()), quoted(cache->str_endTime()), quoted(cache->str_examid()),
-          quoted(cache->str_testPaperID())});
+  if (!open() || !cache) return false;
+  bool written = update("UPDATE tab_question_offline SET starttime=?, endtime=? WHERE exam_id=? AND testpaper_id=?",
+                        {quoted(cache->str_startTime()), quoted(cache->str_endTime()), quoted(cache->str_examid()),
+                         quoted(cache->str_testPaperID())});
   if (QuestionListRef answers = cache->mArr_answers()) {
     for (const std::shared_ptr<Question>& record : *answers) {
-      update(
-          "UPDATE tab_question_offline SET answer_choose=?, ismake='1', isright=?, iscollect=?,status=? WHERE "
-          "question_id=? AND exam_id=? AND testpaper_id=?",
-          {quoted(record->str_choooseAnswer()), quoted(record->str_isright()), quoted(record->str_iscollect()),
-           quoted(record->str_status()), quoted(record->str_qid()), quoted(cache->str_examid()),
-           quoted(cache->str_testPaperID())});
+      written =
+          update(
+              "UPDATE tab_question_offline SET answer_choose=?, ismake='1', isright=?, iscollect=?,status=? WHERE "
+              "question_id=? AND exam_id=? AND testpaper_id=?",
+              {quoted(record->str_choooseAnswer()), quoted(record->str_isright()), quoted(record->str_iscollect()),
+               quoted(record->str_status()), quoted(record->str_qid()), quoted(cache->str_examid()),
+               quoted(cache->str_testPaperID())}) &&
+          written;
     }
   }
   close();
+  return written;
 }
 
 ArrayRef TalvenorDB::getTestPapersWithExamid(std::string_view examId, std::string_view menuType) {

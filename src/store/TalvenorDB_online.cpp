@@ -70,21 +70,24 @@ bool TalvenorDB::isExist(std::string_view questionId, std::string_view examId, s
                           {quoted(questionId), quoted(examId), quoted(testpaperId)}, "exam_id"));
 }
 
-void TalvenorDB::updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache) {
+bool TalvenorDB::updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache) {
   std::lock_guard guard(lock_);
-  if (!open() || !cache) return;
+  if (!open() || !cache) return false;
+  bool written = true;
   if (QuestionListRef answers = cache->mArr_answers()) {
     for (const std::shared_ptr<Question>& record : *answers) {
-      update(
-          "UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, starttime=?, "
-          "endtime=?, status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
-          {quoted(record->str_choooseAnswer()), quoted(record->str_isright()), quoted(record->str_iscollect()),
-           quoted(cache->str_startTime()), quoted(cache->str_endTime()), quoted(record->str_status()),
-           quoted(record->str_fenshu()), quoted(record->str_qid()), quoted(cache->str_examid()),
-           quoted(cache->str_testPaperID())});
+      written = update(
+                    "UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, starttime=?, "
+                    "endtime=?, status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
+                    {quoted(record->str_choooseAnswer()), quoted(record->str_isright()),
+                     quoted(record->str_iscollect()), quoted(cache->str_startTime()), quoted(cache->str_endTime()),
+                     quoted(record->str_status()), quoted(record->str_fenshu()), quoted(record->str_qid()),
+                     quoted(cache->str_examid()), quoted(cache->str_testPaperID())}) &&
+                written;
     }
   }
   close();
+  return written;
 }
 
 ArrayRef TalvenorDB::getWrongListWith(std::string_view examId, int type) {

@@ -163,5 +163,17 @@ TEST(OnlineQuestionsLoadTest, UnreadableSourcesAreReportedAtStart) {
   }
 }
 
+TEST_F(OnlineQuestionsTest, FeedbackIsAcceptedOnlyWithEveryField) {
+  const Fields complete = {{"questionID", "10001"}, {"ExamUserID", "5"},         {"ExamUserName", ""},
+                           {"PaperID", "6001"},     {"FeedbackContent", " a  "}, {"QuestinPlanID", "41"}};
+  EXPECT_EQ(at(json(postForm("/index.php/Admin/Question/feedback", complete)), {"status"}).intValue(), 1);
+  for (std::size_t missing = 0; missing < complete.size(); ++missing) {
+    SCOPED_TRACE(complete[missing].first);
+    auto fields = complete;
+    fields.erase(fields.begin() + static_cast<long>(missing));
+    EXPECT_EQ(at(json(postForm("/index.php/Admin/Question/feedback", fields)), {"status"}).intValue(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace talvenor::standin::testing

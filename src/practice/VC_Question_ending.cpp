@@ -1,0 +1,144 @@
+// Ending a set on the question screen: leaving, ending an exercise and
+// handing in, each confirmed first; the save of the answer list with the
+// paper's times; results review after an exam paper is handed in; and the
+// way to the display settings.
+#include <string_view>
+
+#include "app/shell/AppShellHost.h"
+#include "app/shell/Unity.h"
+#include "platform/media/audio_player.h"
+#include "platform/ui/button.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/window.h"
+#include "practice/VC_Question.h"
+#include "practice/VC_Set.h"
+#include "store/MangerCache.h"
+#include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
+
+namespace talvenor {
+
+namespace {
+
+constexpr double kAlertFadeSeconds = 0.3;
+constexpr const char* kReviewContext = "成绩统计";
+constexpr const char* kConfirmationTitle = "温馨提示";
+
+// The question of the back confirmation, by module name.
+std::string leaveQuestionFor(std::string_view module) {
+  if (module == "Practicetest" || module == "MenuLittle" || module == "Examtest") return "确认要交卷吗？";
+  if (module == "Chapter" || module == "MenuAdd" || module == "Homework" || module.starts_with("我的收藏") ||
+      module.starts_with("错题重做")) {
+    return "确认要结束练习吗？";
+  }
+  return "确认要退出吗？";
+}
+
+}  // namespace
+
+void VC_Question::showTabBar() {
+  if (auto host = AppShellHost::current()) {
+    if (auto tabBar = host->myCustomTabBar()) tabBar->setHidden(false);
+  }
+}
+
+void VC_Question::confirm(int tag, const std::string& message) {
+  auto alert = CustomAlertView::create();
+  alert->setDelegate(std::static_pointer_cast<CustomAlertViewDelegate>(self()));
+  alert->setTag(tag);
+  alert->showMessageWithTittle(kConfirmationTitle, message, "确定", "取消");
+  // The root view leaves the window while this screen is presented over it,
+  // so the confirmation goes in front of the screen, on its window; without
+  // one, onto the root view.
+  if (auto window = view()->window()) {
+    window->addSubview(alert);
+  } else if (auto root = AppShellHost::overlayHostView()) {
+    root->addSubview(alert);
+  }
+}
+
+void VC_Question::back() {
+  if (str_MenuName == "Statistics") {
+    // A finished paper opened from its list closes without asking.
+    showTabBar();
+    dismissViewControllerAnimated(true);
+    if (auto cache = MangerCache::getMangerCache()) cache->setMArr_answers(nullptr);
+  } else {
+    confirm(kLeaveConfirmationTag, leaveQuestionFor(str_MenuName));
+  }
+  if (isOnline()) {
+    if (newplayer) newplayer->pause();
+  } else if (avplayer) {
+    avplayer->stop();
+  }
+  if (auto host = AppShellHost::current()) {
+    if (auto pages = host->pageScrollView()) pages->setScrollEnabled(false);
+  }
+}
+
+void VC_Question::btn_exerciseEnd() {
+  confirm(kLeaveConfirmationTag, "确认要结束练习吗!");
+}
+
+void VC_Question::btn_submitQuestions() {
+  confirm(kHandInConfirmationTag, "确认要提交答卷吗!");
+}
+
+void VC_Question::btn_Sure_Clicked(platform::Button&, CustomAlertView& alert) {
+  const int tag = static_cast<int>(alert.tag());
+  if (tag == kLeaveConfirmationTag || tag == kHandInConfirmationTag) {
+    // A save the database did not take keeps the screen, and the answers,
+    // as they were; the message says so.
+    if (!saveMakeQuestions() || (tag == kHandInConfirmationTag && analysis)) {
+      dimissAlertViewAnimation(alert);
+      return;
+    }
+    if (auto cache = MangerCache::getMangerCache()) cache->setMArr_answers(nullptr);
+    showTabBar();
+    dismissViewControllerAnimated(true);
+  }
+  dimissAlertViewAnimation(alert);
+}
+
+void VC_Question::btn_Cancel_Clicked(platform::Button&, CustomAlertView& alert) {
+  dimissAlertViewAnimation(alert);
+}
+
+void VC_Question::dimissAlertViewAnimation(CustomAlertView& alert) {
+  auto shown = std::static_pointer_cast<CustomAlertView>(alert.shared_from_this());
+  platform::View::animateWithDuration(
+      kAlertFadeSeconds, [shown] { shown->setAlpha(0); }, [shown](bool) { shown->removeFromSuperview(); });
+}
+
+bool VC_Question::saveMakeQuestions() {
+  TalvenorDB::clearDataBase();
+  auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
+  auto cache = MangerCache::getMangerCache();
+  if (cache) cache->setStr_endTime(TalvenorClient::getNowTime());
+  const bool saved =
+      database && cache &&
+      (isOnline() ? database->updateTab_question_onlineWithExam(cache) : database->updateTab_offlineWith(cache));
+  if (!saved) {
+    TalvenorClient::showTheMessage(kSaveFailedMessage);
+    return false;
+  }
+  if (cache->mArr_answers()) cache->setMArr_answers(nullptr);
+  if (btn_subMit->isHidden()) return true;
+  // An exam paper handed in: every page now shows its answer, and the
+  // choices come from the database.
+  analysis = true;
+  str_fromWhere = kReviewContext;
+  str_menuType = kReviewContext;
+  if (mArr_allKeys && !mArr_allKeys->empty()) {
+    selectQuestionWithType("1." + mArr_allKeys->objectAtIndex(0).stringValue(), 0);
+  }
+  return true;
+}
+
+void VC_Question::btn_set() {
+  auto settings = std::make_shared<VC_Set>();
+  settings->delegate = std::static_pointer_cast<platform::ViewController>(self());
+  Unity::pushToViewControllerCurrentViewController(self(), settings, true, nullptr);
+}
+
+}  // namespace talvenor
