@@ -22,8 +22,9 @@ void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 void addPimScriptPackageEndpoints(serving::Routes& routes, const PeerData& data);
 
 // The Pim web-page host: its root ("/", the page "index.html"), every page
-// of the data by file name ("/share.html"), and "/redirect.html", which
-// sends the client on to the share page.
+// of the data by file name ("/share.html"), "/redirect.html", which sends
+// the client on to the share page, and "/never.html", which never ends
+// (held after its first bytes until the server stops).
 void addPimWebPageEndpoints(serving::Routes& routes, const PeerData& data);
 // The Tribu API: "/v2/user/batch" (GET, the users of "userIds"),
 // "/v2/status/put" (POST) and "/v2/photo/upload" (POST with one multipart

@@ -18,6 +18,12 @@ void addPimWebPageEndpoints(serving::Routes& routes, const PeerData& data) {
     routes.add("GET", "/" + name, [&text](const serving::Exchange&) { return page(text); });
     if (name == "index.html") routes.add("GET", "/", [&text](const serving::Exchange&) { return page(text); });
   }
+  // A page whose first bytes come and the rest never does.
+  routes.add("GET", "/never.html", [](const serving::Exchange&) {
+    serving::Reply reply = page("<html><body><p>loading for ever</p></body></html>");
+    reply.stallAfterBytes = 12;
+    return reply;
+  });
   routes.add("GET", "/redirect.html", [](const serving::Exchange& exchange) {
     serving::Reply reply;
     reply.status = 302;

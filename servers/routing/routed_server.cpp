@@ -122,7 +122,13 @@ bool RoutedServer::answer(HttpConnection& connection, const HttpRequest& request
   head += keepAlive ? "Keep-Alive: timeout=5, max=1000\r\n" : "Connection: close\r\n";
   head += "\r\n";
   if (!connection.writeAll(head)) return false;
-  if (recorded.method != "HEAD" && !sendBody(connection, reply.body, knob, gzip)) return false;
+  // A reply held open by its endpoint is cut as a stalling knob cuts it.
+  std::optional<Knob> cut = knob;
+  if (!cut && reply.stallAfterBytes) {
+    cut = Knob{};
+    cut->stallAfterBytes = reply.stallAfterBytes;
+  }
+  if (recorded.method != "HEAD" && !sendBody(connection, reply.body, cut, gzip)) return false;
   return keepAlive;
 }
 

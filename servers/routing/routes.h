@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,9 @@ struct Reply {
   bool servesRanges = false;  // a file: "Range" is honoured
   // Headers sent besides Content-Type, such as "Location".
   std::vector<std::pair<std::string, std::string>> headers = {};
+  // A reply that never ends: after this many body bytes it is held until
+  // the knobs' stalls are released or the server stops.
+  std::optional<size_t> stallAfterBytes = std::nullopt;
 };
 
 // What an endpoint knows of the exchange besides the request.

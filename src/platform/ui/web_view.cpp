@@ -66,7 +66,9 @@ WebView::WebView(ConstructionToken, Rect frame)
   for (int i = 0; i < kShadowImageViews; ++i) scrollView_->addSubview(std::make_shared<ImageView>());
 }
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+  if (fetch_) fetch_->cancel();
+}
 
 std::optional<URLRequest> WebView::request() const {
   if (pending_) return pending_->request;

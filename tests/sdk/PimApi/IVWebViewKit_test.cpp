@@ -333,6 +333,19 @@ TEST_F(IVWebViewKitTest, TheStandInsSharePageSetsTheBarThroughItsLinks) {
     EXPECT_EQ(webView->pageText(), "shared");
     kit->doCloseWithNotAnimation();
   }
+  // A page that never finishes keeps the indicator spinning until stopped.
+  auto never = std::make_shared<IVWebViewKit>(server->origin() + "/never.html", "", delegate_);
+  ASSERT_TRUE(never->open());
+  ASSERT_TRUE(runUntil([&] { return server->requests().to("/never.html").size() == 1; }));
+  EXPECT_TRUE(webViewOf(*never)->isLoading());
+  EXPECT_TRUE(never->webViewController()->activityIndicatorView()->isAnimating());
+  never->webViewController()->stopLoad();
+  ASSERT_TRUE(runUntil([&] { return !delegate_->log.empty(); }));
+  EXPECT_EQ(delegate_->log, std::vector<std::string>{"content -999"});
+  EXPECT_FALSE(never->webViewController()->activityIndicatorView()->isAnimating());
+  never->doCloseWithNotAnimation();
+  delegate_->log.clear();
+
   auto root = std::make_shared<IVWebViewKit>(server->origin() + "/", "Pim", delegate_);
   ASSERT_TRUE(root->open());
   ASSERT_TRUE(pageLoaded(*root));
