@@ -397,7 +397,18 @@ struct DispatchTimerSource::State {
             queue = s->queue;
             handler = s->handler;
           }
-          queue->async(std::move(handler));
+          // The firing is checked again when it runs: a cancel that comes
+          // while it waits on the queue drops it, so no handler runs after
+          // cancel has returned.
+          queue->async([weak, handler = std::move(handler)] {
+            auto current = weak.lock();
+            if (!current) return;
+            {
+              std::lock_guard lock(current->mutex);
+              if (current->cancelled) return;
+            }
+            handler();
+          });
         });
         state->timer = timer;
       }

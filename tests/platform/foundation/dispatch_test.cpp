@@ -10,6 +10,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/thread.h"
+#include "platform/foundation/timer.h"
 #include "support/run_until.h"
 
 namespace talvenor::platform {
@@ -329,6 +330,29 @@ TEST(DispatchTimerSource, FiresOnItsQueueEveryIntervalUntilCancelled) {
   ASSERT_TRUE(drained->wait(kDeadline));
   EXPECT_EQ(firings, seen);
   EXPECT_TRUE(onQueue);
+}
+
+// A firing already handed to the queue when the source is cancelled is
+// dropped: once cancel returns, the handler never runs again.
+TEST(DispatchTimerSource, AFiringStillQueuedWhenCancelledNeverRuns) {
+  VirtualClock clock;
+  auto source = DispatchTimerSource::create(DispatchQueue::main());
+  int firings = 0;
+  source->setTimer(1.0, 0);
+  source->setEventHandler([&] { ++firings; });
+  source->resume();
+  // Due at the same moment and added later, this timer fires right after
+  // the source's, in the same turn: the source's handler is queued on the
+  // main queue but has not run yet.
+  bool cancelled = false;
+  auto canceller = Timer::scheduledTimer(1.0, false, [&](Timer&) {
+    cancelled = true;
+    EXPECT_EQ(firings, 0);
+    source->cancel();
+  });
+  ASSERT_TRUE(runUntil([&] { return cancelled; }));
+  RunLoop::main()->runUntilDate(Date::now().dateByAddingTimeInterval(5));
+  EXPECT_EQ(firings, 0);
 }
 
 }  // namespace
