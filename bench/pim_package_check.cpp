@@ -1,9 +1,11 @@
 // Checking a 2 MB script package folder the way the updater does (the
 // signature over "verify.json" with the certificate's key, then the SHA-1
 // of every listed file, read from disk), against the same verification and
-// digests made directly with the platform's security calls on the same
-// bytes already in memory. The difference is reading the files, parsing
-// "verify.json" and loading the certificate on every check.
+// digests made directly with the platform's security calls: once reading
+// the same files from the folder each round, as the check must, and once on
+// the bytes already in memory. The first pair shows the check's own cost
+// (parsing "verify.json", the names, loading the certificate); the second
+// adds the cost of reading the files.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -28,6 +30,7 @@ constexpr std::size_t kFileBytes = (2u << 20) / kFiles;
 struct Package {
   std::string folder;
   platform::SigningIdentity identity;
+  std::vector<std::string> scriptPaths;
   std::vector<platform::Data> scripts;
   platform::Data verifyJson;
   platform::Data signature;
@@ -51,7 +54,8 @@ const Package& package() {
       platform::Data script(kFileBytes);
       for (std::size_t j = 0; j < script.size(); ++j) script[j] = static_cast<std::uint8_t>('a' + (i + j) % 26);
       const std::string name = i == 0 ? "init" : "part" + std::to_string(i);
-      files.writeData(script, p->folder + "/" + name + ".js", true);
+      p->scriptPaths.push_back(p->folder + "/" + name + ".js");
+      files.writeData(script, p->scriptPaths.back(), true);
       json += std::string(i == 0 ? "" : ",") + "\"" + name + "_js\":\"" +
               platform::digestHex(platform::DigestAlgorithm::SHA1, script, platform::HexCase::Lower) + "\"";
       p->scripts.push_back(std::move(script));
@@ -88,5 +92,24 @@ void BM_DirectSecurityCalls(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFiles * kFileBytes));
 }
 BENCHMARK(BM_DirectSecurityCalls)->Unit(benchmark::kMillisecond);
+
+void BM_DirectSecurityCallsReadingTheFiles(benchmark::State& state) {
+  const Package& p = package();
+  platform::FileManager& files = platform::FileManager::defaultManager();
+  auto key = platform::Certificate::createWithData(p.identity.certificateDER)->publicKey();
+  for (auto _ : state) {
+    auto verifyJson = files.contentsAtPath(p.folder + "/verify.json");
+    auto signature = files.contentsAtPath(p.folder + "/verify.signature");
+    bool valid = verifyJson && signature && key->verify(platform::DigestAlgorithm::SHA1, *verifyJson, *signature);
+    for (const std::string& path : p.scriptPaths) {
+      auto script = files.contentsAtPath(path);
+      valid = valid && script &&
+              !platform::digestHex(platform::DigestAlgorithm::SHA1, *script, platform::HexCase::Lower).empty();
+    }
+    if (!valid) state.SkipWithError("the verification failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFiles * kFileBytes));
+}
+BENCHMARK(BM_DirectSecurityCallsReadingTheFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
