@@ -1,5 +1,7 @@
 #include "platform/graphics/attributed_string.h"
 
+#include <algorithm>
+
 #include "platform/foundation/error.h"
 
 namespace talvenor::platform {
@@ -25,61 +27,61 @@ void checkRange(Range range, std::size_t length) {
 }
 }  // namespace
 
-void AttributedString::splitAt(std::size_t index) {
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    Run& run = runs_[i];
-    if (index > run.range.location && index < run.range.location + run.range.length) {
-      Run tail{Range{index, run.range.location + run.range.length - index}, run.attributes};
-      run.range.length = index - run.range.location;
-      runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
-      return;
-    }
-  }
+std::size_t AttributedString::splitAt(std::size_t index) {
+  // Runs are in order and cover the text: the run holding `index` is the
+  // first that ends after it.
+  const auto holding = std::partition_point(runs_.begin(), runs_.end(), [index](const Run& run) {
+    return run.range.location + run.range.length <= index;
+  });
+  const auto at = static_cast<std::size_t>(holding - runs_.begin());
+  if (at == runs_.size() || index <= holding->range.location) return at;
+  Run tail{Range{index, holding->range.location + holding->range.length - index}, holding->attributes};
+  holding->range.length = index - holding->range.location;
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(tail));
+  return at + 1;
 }
 
-void AttributedString::coalesce() {
-  std::vector<Run> merged;
-  for (Run& run : runs_) {
-    if (!merged.empty() && merged.back().attributes == run.attributes) {
-      merged.back().range.length += run.range.length;
-    } else {
-      merged.push_back(std::move(run));
+void AttributedString::coalesce(std::size_t from, std::size_t to) {
+  to = std::min(to, runs_.size());
+  if (from + 1 >= to) return;
+  std::size_t kept = from;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (runs_[kept].attributes == runs_[i].attributes) {
+      runs_[kept].range.length += runs_[i].range.length;
+    } else if (++kept != i) {
+      runs_[kept] = std::move(runs_[i]);
     }
   }
-  runs_ = std::move(merged);
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(kept) + 1, runs_.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+void AttributedString::changeAttributes(Range range, const std::function<void(TextAttributes&)>& change) {
+  checkRange(range, length_);
+  if (range.length == 0) return;
+  const std::size_t first = splitAt(range.location);
+  const std::size_t last = splitAt(range.location + range.length);
+  for (std::size_t i = first; i < last; ++i) change(runs_[i].attributes);
+  // Neighbours differed before, so only pairs at and inside the range can
+  // have become equal.
+  coalesce(first == 0 ? 0 : first - 1, last + 1);
 }
 
 void AttributedString::addAttributes(const TextAttributes& attributes, Range range) {
-  checkRange(range, length_);
-  splitAt(range.location);
-  splitAt(range.location + range.length);
-  for (Run& run : runs_) {
-    if (run.range.location >= range.location && run.range.location < range.location + range.length) {
-      run.attributes.merge(attributes);
-    }
-  }
-  coalesce();
+  changeAttributes(range, [&attributes](TextAttributes& run) { run.merge(attributes); });
 }
 
 void AttributedString::setAttributes(const TextAttributes& attributes, Range range) {
-  checkRange(range, length_);
-  splitAt(range.location);
-  splitAt(range.location + range.length);
-  for (Run& run : runs_) {
-    if (run.range.location >= range.location && run.range.location < range.location + range.length) {
-      run.attributes = attributes;
-    }
-  }
-  coalesce();
+  changeAttributes(range, [&attributes](TextAttributes& run) { run = attributes; });
 }
 
 void AttributedString::append(const AttributedString& other) {
   for (const Run& run : other.runs_) {
     runs_.push_back({Range{run.range.location + length_, run.range.length}, run.attributes});
   }
+  const std::size_t junction = runs_.size() - other.runs_.size();
   text_ += other.text_;
   length_ += other.length_;
-  coalesce();
+  coalesce(junction == 0 ? 0 : junction - 1, junction + 1);
 }
 
 TextAttributes AttributedString::attributesAtIndex(std::size_t index, Range* effectiveRange) const {

@@ -6,6 +6,7 @@
 // shared between threads.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,9 +82,15 @@ class AttributedString final {
   bool operator==(const AttributedString& other) const { return text_ == other.text_ && runs_ == other.runs_; }
 
  private:
-  // Splits the run holding `index` so that a run starts there.
-  void splitAt(std::size_t index);
-  void coalesce();
+  // Splits the run holding `index` so that a run starts there, and answers
+  // that run's position (the number of runs at the end of the text).
+  std::size_t splitAt(std::size_t index);
+  // Merges equal neighbours among the runs [from, to).
+  void coalesce(std::size_t from, std::size_t to);
+  // Applies `change` to the attributes over a range; only the runs at and
+  // next to the range are touched, so styling a long text piece by piece in
+  // text order stays close to linear.
+  void changeAttributes(Range range, const std::function<void(TextAttributes&)>& change);
 
   std::string text_;
   std::size_t length_ = 0;
