@@ -5,6 +5,13 @@
 //       opens the web page through the Pim SDK's kit owner (IVUiKit): the
 //       kit's own window with its bar and the close button "关闭" shows
 //       over the application, whose windows slide aside.
+//   sdk tribu login
+//       logs in with the Tribu client (the application's app id and keys):
+//       through the simulated Tribu application, which then waits for
+//       `peer answer tribu approve|cancel`, or the web dialog.
+//   sdk tribu user
+//       asks the Tribu API for the logged-in user's profile.
+//   Each prints its outcome ("tribu: ...") when it arrives.
 //
 // The owner lives as long as the session, so later pages reuse its kit.
 //
@@ -18,6 +25,7 @@
 namespace talvenor {
 
 class IVUiKit;
+class RunnerTribuReporter;
 
 class RunnerSdkScreens final {
  public:
@@ -31,7 +39,10 @@ class RunnerSdkScreens final {
   bool run(const std::string& arguments, std::ostream& out);
 
  private:
+  bool runTribu(const std::string& command, std::ostream& out);
+
   std::unique_ptr<IVUiKit> pimUiKit_;
+  std::shared_ptr<RunnerTribuReporter> tribuReporter_;
 };
 
 }  // namespace talvenor

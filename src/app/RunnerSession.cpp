@@ -181,7 +181,7 @@ const char* RunnerSession::commandHelp() {
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
          "          advance SECONDS | end-movie | download-bank ID |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
-         "          open login|register|about|help|terms | sdk pim page URL [TITLE] | help | quit\n";
+         "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user | help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}

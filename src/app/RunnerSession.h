@@ -22,6 +22,8 @@
 //                               open paper BANK PAPER online|download [MODULE]
 //   sdk pim page URL [TITLE]    open an SDK screen no application screen
 //                               opens (RunnerSdkScreens.h)
+//   sdk tribu login|user        log in with the Tribu client, ask for the
+//                               user's profile; outcomes print as they come
 //   help                        list the commands
 //   quit                        end the session
 //

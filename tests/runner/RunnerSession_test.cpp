@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/TBar_Templet.h"
 #include "app/shell/Unity.h"
+#include "peerapps/tribu_application.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -18,6 +19,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "platform/ui/window.h"
+#include "sdk/social/TribClient.h"
+#include "sdk/social/TribLoginService.h"
+#include "sdk/social/TribuAppKeys.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
 #include "standin/standin_server.h"
@@ -95,6 +99,28 @@ TEST_F(RunnerSessionTest, SdkPimPageOpensAPageInTheKitsWindowAndCloseEndsIt) {
   ASSERT_TRUE(session.execute("sdk pim window"));
   EXPECT_NE(out_.str().find("! could not"), std::string::npos);
   EXPECT_TRUE(session.anyFailed());
+}
+
+TEST_F(RunnerSessionTest, SdkTribuLoginWaitsForTheTribuApplicationAndPrintsItsOutcome) {
+  RunnerSession session(out_);
+  session.launch();
+  platform::Device::currentDevice().setMultitaskingSupported(true);
+  peerapps::TribuApplication tribu;
+  ASSERT_TRUE(tribu.install());
+  out_.str("");
+  session.execute("sdk tribu user");
+  EXPECT_TRUE(session.anyFailed());
+  EXPECT_NE(out_.str().find("tribu: not logged in"), std::string::npos) << out_.str();
+  ASSERT_TRUE(session.execute("sdk tribu login"));
+  EXPECT_NE(out_.str().find("tribu: waiting for the Tribu application"), std::string::npos) << out_.str();
+  ASSERT_TRUE(runUntil([&] { return tribu.hasPendingAuthorization(); }));
+  std::string error;
+  ASSERT_TRUE(tribu.answer(true, &error)) << error;
+  EXPECT_NE(out_.str().find("tribu: logged in, uid 700001"), std::string::npos) << out_.str();
+  EXPECT_EQ(out_.str().find(TribuAppKeys::current().apiKey), std::string::npos);
+  TribClient::setAccessToken(std::nullopt);
+  TribLoginService::sharedTribLoginService().reset();
+  tribu.remove();
 }
 
 TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
