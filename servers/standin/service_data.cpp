@@ -1,5 +1,6 @@
 #include "standin/service_data.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,35 @@ bool readJson(const std::string& path, platform::Value* value, std::string* erro
     return false;
   }
   return true;
+}
+
+// The catalogue's generated tail: practice banks after the sample ones, so
+// the lists run to three pages of thirty. They are less downloaded and
+// older than the sample banks and never recommended, so the sample banks
+// lead every order; they belong to the top-level 计算机类.
+constexpr int kGeneratedBanks = 70;
+
+void appendGeneratedBooks(platform::Array& books) {
+  for (int i = 0; i < kGeneratedBanks; ++i) {
+    const std::string id = std::to_string(1001 + i);
+    char date[32];
+    std::snprintf(date, sizeof date, "2013-%02d-%02d 08:00:00", 1 + i / 28, 1 + i % 28);
+    books.addObject(platform::Value(platform::Dictionary::make({
+        {"id", platform::Value(id)},
+        {"questionCount", platform::Value("20")},
+        {"name", platform::Value("计算机练习题库" + id)},
+        {"pic", platform::Value("{{origin}}/images/covers/46.png")},
+        {"author", platform::Value("练习题库编写组")},
+        {"date", platform::Value(std::string(date))},
+        {"version", platform::Value("1")},
+        {"downum", platform::Value(200 - i)},
+        {"size", platform::Value(1048576LL * (1 + i % 5))},
+        {"typeID", platform::Value("4")},
+        {"class_name", platform::Value("计算机类")},
+        {"recommended", platform::Value(false)},
+        {"ordered", platform::Value(false)},
+    })));
+  }
 }
 
 }  // namespace
@@ -50,6 +80,7 @@ std::unique_ptr<ServiceData> ServiceData::load(const std::string& dataDir, std::
                   readJson(dataDir + "/admin/service_terms.json", &terms, &problem);
   if (ok) {
     data->books_ = books.asArray();
+    if (data->books_) appendGeneratedBooks(*data->books_);
     data->classes_ = classes.asArray();
     data->topics_ = topics.asArray();
     data->freeBooks_ = freeBooks.asDictionary();

@@ -1,9 +1,15 @@
 #include "catalogue/STMainViewController.h"
 
+#include <cmath>
+
 #include "app/shell/AppShellHost.h"
+#include "app/shell/Unity.h"
+#include "catalogue/AllClassityView.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FirstPageSeletedAttentionClassViewController.h"
 #include "catalogue/FollowedCategories.h"
+#include "catalogue/SearchResultViewNew.h"
+#include "catalogue/VC_ThridType.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/graphics/color.h"
@@ -11,10 +17,19 @@
 
 namespace talvenor {
 
+using platform::Rect;
+
 namespace {
 
 // Screens shorter than this give the chooser their own height.
 constexpr double kTallScreenHeight = 568;
+constexpr const char* kHideSearchKeyboardNotification = "hideTheSearchViewKeyBoard";
+// The paging area: seven page slots, the first and the last for the pages
+// moved in while the area wraps around.
+constexpr double kRecommendedX = 320;
+constexpr double kSearchX = 1600;
+constexpr double kWrapEndX = 1920;
+constexpr double kContentWidth = 2240;
 
 }  // namespace
 
@@ -24,11 +39,26 @@ STMainViewController::STMainViewController() {
 
 STMainViewController::~STMainViewController() {
   platform::NotificationCenter::defaultCenter()->removeObserver(this);
+  if (mainScrollView_) mainScrollView_->setDelegate(nullptr);
 }
 
 void STMainViewController::viewDidLoad() {
-  view()->setBackgroundColor(platform::Color::whiteColor());
+  BaseViewController::viewDidLoad();
   showChooserOnFirstStart();
+  baseView()->setBackgroundColor(Unity::getBackColor());
+  scrollViewAllViews_.clear();
+  currTabIndex_ = 1;
+  isFirst_ = true;
+
+  auto strip = STTitleTabView::create(Rect(0, -20, 320, 68));
+  strip->setTag(kTitleTabViewTag);
+  strip->setDelegate(std::static_pointer_cast<STMainViewController>(shared_from_this()));
+  baseView()->addSubview(strip);
+  titleTabView_ = std::dynamic_pointer_cast<STTitleTabView>(baseView()->viewWithTag(kTitleTabViewTag));
+
+  const double height = bookPageHeight();
+  addMainScrollView(height);
+  addMainScrollViewContents(height);
 }
 
 void STMainViewController::showChooserOnFirstStart() {
@@ -40,7 +70,7 @@ void STMainViewController::showChooserOnFirstStart() {
   fpacc_ = std::make_shared<FirstPageSeletedAttentionClassViewController>();
   auto chooser = fpacc_->view();
   if (mainScreenHeight() < kTallScreenHeight) {
-    platform::Rect frame = chooser->frame();
+    Rect frame = chooser->frame();
     frame.size.height = isSystem7OrLater() ? mainScreenHeight() : mainScreenHeight() - 20;
     chooser->setFrame(frame);
   }
@@ -54,13 +84,111 @@ void STMainViewController::haveSelectedAttentionClassesComplete() {
   platform::NotificationCenter::defaultCenter()->removeObserver(this, kAttentionClassesCompleteNotification, nullptr);
   if (!fpacc_) return;
   auto chooser = fpacc_->view();
-  std::weak_ptr<STMainViewController> weakSelf = self<STMainViewController>();
+  std::weak_ptr<STMainViewController> weakSelf = std::static_pointer_cast<STMainViewController>(shared_from_this());
   platform::View::animateWithDuration(
       0.3, [chooser] { chooser->setAlpha(0); },
       [chooser, weakSelf](bool) {
         chooser->removeFromSuperview();
         if (auto self = weakSelf.lock()) self->fpacc_.reset();
       });
+}
+
+void STMainViewController::addMainScrollView(double height) {
+  mainScrollView_ = std::make_shared<platform::ScrollView>(Rect(0, 48, kPageWidth, height));
+  mainScrollView_->setDelegate(this);
+  mainScrollView_->setShowsHorizontalScrollIndicator(false);
+  mainScrollView_->setPagingEnabled(true);
+  baseView()->addSubview(mainScrollView_);
+}
+
+void STMainViewController::addMainScrollViewContents(double height) {
+  auto self = std::static_pointer_cast<STMainViewController>(shared_from_this());
+  auto list = [&](double x) {
+    auto view = STBookTableView::create(Rect(x, 0, kPageWidth, height));
+    view->setDelegate(self);
+    return view;
+  };
+  myRecommecdView_ = list(kRecommendedX);
+  myNewDateView_ = list(640);
+  myHumanView_ = list(960);
+  myAllClassityView_ = std::make_shared<AllClassityView>(Rect(1280, 0, kPageWidth, height));
+  searchView_ = std::make_shared<SearchResultViewNew>(Rect(kSearchX, 0, kPageWidth, height));
+  searchView_->setDelegate(self);
+  for (const std::shared_ptr<platform::View>& page : std::initializer_list<std::shared_ptr<platform::View>>{
+           myRecommecdView_, myNewDateView_, myHumanView_, myAllClassityView_, searchView_}) {
+    mainScrollView_->addSubview(page);
+    scrollViewAllViews_.push_back(page);
+  }
+  mainScrollView_->setContentSize(platform::Size{kContentWidth, height});
+  mainScrollView_->setContentOffset(platform::Point{kRecommendedX, 0});
+  myRecommecdView_->updateTableData(3);
+  myNewDateView_->updateTableData(2);
+  myHumanView_->updateTableData(1);
+}
+
+void STMainViewController::titleTabSeleteIndex(int index) {
+  platform::NotificationCenter::defaultCenter()->postNotificationName(kHideSearchKeyboardNotification);
+  currTabIndex_ = index;
+  currentPage_ = index;
+  if (index < 1 || index > 5) return;
+  mainScrollView_->setContentOffset(platform::Point{kPageWidth * index, mainScrollView_->contentOffset().y}, false);
+}
+
+void STMainViewController::movePage(const std::shared_ptr<platform::View>& page, double x) {
+  Rect frame = page->frame();
+  frame.origin.x = x;
+  page->setFrame(frame);
+}
+
+void STMainViewController::scrollViewWillBeginDragging(platform::ScrollView& scrollView) {
+  platform::NotificationCenter::defaultCenter()->postNotificationName(kHideSearchKeyboardNotification);
+  const double x = scrollView.contentOffset().x;
+  if (x >= kSearchX && x < kWrapEndX) movePage(myRecommecdView_, kWrapEndX);
+  if (x >= kRecommendedX && x < 640) movePage(searchView_, 0);
+}
+
+void STMainViewController::scrollViewDidEndDecelerating(platform::ScrollView& scrollView) {
+  const double x = std::trunc(scrollView.contentOffset().x);
+  const int page = static_cast<int>(x / kPageWidth);
+  movePage(myRecommecdView_, kRecommendedX);
+  movePage(searchView_, kSearchX);
+  // The strip's index for each page slot (0 and 6 are the wrapped-in pages).
+  static constexpr int kStripIndexOfPage[] = {4, 0, 1, 2, 3, 4, 0};
+  if (page >= 0 && page <= 6) {
+    const std::string index = std::to_string(kStripIndexOfPage[page]);
+    switch (kStripIndexOfPage[page]) {
+      case 0: titleTabView_->recommendBtnPressed(index); break;
+      case 1: titleTabView_->newdateBtnPressed(index); break;
+      case 2: titleTabView_->humanBtnPressed(index); break;
+      case 3: titleTabView_->allClassifyBtnPressed(index); break;
+      default: titleTabView_->searchBtnPressed(index); break;
+    }
+  }
+  if (x > -kPageWidth && x < kRecommendedX) {
+    scrollView.setContentOffset(platform::Point{kSearchX, 0}, false);
+  } else if (x >= kWrapEndX && x < kContentWidth) {
+    scrollView.setContentOffset(platform::Point{kRecommendedX, 0}, false);
+  }
+}
+
+void STMainViewController::SeleteItem(const std::shared_ptr<STBookTableItem>& item, int type) {
+  if (type < 1 || type > 3 || !item || !item->dataItem) return;
+  openBank(item->dataItem->item_Name, item->dataItem->item_Id);
+}
+
+void STMainViewController::freeBookClicked(const std::shared_ptr<ST_Book_List_Item>& item) {
+  if (item) openBank(item->item_Name, item->item_Id);
+}
+
+void STMainViewController::openBank(const std::string& name, const std::string& id) {
+  auto detail = std::make_shared<VC_ThridType>();
+  detail->str_tittle = name;
+  detail->str_questionID = id;
+  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), detail, true, {});
+}
+
+void STMainViewController::pullDownRefresh() {
+  if (myAllClassityView_) myAllClassityView_->refreshTheView();
 }
 
 }  // namespace talvenor

@@ -1,35 +1,83 @@
 // STMainViewController: the home tab's root controller, the catalogue's
-// start page. On the first start (while the user default "isFirstLoading"
-// is not "NOT") it lays the followed-category chooser over the whole
-// application and takes it away, fading, when the choice is finished
-// ("haveSelectedAttentionClassesComplete"). Its pages come with the home
-// tab's lists.
+// start page. A title strip of five buttons sits over a horizontally
+// paging area whose pages are the recommended, newest and popular bank
+// lists, the all-categories page and the search page; the pages wrap
+// around (right from the recommended page reaches the search page, left
+// from the search page the recommended one). A tapped strip button moves
+// the pages; a finished swipe moves the strip's selection silently. The
+// tab is its lists' delegate and opens a bank's detail page for them.
+//
+// On the first start (while the user default "isFirstLoading" is not
+// "NOT") it lays the followed-category chooser over the whole application
+// and takes it away, fading, when the choice is finished.
 //
 // Thread safety: main thread only.
 #pragma once
 
 #include <memory>
+#include <vector>
 
-#include "platform/ui/view_controller.h"
+#include "app/shell/BaseViewController.h"
+#include "catalogue/STBookTableView.h"
+#include "catalogue/STTitleTabView.h"
+#include "platform/ui/scroll_view.h"
 
 namespace talvenor {
 
+class AllClassityView;
 class FirstPageSeletedAttentionClassViewController;
+class SearchResultViewNew;
 
 // The user default that reads "NOT" once the chooser has been shown.
 inline constexpr const char* kIsFirstLoadingDefaultsKey = "isFirstLoading";
 inline constexpr const char* kChooserShownValue = "NOT";
+inline constexpr int kTitleTabViewTag = 999;
+inline constexpr double kPageWidth = 320;
 
-class STMainViewController final : public platform::ViewController {
+class STMainViewController final : public BaseViewController,
+                                   public STTitleTabViewDelegate,
+                                   public STBookTableViewDelegate,
+                                   public platform::ScrollViewDelegate {
  public:
   STMainViewController();
   ~STMainViewController() override;
 
   void viewDidLoad() override;
+  bool shouldAutorotate() const override { return true; }
+  unsigned supportedInterfaceOrientations() const override { return platform::kInterfaceOrientationMaskPortrait; }
+
   // The choice is finished: stop observing; the chooser fades out over
   // 0.3 s and is then removed and released.
   void haveSelectedAttentionClassesComplete();
 
+  // ---- Title strip ----
+  // Tab 1 to 5: "hideTheSearchViewKeyBoard", then the pages move to 320 x i.
+  void titleTabSeleteIndex(int index) override;
+  // Opens the older search screen; nothing of the home tab sends it.
+  void searchPressed() override {}
+
+  // ---- Lists ----
+  // Kinds 1 to 3 open the bank's detail page; other kinds nothing.
+  void SeleteItem(const std::shared_ptr<STBookTableItem>& item, int type) override;
+  void freeBookClicked(const std::shared_ptr<ST_Book_List_Item>& item) override;
+  void gotoTommorowFreeBooksController() override {}
+  void gotoTopicController(const platform::DictionaryRef&) override {}
+  // A list was pulled down: the all-categories page reloads too.
+  void pullDownRefresh() override;
+
+  // ---- Paging ----
+  void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
+  void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
+
+  std::shared_ptr<platform::ScrollView> getMainScrollView() const { return mainScrollView_; }
+  std::shared_ptr<STTitleTabView> getTitleTabView() const { return titleTabView_; }
+  const std::vector<std::shared_ptr<platform::View>>& scrollViewAllViews() const { return scrollViewAllViews_; }
+  std::shared_ptr<STBookTableView> myRecommecdView() const { return myRecommecdView_; }
+  std::shared_ptr<STBookTableView> myNewDateView() const { return myNewDateView_; }
+  std::shared_ptr<STBookTableView> myHumanView() const { return myHumanView_; }
+  std::shared_ptr<AllClassityView> myAllClassityView() const { return myAllClassityView_; }
+  std::shared_ptr<SearchResultViewNew> searchView() const { return searchView_; }
+  int currTabIndex() const { return currTabIndex_; }
   // The chooser while it is shown on the first start, else nullptr.
   std::shared_ptr<FirstPageSeletedAttentionClassViewController> fpacc() const { return fpacc_; }
 
@@ -37,7 +85,22 @@ class STMainViewController final : public platform::ViewController {
   // Marks the chooser shown (saved at once, so an interrupted first start
   // does not show it again) and lays it over the root controller's view.
   void showChooserOnFirstStart();
+  void addMainScrollView(double height);
+  void addMainScrollViewContents(double height);
+  void openBank(const std::string& name, const std::string& id);
+  void movePage(const std::shared_ptr<platform::View>& page, double x);
 
+  std::shared_ptr<STBookTableView> myRecommecdView_;
+  std::shared_ptr<STBookTableView> myNewDateView_;
+  std::shared_ptr<STBookTableView> myHumanView_;
+  std::shared_ptr<AllClassityView> myAllClassityView_;
+  std::shared_ptr<SearchResultViewNew> searchView_;
+  std::shared_ptr<platform::ScrollView> mainScrollView_;
+  std::shared_ptr<STTitleTabView> titleTabView_;
+  std::vector<std::shared_ptr<platform::View>> scrollViewAllViews_;
+  int currTabIndex_ = 0;
+  int currentPage_ = 0;
+  bool isFirst_ = false;
   std::shared_ptr<FirstPageSeletedAttentionClassViewController> fpacc_;
 };
 

@@ -25,7 +25,11 @@ std::string normalized(const std::string& line) {
   // The temporary account is named after the time of the first start.
   static const std::regex temporaryAccount("tv[0-9]{18}@");
   if (line.rfind("sandbox: ", 0) == 0) return "sandbox: <sandbox>";
-  return std::regex_replace(std::regex_replace(line, port, "127.0.0.1:<port>"), temporaryAccount, "tv<time>@");
+  // The lists' pull-down header shows the time of their last update.
+  static const std::regex lastUpdate("最后更新: [^\"]*");
+  return std::regex_replace(
+      std::regex_replace(std::regex_replace(line, port, "127.0.0.1:<port>"), temporaryAccount, "tv<time>@"),
+      lastUpdate, "最后更新: <time>");
 }
 
 std::string readText(const std::string& path) {

@@ -85,20 +85,23 @@ TEST_F(EndpointsTest, OrderedBookListsSortPageAndFilter) {
     long long count;
     std::vector<std::string> ids;
   };
+  // The sample banks lead; the generated tail (1001 on) follows in order.
+  std::vector<std::string> thirtyRecommended = {"41", "42", "44", "43", "45", "46"};
+  for (int id = 1001; thirtyRecommended.size() < 30; ++id) thirtyRecommended.push_back(std::to_string(id));
   const std::vector<Case> cases = {
-      {"popular", {{"order", "1"}, {"PageSize", "3"}, {"itemstart", "0"}}, 6, {"44", "45", "41"}},
-      {"popular, second page", {{"order", "1"}, {"PageSize", "3"}, {"itemstart", "3"}}, 6, {"42", "43", "46"}},
-      {"newest", {{"order", "2"}, {"PageSize", "2"}, {"itemstart", "0"}}, 6, {"41", "46"}},
-      {"recommended first", {{"order", "3"}, {"PageSize", "4"}, {"itemstart", "0"}}, 6, {"41", "42", "44", "43"}},
+      {"popular", {{"order", "1"}, {"PageSize", "3"}, {"itemstart", "0"}}, 76, {"44", "45", "41"}},
+      {"popular, second page", {{"order", "1"}, {"PageSize", "3"}, {"itemstart", "3"}}, 76, {"42", "43", "46"}},
+      {"newest", {{"order", "2"}, {"PageSize", "2"}, {"itemstart", "0"}}, 76, {"41", "46"}},
+      {"recommended first", {{"order", "3"}, {"PageSize", "4"}, {"itemstart", "0"}}, 76, {"41", "42", "44", "43"}},
       {"followed categories", {{"order", "1"}, {"PageSize", "30"}, {"itemstart", "0"}, {"ids", "201,301"}},
        3, {"41", "42", "46"}},
       {"parent category followed", {{"order", "2"}, {"PageSize", "30"}, {"itemstart", "0"}, {"ids", "3"}}, 1, {"46"}},
       {"search counts from one", {{"order", "4"}, {"PageSize", "10"}, {"itemstart", "1"}, {"KeyWord", "会计"}},
        3, {"41", "44", "45"}},
-      {"empty keyword finds all", {{"order", "4"}, {"PageSize", "1"}, {"itemstart", "2"}, {"KeyWord", ""}}, 6,
+      {"empty keyword finds all", {{"order", "4"}, {"PageSize", "1"}, {"itemstart", "2"}, {"KeyWord", ""}}, 76,
        {"42"}},
-      {"no page size: thirty", {{"order", "3"}}, 6, {"41", "42", "44", "43", "45", "46"}},
-      {"past the end", {{"order", "1"}, {"PageSize", "30"}, {"itemstart", "30"}}, 6, {}},
+      {"no page size: thirty", {{"order", "3"}}, 76, thirtyRecommended},
+      {"past the end", {{"order", "1"}, {"PageSize", "30"}, {"itemstart", "76"}}, 76, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,11 +282,11 @@ TEST_F(EndpointsTest, OlderApiHelpAndBookDetail) {
 
 TEST_F(EndpointsTest, CompleteSetAndVersionLookup) {
   Value all = json(postForm("/app/GetAllBooks.ashx", {}));
-  EXPECT_EQ(at(all, {"book", "count"}).intValue(), 6);
+  EXPECT_EQ(at(all, {"book", "count"}).intValue(), 76);
   Value one = json(postForm("/app/GetAllBooks.ashx", {{"book_id", "43"}}));
   EXPECT_EQ(at(one, {"book", "item", "0", "id"}).stringValue(), "43");
   Value count = json(postForm("/app/GetAllBooks.ashx", {{"type", "count"}}));
-  EXPECT_EQ(at(count, {"count"}).intValue(), 6);
+  EXPECT_EQ(at(count, {"count"}).intValue(), 76);
 
   Value lookup = json(postForm("/lookup", {{"id", "100000001"}}));
   EXPECT_EQ(at(lookup, {"results", "0", "version"}).stringValue(), "1.0.1");

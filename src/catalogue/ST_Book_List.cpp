@@ -1,0 +1,69 @@
+#include "catalogue/ST_Book_List.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "codec/json/rd_json_categories.h"
+#include "platform/foundation/collections.h"
+#include "platform/foundation/lenient_number.h"
+
+namespace talvenor {
+
+using platform::Value;
+
+namespace {
+
+std::string textOf(const platform::Dictionary& entry, std::string_view key) {
+  const Value& value = entry.objectForKey(key);
+  if (const std::string* text = value.asString()) return *text;
+  if (value.isNumber()) return value.description();
+  return "";
+}
+
+long long longOf(const Value& value) {
+  if (const std::string* text = value.asString()) return platform::lenientLongLong(*text);
+  if (value.isNumber()) return value.longLongValue();
+  return 0;
+}
+
+}  // namespace
+
+int replyInt32(const Value& value) {
+  const long long wide = longOf(value);
+  return static_cast<int>(std::clamp<long long>(wide, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+void ST_Book_List_Item::parseModelData(const Value& value) {
+  auto entry = value.asDictionary();
+  if (!entry) return;
+  item_Id = std::to_string(replyInt32(entry->objectForKey("id")));
+  item_Name = textOf(*entry, "name");
+  item_Pic = textOf(*entry, "pic");
+  item_Author = textOf(*entry, "author");
+  item_Date = textOf(*entry, "date");
+  item_Version = std::to_string(replyInt32(entry->objectForKey("version")));
+  item_down = std::to_string(replyInt32(entry->objectForKey("downum")));
+  item_size = longOf(entry->objectForKey("size"));
+}
+
+void ST_Book_List::parseModelData(std::string_view text) { parseModelData(JSONValue(text)); }
+
+void ST_Book_List::parseModelData(const Value& reply) {
+  auto root = reply.asDictionary();
+  if (!root) return;
+  if (auto query = root->objectForKey("query").asDictionary()) run_number = replyInt32(query->objectForKey("run_number"));
+  auto book = root->objectForKey("book").asDictionary();
+  if (!book) return;
+  count = replyInt32(book->objectForKey("count"));
+  auto items = book->objectForKey("item").asArray();
+  if (!items) return;
+  for (const Value& entry : *items) {
+    if (!entry.asDictionary()) continue;
+    auto item = std::make_shared<ST_Book_List_Item>();
+    item->parseModelData(entry);
+    itemArray.push_back(std::move(item));
+  }
+}
+
+}  // namespace talvenor

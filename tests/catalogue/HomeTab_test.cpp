@@ -1,0 +1,140 @@
+// The home tab: the title strip and the paging area, the wrap-around, the
+// page height by screen mode, and opening a bank from a list.
+#include <gtest/gtest.h>
+
+#include "catalogue/AllClassityView.h"
+#include "catalogue/STMainViewController.h"
+#include "catalogue/SearchResultViewNew.h"
+#include "catalogue/VC_ThridType.h"
+#include "catalogue/choice_fixture.h"
+
+namespace talvenor::testing {
+namespace {
+
+using platform::Rect;
+
+class HomeTabTest : public ChoiceTest {
+ protected:
+  void SetUp() override {
+    ChoiceTest::SetUp();
+    // Not the first start: no chooser over the tab.
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value("NOT"), kIsFirstLoadingDefaultsKey);
+  }
+  void TearDown() override {
+    if (home_) home_->view()->removeFromSuperview();
+    home_.reset();
+    ChoiceTest::TearDown();
+  }
+  std::shared_ptr<STMainViewController> loadHome() {
+    home_ = std::make_shared<STMainViewController>();
+    root_->view()->addSubview(home_->view());
+    EXPECT_TRUE(runUntil([&] {
+      return !home_->myRecommecdView()->isRefreshing() && !home_->myNewDateView()->isRefreshing() &&
+             !home_->myHumanView()->isRefreshing();
+    }));
+    settle();
+    return home_;
+  }
+  double offset() const { return home_->getMainScrollView()->contentOffset().x; }
+  // A finger drags the paging area by dx and lets go fast.
+  void swipePages(double dx) {
+    home_->getMainScrollView()->simulateDrag(platform::Point{dx, 0}, platform::Point{dx * 4, 0});
+    settle();
+  }
+
+  std::shared_ptr<STMainViewController> home_;
+};
+
+TEST_F(HomeTabTest, ThePagesAndTheirFirstLoads) {
+  loadHome();
+  ASSERT_EQ(home_->scrollViewAllViews().size(), 5u);
+  const double xs[] = {320, 640, 960, 1280, 1600};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(home_->scrollViewAllViews()[i]->frame(), Rect(xs[i], 0, 320, 460)) << i;
+  }
+  EXPECT_EQ(home_->getMainScrollView()->frame(), Rect(0, 48, 320, 460));
+  EXPECT_EQ(home_->getMainScrollView()->contentSize(), (platform::Size{2240, 460}));
+  EXPECT_EQ(offset(), 320);
+  EXPECT_EQ(home_->getTitleTabView()->tag(), kTitleTabViewTag);
+  EXPECT_EQ(home_->getTitleTabView()->frame(), Rect(0, -20, 320, 68));
+  EXPECT_EQ(home_->currTabIndex(), 1);
+  EXPECT_EQ(home_->myRecommecdView()->tableType(), 3);
+  EXPECT_EQ(home_->myNewDateView()->tableType(), 2);
+  EXPECT_EQ(home_->myHumanView()->tableType(), 1);
+  EXPECT_TRUE(home_->myRecommecdView()->headerView());
+  EXPECT_EQ(home_->myRecommecdView()->headerView()->frame(), Rect(0, 0, 320, 234));
+  EXPECT_EQ(home_->myHumanView()->myTableDataArray().size(), 30u);
+  EXPECT_FALSE(home_->fpacc());
+}
+
+TEST_F(HomeTabTest, PagesAre372PointsHighOnOtherScreenModes) {
+  platform::Screen::mainScreen().setSize(platform::Size{320, 480});
+  loadHome();
+  EXPECT_EQ(home_->getMainScrollView()->frame().size.height, 372);
+  EXPECT_EQ(home_->myHumanView()->myTableView()->frame().size.height, 372);
+}
+
+TEST_F(HomeTabTest, EveryStripButtonMovesThePagesTheSelectedOneToo) {
+  loadHome();
+  int hidden = 0;
+  platform::NotificationCenter::defaultCenter()->addObserver(
+      this, "hideTheSearchViewKeyBoard", nullptr, [&](const platform::Notification&) { ++hidden; });
+  auto strip = home_->getTitleTabView();
+  for (int i : {0, 3, 3, 4, 1, 0}) {
+    home_->getMainScrollView()->setContentOffset(platform::Point{960, 0});
+    tap(strip->button(i));
+    EXPECT_EQ(offset(), 320.0 * (i + 1)) << i;
+    EXPECT_EQ(strip->currIndex(), i);
+    EXPECT_EQ(strip->viewWithTag(kTitleTabMarkerTag)->frame(), strip->button(i)->frame());
+    EXPECT_EQ(strip->button(i)->titleColorForState(platform::kControlStateNormal), Unity::getRedColor());
+  }
+  EXPECT_EQ(hidden, 6);
+  platform::NotificationCenter::defaultCenter()->removeObserver(this);
+  // A silent selection by text of the selected index changes nothing.
+  home_->getMainScrollView()->setContentOffset(platform::Point{960, 0});
+  strip->recommendBtnPressed(std::string("0"));
+  EXPECT_EQ(offset(), 960);
+}
+
+TEST_F(HomeTabTest, SwipesWrapAroundBetweenTheRecommendedAndTheSearchPage) {
+  loadHome();
+  swipePages(150);  // right from the recommended page
+  EXPECT_EQ(offset(), 1600);
+  EXPECT_EQ(home_->getTitleTabView()->currIndex(), 4);
+  EXPECT_EQ(home_->searchView()->frame().origin.x, 1600);
+  swipePages(-150);  // left from the search page
+  EXPECT_EQ(offset(), 320);
+  EXPECT_EQ(home_->getTitleTabView()->currIndex(), 0);
+  EXPECT_EQ(home_->myRecommecdView()->frame().origin.x, 320);
+  swipePages(-150);
+  EXPECT_EQ(offset(), 640);
+  EXPECT_EQ(home_->getTitleTabView()->currIndex(), 1);
+}
+
+TEST_F(HomeTabTest, KindsOneToThreeOpenTheDetailPageAndOthersNothing) {
+  loadHome();
+  auto row = home_->myHumanView()->myTableDataArray()[0];
+  for (int kind : {0, 4}) {
+    home_->SeleteItem(row, kind);
+    EXPECT_TRUE(home_->childViewControllers().empty()) << kind;
+  }
+  for (int kind : {1, 2, 3}) {
+    home_->SeleteItem(row, kind);
+    ASSERT_EQ(home_->childViewControllers().size(), 1u) << kind;
+    auto detail = std::dynamic_pointer_cast<VC_ThridType>(home_->childViewControllers()[0]);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->str_tittle, row->dataItem->item_Name);
+    EXPECT_EQ(detail->str_questionID, row->dataItem->item_Id);
+    Unity::popViewController(detail);
+  }
+  // A tap on a row of a list goes the same way.
+  home_->myHumanView()->myTableView()->simulateTapOnRow(platform::IndexPath{0, 0});
+  ASSERT_EQ(home_->childViewControllers().size(), 1u);
+  // The pull-down of a list reloads the all-categories page.
+  const int before = home_->myAllClassityView()->refreshCount();
+  home_->pullDownRefresh();
+  EXPECT_EQ(home_->myAllClassityView()->refreshCount(), before + 1);
+}
+
+}  // namespace
+}  // namespace talvenor::testing
