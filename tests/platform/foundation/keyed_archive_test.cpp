@@ -232,21 +232,32 @@ class HandMadeArchive {
   void setTop(const char* key, uint64_t index) { plist_dict_set_item(top_, key, uid(index)); }
   plist_t topDictionary() { return top_; }
   Data bytes(const char* archiver = "NSKeyedArchiver", uint64_t version = 100000) {
+    return serialized(rootNode(archiver, version), plist_to_bin, plist_to_bin_free);
+  }
+  // The same archive written as an XML property list.
+  Data xmlBytes() { return serialized(rootNode("NSKeyedArchiver", 100000), plist_to_xml, plist_to_xml_free); }
+
+ private:
+  plist_t rootNode(const char* archiver, uint64_t version) {
     plist_t root = plist_new_dict();
     plist_dict_set_item(root, "$archiver", plist_new_string(archiver));
     plist_dict_set_item(root, "$version", plist_new_uint(version));
     plist_dict_set_item(root, "$top", plist_copy(top_));
     plist_dict_set_item(root, "$objects", plist_copy(objects_));
+    return root;
+  }
+  // The bytes libplist writes for `root`, which is freed.
+  template <typename Write, typename Release>
+  static Data serialized(plist_t root, Write write, Release release) {
     char* out = nullptr;
     uint32_t length = 0;
-    plist_to_bin(root, &out, &length);
+    write(root, &out, &length);
     Data data(reinterpret_cast<uint8_t*>(out), reinterpret_cast<uint8_t*>(out) + length);
-    plist_to_bin_free(out);
+    release(out);
     plist_free(root);
     return data;
   }
 
- private:
   plist_t objects_;
   plist_t top_;
 };
@@ -272,13 +283,16 @@ TEST_F(KeyedArchiveTest, DecodesArchivesWrittenToTheDocumentedFormat) {
   plist_dict_set_item(dict, "NS.objects", HandMadeArchive::uids({name, bytes, when}));
   archive.setRoot(dictRoot);
 
-  ErrorRef error;
-  Value back = KeyedUnarchiver::unarchiveObjectWithData(archive.bytes(), {}, &error);
-  ASSERT_TRUE(back.isDictionary()) << (error ? error->description() : "");
-  EXPECT_FALSE(back.asDictionary()->isMutable());
-  EXPECT_EQ(back.asDictionary()->stringForKey("name"), "amy");
-  EXPECT_EQ(*back.asDictionary()->objectForKey("bytes").asData(), (Data{1, 2}));
-  EXPECT_DOUBLE_EQ(back.asDictionary()->objectForKey("when").asDate()->timeIntervalSinceReferenceDate(), 100.5);
+  // Read in place from the binary form, and from an archive written as XML.
+  for (const Data& bytes : {archive.bytes(), archive.xmlBytes()}) {
+    ErrorRef error;
+    Value back = KeyedUnarchiver::unarchiveObjectWithData(bytes, {}, &error);
+    ASSERT_TRUE(back.isDictionary()) << (error ? error->description() : "");
+    EXPECT_FALSE(back.asDictionary()->isMutable());
+    EXPECT_EQ(back.asDictionary()->stringForKey("name"), "amy");
+    EXPECT_EQ(*back.asDictionary()->objectForKey("bytes").asData(), (Data{1, 2}));
+    EXPECT_DOUBLE_EQ(back.asDictionary()->objectForKey("when").asDate()->timeIntervalSinceReferenceDate(), 100.5);
+  }
 }
 
 TEST_F(KeyedArchiveTest, ClassNameMappingAndUnknownClassResolution) {
