@@ -47,7 +47,13 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
   if (!data->loadScriptPackages(dataDir, generatedDir, error) || !data->loadWebPages(dataDir, error)) return nullptr;
   data->tribu_ = loadTribu(dataDir, error);
   if (!data->tribu_) return nullptr;
+  data->pim_ = loadPim(dataDir, error);
+  if (!data->pim_) return nullptr;
   return data;
+}
+
+platform::DictionaryRef PeerData::loadPim(const std::string& dataDir, std::string* error) {
+  return readDictionary(dataDir + "/pim.json", error);
 }
 
 platform::DictionaryRef PeerData::loadTribu(const std::string& dataDir, std::string* error) {

@@ -12,6 +12,11 @@
 // package is the signed zip the build wrote to pim/packages/ of the
 // generated folder.
 //
+// pim.json holds the Pim platform's sign-on side: the application's
+// registration the Pim and ZAver applications check ("app_id",
+// "client_id"), the sign-on answer they give ("login") and the tokens the
+// open API knows, each with its user and permissions ("tokens").
+//
 // tribu.json holds the Tribu platform: the registration the Tribu
 // application checks ("app_id", "api_key"), its tokens ("bearer", "mac")
 // and the users of its API.
@@ -52,10 +57,14 @@ class PeerData final {
   const std::map<std::string, std::string>& webPages() const { return webPages_; }
   // The Tribu platform's data (tribu.json).
   const platform::DictionaryRef& tribu() const { return tribu_; }
+  // The Pim platform's sign-on data (pim.json).
+  const platform::DictionaryRef& pim() const { return pim_; }
 
   // The Tribu data of a data folder; nullptr and `error` set when it
   // cannot be read.
   static platform::DictionaryRef loadTribu(const std::string& dataDir, std::string* error);
+  // The same for the Pim sign-on data.
+  static platform::DictionaryRef loadPim(const std::string& dataDir, std::string* error);
 
  private:
   PeerData() = default;
@@ -66,6 +75,7 @@ class PeerData final {
   std::map<std::string, ScriptPackage> scriptPackages_;
   std::map<std::string, std::string> webPages_;
   platform::DictionaryRef tribu_;
+  platform::DictionaryRef pim_;
 };
 
 }  // namespace talvenor::peers

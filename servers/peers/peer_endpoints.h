@@ -12,7 +12,10 @@ namespace talvenor::peers {
 class PeerData;
 
 // The Pim open API: GET and POST of every call the data knows, at "/" and
-// the call ("/user/get_user_info"), answered with the call's reply.
+// the call ("/user/get_user_info"), answered with the call's reply;
+// "/user/get_user_info" with an "access_token" answers by the tokens of
+// the Pim data: the profile, 100030 without the permission, 100016 for an
+// unknown token.
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 
 // The Pim script package service: "/pub/check_bizup" answers {"type": 1,

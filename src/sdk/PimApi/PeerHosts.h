@@ -3,7 +3,7 @@
 // (ServiceHosts), read from the process environment:
 //
 //   TALVENOR_PEER_HOST           one origin for every peer host at once
-//   TALVENOR_PIM_OPENAPI_HOST    the Pim open API ("<origin>/user/...")
+//   TALVENOR_PIM_API_HOST        the Pim open API ("<origin>/user/...")
 //   TALVENOR_PIM_PACKAGE_HOST    the Pim script package service
 //                                ("<origin>/pub/check_bizup")
 //   TALVENOR_PIM_WEB_HOST        the Pim web-page host (the base of the
@@ -32,7 +32,7 @@ class PeerHosts final {
   static constexpr const char* kDefaultOrigin = "http://127.0.0.1:18931";
 
   static constexpr const char* kPeerHostVariable = "TALVENOR_PEER_HOST";
-  static constexpr const char* kPimOpenApiHostVariable = "TALVENOR_PIM_OPENAPI_HOST";
+  static constexpr const char* kPimOpenApiHostVariable = "TALVENOR_PIM_API_HOST";
   static constexpr const char* kPimPackageHostVariable = "TALVENOR_PIM_PACKAGE_HOST";
   static constexpr const char* kPimWebHostVariable = "TALVENOR_PIM_WEB_HOST";
   static constexpr const char* kTribuOAuthHostVariable = "TALVENOR_TRIBU_OAUTH_HOST";

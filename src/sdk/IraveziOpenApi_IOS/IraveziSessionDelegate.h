@@ -1,0 +1,70 @@
+// The delegates of the Pim SDK's login: `IraveziLoginDelegate` hears how a
+// login ended; `IraveziSessionDelegate` (the application's delegate) also
+// hears the messages of the Pim and ZAver applications and the answers of
+// the open-API calls, one method per API ("addShareResponse"), with
+// `responseDidReceivedForMessage` for answers whose method it lacks.
+//
+// Every method is optional. The response methods answer whether the
+// delegate has the method: the defaults answer false, so an answer goes
+// on to the next method that may take it.
+//
+// Thread safety: called on the main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sdk/PimApi/IraveziApiInterface.h"
+
+namespace talvenor {
+
+class APIResponse;
+using APIResponseRef = std::shared_ptr<APIResponse>;
+
+class IraveziLoginDelegate {
+ public:
+  virtual ~IraveziLoginDelegate() = default;
+  virtual void iraveziDidLogin() {}
+  virtual void iraveziDidNotLogin(bool cancelled) { (void)cancelled; }
+  virtual void iraveziDidNotNetWork() {}
+};
+
+// The open-API answers a session delegate may take, by method name.
+#define TALVENOR_IRAVEZI_RESPONSE_METHODS(X) \
+  X(getUserInfoResponse)                     \
+  X(getListAlbumResponse)                    \
+  X(getListPhotoResponse)                    \
+  X(checkPageFansResponse)                   \
+  X(addShareResponse)                        \
+  X(addAlbumResponse)                        \
+  X(uploadPicResponse)                       \
+  X(addOneBlogResponse)                      \
+  X(addTopicResponse)                        \
+  X(getVipInfoResponse)                      \
+  X(getVipRichInfoResponse)                  \
+  X(matchNickTipsResponse)                   \
+  X(getIntimateFriendsResponse)              \
+  X(setUserHeadpicResponse)                  \
+  X(sendStoryResponse)
+
+class IraveziSessionDelegate : public IraveziLoginDelegate, public IraveziApiInterfaceDelegate {
+ public:
+#define TALVENOR_DECLARE_RESPONSE_METHOD(name) \
+  virtual bool name(const APIResponseRef& response) { return (void)response, false; }
+  TALVENOR_IRAVEZI_RESPONSE_METHODS(TALVENOR_DECLARE_RESPONSE_METHOD)
+#undef TALVENOR_DECLARE_RESPONSE_METHOD
+
+  // responseDidReceived:forMessage: with the answer's name.
+  virtual bool responseDidReceivedForMessage(const APIResponseRef& response, const std::string& message) {
+    (void)response, (void)message;
+    return false;
+  }
+};
+
+// Hands the response to the delegate's method of that name ("addShareResponse:"
+// or "addShareResponse"); false when there is no such method or the
+// delegate does not have it.
+bool deliverResponseByName(IraveziSessionDelegate& delegate, std::string_view method,
+                           const APIResponseRef& response);
+
+}  // namespace talvenor

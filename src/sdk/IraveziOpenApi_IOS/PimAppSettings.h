@@ -1,0 +1,32 @@
+// The application's Pim registration and the Pim sign-on's one setting,
+// read from the process environment with the application's own values as
+// defaults:
+//
+//   TALVENOR_PIM_APP_ID             the Pim app id ("107364825"); the
+//                                   application declares the reply scheme
+//                                   "iravezi" + this id
+//   TALVENOR_PIM_PASTEBOARD_PREFIX  the Pim vendor's reverse-DNS prefix,
+//                                   ending in a dot ("com.iravezi."), that
+//                                   heads general-pasteboard item types
+//
+// Thread safety: a plain value; current() reads the environment
+// (REQUIRES: nothing changes the environment meanwhile).
+#pragma once
+
+#include <string>
+
+namespace talvenor {
+
+struct PimAppSettings {
+  static constexpr const char* kAppIdVariable = "TALVENOR_PIM_APP_ID";
+  static constexpr const char* kPasteboardPrefixVariable = "TALVENOR_PIM_PASTEBOARD_PREFIX";
+  static constexpr const char* kDefaultAppId = "107364825";
+  static constexpr const char* kDefaultPasteboardPrefix = "com.iravezi.";
+
+  std::string appId;
+  std::string pasteboardPrefix;
+
+  static PimAppSettings current();
+};
+
+}  // namespace talvenor
