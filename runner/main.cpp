@@ -25,6 +25,7 @@
 #include "net/ServiceHosts.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/security/trust.h"
 #include "peerapps/peer_apps.h"
 #include "peers/peers_server.h"
 #include "platform/ui/application.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     setenv(talvenor::PeerHosts::kPeerHostVariable, peers->origin().c_str(), 1);
+    // Its HTTPS side is trusted through the build's test CA.
+    setenv(talvenor::platform::Trust::kTrustAnchorsVariable, talvenor::peers::defaultPeerTrustAnchorsPath().c_str(), 0);
     std::printf("peers: the stand-in at %s\n", peers->origin().c_str());
   }
 

@@ -4,7 +4,7 @@
 // closing idle connections).
 //
 // Reading and writing go through two virtual calls so a TLS connection
-// (the tests' HTTPS server) can put its session between the socket and the
+// (tls_connection.h) can put its session between the socket and the
 // HTTP code.
 //
 // Thread safety: one serving thread reads and writes; drop(), idle() and
@@ -32,6 +32,9 @@ class HttpConnection {
   int number() const { return number_; }
   // The client's port, one value per connection; -1 when unknown.
   int peerPort() const { return peerPort_; }
+
+  // Whether the requests on it arrive over TLS.
+  virtual bool secure() const { return false; }
 
   // Whether the serving thread waits for the next request on it.
   bool idle() const { return idle_; }

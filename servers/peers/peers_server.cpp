@@ -1,5 +1,9 @@
 #include "peers/peers_server.h"
 
+#include <fstream>
+#include <optional>
+#include <sstream>
+
 #include "peers/peer_data.h"
 #include "peers/peer_endpoints.h"
 
@@ -8,6 +12,34 @@ namespace talvenor::peers {
 std::string defaultPeerDataDir() { return TALVENOR_PEERS_DATA_DIR; }
 
 std::string defaultPeerGeneratedDir() { return TALVENOR_PEERS_GENERATED_DIR; }
+
+std::string defaultPeerTlsDir() { return TALVENOR_PEERS_TLS_DIR; }
+
+std::string defaultPeerTrustAnchorsPath() { return defaultPeerTlsDir() + "/test_ca.pem"; }
+
+namespace {
+
+std::optional<std::string> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The server identity of `folder`; nullptr with `error` set when it is
+// missing or unusable.
+std::shared_ptr<serving::TlsServerContext> loadTls(const std::string& folder, std::string* error) {
+  const auto certificate = fileBytes(folder + "/server_certificate.der");
+  const auto key = fileBytes(folder + "/server_key.der");
+  if (!certificate || !key) {
+    *error = "cannot read the server certificate and key in " + folder;
+    return nullptr;
+  }
+  return serving::TlsServerContext::create(*certificate, *key, error);
+}
+
+}  // namespace
 
 PeersServer::PeersServer() = default;
 
@@ -22,7 +54,13 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addPimScriptPackageEndpoints(routes, *server->data_);
   addPimWebPageEndpoints(routes, *server->data_);
   addTribuApiEndpoints(routes, *server->data_);
-  server->server_ = serving::RoutedServer::start(options.host, options.port, std::move(routes), nullptr, error);
+  std::shared_ptr<serving::TlsServerContext> tls;
+  if (!options.tlsDir.empty()) {
+    tls = loadTls(options.tlsDir, error);
+    if (!tls) return nullptr;
+  }
+  server->server_ =
+      serving::RoutedServer::start(options.host, options.port, std::move(routes), nullptr, error, std::move(tls));
   if (!server->server_) return nullptr;
   return server;
 }

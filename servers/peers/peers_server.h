@@ -1,7 +1,10 @@
 // The stand-in for the peer platforms (Pim, ZAver and the social
 // platforms): one HTTP server on loopback that answers the platforms'
 // HTTP APIs from the data folder servers/data/peers/ kept in the
-// repository, told apart by path. Each platform's endpoints live in a file
+// repository, told apart by path. Its port speaks HTTPS beside HTTP, with a
+// server certificate the build issues under a test certificate authority
+// of its own (servers/peers/tls_maker); a client trusts it only when that
+// authority is given to it (TALVENOR_TRUST_ANCHORS for the application). Each platform's endpoints live in a file
 // of their own (the add* functions of peer_endpoints.h).
 //
 // Tests start it in-process on an ephemeral port, point the peer hosts at
@@ -31,12 +34,19 @@ class PeerData;
 std::string defaultPeerDataDir();
 // The build's generated data folder (signed script packages), compiled in.
 std::string defaultPeerGeneratedDir();
+// The build's folder of the HTTPS identity ("server_certificate.der",
+// "server_key.der", "test_ca.pem"), compiled in.
+std::string defaultPeerTlsDir();
+// The test certificate authority's certificate (PEM) in that folder: the
+// value for TALVENOR_TRUST_ANCHORS.
+std::string defaultPeerTrustAnchorsPath();
 
 struct PeersOptions {
   std::string host = "127.0.0.1";
   int port = 0;  // 0: an ephemeral port
   std::string dataDir = defaultPeerDataDir();
   std::string generatedDir = defaultPeerGeneratedDir();
+  std::string tlsDir = defaultPeerTlsDir();  // empty: plain HTTP only
 };
 
 class PeersServer final {
@@ -58,6 +68,8 @@ class PeersServer final {
   int port() const { return server_->port(); }
   // "http://<host>:<port>", the value to configure every peer host with.
   std::string origin() const { return server_->origin(); }
+  // "https://<host>:<port>", the same port over TLS; "" without HTTPS.
+  std::string secureOrigin() const { return server_->secureOrigin(); }
   // Stops answering promptly, as serving::RoutedServer::stop. Idempotent.
   void stop() { server_->stop(); }
 

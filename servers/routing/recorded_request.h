@@ -25,6 +25,7 @@ struct RecordedRequest {
   Pairs fields;        // query fields first, then the body's form fields, in order
   std::string body;    // the body as received
   int remotePort = -1; // the client's port: one value per connection
+  bool secure = false; // whether it arrived over TLS
 
   // The first header of that name (case-insensitive), or "".
   std::string header(std::string_view name) const;

@@ -24,14 +24,15 @@ bool isPlainHost(const std::string& host) {
   return true;
 }
 
-RecordedRequest record(const HttpRequest& request, int remotePort) {
+RecordedRequest record(const HttpRequest& request, const HttpConnection& connection) {
   RecordedRequest recorded;
+  recorded.secure = connection.secure();
   recorded.method = request.method;
   recorded.target = request.target;
   recorded.path = decodedPath(request.path);
   recorded.headers = request.headers;
   recorded.body = request.body;
-  recorded.remotePort = remotePort;
+  recorded.remotePort = connection.peerPort();
   const std::string contentType = recorded.header("Content-Type");
   const auto query = request.target.find('?');
   if (query != std::string::npos) recorded.fields = parseUrlEncodedFields(request.target.substr(query + 1));
@@ -51,8 +52,10 @@ RoutedServer::RoutedServer(std::string host, Routes routes, Fallback fallback)
     : host_(std::move(host)), routes_(std::move(routes)), fallback_(std::move(fallback)) {}
 
 std::unique_ptr<RoutedServer> RoutedServer::start(const std::string& host, int port, Routes routes,
-                                                   Fallback fallback, std::string* error) {
+                                                   Fallback fallback, std::string* error,
+                                                   std::shared_ptr<TlsServerContext> tls) {
   std::unique_ptr<RoutedServer> server(new RoutedServer(host, std::move(routes), std::move(fallback)));
+  server->tls_ = std::move(tls);
   HttpListener::Options listening;
   listening.host = host;
   listening.port = port;
@@ -60,13 +63,23 @@ std::unique_ptr<RoutedServer> RoutedServer::start(const std::string& host, int p
   if (!server->listener_) return nullptr;
   server->port_ = server->listener_->port();
   RoutedServer* self = server.get();
-  server->listener_->start([self](HttpConnection& connection) { return self->serve(connection); });
+  HttpListener::ConnectionMaker maker;
+  if (server->tls_) {
+    maker = [tls = server->tls_](int fd, int number) {
+      return std::make_unique<TlsConnection>(fd, number, tls, TlsConnection::Mode::kWhenClientOffers);
+    };
+  }
+  server->listener_->start([self](HttpConnection& connection) { return self->serve(connection); }, std::move(maker));
   return server;
 }
 
 RoutedServer::~RoutedServer() { stop(); }
 
 std::string RoutedServer::origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
+
+std::string RoutedServer::secureOrigin() const {
+  return tls_ ? "https://" + host_ + ":" + std::to_string(port_) : "";
+}
 
 void RoutedServer::stop() {
   // Held answers are let go first, so no serving thread is left waiting
@@ -88,13 +101,14 @@ bool RoutedServer::serve(HttpConnection& connection) {
 }
 
 bool RoutedServer::answer(HttpConnection& connection, const HttpRequest& request) {
-  RecordedRequest recorded = record(request, connection.peerPort());
+  RecordedRequest recorded = record(request, connection);
   log_.add(recorded);
   const std::optional<Knob> knob = knobs_.take(recorded.method, recorded.path);
   if (knob && knob->delay.count() > 0) knobs_.waitFor(knob->delay);
 
   const std::string host = recorded.header("Host");
-  const Exchange exchange{recorded, isPlainHost(host) ? "http://" + host : origin()};
+  const std::string scheme = connection.secure() ? "https://" : "http://";
+  const Exchange exchange{recorded, isPlainHost(host) ? scheme + host : (connection.secure() ? secureOrigin() : origin())};
   Reply reply = knob && knob->reply ? Reply{knob->reply->status, knob->reply->contentType, knob->reply->body, false}
                                     : replyFor(exchange);
   std::string headers;

@@ -4,6 +4,10 @@
 // maker's services and the stand-in for the peer platforms are each one of
 // these with their own endpoints.
 //
+// Given a TLS context, the same port also speaks HTTPS: a connection whose
+// client opens with a TLS handshake is served over TLS, any other as plain
+// HTTP.
+//
 // Requests no endpoint takes go to the server's fallback (files, or 404).
 // Connections are kept alive; a reply marked as a file honours "Range"
 // with 206 and "Content-Range".
@@ -19,6 +23,7 @@
 
 #include "http/http_listener.h"
 #include "http/http_request_reader.h"
+#include "http/tls_connection.h"
 #include "routing/knobs.h"
 #include "routing/recorded_request.h"
 #include "routing/routes.h"
@@ -32,9 +37,10 @@ class RoutedServer final {
 
   // Binds `host`:`port` (0: an ephemeral port) and starts answering: a
   // client may connect as soon as it returns. A missing fallback answers
-  // 404. On failure (a port already taken) answers nullptr and sets `error`.
+  // 404; without `tls` the port speaks plain HTTP only. On failure (a port
+  // already taken) answers nullptr and sets `error`.
   static std::unique_ptr<RoutedServer> start(const std::string& host, int port, Routes routes, Fallback fallback,
-                                             std::string* error);
+                                             std::string* error, std::shared_ptr<TlsServerContext> tls = nullptr);
 
   RoutedServer(const RoutedServer&) = delete;
   RoutedServer& operator=(const RoutedServer&) = delete;
@@ -44,6 +50,8 @@ class RoutedServer final {
   int port() const { return port_; }
   // "http://<host>:<port>".
   std::string origin() const;
+  // "https://<host>:<port>" when the port speaks HTTPS too; "" otherwise.
+  std::string secureOrigin() const;
 
   // Stops answering and closes the port (later connections are refused);
   // stalled and delayed answers end and idle kept-alive connections are
@@ -72,6 +80,7 @@ class RoutedServer final {
   const std::string host_;
   const Routes routes_;
   const Fallback fallback_;
+  std::shared_ptr<TlsServerContext> tls_;
   std::unique_ptr<HttpListener> listener_;
   int port_ = 0;
   KnobBoard knobs_;

@@ -7,14 +7,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "net/ServiceHosts.h"
+#include "platform/security/trust.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "support/bank_fixture.h"
 #include "support/child_process.h"
+#include "support/scoped_environment.h"
 
 namespace talvenor::testing {
 namespace {
@@ -121,6 +124,38 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
     }
   }
   std::filesystem::remove_all(kept);
+  std::filesystem::remove(script);
+}
+
+TEST(RunnerProgramTest, AfterATribuSingleSignOnTheUserCallGoesOverTheStandInsHttps) {
+  const auto script = std::filesystem::temp_directory_path() / ("runner-tribu-" + std::to_string(::getpid()));
+  std::ofstream(script) << "sdk tribu login\npeer answer tribu approve\nsdk tribu user\nquit\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> anchors;  // the trust-anchors setting the runner starts with; none: unset
+    const char* reply;
+  } cases[] = {
+      // The runner trusts the stand-in it started through the build's test CA.
+      {"unset", std::nullopt, "tribu: user 700001 田小园"},
+      // A setting of the person's own is kept, and verification stays on.
+      {"other anchors", "/nonexistent/anchors.pem", "tribu: request failed: NSURLErrorDomain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment environment;
+    if (c.anchors) {
+      environment.set(platform::Trust::kTrustAnchorsVariable, *c.anchors);
+    } else {
+      environment.unset(platform::Trust::kTrustAnchorsVariable);
+    }
+    auto runner = startRunner({"--script", script.string()});
+    ASSERT_TRUE(runner);
+    std::string transcript;
+    while (auto line = runner->readLine()) transcript += *line + "\n";
+    EXPECT_EQ(runner->waitForExit(), 0) << transcript;
+    EXPECT_NE(transcript.find("tribu: logged in, uid 700001\n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find(std::string(c.reply) + "\n"), std::string::npos) << transcript;
+  }
   std::filesystem::remove(script);
 }
 

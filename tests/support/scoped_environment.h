@@ -25,12 +25,20 @@ class ScopedEnvironment final {
     }
   }
   void set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    save(name);
     setenv(name.c_str(), value.c_str(), 1);
+  }
+  void unset(const std::string& name) {
+    save(name);
+    unsetenv(name.c_str());
   }
 
  private:
+  void save(const std::string& name) {
+    const char* old = std::getenv(name.c_str());
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+  }
+
   struct Saved {
     std::string name;
     bool hadValue;

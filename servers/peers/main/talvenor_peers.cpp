@@ -1,5 +1,6 @@
 // The stand-in for the peer platforms as a program: serves on loopback
-// until interrupted. The application's runner starts it, and every peer
+// until interrupted, HTTP and HTTPS on the same port (a client trusts the
+// HTTPS side through the build's test CA, peers/peers_server.h). The application's runner starts it, and every peer
 // host of the application defaults to it.
 //
 // Usage: talvenor-peers [--port N] [--data <folder>]

@@ -5,8 +5,12 @@
 #include <openssl/x509v3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string_view>
+
+#include "platform/foundation/file_manager.h"
 
 #include "platform/security/openssl_support.h"
 
@@ -22,6 +26,25 @@ struct InstalledRoots {
 InstalledRoots& installedRoots() {
   static InstalledRoots installed;
   return installed;
+}
+
+// The certificates of the file the trust-anchors setting names.
+std::vector<CertificateRef> rootsOfTheSetting() {
+  const char* path = std::getenv(Trust::kTrustAnchorsVariable);
+  if (!path || !*path) return {};
+  const auto bytes = FileManager::defaultManager().contentsAtPath(path);
+  if (!bytes) return {};
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  std::vector<CertificateRef> roots;
+  if (text.find(kBegin) == std::string_view::npos) {
+    if (auto certificate = Certificate::createWithData(*bytes)) roots.push_back(std::move(certificate));
+    return roots;
+  }
+  for (auto at = text.find(kBegin); at != std::string_view::npos; at = text.find(kBegin, at + kBegin.size())) {
+    if (auto certificate = Certificate::createWithPEM(text.substr(at))) roots.push_back(std::move(certificate));
+  }
+  return roots;
 }
 
 using openssl_support::X509Ptr;
@@ -105,8 +128,13 @@ void Trust::setInstalledRootCertificates(std::vector<CertificateRef> roots) {
 }
 
 std::vector<CertificateRef> Trust::installedRootCertificates() {
-  std::lock_guard lock(installedRoots().mutex);
-  return installedRoots().roots;
+  std::vector<CertificateRef> roots;
+  {
+    std::lock_guard lock(installedRoots().mutex);
+    roots = installedRoots().roots;
+  }
+  for (auto& root : rootsOfTheSetting()) roots.push_back(std::move(root));
+  return roots;
 }
 
 std::shared_ptr<Trust> Trust::create(std::vector<CertificateRef> certificates, std::vector<PolicyRef> policies) {

@@ -50,9 +50,13 @@ class Trust final {
   // nullptr when the chain is empty or any certificate does not parse.
   static std::shared_ptr<Trust> createWithCertificateData(const std::vector<Data>& derChain, PolicyRef policy);
 
-  // Root certificates the user installed on the device (a device setting,
-  // empty by default): trusted wherever the system's roots are. Tests
-  // install their own test server's certificate.
+  // Root certificates the user installed on the device: trusted wherever
+  // the system's roots are. They are the ones set here (empty by default;
+  // tests install their own test server's certificate) and those of the
+  // file the setting TALVENOR_TRUST_ANCHORS names (PEM certificates, or one
+  // DER certificate; read at each call, so a changed file counts at once;
+  // a file that cannot be read or holds none adds nothing).
+  static constexpr const char* kTrustAnchorsVariable = "TALVENOR_TRUST_ANCHORS";
   static void setInstalledRootCertificates(std::vector<CertificateRef> roots);
   static std::vector<CertificateRef> installedRootCertificates();
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "platform/security/certificate.h"
 #include "platform/security/test_bytes.h"
 #include "platform/security/test_pki.h"
+#include "support/sandbox_fixture.h"
+#include "support/scoped_environment.h"
 
 namespace talvenor::platform {
 namespace {
@@ -15,6 +19,8 @@ using testing_support::CertificateProfile;
 using testing_support::issueCertificate;
 using testing_support::secondsFromNow;
 using testing_support::TestKey;
+using talvenor::testing::ScopedEnvironment;
+using talvenor::testing::ScopedSandbox;
 
 constexpr long kDay = 24 * 60 * 60;
 
@@ -225,6 +231,51 @@ TEST_F(TrustTest, InstalledRootsCountWhereTheSystemsDo) {
   Trust::setInstalledRootCertificates({});
   EXPECT_TRUE(Trust::installedRootCertificates().empty());
   EXPECT_EQ(evaluate(*trust), TrustResultType::RecoverableTrustFailure);
+}
+
+TEST_F(TrustTest, TheTrustAnchorsSettingAddsItsFilesRootsToTheInstalledOnes) {
+  ScopedSandbox sandbox;
+  const std::string folder = sandbox.temporary();
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    return folder + "/" + name;
+  };
+  const auto text = [](const Data& der) { return std::string(der.begin(), der.end()); };
+  struct Case {
+    const char* name;
+    std::optional<std::string> path;  // the setting; none: unset
+    std::size_t roots;
+    TrustResultType expected;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, 0, TrustResultType::RecoverableTrustFailure},
+      {"PEM bundle: a stranger, then the root",
+       write("bundle.pem", "comment line\n" + certificate(stranger_)->PEMRepresentation() +
+                               certificate(root_)->PEMRepresentation()),
+       2, TrustResultType::Unspecified},
+      {"one DER certificate", write("root.der", text(*root_)), 1, TrustResultType::Unspecified},
+      {"a stranger only", write("stranger.pem", certificate(stranger_)->PEMRepresentation()), 1,
+       TrustResultType::RecoverableTrustFailure},
+      {"a file that does not exist", folder + "/missing.pem", 0, TrustResultType::RecoverableTrustFailure},
+      {"no certificate inside", write("junk.pem", "-----BEGIN CERTIFICATE-----\nnot base64\n"), 0,
+       TrustResultType::RecoverableTrustFailure},
+      {"empty", "", 0, TrustResultType::RecoverableTrustFailure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment environment;
+    if (c.path) {
+      environment.set(Trust::kTrustAnchorsVariable, *c.path);
+    } else {
+      environment.unset(Trust::kTrustAnchorsVariable);
+    }
+    EXPECT_EQ(Trust::installedRootCertificates().size(), c.roots);
+    TrustRef trust = Trust::createWithCertificateData({*leaf_, *intermediate_}, Policy::createBasicX509());
+    EXPECT_EQ(evaluate(*trust), c.expected);
+    // Anchors given alone still leave them out.
+    ASSERT_EQ(trust->setAnchorCertificates({certificate(stranger_)}), errSecSuccess);
+    EXPECT_EQ(evaluate(*trust), TrustResultType::RecoverableTrustFailure);
+  }
 }
 
 TEST_F(TrustTest, VerifyDateDecidesValidity) {

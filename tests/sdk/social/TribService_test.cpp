@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "peers/peer_data.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/collections.h"
 #include "platform/foundation/clock.h"
 #include "platform/net/network_errors.h"
+#include "platform/security/trust.h"
 #include "platform/ui/device.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/OAuth2SignatureMethod.h"
@@ -135,6 +137,50 @@ TEST_F(TribServiceTest, BearerCallsGoOverHttpsWithTheTokenInTheHeader) {
   // Without a saved token nothing is claimed.
   TribClient::setAccessToken(std::nullopt);
   EXPECT_EQ(request->buildURLRequest()->valueForHTTPHeaderField("Authorization"), std::nullopt);
+}
+
+TEST_F(TribServiceTest, BearerCallsSucceedOverVerifiedHttpsOnlyWithTheTestAuthorityTrusted) {
+  TribClient::setAccessToken(dataToken("bearer"));
+  struct Case {
+    const char* name;
+    std::optional<std::string> anchors;  // the trust-anchors setting; none: unset
+    bool succeeds;
+  };
+  const std::string unreadable = sandbox_.temporary() + "/no-such-anchors.pem";
+  const Case cases[] = {
+      {"the stand-in's test CA trusted", peers::defaultPeerTrustAnchorsPath(), true},
+      {"no anchors set", std::nullopt, false},
+      {"anchors that cannot be read", unreadable, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScopedEnvironment anchors;
+    if (c.anchors) {
+      anchors.set(platform::Trust::kTrustAnchorsVariable, *c.anchors);
+    } else {
+      anchors.unset(platform::Trust::kTrustAnchorsVariable);
+    }
+    server_->requests().clear();
+    delegate_ = std::make_shared<RecordingServiceDelegate>();
+    sendBatch({"700001"});
+    const auto received = server_->requests().to("/v2/user/batch");
+    if (!c.succeeds) {
+      ASSERT_EQ(delegate_->calls, std::vector<std::string>{"fail"});
+      EXPECT_EQ(delegate_->error->domain(), platform::NSURLErrorDomain);
+      EXPECT_EQ(delegate_->error->code(), platform::NSURLErrorServerCertificateUntrusted);
+      EXPECT_TRUE(received.empty()) << "nothing is sent to an untrusted server";
+      continue;
+    }
+    ASSERT_EQ(delegate_->calls, std::vector<std::string>{"success"});
+    EXPECT_TRUE(delegate_->onMainThread);
+    const auto users = delegate_->response.asArray();
+    ASSERT_TRUE(users);
+    ASSERT_EQ(users->count(), 1u);
+    EXPECT_EQ(userIdText(users->objectAtIndex(0)), "700001");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].secure) << "the bearer call came over plain HTTP";
+    EXPECT_EQ(received[0].header("Authorization"), "Bearer " + *dataToken("bearer").accessToken);
+  }
 }
 
 TEST_F(TribServiceTest, MacCallsGoOverHttpSignedAndTheServerAccepts) {

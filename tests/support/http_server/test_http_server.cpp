@@ -1,8 +1,5 @@
 #include "support/http_server/test_http_server.h"
 
-#include <openssl/bio.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <strings.h>
 
 #include <csignal>
@@ -14,34 +11,6 @@
 #include "support/http_server/gzip.h"
 
 namespace talvenor::test {
-
-// A connection with a TLS session between the socket and the HTTP code.
-class TestHttpServer::TlsConnection final : public serving::HttpConnection {
- public:
-  TlsConnection(int fd, int number, SSL_CTX* context) : HttpConnection(fd, number), ssl_(SSL_new(context)) {
-    SSL_set_fd(ssl_, fd);
-  }
-  ~TlsConnection() override { close(false); }
-
-  // A client that refuses the certificate ends the handshake; that is an
-  // outcome tests look for, not a server failure.
-  bool handshake() { return SSL_accept(ssl_) == 1; }
-
- private:
-  long receiveSome(char* buffer, std::size_t size) override {
-    return SSL_read(ssl_, buffer, static_cast<int>(size));
-  }
-  long sendSome(const char* bytes, std::size_t size) override {
-    return SSL_write(ssl_, bytes, static_cast<int>(size));
-  }
-  void endSession(bool graceful) override {
-    if (graceful) SSL_shutdown(ssl_);
-    SSL_free(ssl_);
-    ssl_ = nullptr;
-  }
-
-  SSL* ssl_;
-};
 
 namespace {
 
@@ -83,44 +52,19 @@ std::string toHex(std::size_t n) {
 
 }  // namespace
 
-namespace {
-
-// The server trusts exactly the one certificate and refuses a handshake
-// without it.
-void requireClientCertificate(SSL_CTX* ctx, const TestCertificate& expected) {
-  BIO* bio = BIO_new_mem_buf(expected.certificatePEM().data(), static_cast<int>(expected.certificatePEM().size()));
-  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-  BIO_free(bio);
-  if (!cert || X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), cert) != 1) {
-    throw std::runtime_error("cannot load the expected client certificate");
-  }
-  X509_free(cert);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-}
-
-}  // namespace
-
 TestHttpServer::TestHttpServer() : TestHttpServer(Options{}) {}
 
 TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
   std::signal(SIGPIPE, SIG_IGN);
   if (options_.tlsCertificate) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    BIO* certBio = BIO_new_mem_buf(options_.tlsCertificate->certificatePEM().data(),
-                                   static_cast<int>(options_.tlsCertificate->certificatePEM().size()));
-    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-    BIO_free(certBio);
-    BIO* keyBio = BIO_new_mem_buf(options_.tlsCertificate->privateKeyPEM().data(),
-                                  static_cast<int>(options_.tlsCertificate->privateKeyPEM().size()));
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    BIO_free(keyBio);
-    if (!cert || !key || SSL_CTX_use_certificate(ctx, cert) != 1 || SSL_CTX_use_PrivateKey(ctx, key) != 1) {
-      throw std::runtime_error("cannot load the test certificate");
+    std::string error;
+    tlsContext_ = serving::TlsServerContext::create(options_.tlsCertificate->certificatePEM(),
+                                                    options_.tlsCertificate->privateKeyPEM(), &error);
+    if (!tlsContext_) throw std::runtime_error("cannot load the test certificate: " + error);
+    if (options_.requiredClientCertificate &&
+        !tlsContext_->requireClientCertificate(options_.requiredClientCertificate->certificatePEM())) {
+      throw std::runtime_error("cannot load the expected client certificate");
     }
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    if (options_.requiredClientCertificate) requireClientCertificate(ctx, *options_.requiredClientCertificate);
-    tlsContext_ = ctx;
   }
 
   serving::HttpListener::Options listening;
@@ -131,18 +75,15 @@ TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
   port_ = static_cast<std::uint16_t>(listener_->port());
   serving::HttpListener::ConnectionMaker maker;
   if (tlsContext_) {
-    maker = [context = static_cast<SSL_CTX*>(tlsContext_)](int fd, int number) {
-      return std::make_unique<TlsConnection>(fd, number, context);
+    maker = [context = tlsContext_](int fd, int number) {
+      return std::make_unique<serving::TlsConnection>(fd, number, context, serving::TlsConnection::Mode::kAlways);
     };
   }
   listener_->start([this](serving::HttpConnection& connection) { return serveRequests(connection); },
                    std::move(maker));
 }
 
-TestHttpServer::~TestHttpServer() {
-  stop();
-  if (tlsContext_) SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
-}
+TestHttpServer::~TestHttpServer() { stop(); }
 
 void TestHttpServer::stop() {
   stopping_ = true;
@@ -200,7 +141,9 @@ TestResponse TestHttpServer::dispatch(const RecordedRequest& request) {
 }
 
 bool TestHttpServer::serveRequests(serving::HttpConnection& connection) {
-  if (auto* tls = dynamic_cast<TlsConnection*>(&connection); tls != nullptr && !tls->handshake()) return false;
+  if (auto* tls = dynamic_cast<serving::TlsConnection*>(&connection); tls != nullptr && !tls->handshake()) {
+    return false;
+  }
   serving::BodyPause pause;
   if (options_.bodyGate != nullptr) {
     pause.afterBytes = options_.bodyGateAfterBytes;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "http/http_listener.h"
+#include "http/tls_connection.h"
 #include "support/http_server/gate.h"
 #include "support/http_server/http_auth_check.h"
 #include "support/http_server/recorded_request.h"
@@ -93,7 +94,6 @@ class TestHttpServer final {
   bool hasIdleConnections() const;
 
  private:
-  class TlsConnection;
   // Answers requests until the connection ends; true when it ended cleanly.
   bool serveRequests(serving::HttpConnection& connection);
   TestResponse dispatch(const RecordedRequest& request);
@@ -105,7 +105,7 @@ class TestHttpServer final {
   std::unique_ptr<serving::HttpListener> listener_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
-  void* tlsContext_ = nullptr;  // SSL_CTX*, when serving HTTPS
+  std::shared_ptr<serving::TlsServerContext> tlsContext_;  // when serving HTTPS
 
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
