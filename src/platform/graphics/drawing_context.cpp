@@ -46,6 +46,14 @@ void DrawingContext::clip() {
   operations_.push_back(std::move(op));
 }
 
+void DrawingContext::drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end) {
+  DrawOperation op = operation(DrawOperation::Kind::LinearGradient);
+  op.stops = stops;
+  op.point = start;
+  op.endPoint = end;
+  operations_.push_back(std::move(op));
+}
+
 void DrawingContext::closePath() { path_.push_back({PathElement::Kind::Close, {}, {}, 0, 0, 0, false}); }
 
 DrawOperation DrawingContext::operation(DrawOperation::Kind kind) const {

@@ -1,6 +1,6 @@
 // A recording drawing context: instead of pixels it keeps the list of what
 // was drawn (filled and stroked rectangles and paths, arcs, images, text at
-// points), each with the colours and transform in force, so that drawn
+// points, linear gradients), each with the colours and transform in force, so that drawn
 // results can be tested. It keeps the platform's graphics state (fill and
 // stroke colours, line width, current transform, text matrix) with
 // save/restore, and builds paths from move/line/rectangle/arc elements.
@@ -32,12 +32,21 @@ struct PathElement {
   bool clockwise = false;
 };
 
+// One colour stop of a gradient: its place from 0 (start) to 1 (end).
+struct GradientStop {
+  double location = 0;
+  Color color;
+  bool operator==(const GradientStop&) const = default;
+};
+
 struct DrawOperation {
-  enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Clip, Image, Text };
+  enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Clip, Image, Text, LinearGradient };
   Kind kind = Kind::FillRect;
   Rect rect;                          // rectangles and images (user space)
   std::vector<PathElement> path;      // paths
-  Point point;                        // text origin (user space)
+  Point point;                        // text origin; a gradient's start point (user space)
+  Point endPoint;                     // a gradient's end point (user space)
+  std::vector<GradientStop> stops;    // a gradient's colours, in the order given
   std::string text;                   // text, or the image's description
   Font font = Font::systemFontOfSize(17);
   Color fillColor;
@@ -97,6 +106,9 @@ class DrawingContext final {
   // Text whose line box starts at point, in the current font and fill
   // colour.
   void showTextAtPoint(const std::string& text, Point point);
+  // Fills the clipped area with colours running from start to end
+  // (CGContextDrawLinearGradient without extension past the ends).
+  void drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end);
 
   const std::vector<DrawOperation>& operations() const { return operations_; }
 
