@@ -11,7 +11,10 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "practice/PracticeListOpeners.h"
+#include "practice/VC_Performance.h"
 #include "practice/VC_Question.h"
+#include "practice/VC_WrongQuestions.h"
 #include "store/MangerCache.h"
 
 namespace talvenor {
@@ -33,6 +36,18 @@ std::string sendStateFor(const std::string& module) {
   return practice ? "NO" : "YES";
 }
 
+// Makes the bank the current one of the data mode, as a bank menu leaves
+// it.
+void makeCurrentBank(const std::string& bank, bool online) {
+  auto cache = MangerCache::sampleMangerCacheWith(std::nullopt);
+  if (online) {
+    cache->setStr_examid_online(bank);
+  } else {
+    cache->setStr_examid_offline(bank);
+  }
+  cache->setStr_examid(bank);
+}
+
 bool openPaper(std::istringstream& words, std::ostream& out) {
   std::string bank, paper, origin, module;
   if (!(words >> bank >> paper >> origin) || (origin != "online" && origin != "download")) {
@@ -44,13 +59,8 @@ bool openPaper(std::istringstream& words, std::ostream& out) {
   if (!host) return false;
   const bool online = origin == "online";
 
+  makeCurrentBank(bank, online);
   auto cache = MangerCache::sampleMangerCacheWith(std::nullopt);
-  if (online) {
-    cache->setStr_examid_online(bank);
-  } else {
-    cache->setStr_examid_offline(bank);
-  }
-  cache->setStr_examid(bank);
   cache->setStr_menuName(module);
   cache->setStr_testPaperID(paper);
   cache->setStr_testPaperName(paper);
@@ -64,6 +74,30 @@ bool openPaper(std::istringstream& words, std::ostream& out) {
   screen->str_fromWhere = module;
   screen->str_issend = sendStateFor(module);
   host->presentViewController(screen, true);
+  return true;
+}
+
+// The lists slide in over the front-most screen with the module names of
+// the bank menus' rows.
+bool openList(std::istringstream& words, std::ostream& out) {
+  std::string kind, bank, origin;
+  if (!(words >> kind >> bank >> origin) || (origin != "online" && origin != "download") ||
+      (kind != "wrong" && kind != "favourites" && kind != "results")) {
+    out << "! usage: open list wrong|favourites|results BANK online|download\n";
+    return false;
+  }
+  auto host = frontMostScreen();
+  if (!host) return false;
+  const bool online = origin == "online";
+  makeCurrentBank(bank, online);
+  const std::string mode = online ? "talvenor" : "download";
+  if (kind == "results") {
+    pushPerformance(host, mode, "Statistics");
+  } else if (kind == "wrong") {
+    pushWrongQuestions(host, mode, {kWrongQuestionsTitle, "-1", "", "Wronredo"});
+  } else {
+    pushWrongQuestions(host, mode, {kFavouritesTitle, "-2", "", "FileManager"});
+  }
   return true;
 }
 
@@ -85,6 +119,7 @@ bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
   std::string name;
   words >> name;
   if (name == "paper") return openPaper(words, out);
+  if (name == "list") return openList(words, out);
   if (auto screen = accountScreen(name)) {
     auto host = frontMostScreen();
     if (!host) return false;

@@ -165,6 +165,26 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "# Leaving the review asks first",
       "tap 返回",
       "tap 确定",
+      "# The paper again as a chapter exercise: a wrong answer, kept on leaving",
+      "open paper 41 6001 download Chapter",
+      "tap A.库存现金",
+      "tap 返回",
+      "tap 确定",
+      "# The results of the bank: the paper's result page and its type report",
+      "open list results 41 download",
+      "tap [模拟试卷] 初级会计实务 模拟试卷（一）",
+      "tap 查看报告",
+      "tap 关闭",
+      "tap 返回",
+      "tap 返回",
+      "# The favourites (none), then the wrong questions: a paper opened from them",
+      "open list favourites 41 download",
+      "tap 返回",
+      "open list wrong 41 download",
+      "tap [模拟试卷]初级会计实务 模拟试卷（一）（1）",
+      "tap 返回",
+      "tap 确定",
+      "tap 返回",
       "# Signing up with an e-mail address, then signing in with it by password",
       "open register",
       "type 301 reader@talvenor.cn",
@@ -185,6 +205,7 @@ const char* RunnerSession::commandHelp() {
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
          "          advance SECONDS | end-movie | download-bank ID |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
+         "          open list wrong|favourites|results BANK online|download |\n"
          "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user | help | quit\n";
 }
 

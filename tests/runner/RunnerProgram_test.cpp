@@ -30,8 +30,13 @@ std::string normalized(const std::string& line) {
   if (line.rfind("sandbox: ", 0) == 0) return "sandbox: <sandbox>";
   // The lists' pull-down header shows the time of their last update.
   static const std::regex lastUpdate("最后更新: [^\"]*");
+  // The results show when a paper was started and how long it took.
+  static const std::regex timestamp("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  static const std::regex timeSpent("[0-9]+小时[0-9]+分钟[0-9]+秒");
+  const std::string stable =
+      std::regex_replace(std::regex_replace(line, timestamp, "<date> <time>"), timeSpent, "<h>小时<m>分钟<s>秒");
   return std::regex_replace(
-      std::regex_replace(std::regex_replace(line, port, "127.0.0.1:<port>"), temporaryAccount, "tv<time>@"),
+      std::regex_replace(std::regex_replace(stable, port, "127.0.0.1:<port>"), temporaryAccount, "tv<time>@"),
       lastUpdate, "最后更新: <time>");
 }
 

@@ -146,6 +146,9 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
       {"open nothing", true, true},
       {"open paper 41 6001 sideways", true, true},
       {"open paper 41", true, true},
+      {"open list everything 41 download", true, true},
+      {"open list wrong 41 sideways", true, true},
+      {"open list results", true, true},
       {"quit", false, false},
   };
   auto failures = [this] {

@@ -38,6 +38,27 @@ TEST(DrawingContextTest, RecordsWhatIsDrawnWithTheStateInForce) {
   EXPECT_EQ(ops[3].point, (Point{3, 4}));
 }
 
+TEST(DrawingContextTest, LinearGradientsKeepTheirStopsPointsAndClip) {
+  DrawingContext context(Size{100, 50});
+  context.translateCTM(10, 0);
+  const std::vector<GradientStop> stops = {{0, Color::whiteColor()}, {0.5, Color::redColor()}, {1, Color::clearColor()}};
+  DrawingContext::pushContext(&context);
+  BezierPath::pathWithRoundedRect(Rect(0, 12, 100, 38), 8).addClip();
+  DrawingContext::popContext();
+  context.drawLinearGradient(stops, Point{0, 12}, Point{0, 50});
+
+  const auto& ops = context.operations();
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0].kind, DrawOperation::Kind::Clip);
+  ASSERT_EQ(ops[0].path.size(), 1u);
+  EXPECT_DOUBLE_EQ(ops[0].path[0].radius, 8);
+  EXPECT_EQ(ops[1].kind, DrawOperation::Kind::LinearGradient);
+  EXPECT_EQ(ops[1].stops, stops);
+  EXPECT_EQ(ops[1].point, (Point{0, 12}));
+  EXPECT_EQ(ops[1].endPoint, (Point{0, 50}));
+  EXPECT_EQ(ops[1].transform.apply(Point{0, 0}), (Point{10, 0}));
+}
+
 TEST(DrawingContextTest, CurrentContextIsAStack) {
   EXPECT_EQ(DrawingContext::current(), nullptr);
   DrawingContext outer, inner;
