@@ -65,6 +65,7 @@ DrawOperation DrawingContext::operation(DrawOperation::Kind kind) const {
   op.lineWidth = state_.lineWidth;
   op.transform = state_.ctm;
   op.textMatrix = state_.textMatrix;
+  op.shadow = state_.shadow;
   return op;
 }
 
@@ -111,6 +112,15 @@ void DrawingContext::showTextAtPoint(const std::string& text, Point point) {
   DrawOperation op = operation(DrawOperation::Kind::Text);
   op.text = text;
   op.point = point;
+  operations_.push_back(std::move(op));
+}
+
+void DrawingContext::showTextAtBaseline(const std::string& text, Point point, int underlineStyle) {
+  DrawOperation op = operation(DrawOperation::Kind::Text);
+  op.text = text;
+  op.point = point;
+  op.underlineStyle = underlineStyle;
+  op.atBaseline = true;
   operations_.push_back(std::move(op));
 }
 

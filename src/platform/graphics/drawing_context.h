@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct GradientStop {
   bool operator==(const GradientStop&) const = default;
 };
 
+// A shadow cast by what is drawn: offset and blur in points, and its colour
+// (none: no shadow).
+struct Shadow {
+  Size offset;
+  double blur = 0;
+  std::optional<Color> color;
+  bool operator==(const Shadow&) const = default;
+};
+
 struct DrawOperation {
   enum class Kind { FillRect, StrokeRect, ClearRect, FillPath, StrokePath, Clip, Image, Text, LinearGradient };
   Kind kind = Kind::FillRect;
@@ -54,6 +64,9 @@ struct DrawOperation {
   double lineWidth = 1;
   AffineTransform transform;          // user space to device space
   AffineTransform textMatrix;
+  Shadow shadow;                      // in force when drawn
+  int underlineStyle = 0;             // text: 0 none, 1 single
+  bool atBaseline = false;            // text: point is its baseline origin
 };
 
 class DrawingContext final {
@@ -79,6 +92,12 @@ class DrawingContext final {
   void setTextMatrix(const AffineTransform& t) { state_.textMatrix = t; }
   AffineTransform textMatrix() const { return state_.textMatrix; }
   Color fillColor() const { return state_.fill; }
+  // The shadow of what is drawn next (CGContextSetShadowWithColor); part of
+  // the saved state.
+  void setShadowWithColor(Size offset, double blur, std::optional<Color> color) {
+    state_.shadow = Shadow{offset, blur, color};
+  }
+  const Shadow& shadow() const { return state_.shadow; }
   Color strokeColor() const { return state_.stroke; }
 
   // ---- Paths ----
@@ -109,6 +128,9 @@ class DrawingContext final {
   // Fills the clipped area with colours running from start to end
   // (CGContextDrawLinearGradient without extension past the ends).
   void drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end);
+  // Text whose baseline starts at point (laid-out lines draw so), with an
+  // underline when underlineStyle is not 0.
+  void showTextAtBaseline(const std::string& text, Point point, int underlineStyle = 0);
 
   const std::vector<DrawOperation>& operations() const { return operations_; }
 
@@ -126,6 +148,7 @@ class DrawingContext final {
     Font font = Font::systemFontOfSize(17);
     AffineTransform ctm;
     AffineTransform textMatrix;
+    Shadow shadow;
   };
   DrawOperation operation(DrawOperation::Kind kind) const;
 

@@ -14,123 +14,196 @@ namespace talvenor::platform {
 namespace {
 
 constexpr char32_t kEllipsis = 0x2026;
+constexpr double kEpsilon = 1e-9;
 
 struct Glyph {
   char32_t codePoint;
   std::size_t utf16Offset;
   double advance;
-  double lineHeight;
   Font font;
+  std::size_t run;        // index of the attributed text's run
+  std::size_t paragraph;  // index into the paragraphs
 };
 
 bool isNewline(char32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029; }
 bool isSpace(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000 || cp == 0xA0; }
 
+// Glyphs [begin, end) of one paragraph, newline left out, with the style
+// that governs them.
+struct Paragraph {
+  std::size_t begin;
+  std::size_t end;
+  ParagraphStyle style;
+};
+
 // A source line being filled: glyph indices [begin, end).
 struct Span {
   std::size_t begin;
   std::size_t end;
+  std::size_t paragraph;
+};
+
+// What a line shows: glyphs [begin, end), or the truncation token.
+struct Piece {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool token = false;
 };
 
 class Layouter {
  public:
-  Layouter(const AttributedString& text, const TextLayoutOptions& options) : options_(options) {
-    mode_ = options.lineBreakMode;
-    alignment_ = options.alignment;
-    lineSpacing_ = options.lineSpacing;
-    if (!text.runs().empty() && text.runs().front().attributes.paragraphStyle) {
-      const ParagraphStyle& style = *text.runs().front().attributes.paragraphStyle;
-      mode_ = style.lineBreakMode;
-      alignment_ = style.alignment;
-      lineSpacing_ = style.lineSpacing;
-    }
+  Layouter(const AttributedString& text, const TextLayoutOptions& options) : text_(text), options_(options) {
+    fallback_.lineBreakMode = options.lineBreakMode;
+    fallback_.alignment = options.alignment;
+    fallback_.lineSpacing = options.lineSpacing;
     const std::string& s = text.string();
-    std::size_t index = 0, offset = 0;
+    const auto& runs = text.runs();
+    std::size_t index = 0, offset = 0, run = 0;
     while (index < s.size()) {
       char32_t cp = utf8::decode(s, &index).value_or(utf8::kReplacementCharacter);
-      Font font = text.length() ? text.attributesAtIndex(offset).font.value_or(options.defaultFont)
-                                : options.defaultFont;
-      glyphs_.push_back({cp, offset, font.advanceOf(cp), font.lineHeight(), font});
+      while (run + 1 < runs.size() && offset >= runs[run].range.end()) ++run;
+      Font font = runs.empty() ? options.defaultFont : runs[run].attributes.font.value_or(options.defaultFont);
+      glyphs_.push_back({cp, offset, font.advanceOf(cp), font, run, 0});
       offset += utf8::utf16Units(cp);
     }
     totalUtf16_ = offset;
+    findParagraphs();
+    placeTabs();
     // Running sums of the advances, so that any span's width is one
     // subtraction however long the text.
     prefix_.assign(glyphs_.size() + 1, 0);
     for (std::size_t i = 0; i < glyphs_.size(); ++i) prefix_[i + 1] = prefix_[i] + glyphs_[i].advance;
   }
 
-  void run(std::vector<TextLine>* lines, bool* truncated) {
+  void run(std::vector<TextLine>* lines, bool* truncated, Size* size) {
     std::vector<Span> spans;
-    if (options_.singleLine) {
-      spans.push_back({0, glyphs_.size()});
-    } else {
-      std::size_t start = 0;
-      for (std::size_t i = 0; i < glyphs_.size(); ++i) {
-        if (isNewline(glyphs_[i].codePoint)) {
-          // "\r\n" is one break.
-          wrapParagraph(start, i, &spans);
-          if (glyphs_[i].codePoint == '\r' && i + 1 < glyphs_.size() && glyphs_[i + 1].codePoint == '\n') ++i;
-          start = i + 1;
-        }
-      }
-      wrapParagraph(start, glyphs_.size(), &spans);
-    }
+    for (std::size_t p = 0; p < paragraphs_.size(); ++p) wrapParagraph(p, &spans);
 
     std::size_t keep = spans.size();
     if (options_.maximumLines > 0) keep = std::min(keep, options_.maximumLines);
     // Only whole lines fit the height; the first one always shows.
-    double used = 0;
+    std::vector<double> tops(keep);
+    double y = 0;
     for (std::size_t i = 0; i < keep; ++i) {
-      double h = heightOf(spans[i]) + (i ? lineSpacing_ : 0);
-      if (i > 0 && used + h > options_.height + 1e-9) {
+      const ParagraphStyle& style = styleOf(spans[i]);
+      if (i > 0) {
+        const ParagraphStyle& previous = styleOf(spans[i - 1]);
+        y += previous.lineSpacing;
+        if (spans[i].paragraph != spans[i - 1].paragraph) y += previous.paragraphSpacing;
+      }
+      if (isFirstOfParagraph(spans[i])) y += style.paragraphSpacingBefore;
+      if (i > 0 && y + heightOf(spans[i]) > options_.height + kEpsilon) {
         keep = i;
         break;
       }
-      used += h;
+      tops[i] = y;
+      y += heightOf(spans[i]);
     }
     bool cut = keep < spans.size();
-    double y = 0;
+    double width = 0, bottom = 0;
     for (std::size_t i = 0; i < keep; ++i) {
       Span span = spans[i];
+      const ParagraphStyle& style = styleOf(span);
+      const double indent = indentOf(span);
+      const double room = roomOf(span);
       bool last = i + 1 == keep;
-      TextLine line;
-      line.height = heightOf(span);
-      bool overflows = widthOf(span.begin, trimmedEnd(span)) > options_.width + 1e-9;
-      if (last && (cut || overflows) && isTruncating()) {
+      std::vector<Piece> pieces;
+      bool overflows = widthOf(span.begin, trimmedEnd(span)) > room + kEpsilon;
+      if (last && (cut || overflows) && isTruncating(style.lineBreakMode)) {
         // The last line shows as much as fits of what is left of its
         // paragraph, cut with an ellipsis.
-        Span rest{span.begin, cut ? paragraphEnd(span.begin) : span.end};
-        truncate(rest, &line);
+        Span rest{span.begin, cut ? paragraphs_[span.paragraph].end : span.end, span.paragraph};
+        pieces = truncate(rest, room, style.lineBreakMode);
         *truncated = true;
       } else {
         Span shown = span;
         if (overflows) {
-          shown.end = fitEnd(span.begin, span.end, options_.width);
+          shown.end = fitEnd(span.begin, span.end, room);
           *truncated = true;
         }
-        line.text = textOf(shown.begin, shown.end);
-        line.width = widthOf(shown.begin, trimmedEnd(shown));
+        pieces.push_back({shown.begin, shown.end, false});
       }
+      TextLine line = makeLine(span, pieces);
       if (last && cut) {
         line.truncated = true;
         *truncated = true;
       }
-      line.range = rangeOf(span);
-      line.origin = Point{xFor(line.width), y};
-      y += line.height + lineSpacing_;
+      line.origin = Point{indent + xFor(line.width, room, style.alignment), tops[i]};
+      width = std::max(width, indent + line.width);
+      bottom = line.origin.y + line.height;
       lines->push_back(std::move(line));
+    }
+    *size = Size{width, bottom};
+  }
+
+ private:
+  static bool isTruncating(LineBreakMode mode) {
+    return mode == LineBreakMode::TruncatingTail || mode == LineBreakMode::TruncatingHead ||
+           mode == LineBreakMode::TruncatingMiddle;
+  }
+
+  void findParagraphs() {
+    auto styleAt = [&](std::size_t glyph) {
+      if (glyph >= glyphs_.size()) {
+        if (glyphs_.empty()) return fallback_;
+        glyph = glyphs_.size() - 1;
+      }
+      const auto& attributes = text_.runs()[glyphs_[glyph].run].attributes;
+      return attributes.paragraphStyle.value_or(fallback_);
+    };
+    auto add = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) glyphs_[i].paragraph = paragraphs_.size();
+      paragraphs_.push_back({begin, end, styleAt(begin)});
+    };
+    if (glyphs_.empty()) return;
+    if (options_.singleLine) {
+      add(0, glyphs_.size());
+      return;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+      if (!isNewline(glyphs_[i].codePoint)) continue;
+      add(start, i);
+      glyphs_[i].paragraph = paragraphs_.size() - 1;
+      // "\r\n" is one break.
+      if (glyphs_[i].codePoint == '\r' && i + 1 < glyphs_.size() && glyphs_[i + 1].codePoint == '\n') {
+        glyphs_[++i].paragraph = paragraphs_.size() - 1;
+      }
+      start = i + 1;
+    }
+    add(start, glyphs_.size());
+  }
+
+  // A tab in a paragraph with tab stops reaches the first stop after where
+  // it stands, measured as on the paragraph's first line.
+  void placeTabs() {
+    for (const Paragraph& paragraph : paragraphs_) {
+      const std::vector<double>& stops = paragraph.style.tabStops;
+      if (stops.empty()) continue;
+      double x = paragraph.style.firstLineHeadIndent;
+      for (std::size_t i = paragraph.begin; i < paragraph.end; ++i) {
+        if (glyphs_[i].codePoint == '\t') {
+          auto stop = std::find_if(stops.begin(), stops.end(), [&](double s) { return s > x + kEpsilon; });
+          if (stop != stops.end()) glyphs_[i].advance = *stop - x;
+        }
+        x += glyphs_[i].advance;
+      }
     }
   }
 
-  double defaultLineHeight() const { return options_.defaultFont.lineHeight(); }
-  double lineSpacing() const { return lineSpacing_; }
-
- private:
-  bool isTruncating() const {
-    return mode_ == LineBreakMode::TruncatingTail || mode_ == LineBreakMode::TruncatingHead ||
-           mode_ == LineBreakMode::TruncatingMiddle;
+  const ParagraphStyle& styleOf(Span span) const { return paragraphs_[span.paragraph].style; }
+  bool isFirstOfParagraph(Span span) const { return span.begin == paragraphs_[span.paragraph].begin; }
+  double indentOf(std::size_t paragraph, bool firstLine) const {
+    const ParagraphStyle& style = paragraphs_[paragraph].style;
+    return firstLine ? style.firstLineHeadIndent : style.headIndent;
   }
+  double indentOf(Span span) const { return indentOf(span.paragraph, isFirstOfParagraph(span)); }
+  // The width a line may fill.
+  double roomOf(std::size_t paragraph, bool firstLine) const {
+    if (std::isinf(options_.width)) return options_.width;
+    return options_.width - indentOf(paragraph, firstLine) - std::abs(paragraphs_[paragraph].style.tailIndent);
+  }
+  double roomOf(Span span) const { return roomOf(span.paragraph, isFirstOfParagraph(span)); }
 
   double widthOf(std::size_t begin, std::size_t end) const { return prefix_[end] - prefix_[begin]; }
 
@@ -140,19 +213,24 @@ class Layouter {
     return end;
   }
 
-  double heightOf(Span span) const {
-    if (span.begin == span.end) {
-      return span.begin < glyphs_.size() ? glyphs_[span.begin].lineHeight : defaultLineHeight();
-    }
-    double h = 0;
-    for (std::size_t i = span.begin; i < span.end; ++i) h = std::max(h, glyphs_[i].lineHeight);
-    return h;
+  const Font& fontAt(std::size_t glyph) const {
+    if (glyph < glyphs_.size()) return glyphs_[glyph].font;
+    return glyphs_.empty() ? options_.defaultFont : glyphs_.back().font;
   }
 
-  std::size_t paragraphEnd(std::size_t begin) const {
-    std::size_t i = begin;
-    while (i < glyphs_.size() && !isNewline(glyphs_[i].codePoint)) ++i;
-    return i;
+  // The natural height of the span's largest font, held between the
+  // paragraph's minimum and maximum line heights.
+  double heightOf(Span span) const {
+    double h = 0;
+    if (span.begin == span.end) {
+      h = fontAt(span.begin).lineHeight();
+    } else {
+      for (std::size_t i = span.begin; i < span.end; ++i) h = std::max(h, glyphs_[i].font.lineHeight());
+    }
+    const ParagraphStyle& style = styleOf(span);
+    h = std::max(h, style.minimumLineHeight);
+    if (style.maximumLineHeight > 0) h = std::min(h, style.maximumLineHeight);
+    return h;
   }
 
   // The end of the longest run from begin that fits the width (at least one
@@ -160,115 +238,167 @@ class Layouter {
   std::size_t fitEnd(std::size_t begin, std::size_t end, double width) const {
     double w = 0;
     std::size_t i = begin;
-    while (i < end && (w + glyphs_[i].advance <= width + 1e-9 || isSpace(glyphs_[i].codePoint))) {
+    while (i < end && (w + glyphs_[i].advance <= width + kEpsilon || isSpace(glyphs_[i].codePoint))) {
       w += glyphs_[i].advance;
       ++i;
     }
     return std::max(i, std::min(begin + 1, end));
   }
 
-  std::string textOf(std::size_t begin, std::size_t end) const {
-    std::string out;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (!isNewline(glyphs_[i].codePoint)) utf8::append(out, glyphs_[i].codePoint);
-    }
-    return out;
+  std::size_t offsetOf(std::size_t glyph) const {
+    return glyph < glyphs_.size() ? glyphs_[glyph].utf16Offset : totalUtf16_;
   }
 
-  Range rangeOf(Span span) const {
-    std::size_t from = span.begin < glyphs_.size() ? glyphs_[span.begin].utf16Offset : totalUtf16_;
-    std::size_t to = span.end < glyphs_.size() ? glyphs_[span.end].utf16Offset : totalUtf16_;
-    return Range{from, to - from};
-  }
-
-  double xFor(double lineWidth) const {
-    if (std::isinf(options_.width)) return 0;
-    switch (alignment_) {
+  static double xFor(double lineWidth, double room, TextAlignment alignment) {
+    if (std::isinf(room)) return 0;
+    switch (alignment) {
       case TextAlignment::Center:
-        return (options_.width - lineWidth) / 2;
+        return (room - lineWidth) / 2;
       case TextAlignment::Right:
-        return options_.width - lineWidth;
+        return room - lineWidth;
       default:
         return 0;
     }
   }
 
-  void truncate(Span span, TextLine* line) const {
-    const Font& font = span.begin < glyphs_.size() ? glyphs_[span.begin].font : options_.defaultFont;
-    double ellipsis = font.advanceOf(kEllipsis);
+  // The line of a span showing `pieces`: its text, runs of equal
+  // attributes, carets, width and vertical extent.
+  TextLine makeLine(Span span, const std::vector<Piece>& pieces) const {
+    TextLine line;
+    line.range = Range{offsetOf(span.begin), offsetOf(span.end) - offsetOf(span.begin)};
+    line.height = heightOf(span);
+    const Font& first = fontAt(span.begin);
+    line.ascent = first.ascender();
+    line.descent = -first.descender();
+    for (std::size_t i = span.begin; i < span.end; ++i) {
+      line.ascent = std::max(line.ascent, glyphs_[i].font.ascender());
+      line.descent = std::max(line.descent, -glyphs_[i].font.descender());
+    }
+    double x = 0;
+    double shownEnd = 0;  // right end of the last character that is not a blank
+    for (const Piece& piece : pieces) {
+      if (piece.token) {
+        // The token takes the attributes of the character before it.
+        std::size_t at = piece.begin > span.begin ? piece.begin - 1 : piece.begin;
+        const Font& font = fontAt(at);
+        GlyphRun run;
+        run.range = Range{offsetOf(piece.begin), 0};
+        if (at < glyphs_.size()) run.attributes = text_.runs()[glyphs_[at].run].attributes;
+        utf8::append(run.text, kEllipsis);
+        run.offset = x;
+        run.width = font.advanceOf(kEllipsis);
+        run.ascent = font.ascender();
+        run.descent = -font.descender();
+        line.text += run.text;
+        x += run.width;
+        shownEnd = x;
+        ++line.glyphCount;
+        line.runs.push_back(std::move(run));
+        continue;
+      }
+      for (std::size_t i = piece.begin; i < piece.end; ++i) {
+        const Glyph& g = glyphs_[i];
+        if (isNewline(g.codePoint)) continue;
+        bool sameRun = !line.runs.empty() && i > piece.begin && glyphs_[i - 1].run == g.run &&
+                       line.runs.back().range.length > 0;
+        if (!sameRun) {
+          GlyphRun run;
+          run.range = Range{g.utf16Offset, 0};
+          run.attributes = text_.runs()[g.run].attributes;
+          run.offset = x;
+          run.ascent = g.font.ascender();
+          run.descent = -g.font.descender();
+          line.runs.push_back(std::move(run));
+        }
+        GlyphRun& run = line.runs.back();
+        line.carets.push_back({g.utf16Offset, x});
+        utf8::append(run.text, g.codePoint);
+        utf8::append(line.text, g.codePoint);
+        run.range.length = offsetOf(i + 1) - run.range.location;
+        run.width += g.advance;
+        x += g.advance;
+        if (!isSpace(g.codePoint)) shownEnd = x;
+        ++line.glyphCount;
+      }
+      line.carets.push_back({offsetOf(piece.end), x});
+    }
+    line.width = shownEnd;
+    return line;
+  }
+
+  std::vector<Piece> truncate(Span span, double room, LineBreakMode mode) const {
+    double ellipsis = fontAt(span.begin).advanceOf(kEllipsis);
     std::size_t end = trimmedEnd(span);
-    double room = std::max(0.0, options_.width - ellipsis);
-    std::string text;
-    double width = ellipsis;
-    std::string mark;
-    utf8::append(mark, kEllipsis);
-    if (mode_ == LineBreakMode::TruncatingTail) {
+    room = std::max(0.0, room - ellipsis);
+    if (mode == LineBreakMode::TruncatingTail) {
       std::size_t cut = span.begin;
       double w = 0;
-      while (cut < end && w + glyphs_[cut].advance <= room + 1e-9) w += glyphs_[cut++].advance;
-      while (cut > span.begin && isSpace(glyphs_[cut - 1].codePoint)) w -= glyphs_[--cut].advance;
-      text = textOf(span.begin, cut) + mark;
-      width += w;
-    } else if (mode_ == LineBreakMode::TruncatingHead) {
+      while (cut < end && w + glyphs_[cut].advance <= room + kEpsilon) w += glyphs_[cut++].advance;
+      while (cut > span.begin && isSpace(glyphs_[cut - 1].codePoint)) --cut;
+      return {{span.begin, cut, false}, {cut, cut, true}};
+    }
+    if (mode == LineBreakMode::TruncatingHead) {
       std::size_t cut = end;
       double w = 0;
-      while (cut > span.begin && w + glyphs_[cut - 1].advance <= room + 1e-9) w += glyphs_[--cut].advance;
-      text = mark + textOf(cut, end);
-      width += w;
-    } else {
-      std::size_t head = span.begin, tail = end;
-      double w = 0;
-      bool front = true;
-      while (head < tail) {
-        std::size_t next = front ? head : tail - 1;
-        if (w + glyphs_[next].advance > room + 1e-9) break;
-        w += glyphs_[next].advance;
-        if (front) ++head; else --tail;
-        front = !front;
-      }
-      text = textOf(span.begin, head) + mark + textOf(tail, end);
-      width += w;
+      while (cut > span.begin && w + glyphs_[cut - 1].advance <= room + kEpsilon) w += glyphs_[--cut].advance;
+      return {{cut, cut, true}, {cut, end, false}};
     }
-    line->text = std::move(text);
-    line->width = width;
+    std::size_t head = span.begin, tail = end;
+    double w = 0;
+    bool front = true;
+    while (head < tail) {
+      std::size_t next = front ? head : tail - 1;
+      if (w + glyphs_[next].advance > room + kEpsilon) break;
+      w += glyphs_[next].advance;
+      if (front) ++head; else --tail;
+      front = !front;
+    }
+    return {{span.begin, head, false}, {head, head, true}, {tail, end, false}};
   }
 
   // Breaks one paragraph (no newlines inside) into lines.
-  void wrapParagraph(std::size_t begin, std::size_t end, std::vector<Span>* spans) {
-    if (begin == end) {
-      spans->push_back({begin, end});
+  void wrapParagraph(std::size_t paragraph, std::vector<Span>* spans) const {
+    const std::size_t begin = paragraphs_[paragraph].begin;
+    const std::size_t end = paragraphs_[paragraph].end;
+    if (begin == end || options_.singleLine) {
+      spans->push_back({begin, end, paragraph});
       return;
     }
-    std::vector<std::size_t> breaks = breakOpportunities(begin, end);
-    bool unlimited = std::isinf(options_.width);
+    std::vector<std::size_t> breaks = breakOpportunities(begin, end, paragraphs_[paragraph].style.lineBreakMode);
+    const double firstRoom = roomOf(paragraph, true);
+    const double otherRoom = roomOf(paragraph, false);
     std::size_t lineStart = begin;
     std::size_t fitted = begin;  // end of what is on the line so far
+    auto room = [&] { return lineStart == begin ? firstRoom : otherRoom; };
+    auto tooWide = [&](std::size_t to) {
+      return widthOf(lineStart, trimmedEnd({lineStart, to, paragraph})) > room() + kEpsilon;
+    };
     for (std::size_t b : breaks) {
-      if (unlimited || widthOf(lineStart, trimmedEnd({lineStart, b})) <= options_.width + 1e-9) {
+      if (!tooWide(b)) {
         fitted = b;
         continue;
       }
       if (fitted > lineStart) {
-        spans->push_back({lineStart, fitted});
+        spans->push_back({lineStart, fitted, paragraph});
         lineStart = fitted;
       }
       // The piece alone may still be too wide: break it between characters.
-      while (widthOf(lineStart, trimmedEnd({lineStart, b})) > options_.width + 1e-9) {
-        std::size_t cut = fitEnd(lineStart, b, options_.width);
+      while (tooWide(b)) {
+        std::size_t cut = fitEnd(lineStart, b, room());
         if (cut >= b) break;
-        spans->push_back({lineStart, cut});
+        spans->push_back({lineStart, cut, paragraph});
         lineStart = cut;
       }
       fitted = b;
     }
-    if (lineStart < end || spans->empty()) spans->push_back({lineStart, end});
+    if (lineStart < end) spans->push_back({lineStart, end, paragraph});
   }
 
   // Glyph indices (exclusive ends) after which a line may break, ending
   // with `end`.
-  std::vector<std::size_t> breakOpportunities(std::size_t begin, std::size_t end) const {
+  std::vector<std::size_t> breakOpportunities(std::size_t begin, std::size_t end, LineBreakMode mode) const {
     std::vector<std::size_t> out;
-    if (mode_ == LineBreakMode::CharWrap) {
+    if (mode == LineBreakMode::CharWrap) {
       for (std::size_t i = begin + 1; i <= end; ++i) out.push_back(i);
       return out;
     }
@@ -302,11 +432,11 @@ class Layouter {
     return out;
   }
 
+  const AttributedString& text_;
   const TextLayoutOptions& options_;
-  LineBreakMode mode_;
-  TextAlignment alignment_;
-  double lineSpacing_;
+  ParagraphStyle fallback_;  // for paragraphs without a style
   std::vector<Glyph> glyphs_;
+  std::vector<Paragraph> paragraphs_;
   std::vector<double> prefix_;
   std::size_t totalUtf16_ = 0;
 };
@@ -315,15 +445,9 @@ class Layouter {
 
 TextLayout TextLayout::layout(const AttributedString& text, const TextLayoutOptions& options) {
   TextLayout result;
-  Layouter layouter(text, options);
   if (text.length() == 0) return result;
-  layouter.run(&result.lines_, &result.truncated_);
-  double width = 0, height = 0;
-  for (std::size_t i = 0; i < result.lines_.size(); ++i) {
-    width = std::max(width, result.lines_[i].width);
-    height += result.lines_[i].height + (i ? layouter.lineSpacing() : 0);
-  }
-  result.size_ = Size{width, height};
+  Layouter layouter(text, options);
+  layouter.run(&result.lines_, &result.truncated_, &result.size_);
   return result;
 }
 

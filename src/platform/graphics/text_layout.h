@@ -6,6 +6,15 @@
 // line is cut and, in the truncating modes, ends (or starts, or is split)
 // with "…".
 //
+// Each paragraph follows the paragraph style of its first character (the
+// options stand in where it has none): break mode, alignment, line spacing,
+// minimum and maximum line height, spacing before and after it, the head
+// indent of its first and of its other lines, the tail indent (kept free
+// at the trailing edge) and tab stops (a tab reaches the next stop after
+// where it stands on the paragraph's first line; without stops it advances
+// like any character). Spacing after a paragraph separates it from the
+// next one; the text's last paragraph adds none.
+//
 // Thread safety: layouts are values; laying out may run on any thread.
 #pragma once
 
@@ -16,6 +25,7 @@
 
 #include "platform/graphics/attributed_string.h"
 #include "platform/graphics/geometry.h"
+#include "platform/graphics/text_line.h"
 
 namespace talvenor::platform {
 
@@ -37,23 +47,14 @@ struct TextLayoutOptions {
   Font defaultFont = Font::systemFontOfSize(17);
 };
 
-struct TextLine {
-  std::string text;    // what the line shows, "…" included
-  Range range;         // UTF-16 range of the source text the line holds
-  Point origin;        // top-left of the line box, in layout coordinates
-  double width = 0;    // advance of the shown text, trailing spaces left out
-  double height = 0;   // line height of the line's largest font
-  bool truncated = false;
-};
-
 class TextLayout final {
  public:
   static TextLayout layout(const AttributedString& text, const TextLayoutOptions& options);
   static TextLayout layout(std::string_view text, const Font& font, const TextLayoutOptions& options);
 
   const std::vector<TextLine>& lines() const { return lines_; }
-  // The widest line's width and the lines' total height (line spacing
-  // between lines). An empty text has height 0.
+  // The widest line's width (with its indent) and the height down to the
+  // last line's bottom. An empty text has size zero.
   Size size() const { return size_; }
   bool isTruncated() const { return truncated_; }
 
