@@ -9,6 +9,16 @@ std::string stringFromRange(const platform::Range& range) {
   return "{" + std::to_string(range.location) + ", " + std::to_string(range.length) + "}";
 }
 
+std::optional<platform::Range> rangeFromString(const std::string& text) {
+  unsigned long long location = 0, length = 0;
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "{%llu, %llu}%n", &location, &length, &consumed) != 2 ||
+      static_cast<std::size_t>(consumed) != text.size()) {
+    return std::nullopt;
+  }
+  return platform::Range{static_cast<std::size_t>(location), static_cast<std::size_t>(length)};
+}
+
 void TagTextNode::addSubnode(const std::shared_ptr<TagTextNode>& node) { insertSubnode(node, subnodes_.size()); }
 
 void TagTextNode::insertSubnode(const std::shared_ptr<TagTextNode>& node, std::size_t index) {

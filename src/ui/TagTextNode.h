@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,5 +91,7 @@ class TagTextNode final : public std::enable_shared_from_this<TagTextNode> {
 
 // "{location, length}", as the platform writes a range.
 std::string stringFromRange(const platform::Range& range);
+// Reads that form back; nullopt for anything else.
+std::optional<platform::Range> rangeFromString(const std::string& text);
 
 }  // namespace talvenor

@@ -1,13 +1,10 @@
 #include "ui/TagTextView.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
-#include "platform/graphics/text_layout.h"
 #include "platform/ui/image.h"
 
 namespace talvenor {
@@ -370,33 +367,6 @@ void TagTextView::applyStyle(const TagTextStyle& style, Range range, AttributedS
     if (style.applyParagraphStyling()) attributes.paragraphStyle = paragraph;
   }
   text.addAttributes(attributes, range);
-}
-
-// ---- Layout and sizing ----
-
-void TagTextView::updateFramesetterIfNeeded() {
-  if (updatedFramesetter_) return;
-  framesetter_ = attributedString();
-  updatedAttrString_ = true;
-  updatedFramesetter_ = true;
-}
-
-platform::Size TagTextView::suggestedSizeConstrainedToSize(platform::Size size) {
-  updateFramesetterIfNeeded();
-  if (!framesetter_) return platform::Size{};
-  platform::TextLayoutOptions options;
-  if (size.width > 0) options.width = size.width;
-  if (size.height > 0) options.height = size.height;
-  platform::Size needed = platform::TextLayout::layout(*framesetter_, options).size();
-  return platform::Size{std::ceil(needed.width), std::ceil(needed.height)};
-}
-
-void TagTextView::fitToSuggestedHeight() {
-  platform::Rect frame = this->frame();
-  platform::Size suggested =
-      suggestedSizeConstrainedToSize(platform::Size{frame.width(), std::numeric_limits<float>::max()});
-  frame.size.height = suggested.height;
-  setFrame(frame);
 }
 
 // ---- Look-ups in the parse tree ----

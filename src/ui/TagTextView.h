@@ -10,8 +10,11 @@
 // keeps the previous result. Link URLs are collected for the owner; the
 // view never opens them.
 //
-// Sizing to the text and the look-ups of the parse tree are here too;
-// drawing the laid-out text and touches on links are not built yet.
+// The view lays the converted text out over its bounds (or a path set by
+// the caller), draws it with its images and an optional shadow, sizes
+// itself to the text, and reports a touch on a link to its delegate while
+// showing highlight rectangles over the link. A layout is made afresh for
+// every draw, image pass, hit test and line look-up.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -24,6 +27,8 @@
 
 #include "platform/foundation/url.h"
 #include "platform/graphics/attributed_string.h"
+#include "platform/graphics/bezier_path.h"
+#include "platform/graphics/text_frame.h"
 #include "platform/ui/view.h"
 #include "ui/TagTextNode.h"
 #include "ui/TagTextStyle.h"
@@ -40,6 +45,28 @@ inline constexpr const char* kTagTextBulletTag = "_bullet";
 inline constexpr const char* kTagTextDataName = "TagTextDataName";
 inline constexpr const char* kTagTextBulletStyleName = "_TagBulletStyle";
 inline constexpr const char* kTagTextTopSpacingStylePrefix = "_TagTopSpacingStyle";
+
+// Keys of the touch data.
+inline constexpr const char* kTagTextDataURL = "url";
+inline constexpr const char* kTagTextDataAttributes = "TagTextDataAttributes";
+inline constexpr const char* kTagTextDataFrame = "TagTextDataFrame";
+
+class TagTextView;
+
+// Both operations are optional: the view asks answers...() before calling.
+class TagTextViewDelegate {
+ public:
+  virtual ~TagTextViewDelegate() = default;
+  virtual bool answersReceivedTouchOnData() const { return false; }
+  // A touch on a link ended; `data` holds the keys above.
+  virtual void tagTextViewReceivedTouchOnData(TagTextView& view, const platform::DictionaryRef& data) {
+    (void)view;
+    (void)data;
+  }
+  virtual bool answersFinishedRendering() const { return false; }
+  // Called after every draw.
+  virtual void tagTextViewfinishedRendering(TagTextView& view) { (void)view; }
+};
 
 class TagTextView : public platform::View {
  public:
@@ -95,6 +122,46 @@ class TagTextView : public platform::View {
   // Keeps the origin and width; the height the text needs at that width.
   void fitToSuggestedHeight();
 
+  // ---- Text area and drawing ----
+  // A path whose bounds replace the view's bounds as the text area.
+  const std::optional<platform::BezierPath>& path() const { return path_; }
+  void setPath(std::optional<platform::BezierPath> path);
+  std::optional<platform::Color> shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<platform::Color> color);
+  platform::Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(platform::Size offset);
+  std::shared_ptr<TagTextViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<TagTextViewDelegate>& delegate) { delegate_ = delegate; }
+  // The path's bounds, else (0, 0, bounds width, bounds height).
+  platform::Rect textArea() const;
+  void drawRect(const platform::Rect& rect) override;
+  // Draws each image element below the line of its "\n".
+  void drawImages();
+
+  // ---- Touches ----
+  void touchesBegan(const platform::TouchSet& touches, const platform::Event* event) override;
+  void touchesMoved(const platform::TouchSet& touches, const platform::Event* event) override;
+  void touchesEnded(const platform::TouchSet& touches, const platform::Event* event) override;
+  // What a touch at `point` (view coordinates) hits: the link's "url", and
+  // the attributes and rectangle of the line's link run; empty when
+  // nothing. With `activeRects` (and highlightTouch on) the highlight
+  // rectangles of the link, one a line, as rectangle text.
+  platform::DictionaryRef dataForPoint(platform::Point point, std::vector<std::string>* activeRects = nullptr);
+  const platform::DictionaryRef& touchedData() const { return touchedData_; }
+  const std::vector<std::shared_ptr<platform::View>>& selectionsViews() const { return selectionsViews_; }
+
+  // ---- Look-ups in the laid-out lines ----
+  // The range of the first line whose top-to-bottom extent holds y; not
+  // found (length 0) when none does.
+  platform::Range getLineRangeForYCoordinate(double y);
+  // The index path of the node holding the start of that line.
+  std::optional<std::string> getNodeIndexYCoordinate(double y);
+  // The processed text of the first line holding the range.
+  std::optional<std::string> getTextInLineByRange(platform::Range range);
+  // The line holding the range, in view coordinates; (-1, -1, -1, -1) when
+  // none does.
+  platform::Rect getLineRectFromNSRange(platform::Range range);
+
   // ---- Look-ups in the parse tree ----
   // The deepest node whose range holds the location (the root when no
   // child does); nullptr before a parse has succeeded.
@@ -123,6 +190,13 @@ class TagTextView : public platform::View {
   TagTextStyle styleForTag(const std::string& name) const;
   void askForRedraw();
   void applyStyle(const TagTextStyle& style, platform::Range range, platform::AttributedString& text) const;
+  // A fresh layout of the current text over the text area.
+  platform::TextFrame layoutFrame();
+  // A line's box in view coordinates: from its top (the frame's height less
+  // its bottom-up origin and ascent), ascent plus descent high.
+  platform::Rect lineRect(const platform::TextFrame& frame, const platform::TextLine& line) const;
+  std::vector<std::string> highlightRects(const platform::TextFrame& frame, platform::Range link) const;
+  void removeSelections();
 
   std::map<std::string, TagTextStyle> styles_;
   std::map<std::string, std::string> defaultsTags_;
@@ -138,6 +212,12 @@ class TagTextView : public platform::View {
   std::vector<std::shared_ptr<TagTextNode>> images_;
   std::shared_ptr<TagTextNode> rootNode_;
   std::optional<platform::AttributedString> framesetter_;
+  std::optional<platform::BezierPath> path_;
+  std::weak_ptr<TagTextViewDelegate> delegate_;
+  std::optional<platform::Color> shadowColor_;
+  platform::Size shadowOffset_;
+  platform::DictionaryRef touchedData_;
+  std::vector<std::shared_ptr<platform::View>> selectionsViews_;
 };
 
 // "<tag>text</tag>": the text wrapped in a tag of the markup.

@@ -45,13 +45,6 @@ std::vector<Point> TextFrame::lineOrigins() const {
   return origins;
 }
 
-const TextLine* TextFrame::lineAtY(double y) const {
-  for (const TextLine& line : lines_) {
-    if (y >= line.origin.y && y < line.origin.y + line.height) return &line;
-  }
-  return nullptr;
-}
-
 void TextFrame::draw(DrawingContext& context) const {
   for (const TextLine& line : lines_) {
     Point origin = lineOrigin(line);

@@ -34,9 +34,6 @@ class TextFrame final {
   // corner.
   std::vector<Point> lineOrigins() const;
   Point lineOrigin(const TextLine& line) const;
-  // The line whose box holds the top-down y (relative to the area), or
-  // nullptr.
-  const TextLine* lineAtY(double y) const;
 
   // Draws every line at its origin, offset by the area's origin, in the
   // context's current (already flipped) coordinates.

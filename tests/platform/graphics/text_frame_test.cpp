@@ -33,9 +33,6 @@ TEST(TextFrameTest, AreasHoldWholeLinesWithBottomUpOrigins) {
   std::vector<Point> origins = frame.lineOrigins();
   EXPECT_NEAR(origins[0].y, 30 - (12 - 2.4), 1e-9);
   EXPECT_NEAR(origins[1].y, 30 - (24 - 2.4), 1e-9);
-  EXPECT_EQ(frame.lineAtY(13), &frame.lines()[1]);
-  EXPECT_EQ(frame.lineAtY(-1), nullptr);
-  EXPECT_EQ(frame.lineAtY(24), nullptr);
 
   BezierPath path = BezierPath::pathWithRect(Rect(0, 0, 100, 30));
   EXPECT_EQ(TextFrame::make(text, path).lines().size(), 2u);
