@@ -3,6 +3,7 @@
 #include "platform/ui/application.h"
 #include "sdk/PimApi/PimApiAdItem.h"
 #include "sdk/PimApi/PimApiMessage.h"
+#include "sdk/PimApi/PimOpenApiUtility.h"
 #include "sdk/PimApi/PimPasteboard.h"
 #include "sdk/PimApi/PimPluginMetadata.h"
 
@@ -61,6 +62,32 @@ std::vector<std::shared_ptr<PimApiAdItem>> PimApplication::adItems() const {
 
 bool PimApplication::openURLInApplication(const platform::URL& url) const {
   return platform::Application::sharedApplication()->openURLFromApplication(url, kBundleIdentifier);
+}
+
+std::optional<std::string> PimApplication::registeredScheme(const std::string& bundleIdentifier) const {
+  auto plugin = pluginForBundleIdentifier(bundleIdentifier);
+  return plugin ? plugin->scheme() : std::nullopt;
+}
+
+std::optional<platform::URL> PimApplication::sendMessageURL(const std::string& bundleIdentifier,
+                                                            const MessageURL& message) const {
+  auto scheme = registeredScheme(bundleIdentifier);
+  if (!scheme) return std::nullopt;
+  std::string text = *scheme + "://" + message.host + message.path;
+  char joiner = '?';
+  auto append = [&](const std::string& key, const std::string& value) {
+    text.append(1, joiner).append(key).append("=").append(value);
+    joiner = '&';
+  };
+  for (const auto& [key, value] : message.plain) append(key, value);
+  for (const auto& [key, value] : message.texts) {
+    append(key, *PimOpenApiUtility::base64EncodedStringWithUTF8String(value));
+  }
+  auto url = platform::URL::URLWithString(text);
+  if (!url) return std::nullopt;
+  if (message.largeData) PimObjectPasteboard(kLargeDataPasteboard).setObject(platform::Value(message.largeData));
+  openURLInApplication(*url);
+  return url;
 }
 
 }  // namespace talvenor::peerapps

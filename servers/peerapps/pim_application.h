@@ -11,6 +11,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,26 @@ class PimApplication final : public SimulatedPeer {
   // Opens `url` into the application as coming from Pim; the application
   // delegate's answer.
   bool openURLInApplication(const platform::URL& url) const;
+
+  // ---- Message URLs into the application ----
+  // A message URL as Pim writes it: "<scheme>://<host><path>?" and the
+  // pairs, the plain ones as they are and the texts as Base64 of their
+  // UTF-8 bytes; the large data (when given) is laid on the named
+  // large-data pasteboard first.
+  struct MessageURL {
+    std::string host;  // "request_from_pim" or "response_from_pim"
+    std::string path;  // "/pick", "/view" or empty
+    std::vector<std::pair<std::string, std::string>> plain;
+    std::vector<std::pair<std::string, std::string>> texts;
+    platform::DictionaryRef largeData;
+  };
+  // The scheme the application registered on the plug-in registry for
+  // `bundleIdentifier`; none without a record.
+  std::optional<std::string> registeredScheme(const std::string& bundleIdentifier) const;
+  // Lays the large data and opens the message URL into the application
+  // registered as `bundleIdentifier`; the URL opened, none when the
+  // application has no record or the URL could not be made.
+  std::optional<platform::URL> sendMessageURL(const std::string& bundleIdentifier, const MessageURL& message) const;
 };
 
 }  // namespace talvenor::peerapps

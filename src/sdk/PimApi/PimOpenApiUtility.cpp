@@ -5,6 +5,8 @@
 
 #include "codec/json/base64.h"
 #include "platform/foundation/utf8.h"
+#include "platform/ui/application.h"
+#include "sdk/PimApi/PimApiLog.h"
 
 namespace talvenor {
 
@@ -73,6 +75,18 @@ std::optional<std::string> PimOpenApiUtility::UTF8StringWithBase64String(std::st
   std::string decoded(bytes->begin(), bytes->end());
   if (!platform::utf8::isValid(decoded)) return std::nullopt;
   return decoded;
+}
+
+bool PimOpenApiUtility::canOpenURL(const std::optional<platform::URL>& url) {
+  return url && platform::Application::sharedApplication()->canOpenURL(*url);
+}
+
+int PimOpenApiUtility::openURL(const std::optional<platform::URL>& url) {
+  if (!url) return -1;
+  auto application = platform::Application::sharedApplication();
+  if (application->canOpenURL(*url)) return application->openURL(*url) ? 0 : -1;
+  PIM_API_LOG("unable to open url:%@", url->absoluteString());
+  return -1;
 }
 
 }  // namespace talvenor

@@ -1,23 +1,33 @@
-// The Base64 and UTF-8 operations of the Pim SDK's utility class, with the
-// Pim application's decoding rules: every byte of the text that is
-// neither an alphabet character nor "=" is skipped, "=" counts as a
-// character of value 0, and a count of counted characters that is 0 or
-// not a multiple of 4 gives none; a last group ending in "==" or "="
+// The URL, Base64 and UTF-8 operations of the Pim SDK's utility class.
+//
+// Base64 follows the Pim application's decoding rules: every byte of the
+// text that is neither an alphabet character nor "=" is skipped, "=" counts
+// as a character of value 0, and a count of counted characters that is 0
+// or not a multiple of 4 gives none; a last group ending in "==" or "="
 // drops two or one byte.
 //
-// Thread safety: pure functions.
+// Thread safety: the Base64 and UTF-8 operations are pure functions; the
+// URL operations are for the main thread.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 
 namespace talvenor {
 
 class PimOpenApiUtility final {
  public:
+  // NO for none, else whether an installed application takes the URL.
+  static bool canOpenURL(const std::optional<platform::URL>& url);
+  // 0 when the URL was opened; -1 for none, for a URL that cannot be
+  // opened (logged as "unable to open url:" and its text) and when the
+  // system declined to open it.
+  static int openURL(const std::optional<platform::URL>& url);
+
   // Four characters per three bytes, "=" padded, no line breaks; "" for
   // no bytes.
   static std::string base64EncodedStringWithData(const platform::Data& data);

@@ -1,0 +1,45 @@
+#include "sdk/PimApi/PimApiSettings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/foundation/url.h"
+
+namespace talvenor {
+
+namespace {
+
+std::optional<std::string> environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// Letters, digits, "-" and "." only: what may stand between "://" and the
+// rest of a reply URL.
+bool isHostName(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text) {
+    if (!(std::isalnum(c) || c == '-' || c == '.')) return false;
+  }
+  return true;
+}
+
+bool isWebAddress(const std::string& text) {
+  auto url = platform::URL::URLWithString(text);
+  return url && (url->scheme() == "http" || url->scheme() == "https") && url->host() && !url->host()->empty();
+}
+
+}  // namespace
+
+std::string PimApiSettings::replyHostName() {
+  auto value = environmentValue(kReplyHostNameVariable);
+  return value && isHostName(*value) ? *value : kDefaultReplyHostName;
+}
+
+std::string PimApiSettings::storePageURL() {
+  auto value = environmentValue(kStorePageURLVariable);
+  return value && isWebAddress(*value) ? *value : kDefaultStorePageURL;
+}
+
+}  // namespace talvenor

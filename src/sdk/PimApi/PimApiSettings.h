@@ -1,0 +1,33 @@
+// Configuration of the Pim share API, read from the process environment:
+//
+//   TALVENOR_PIM_REPLY_HOST_NAME  the host name of the Pim platform's
+//                                 authorisation pages as it appears in their
+//                                 reply URLs ("iravezi<app id>://<host>...");
+//                                 a host name, not an origin
+//   TALVENOR_PIM_STORE_PAGE_URL   the web address of the Pim application's
+//                                 store page
+//
+// A value of the wrong form (a host name with a scheme, port, path or blank;
+// a store page that is no http or https URL) is ignored and the default
+// used.
+//
+// Thread safety: the readers read the environment on every call
+// (REQUIRES: nothing changes the environment while another thread reads it).
+#pragma once
+
+#include <string>
+
+namespace talvenor {
+
+class PimApiSettings final {
+ public:
+  static constexpr const char* kReplyHostNameVariable = "TALVENOR_PIM_REPLY_HOST_NAME";
+  static constexpr const char* kDefaultReplyHostName = "openmobile.pim.local";
+  static constexpr const char* kStorePageURLVariable = "TALVENOR_PIM_STORE_PAGE_URL";
+  static constexpr const char* kDefaultStorePageURL = "http://127.0.0.1:18931/pim/download";
+
+  static std::string replyHostName();
+  static std::string storePageURL();
+};
+
+}  // namespace talvenor
