@@ -49,6 +49,8 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
   if (!data->tribu_) return nullptr;
   data->pim_ = loadPim(dataDir, error);
   if (!data->pim_) return nullptr;
+  data->chirp_ = readDictionary(dataDir + "/chirp.json", error);
+  if (!data->chirp_) return nullptr;
   return data;
 }
 

@@ -21,6 +21,10 @@
 // application checks ("app_id", "api_key"), its tokens ("bearer", "mac")
 // and the users of its API.
 //
+// chirp.json holds Tarra Chirp: the registration ("app_key",
+// "app_secret"), the user signed in at its authorize page ("signed_in")
+// and its users with their tokens.
+//
 // Thread safety: immutable after `load`; may be read from any thread.
 #pragma once
 
@@ -59,6 +63,8 @@ class PeerData final {
   const platform::DictionaryRef& tribu() const { return tribu_; }
   // The Pim platform's sign-on data (pim.json).
   const platform::DictionaryRef& pim() const { return pim_; }
+  // The Tarra Chirp platform's data (chirp.json).
+  const platform::DictionaryRef& chirp() const { return chirp_; }
 
   // The Tribu data of a data folder; nullptr and `error` set when it
   // cannot be read.
@@ -76,6 +82,7 @@ class PeerData final {
   std::map<std::string, std::string> webPages_;
   platform::DictionaryRef tribu_;
   platform::DictionaryRef pim_;
+  platform::DictionaryRef chirp_;
 };
 
 }  // namespace talvenor::peers

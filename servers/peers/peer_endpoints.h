@@ -37,4 +37,20 @@ void addPimWebPageEndpoints(serving::Routes& routes, const PeerData& data);
 // {"error": {"code", "message"}}.
 void addTribuApiEndpoints(serving::Routes& routes, const PeerData& data);
 
+// The web authorize pages of Tribu ("/oauth/v2/wap/authorize") and Tarra
+// Chirp ("/2/oauth2/authorize"), each a page with an "Approve" and a
+// "Deny" link whose steps redirect to the caller's redirect address with
+// the grant (Tribu: a token of tribu.json, bearer or, for "token_type"
+// mac, with its MAC key; Chirp: a one-time code) or an error
+// ("error_code", "error", "error_description"; 21330 for Chirp), with the
+// caller's "state" carried back. An unknown client id or a redirect address
+// the platform does not take is refused on the page, never redirected to.
+// Tarra Chirp's API: "/2/oauth2/access_token" (POST; checks the app key,
+// secret, grant type, and a code issued for the same redirect address,
+// each code good once; answers "access_token", "uid", "remind_in",
+// "expires_in", "refresh_token") and "/2/users/show.json" (checks "uid"
+// and "access_token"; answers "id", "idstr", "name"). Errors are
+// {"error", "error_code", "request"}. Users in chirp.json.
+void addOAuthEndpoints(serving::Routes& routes, const PeerData& data);
+
 }  // namespace talvenor::peers

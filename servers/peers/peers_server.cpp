@@ -54,6 +54,7 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addPimScriptPackageEndpoints(routes, *server->data_);
   addPimWebPageEndpoints(routes, *server->data_);
   addTribuApiEndpoints(routes, *server->data_);
+  addOAuthEndpoints(routes, *server->data_);
   std::shared_ptr<serving::TlsServerContext> tls;
   if (!options.tlsDir.empty()) {
     tls = loadTls(options.tlsDir, error);

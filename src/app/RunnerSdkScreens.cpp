@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "sdk/PimApi/IVUiKit.h"
+#include "sdk/social/ChirpAppKeys.h"
+#include "sdk/social/TarraChirp.h"
 #include "sdk/social/TribClient.h"
 #include "sdk/social/TribLoginService.h"
 #include "sdk/social/TribParamCatalogue.h"
@@ -45,6 +47,38 @@ class RunnerTribuReporter final : public TribLoginDelegate, public TribServiveDe
   std::ostream& out_;
 };
 
+// Prints what the Tarra Chirp client and its profile request report (never
+// a token or the secret); a login goes on to ask for the user's profile.
+class RunnerChirpReporter final : public TarraChirpDelegate, public TarraChirpRequestDelegate,
+                                  public std::enable_shared_from_this<RunnerChirpReporter> {
+ public:
+  explicit RunnerChirpReporter(std::ostream& out) : out_(out) {}
+
+  void tarrachirpDidLogIn(TarraChirp& client) override {
+    out_ << "chirp: logged in, uid " << client.userID().value_or("?") << "\n";
+    client.requestWithURL("users/show.json", platform::Dictionary::make({{"uid", client.userID().value_or("")}}),
+                          "GET", weak_from_this());
+  }
+  void tarrachirpLogInDidCancel(TarraChirp&) override { out_ << "chirp: login cancelled\n"; }
+  void tarrachirpLogInDidFailWithError(TarraChirp&, const platform::ErrorRef& error) override {
+    out_ << "chirp: login failed: " << (error ? error->code() : 0) << "\n";
+  }
+  void requestDidFailWithError(TarraChirpRequest*, const platform::ErrorRef& error) override {
+    out_ << "chirp: request failed: " << (error ? error->domain() + " " + std::to_string(error->code()) : "") << "\n";
+  }
+  void requestDidFinishLoadingWithResult(TarraChirpRequest&, const platform::Value& result) override {
+    const auto user = result.asDictionary();
+    if (!user || !user->containsKey("name")) {
+      out_ << "chirp: no user in the reply" << (user ? ", error " + user->stringForKey("error_code") : "") << "\n";
+      return;
+    }
+    out_ << "chirp: user " << user->stringForKey("idstr") << " " << user->stringForKey("name") << "\n";
+  }
+
+ private:
+  std::ostream& out_;
+};
+
 RunnerSdkScreens::RunnerSdkScreens() = default;
 
 RunnerSdkScreens::~RunnerSdkScreens() = default;
@@ -54,8 +88,9 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
   std::string sdk, screen, url;
   words >> sdk >> screen >> url;
   if (sdk == "tribu") return runTribu(screen, out);
+  if (sdk == "chirp") return runChirp(screen, out);
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user\n";
+    out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user | sdk chirp login\n";
     return false;
   }
   std::string title;
@@ -72,7 +107,7 @@ bool RunnerSdkScreens::runTribu(const std::string& command, std::ostream& out) {
     TribClient::loginWithDelegate(tribuReporter_);
     const auto& service = TribLoginService::sharedTribLoginService();
     if (service.isAwaitingSSOReply()) out << "tribu: waiting for the Tribu application\n";
-    if (service.authorizeView() && service.authorizeView()->isShown() && !TribClient::isAuthorizeValid()) {
+    if (service.authorizeView() && service.authorizeView()->superview() && !TribClient::isAuthorizeValid()) {
       out << "tribu: the web authorize dialog is shown\n";
     }
     return true;
@@ -89,6 +124,20 @@ bool RunnerSdkScreens::runTribu(const std::string& command, std::ostream& out) {
   }
   out << "  usage: sdk tribu login|user\n";
   return false;
+}
+
+bool RunnerSdkScreens::runChirp(const std::string& command, std::ostream& out) {
+  if (command != "login") {
+    out << "  usage: sdk chirp login\n";
+    return false;
+  }
+  if (!chirpReporter_) chirpReporter_ = std::make_shared<RunnerChirpReporter>(out);
+  // A new client per login, as the login screen makes one per tap.
+  const auto keys = ChirpAppKeys::current();
+  chirpClient_ = TarraChirp::initWithAppKey(keys.appKey, keys.appSecret, keys.redirectURI, chirpReporter_);
+  chirpClient_->logIn();
+  if (!chirpClient_->isAuthValid()) out << "chirp: the web authorize dialog is shown\n";
+  return true;
 }
 
 }  // namespace talvenor

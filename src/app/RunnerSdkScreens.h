@@ -11,7 +11,12 @@
 //       `peer answer tribu approve|cancel`, or the web dialog.
 //   sdk tribu user
 //       asks the Tribu API for the logged-in user's profile.
-//   Each prints its outcome ("tribu: ...") when it arrives.
+//   sdk chirp login
+//       logs in with a new Tarra Chirp client (the application's app key,
+//       secret and redirect address) through its web dialog, whose page
+//       links are tapped by text ("tap Approve"), then asks for the user's
+//       profile ("users/show.json").
+//   Each prints its outcome ("tribu: ...", "chirp: ...") when it arrives.
 //
 // The owner lives as long as the session, so later pages reuse its kit.
 //
@@ -25,7 +30,9 @@
 namespace talvenor {
 
 class IVUiKit;
+class RunnerChirpReporter;
 class RunnerTribuReporter;
+class TarraChirp;
 
 class RunnerSdkScreens final {
  public:
@@ -40,9 +47,12 @@ class RunnerSdkScreens final {
 
  private:
   bool runTribu(const std::string& command, std::ostream& out);
+  bool runChirp(const std::string& command, std::ostream& out);
 
   std::unique_ptr<IVUiKit> pimUiKit_;
   std::shared_ptr<RunnerTribuReporter> tribuReporter_;
+  std::shared_ptr<RunnerChirpReporter> chirpReporter_;
+  std::shared_ptr<TarraChirp> chirpClient_;
 };
 
 }  // namespace talvenor

@@ -164,5 +164,24 @@ TEST(RunnerProgramTest, AfterATribuSingleSignOnTheUserCallGoesOverTheStandInsHtt
   std::filesystem::remove(script);
 }
 
+TEST(RunnerProgramTest, WebLoginsGoThroughTheDialogsPagesTappedByText) {
+  const auto script = std::filesystem::temp_directory_path() / ("runner-web-login-" + std::to_string(::getpid()));
+  std::ofstream(script) << "peer remove tribu\nsdk tribu login\ntap Approve\nsdk tribu user\n"
+                           "sdk chirp login\ntap Deny\nsdk chirp login\ntap Approve\nquit\n";
+  auto runner = startRunner({"--script", script.string()});
+  ASSERT_TRUE(runner);
+  std::string transcript;
+  while (auto line = runner->readLine()) transcript += *line + "\n";
+  EXPECT_EQ(runner->waitForExit(), 0) << transcript;
+  for (const char* expected :
+       {"tribu: the web authorize dialog is shown\n", "tribu: logged in, uid 700001\n", "tribu: user 700001 田小园\n",
+        "chirp: the web authorize dialog is shown\n", "chirp: login cancelled\n", "chirp: logged in, uid 5820174396\n",
+        "chirp: user 5820174396 青木学友\n"}) {
+    EXPECT_NE(transcript.find(expected), std::string::npos) << expected << transcript;
+  }
+  EXPECT_EQ(transcript.find("e2b9470c1d6a53f8904bc17e6da2f5a1"), std::string::npos) << "the secret was shown";
+  std::filesystem::remove(script);
+}
+
 }  // namespace
 }  // namespace talvenor::testing

@@ -24,6 +24,9 @@ std::optional<URLRequest> WebPageFetch::connectionWillSendRequest(URLConnection&
                                                                   const URLRequest& request,
                                                                   const URLResponseRef& redirectResponse) {
   if (!redirectResponse) return request;  // the first request, not a redirect
+  // The check may end this fetch (a delegate that stops the load) and so
+  // let go of the last hold on it; it lives until the call returns.
+  const auto keepAlive = shared_from_this();
   if (allowRedirect_ && !allowRedirect_(request)) {
     connection.cancel();
     finish(std::nullopt, Error::make(std::string(kWebKitErrorDomain), kWebKitErrorFrameLoadInterrupted,

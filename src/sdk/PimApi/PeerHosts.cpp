@@ -25,7 +25,8 @@ PeerHosts::PeerHosts(std::string origin)
       pimPackageHost_(origin),
       pimWebHost_(origin),
       tribuOAuthHost_(origin),
-      tribuApiHost_(std::move(origin)) {}
+      tribuApiHost_(origin),
+      chirpApiHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
@@ -36,6 +37,7 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kPimWebHostVariable)) hosts.pimWebHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuOAuthHostVariable)) hosts.tribuOAuthHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuApiHostVariable)) hosts.tribuApiHost_ = *origin;
+  if (auto origin = originOf(lookup, kChirpApiHostVariable)) hosts.chirpApiHost_ = *origin;
   return hosts;
 }
 

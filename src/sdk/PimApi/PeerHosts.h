@@ -10,6 +10,7 @@
 //                                SDK's local pages)
 //   TALVENOR_TRIBU_OAUTH_HOST    the Tribu OAuth pages ("/oauth/...")
 //   TALVENOR_TRIBU_API_HOST      the Tribu API ("/v2/...")
+//   TALVENOR_CHIRP_API_HOST      the Tarra Chirp open API ("/2/...")
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -37,6 +38,7 @@ class PeerHosts final {
   static constexpr const char* kPimWebHostVariable = "TALVENOR_PIM_WEB_HOST";
   static constexpr const char* kTribuOAuthHostVariable = "TALVENOR_TRIBU_OAUTH_HOST";
   static constexpr const char* kTribuApiHostVariable = "TALVENOR_TRIBU_API_HOST";
+  static constexpr const char* kChirpApiHostVariable = "TALVENOR_CHIRP_API_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -57,6 +59,9 @@ class PeerHosts final {
   // and port of these origins (hostAndPort).
   const std::string& tribuOAuthHost() const { return tribuOAuthHost_; }
   const std::string& tribuApiHost() const { return tribuApiHost_; }
+  // The Tarra Chirp open API; its client, too, takes only the host and
+  // port and speaks https.
+  const std::string& chirpApiHost() const { return chirpApiHost_; }
   // "host" or "host:port" of an origin.
   static std::string hostAndPort(const std::string& origin);
 
@@ -66,6 +71,7 @@ class PeerHosts final {
   std::string pimWebHost_;
   std::string tribuOAuthHost_;
   std::string tribuApiHost_;
+  std::string chirpApiHost_;
 };
 
 }  // namespace talvenor

@@ -1,7 +1,10 @@
-// TribAuthorizeView: the web dialog in which a user authorizes the
-// application at the Tribu OAuth pages. For now it holds what it was made
-// with (the authorize parameters and the login delegate) and whether it
-// is shown; the page itself comes with the web authorize dialog.
+// TribAuthorizeView: the web authorize dialog for Tribu (implicit grant).
+// It shows the Tribu OAuth server's authorize page over https, watches for
+// the platform's login-success page (http, same host), and on a success
+// redirect saves the token it carries and tells the login delegate; an
+// error redirect becomes tribLoginDidFailWithError (domain "tribu", code
+// 0, the error info as user info) and the close button tribLoginCancelded.
+// The common design and its lifetime: WebAuthorizeDialog.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -9,24 +12,35 @@
 #include <memory>
 
 #include "sdk/social/TribDelegates.h"
-#include "sdk/social/TribUtility.h"
+#include "sdk/social/WebAuthorizeDialog.h"
 
 namespace talvenor {
 
-class TribAuthorizeView final {
+class TribAuthorizeView final : public WebAuthorizeDialog {
  public:
-  TribAuthorizeView(TribQuery params, std::weak_ptr<TribLoginDelegate> delegate)
-      : params_(std::move(params)), delegate_(std::move(delegate)) {}
+  static constexpr const char* kCloseImage = "TribSDK.bundle/images/close.png";
+  static constexpr const char* kErrorDomain = "tribu";
 
-  const TribQuery& params() const { return params_; }
+  // `authParams`: "client_id", "redirect_uri", "token_type", "scope".
+  static std::shared_ptr<TribAuthorizeView> create(TribQuery authParams, std::weak_ptr<TribLoginDelegate> delegate);
+
+  // Held weakly.
   std::shared_ptr<TribLoginDelegate> delegate() const { return delegate_.lock(); }
-  void show() { shown_ = true; }
-  bool isShown() const { return shown_; }
+  void set_delegate(std::weak_ptr<TribLoginDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  // The login-success page the platform redirects to.
+  static std::string loginSuccessPage();
 
  private:
-  TribQuery params_;
+  TribAuthorizeView(TribQuery authParams, std::weak_ptr<TribLoginDelegate> delegate);
+
+  std::string authorizePageURL() const override;
+  std::vector<std::string> watchedPrefixes() const override;
+  void reportSuccess(const std::string& url) override;
+  void reportFailure(const platform::DictionaryRef& errorInfo) override;
+  void reportCancel() override;
+
   std::weak_ptr<TribLoginDelegate> delegate_;
-  bool shown_ = false;
 };
 
 }  // namespace talvenor

@@ -118,14 +118,13 @@ void TribLoginService::login() {
   }
   if (!scope_) scope_ = "";
   if (!tokenType_) tokenType_ = "bearer";
-  const std::string oauthHost = PeerHosts::hostAndPort(PeerHosts::current().tribuOAuthHost());
-  authorizeView_ = std::make_shared<TribAuthorizeView>(
-      TribQuery{{"client_id", apiKey_.value_or("")},
-                {"redirect_uri", "http://" + oauthHost + "/oauth/login_success.html"},
-                {"token_type", *tokenType_},
-                {"scope", *scope_}},
-      delegate_);
-  authorizeView_->show();
+  const auto view = TribAuthorizeView::create({{"client_id", apiKey_.value_or("")},
+                                               {"redirect_uri", TribAuthorizeView::loginSuccessPage()},
+                                               {"token_type", *tokenType_},
+                                               {"scope", *scope_}},
+                                              delegate_);
+  authorizeView_ = view;
+  view->show();
 }
 
 bool TribLoginService::handleOpenURL(const platform::URL& url) {

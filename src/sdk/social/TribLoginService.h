@@ -64,8 +64,9 @@ class TribLoginService final {
   std::shared_ptr<TribLoginDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<TribLoginDelegate> delegate) { delegate_ = std::move(delegate); }
 
-  // The web authorize dialog the last web login showed.
-  const std::shared_ptr<TribAuthorizeView>& authorizeView() const { return authorizeView_; }
+  // The web authorize dialog the last web login showed, while it lives
+  // (the screen holds it while it is shown).
+  std::shared_ptr<TribAuthorizeView> authorizeView() const { return authorizeView_.lock(); }
 
   // Back to the state of a new service (tests and the runner's fresh
   // sessions).
@@ -82,7 +83,7 @@ class TribLoginService final {
   bool enableSSO_ = true;
   std::weak_ptr<TribLoginDelegate> delegate_;
   bool awaitingSSOReply_ = false;
-  std::shared_ptr<TribAuthorizeView> authorizeView_;
+  std::weak_ptr<TribAuthorizeView> authorizeView_;
 };
 
 }  // namespace talvenor

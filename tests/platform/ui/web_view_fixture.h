@@ -35,12 +35,17 @@ class RecordingWebDelegate final : public WebViewDelegate {
   std::set<std::string> refusedSchemes;
   std::set<std::string> refusedURLs;
   bool refuseEverything = false;
+  // A refusing delegate also stops the load, as a closing screen does.
+  bool stopsOnRefusal = false;
 
-  bool webViewShouldStartLoadWithRequest(WebView&, const URLRequest& request, WebViewNavigationType type) override {
+  bool webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
+                                         WebViewNavigationType type) override {
     const std::string url = request.url() ? request.url()->absoluteString() : "";
     add("should-start " + navigationName(type) + " " + url);
     const std::string scheme = request.url() ? request.url()->scheme().value_or("") : "";
-    return !refuseEverything && !refusedSchemes.count(scheme) && !refusedURLs.count(url);
+    const bool allowed = !refuseEverything && !refusedSchemes.count(scheme) && !refusedURLs.count(url);
+    if (!allowed && stopsOnRefusal) webView.stopLoading();
+    return allowed;
   }
   void webViewDidStartLoad(WebView&) override { add("did-start"); }
   void webViewDidFinishLoad(WebView&) override { add("did-finish"); }

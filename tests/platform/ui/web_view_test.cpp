@@ -150,6 +150,26 @@ TEST_F(WebViewTest, RemotePagesLoadAndTheirRedirectsAreAskedOfTheDelegate) {
   EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1004"), std::string::npos);
 }
 
+TEST_F(WebViewTest, ADelegateThatStopsTheLoadWhileRefusingARedirectEndsItOnce) {
+  Clock::setVirtual(false);  // real connections time out in real time
+  test::TestHttpServer server;
+  test::TestResponse moved;
+  moved.status = 302;
+  moved.headers = {{"Location", "/refused.html"}};
+  server.route("GET", "/elsewhere", moved);
+  delegate_->refusedURLs = {server.url("/refused.html")};
+  delegate_->stopsOnRefusal = true;
+  loadAndWait(*URL::URLWithString(server.url("/elsewhere")));
+  ASSERT_TRUE(talvenor::testing::runUntil(
+      [&] { return !delegate_->log.empty() && delegate_->log.back().find("did-fail") != std::string::npos; }));
+  EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -999"), std::string::npos) << delegate_->log.back();
+  int failures = 0;
+  for (const auto& line : delegate_->log) failures += line.find("did-fail") != std::string::npos;
+  EXPECT_EQ(failures, 1);
+  EXPECT_FALSE(webView_->isLoading());
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST_F(WebViewTest, APagesScriptMayNavigateWhileTheFirstPageLoads) {
   const URL page = writePage("first.html", "<script>location = 'da://at-load';</script><body>first</body>");
   delegate_->refusedSchemes = {"da"};

@@ -57,5 +57,18 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
   }
 }
 
+TEST(PeerHostsTest, TheSocialPlatformsHostsFollowTheSameRules) {
+  const std::map<std::string, std::string> environment{{"TALVENOR_PEER_HOST", "http://a.example:81"},
+                                                       {"TALVENOR_CHIRP_API_HOST", "https://chirp.example"}};
+  const PeerHosts hosts = PeerHosts::fromLookup([&](std::string_view name) -> std::optional<std::string> {
+    auto it = environment.find(std::string(name));
+    return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+  EXPECT_EQ(hosts.tribuOAuthHost(), "http://a.example:81");
+  EXPECT_EQ(hosts.tribuApiHost(), "http://a.example:81");
+  EXPECT_EQ(hosts.chirpApiHost(), "https://chirp.example");
+  EXPECT_EQ(PeerHosts().chirpApiHost(), PeerHosts::kDefaultOrigin);
+}
+
 }  // namespace
 }  // namespace talvenor

@@ -7,6 +7,7 @@
 #include "peerapps/tribu_application.h"
 #include "platform/foundation/clock.h"
 #include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "support/run_until.h"
 #include "support/scoped_environment.h"
@@ -213,16 +214,21 @@ TEST_F(TribLoginServiceTest, ValidTokenSucceedsAtOnceOtherwiseTheWebDialogShows)
 
   TribClient::enableSSO(false);
   ASSERT_TRUE(tribu_.install());
+  const auto window = platform::Window::create(platform::Screen::mainScreen().bounds());
+  window->makeKeyAndVisible();
   TribClient::loginWithDelegate(delegate_);
-  ASSERT_TRUE(service().authorizeView());
-  EXPECT_TRUE(service().authorizeView()->isShown());
-  EXPECT_EQ(service().authorizeView()->params(),
-            (TribQuery{{"client_id", kApiKey},
-                       {"redirect_uri", "http://oauth.tribu.test:8443/oauth/login_success.html"},
-                       {"token_type", "bearer"},
-                       {"scope", ""}}));
-  EXPECT_EQ(service().authorizeView()->delegate(), delegate_);
+  const auto dialog = service().authorizeView();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isDescendantOfView(window.get())) << "the dialog is not on screen";
+  EXPECT_EQ(dialog->authParams(), (TribQuery{{"client_id", kApiKey},
+                                             {"redirect_uri", "http://oauth.tribu.test:8443/oauth/login_success.html"},
+                                             {"token_type", "bearer"},
+                                             {"scope", ""},
+                                             {"state", dialog->state()}}));
+  EXPECT_EQ(dialog->delegate(), delegate_);
   EXPECT_TRUE(tribu_.receivedURLs().empty());
+  dialog->hide();
+  ASSERT_TRUE(testing::runUntil([&] { return !dialog->superview(); }));
 }
 
 TEST_F(TribLoginServiceTest, CancelLoginLeavesTheReplyToNobody) {
