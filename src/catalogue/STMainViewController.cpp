@@ -14,6 +14,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/graphics/color.h"
 #include "platform/ui/view.h"
+#include "ui/ScrollingLabel.h"
 
 namespace talvenor {
 
@@ -59,6 +60,11 @@ void STMainViewController::viewDidLoad() {
   const double height = bookPageHeight();
   addMainScrollView(height);
   addMainScrollViewContents(height);
+}
+
+void STMainViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  ScrollingLabel::controllerViewWillAppear(self<platform::ViewController>());
 }
 
 void STMainViewController::showChooserOnFirstStart() {

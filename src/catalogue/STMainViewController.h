@@ -43,6 +43,8 @@ class STMainViewController final : public BaseViewController,
   ~STMainViewController() override;
 
   void viewDidLoad() override;
+  // Also restarts the marquee labels shown in the tab's views.
+  void viewWillAppear(bool animated) override;
   bool shouldAutorotate() const override { return true; }
   unsigned supportedInterfaceOrientations() const override { return platform::kInterfaceOrientationMaskPortrait; }
 

@@ -13,15 +13,17 @@ using platform::Value;
 
 namespace {
 
+// Texts are read through views: a reply's strings are shared, and their
+// std::string form would be a second copy of every field.
 std::string textOf(const platform::Dictionary& entry, std::string_view key) {
   const Value& value = entry.objectForKey(key);
-  if (const std::string* text = value.asString()) return *text;
+  if (auto text = value.asStringView()) return std::string(*text);
   if (value.isNumber()) return value.description();
   return "";
 }
 
 long long longOf(const Value& value) {
-  if (const std::string* text = value.asString()) return platform::lenientLongLong(*text);
+  if (auto text = value.asStringView()) return platform::lenientLongLong(*text);
   if (value.isNumber()) return value.longLongValue();
   return 0;
 }

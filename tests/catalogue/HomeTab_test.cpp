@@ -7,6 +7,7 @@
 #include "catalogue/SearchResultViewNew.h"
 #include "catalogue/VC_ThridType.h"
 #include "catalogue/choice_fixture.h"
+#include "ui/ScrollingLabel.h"
 
 namespace talvenor::testing {
 namespace {
@@ -64,6 +65,11 @@ TEST_F(HomeTabTest, ThePagesAndTheirFirstLoads) {
   EXPECT_TRUE(home_->myRecommecdView()->headerView());
   EXPECT_EQ(home_->myRecommecdView()->headerView()->frame(), Rect(0, 0, 320, 234));
   EXPECT_EQ(home_->myHumanView()->myTableDataArray().size(), 30u);
+  // Each list pulled open for its first load closes again at its top.
+  for (const auto& list : {home_->myRecommecdView(), home_->myNewDateView(), home_->myHumanView()}) {
+    EXPECT_EQ(list->myTableView()->contentOffset(), (platform::Point{0, 0})) << list->tableType();
+    EXPECT_EQ(list->myTableView()->contentInset(), platform::EdgeInsets{}) << list->tableType();
+  }
   EXPECT_FALSE(home_->fpacc());
 }
 
@@ -134,6 +140,31 @@ TEST_F(HomeTabTest, KindsOneToThreeOpenTheDetailPageAndOthersNothing) {
   const int before = home_->myAllClassityView()->refreshCount();
   home_->pullDownRefresh();
   EXPECT_EQ(home_->myAllClassityView()->refreshCount(), before + 1);
+}
+
+
+// Appearing restarts the marquee labels in the tab's views (the list
+// header's notice line is one), not those of other screens.
+TEST_F(HomeTabTest, AppearingRestartsTheTabsMarqueeLabels) {
+  loadHome();
+  auto marqueeIn = [](const std::shared_ptr<platform::View>& parent) {
+    auto label = ScrollingLabel::create(Rect(0, 0, 100, 20), 10, 0);
+    label->setFont(platform::Font::systemFontOfSize(10));
+    label->setText("a notice line far longer than its label");
+    parent->addSubview(label);
+    return label;
+  };
+  auto mine = marqueeIn(home_->baseView());
+  auto elsewhere = std::make_shared<platform::ViewController>();
+  root_->view()->addSubview(elsewhere->view());
+  auto theirs = marqueeIn(elsewhere->view());
+  auto legsOf = [](const ScrollingLabel& label) { return label.subLabel()->layer().animationHistory().size(); };
+  const std::size_t mineBefore = legsOf(*mine), theirsBefore = legsOf(*theirs);
+  ASSERT_GT(mineBefore, 0u) << "the label scrolls once shown";
+  home_->viewWillAppear(false);
+  EXPECT_EQ(legsOf(*mine), mineBefore + 1);
+  EXPECT_EQ(legsOf(*theirs), theirsBefore);
+  elsewhere->view()->removeFromSuperview();
 }
 
 }  // namespace

@@ -419,14 +419,18 @@ TEST_F(RefreshTableViewTest, AutomaticPageScrollStopsAtTheContentHeight) {
 TEST_F(RefreshTableViewTest, LaunchRefreshingReachesTheRefreshThroughTheOwnersScrollEvents) {
   table_->launchRefreshing();
   EXPECT_EQ(owner_->calls, std::vector<std::string>{"refresh"});
-  EXPECT_EQ(table_->contentOffset(), (Point{0, -61}));
+  // Pulled to 61 points; the inset opened under it holds the list at its top edge.
+  EXPECT_EQ(table_->contentOffset(), (Point{0, -60}));
   EXPECT_EQ(table_->headerView()->state(), kLoadingViewStateLoading);
   EXPECT_EQ(table_->contentInset(), (EdgeInsets{60, 0, 0, 0}));
   settle();
 
-  // An owner that forwards nothing gets no refresh.
+  // Finishing closes the inset and the list with it.
   table_->tableViewDidFinishedLoading();
   settle();
+  EXPECT_EQ(table_->contentOffset(), (Point{0, 0}));
+
+  // An owner that forwards nothing gets no refresh.
   owner_->calls.clear();
   owner_->forwardsScrolling = false;
   table_->launchRefreshing();

@@ -1,5 +1,7 @@
 #include "platform/ui/driver.h"
 
+#include <cmath>
+
 #include "platform/foundation/utf8.h"
 #include "platform/ui/application.h"
 #include "platform/ui/playing_media.h"
@@ -154,12 +156,24 @@ bool Driver::swipe(const std::shared_ptr<View>& view, SwipeDirection direction, 
 bool Driver::drag(const std::shared_ptr<View>& view, Point translation, Point velocity) {
   Point p;
   if (!view || !centreOf(*view, &p)) return false;
+  // As on the phone, a scroll view that cannot move along the drag's main
+  // direction passes the drag to the one around it (a vertical list inside
+  // a horizontally paging area); when none along the way can, the nearest
+  // enabled one takes it.
+  const bool horizontal = std::abs(translation.x) > std::abs(translation.y);
+  std::shared_ptr<ScrollView> nearest;
   for (auto v = view; v; v = v->superview()) {
     auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
-    if (scroll && scroll->isScrollEnabled()) {
-      scroll->simulateDrag(translation, velocity);
-      return true;
+    if (!scroll || !scroll->isScrollEnabled()) continue;
+    if (!nearest) nearest = scroll;
+    if (horizontal ? scroll->scrollsHorizontally() : scroll->scrollsVertically()) {
+      nearest = scroll;
+      break;
     }
+  }
+  if (nearest) {
+    nearest->simulateDrag(translation, velocity);
+    return true;
   }
   GestureInput input;
   input.kind = GestureInput::Kind::Drag;

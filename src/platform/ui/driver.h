@@ -48,8 +48,9 @@ class Driver final {
   bool typeText(const std::shared_ptr<View>& input, const std::string& text);
   // A quick 100-point drag from the view's centre in the direction.
   bool swipe(const std::shared_ptr<View>& view, SwipeDirection direction, double distance = 100);
-  // Drags: the nearest enclosing scroll view (scroll enabled) plays the drag
-  // itself; elsewhere the touch moves through the window.
+  // Drags: the nearest enclosing scroll view (scroll enabled) that can move
+  // along the drag's main direction plays the drag itself (failing that,
+  // the nearest enabled one); elsewhere the touch moves through the window.
   bool drag(const std::shared_ptr<View>& view, Point translation, Point velocity = {});
   bool longPress(const std::shared_ptr<View>& view, double seconds = 1);
   // Presses the button with that title on the front alert or sheet.

@@ -31,6 +31,10 @@ void ScrollView::setContentSize(Size size) {
 void ScrollView::setContentInset(EdgeInsets insets) {
   ViewAnimation::noteChange(*this, "contentInset");
   contentInset_ = insets;
+  if (dragging_ || releasing_ || decelerating_ || motion_) return;
+  const Point offset = contentOffset();
+  const Point inRange = clamped(offset);
+  if (inRange != offset) setScrollOffset(inRange);
 }
 
 void ScrollView::setBounds(const Rect& bounds) {
@@ -183,17 +187,36 @@ void ScrollView::simulateDrag(Point translation, Point velocity, int steps) {
     if (vertical) target.y = offset.y - velocity.y * kThrowFactor;
     target = clamped(target);
   }
+  const Point proposed = target;
   if (delegate_) {
     Point scrollVelocity{-velocity.x / 1000, -velocity.y / 1000};
     delegate_->scrollViewWillEndDragging(*this, scrollVelocity, &target);
   }
+  const bool pastEdge = clamped(offset) != offset;
   bool decelerate = target != offset;
   dragging_ = false;
+  releasing_ = true;
   if (delegate_) delegate_->scrollViewDidEndDragging(*this, decelerate);
-  if (!decelerate) return;
+  releasing_ = false;
+  // A drag released past an edge bounces back to the edge of the range as
+  // it is now: the delegate may have opened an inset there (a pulled list
+  // held open while it refreshes).
+  if (!paging_ && pastEdge && target == proposed) target = clamped(contentOffset());
+  if (target == contentOffset()) return;
   decelerating_ = true;
   if (delegate_) delegate_->scrollViewWillBeginDecelerating(*this);
+  decelerateTo(target);
+}
+
+void ScrollView::decelerateTo(Point target) {
   moveTo(target, paging_ ? kPagingDecelerationDuration : kDecelerationDuration, [this] {
+    // The insets may have changed on the way (a refresh that finished while
+    // the list bounced back): come back into the range as it is now.
+    const Point inRange = clamped(contentOffset());
+    if (!paging_ && inRange != contentOffset()) {
+      decelerateTo(inRange);
+      return;
+    }
     decelerating_ = false;
     if (delegate_) delegate_->scrollViewDidEndDecelerating(*this);
   });

@@ -1,7 +1,10 @@
 // A scroll view: shows a window onto content larger than itself. The
 // content offset is the bounds' origin; content size and insets give the
 // range it may take. Programmatic changes of the offset are not clamped, as
-// on the phone; a drag is.
+// on the phone; a drag is, and so is a change of the insets while the
+// offset rests (no drag, deceleration or animated scroll): the offset comes
+// back into the new range, which is how a list pulled open for a refresh
+// closes again when its top inset goes.
 //
 // Nothing moves by itself: animated scrolls, decelerations and zooms take
 // their duration on the run loop clock, calling scrollViewDidScroll as the
@@ -77,7 +80,8 @@ class ScrollView : public View {
   void setContentOffset(Point offset, bool animated);
   EdgeInsets contentInset() const { return contentInset_; }
   // Animatable: inside an animation block the change is recorded on the
-  // layer under "contentInset".
+  // layer under "contentInset" (and a resting offset brought into the new
+  // range under "bounds", so it moves with the insets).
   void setContentInset(EdgeInsets insets);
   EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
   void setScrollIndicatorInsets(EdgeInsets insets) { indicatorInsets_ = insets; }
@@ -87,6 +91,10 @@ class ScrollView : public View {
   // The offsets a drag may reach without bouncing.
   Point minimumContentOffset() const;
   Point maximumContentOffset() const;
+  // Whether a drag moves the content along that direction: the content
+  // (with its insets) is larger than the view, or the view always bounces.
+  bool scrollsHorizontally() const;
+  bool scrollsVertically() const;
 
   bool isPagingEnabled() const { return paging_; }
   void setPagingEnabled(bool on) { paging_ = on; }
@@ -151,12 +159,13 @@ class ScrollView : public View {
   virtual void contentSizeDidChange(Size oldSize) { (void)oldSize; }
 
  private:
-  bool scrollsHorizontally() const;
-  bool scrollsVertically() const;
   Point clamped(Point offset) const;
   // Moves the offset to `target` over `duration` in a few steps, then runs
   // `done`.
   void moveTo(Point target, double duration, std::function<void()> done);
+  // Decelerates to `target`, on into the range should the insets change
+  // meanwhile, then scrollViewDidEndDecelerating.
+  void decelerateTo(Point target);
   void stopMotion();
   void setScrollOffset(Point offset);
 
@@ -183,6 +192,7 @@ class ScrollView : public View {
   double maximumZoomScale_ = 1;
   bool bouncesZoom_ = true;
   std::shared_ptr<Timer> motion_;
+  bool releasing_ = false;  // the delegate hears of a drag's end; the bounce back is still to come
 };
 
 }  // namespace talvenor::platform

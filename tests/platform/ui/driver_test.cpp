@@ -156,6 +156,29 @@ TEST_F(DriverTest, SwipeDragAndLongPressGoThroughTheWindow) {
   screen_->view()->addSubview(scroll);
   EXPECT_TRUE(driver_.drag(driver_.findByText("Row"), Point{0, -120}));
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 120}));
+
+  // A vertical list inside a horizontally paging area: a sideways drag on
+  // the list moves the area, a vertical one the list.
+  auto pages = std::make_shared<ScrollView>(Rect(0, 0, 320, 300));
+  pages->setContentSize(Size{960, 300});
+  pages->setPagingEnabled(true);
+  auto list = std::make_shared<ScrollView>(Rect(320, 0, 320, 300));
+  list->setContentSize(Size{320, 900});
+  auto item = Label::create(Rect(0, 0, 320, 40));
+  item->setText("Item");
+  list->addSubview(item);
+  pages->addSubview(list);
+  pages->setContentOffset(Point{320, 0});
+  scroll->removeFromSuperview();
+  screen_->view()->addSubview(pages);
+  EXPECT_TRUE(driver_.drag(driver_.findByText("Item"), Point{-200, 0}, Point{-600, 0}));
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !pages->isScrollAnimating(); }));
+  EXPECT_EQ(pages->contentOffset(), (Point{640, 0}));
+  EXPECT_EQ(list->contentOffset(), (Point{0, 0}));
+  pages->setContentOffset(Point{320, 0});
+  EXPECT_TRUE(driver_.drag(driver_.findByText("Item"), Point{0, -100}));
+  EXPECT_EQ(list->contentOffset(), (Point{0, 100}));
+  EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
   EXPECT_FALSE(driver_.tap(nullptr));
 }
 

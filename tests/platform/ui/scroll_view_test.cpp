@@ -183,5 +183,68 @@ TEST_F(ScrollViewTest, ContentInsetChangesAnimateInsideABlock) {
   EXPECT_EQ(scroll_->layer().animationHistory().size(), 1u);
 }
 
+
+// A changed inset brings an offset at rest back into the new range (the
+// way a list held open for a refresh closes again), leaves a moving one to
+// its motion, and a drag released past the top bounces back to an inset the
+// delegate opened on release.
+TEST_F(ScrollViewTest, InsetChangesBringARestingOffsetBackIntoRange) {
+  auto list = std::make_shared<ScrollView>(Rect(0, 0, 320, 400));
+  list->setContentSize(Size{320, 1000});
+  struct Case {
+    const char* name;
+    Point offset;
+    EdgeInsets insets;
+    Point after;
+  } cases[] = {
+      {"opened over a pulled offset", {0, -61}, {60, 0, 0, 0}, {0, -60}},
+      {"closed over the open top", {0, -60}, {}, {0, 0}},
+      {"closed over the open bottom", {0, 660}, {}, {0, 600}},
+      {"within range", {0, 300}, {60, 0, 0, 0}, {0, 300}},
+  };
+  for (const Case& c : cases) {
+    list->setContentOffset(c.offset);
+    list->setContentInset(c.insets);
+    EXPECT_EQ(list->contentOffset(), c.after) << c.name;
+  }
+
+  list->setContentInset(EdgeInsets{60, 0, 0, 0});
+  list->setContentOffset(Point{0, -60});
+  list->setContentOffset(Point{0, 300}, true);
+  list->setContentInset(EdgeInsets{});
+  EXPECT_EQ(list->contentOffset(), (Point{0, -60})) << "an animated scroll keeps moving";
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !list->isScrollAnimating(); }));
+  EXPECT_EQ(list->contentOffset(), (Point{0, 300}));
+
+  struct OpensOnRelease final : ScrollViewDelegate {
+    bool decelerate = false;
+    int ended = 0;
+    void scrollViewDidEndDragging(ScrollView& s, bool willDecelerate) override {
+      decelerate = willDecelerate;
+      if (s.contentOffset().y < -60) s.setContentInset(EdgeInsets{60, 0, 0, 0});
+    }
+    void scrollViewDidEndDecelerating(ScrollView&) override { ++ended; }
+  } opener;
+  list->setContentInset(EdgeInsets{});
+  list->setContentOffset(Point{0, 0});
+  list->setDelegate(&opener);
+  list->simulateDrag(Point{0, 200}, Point{}, 1);
+  EXPECT_EQ(list->contentOffset(), (Point{0, -100}));
+  EXPECT_TRUE(opener.decelerate);
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !list->isScrollAnimating(); }));
+  EXPECT_EQ(list->contentOffset(), (Point{0, -60}));
+  EXPECT_EQ(opener.ended, 1);
+
+  // The inset closing while the list bounces back: it comes on to the top.
+  list->setContentInset(EdgeInsets{});
+  list->simulateDrag(Point{0, 200}, Point{}, 1);
+  list->setContentInset(EdgeInsets{});
+  EXPECT_EQ(list->contentOffset(), (Point{0, -100})) << "a bouncing list is left to its motion";
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !list->isScrollAnimating(); }));
+  EXPECT_EQ(list->contentOffset(), (Point{0, 0}));
+  EXPECT_EQ(opener.ended, 2);
+  list->setDelegate(nullptr);
+}
+
 }  // namespace
 }  // namespace talvenor::platform::testing
