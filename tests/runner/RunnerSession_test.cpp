@@ -67,14 +67,14 @@ TEST_F(RunnerSessionTest, TheTourGoesFromTheIntroductionToTheTabs) {
   auto root = session.delegate()->getTbarController();
   ASSERT_TRUE(root);
   EXPECT_TRUE(root->myPageViewController());
-  // The first start's choice: one sub-category followed, one search result
-  // followed and removed again.
+  // The first start's choice: one search result followed, one
+  // sub-category followed and removed again.
   auto followed = Unity::getAttentionClassesInfo();
   ASSERT_TRUE(followed);
   ASSERT_EQ(followed->count(), 1u);
-  EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("id"), "204");
-  EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("title"), "注册会计师");
-  EXPECT_NE(transcript.find("text=\"大学英语六级（0）\""), std::string::npos);  // the search result
+  EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("id"), "4");
+  EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("title"), "计算机类");
+  EXPECT_NE(transcript.find("text=\"注册会计师（0）\""), std::string::npos);  // the sub-category
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("isFirstLoading"), "NOT");
 }
 
