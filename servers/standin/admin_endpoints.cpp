@@ -1,6 +1,7 @@
 // The administration service ("/index.php/Admin/"): the introduction
 // images and the advertisements fetched at launch, the online question
-// sets (a paper's answer sheet, one question at a time), feedback on a
+// sets (a paper's answer sheet, one question at a time, a chapter's
+// sub-chapters or papers), feedback on a
 // question (kept only in the request log), the automatic login and the
 // older sign-up ("Login/index", "Login/registration", which take the
 // password's upper-case MD5), and the texts of the about, help and terms
@@ -69,6 +70,13 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
   });
   routes.add("POST", "/index.php/Admin/Question/questions", [sets](const Exchange& exchange) {
     return foundOrRefused(sets->questionOf(exchange.request.field("id").value_or("")), exchange);
+  });
+  // A chapter's sub-chapters or papers, from URL-encoded and multipart forms
+  // alike; an unknown chapter is refused.
+  routes.add("POST", "/index.php/Admin/Question/getTemp", [sets](const Exchange& exchange) {
+    const platform::Value chapter = sets->chapterOf(exchange.request.field("ClassTypeid").value_or(""));
+    if (chapter.isAbsent()) return jsonReply(refusal("没有此章节"), exchange);
+    return jsonReply(chapter, exchange);
   });
   Accounts* known = &accounts;  // the server keeps the accounts alive as long as its routes
   routes.add("POST", "/index.php/Admin/Login/index",

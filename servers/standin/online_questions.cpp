@@ -153,6 +153,7 @@ bool OnlineQuestions::readBank(const std::string& sqlFile, std::string* error) {
                                  "q.VideoPath, IFNULL(p.QuestionContent, ''), IFNULL(t.Name, '') "
                                  "FROM tb_E_Question q LEFT JOIN tb_E_Question p ON p.QuestionID = q.PID "
                                  "LEFT JOIN tb_Dic_QuestionType t ON t.QuestionTypeID = q.QuestionTypeID");
+  readChapters(db.get());
   for (const auto& row : questionRows) {
     if (questions_.count(row[0])) continue;
     const bool child = row[2] != "0" && !row[2].empty();
@@ -174,6 +175,46 @@ bool OnlineQuestions::readBank(const std::string& sqlFile, std::string* error) {
     questions_[row[0]] = Value(record);
   }
   return true;
+}
+
+// Chapters of the bank: each lists its sub-chapters (status 1) or, without
+// any, the papers filed under it (status 2).
+void OnlineQuestions::readChapters(sqlite3* db) {
+  const auto chapters = rows(db, "SELECT ClassTypeid, Name, ParentId FROM Tb_E_ChapterClassTypeID");
+  std::map<std::string, platform::ArrayRef> children;
+  for (const auto& chapter : chapters) {
+    auto& list = children[chapter[2]];
+    if (!list) list = Array::make();
+    list->addObject(Value(Dictionary::make({{"Type", Value(1)},
+                                            {"typeName", Value(chapter[1])},
+                                            {"Name", Value(chapter[1])},
+                                            {"typeID", Value(chapter[0])},
+                                            {"PaperType", Value("")},
+                                            {"ClassTypeid", Value(chapter[0])}})));
+  }
+  for (const auto& chapter : chapters) {
+    const std::string& id = chapter[0];
+    if (chapters_.count(id)) continue;  // an earlier bank has the chapter
+    if (children.count(id)) {
+      chapters_[id] = Value(Dictionary::make({{"status", Value(1)}, {"data", Value(children[id])}}));
+      continue;
+    }
+    Statement papers = prepare(db,
+                               "SELECT p.ExamPaperID, p.PaperName FROM tb_l_DownPaperQuePlan d "
+                               "JOIN tb_E_ExamPaper p ON p.ExamPaperID = d.PaperID WHERE d.ClassTypeid = ?");
+    sqlite3_bind_text(papers.get(), 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    auto list = Array::make();
+    while (sqlite3_step(papers.get()) == SQLITE_ROW) {
+      const std::string name = column(papers.get(), 1);
+      list->addObject(Value(Dictionary::make({{"Type", Value(2)},
+                                              {"typeName", Value(name)},
+                                              {"Name", Value(name)},
+                                              {"typeID", Value(column(papers.get(), 0))},
+                                              {"PaperType", Value("1")},
+                                              {"ClassTypeid", Value(id)}})));
+    }
+    chapters_[id] = Value(Dictionary::make({{"status", Value(2)}, {"data", Value(list)}}));
+  }
 }
 
 // Lines "paper<TAB>section<TAB>sub-section<TAB>ids"; "-" as the
@@ -218,6 +259,11 @@ platform::Value OnlineQuestions::sheetOf(const std::string& paperId) const {
 platform::Value OnlineQuestions::questionOf(const std::string& questionId) const {
   auto found = questions_.find(questionId);
   return found == questions_.end() ? Value() : found->second;
+}
+
+platform::Value OnlineQuestions::chapterOf(const std::string& classTypeId) const {
+  auto found = chapters_.find(classTypeId);
+  return found == chapters_.end() ? Value() : found->second;
 }
 
 }  // namespace talvenor::standin

@@ -13,6 +13,8 @@
 
 #include "platform/foundation/value.h"
 
+struct sqlite3;
+
 namespace talvenor::standin {
 
 class OnlineQuestions final {
@@ -28,14 +30,21 @@ class OnlineQuestions final {
   // A question's record; "videoURL" starts with "{{origin}}" when it has a
   // video. Absent for an unknown question.
   platform::Value questionOf(const std::string& questionId) const;
+  // What "Question/getTemp" lists for a chapter id: {"status": 1, "data":
+  // its sub-chapters} or {"status": 2, "data": its papers} (possibly
+  // none); absent for an unknown chapter. Rows carry "Type", "typeName",
+  // "Name", "typeID", "PaperType" and "ClassTypeid".
+  platform::Value chapterOf(const std::string& classTypeId) const;
 
  private:
   OnlineQuestions() = default;
   bool readBank(const std::string& sqlFile, std::string* error);
   bool readSheets(const std::string& sheetsFile, std::string* error);
+  void readChapters(sqlite3* db);
 
   std::map<std::string, platform::Value> sheets_;
   std::map<std::string, platform::Value> questions_;
+  std::map<std::string, platform::Value> chapters_;
 };
 
 }  // namespace talvenor::standin

@@ -11,11 +11,19 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "app/shell/ReplyValue.h"
+#include "codec/json/rd_json_categories.h"
+#include "net/ReqProtocol.h"
+#include "net/ReqUrl.h"
+#include "net/WireFormDataRequest.h"
+#include "practice/FirstInTheQuestionBankController.h"
 #include "practice/PracticeListOpeners.h"
 #include "practice/VC_Performance.h"
 #include "practice/VC_Question.h"
 #include "practice/VC_WrongQuestions.h"
 #include "store/MangerCache.h"
+#include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
 
 namespace talvenor {
 namespace {
@@ -101,6 +109,64 @@ bool openList(std::istringstream& words, std::ostream& out) {
   return true;
 }
 
+// The user's bank record of the id, or nullptr.
+platform::DictionaryRef usersBank(const std::string& bank) {
+  auto banks = TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->getTheExam_offlineFromDB();
+  if (!banks) return nullptr;
+  for (const auto& value : *banks) {
+    auto record = value.asDictionary();
+    if (record && record->objectForKey("exam_id").stringValue() == bank) return record;
+  }
+  return nullptr;
+}
+
+void pushBankMenu(const std::shared_ptr<platform::ViewController>& host, const std::string& title,
+                  const std::string& origin) {
+  auto menu = std::make_shared<FirstInTheQuestionBankController>();
+  menu->str_tittle = title;
+  menu->str_fromWhere = origin;
+  Unity::pushToViewControllerCurrentViewController(host, menu, true, {});
+}
+
+// The bank menu as the user's banks tab opens a downloaded bank, or as a
+// catalogue bank page opens an online one once the bank's online menu has
+// arrived.
+bool openBank(std::istringstream& words, std::ostream& out) {
+  std::string bank, origin;
+  if (!(words >> bank >> origin) || (origin != "online" && origin != "download")) {
+    out << "! usage: open bank BANK online|download\n";
+    return false;
+  }
+  auto host = frontMostScreen();
+  if (!host) return false;
+  auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());
+  if (origin == "download") {
+    auto record = usersBank(bank);
+    if (!record) {
+      out << "! bank " << bank << " is not among the user's banks\n";
+      return false;
+    }
+    cache->setStr_examid(bank);
+    cache->setStr_examid_offline(bank);
+    cache->setStr_size(record->objectForKey("exam_size").stringValue());
+    cache->setStr_count(record->objectForKey("exam_q_count").stringValue());
+    pushBankMenu(host, record->objectForKey("exam_name").stringValue(), "download");
+    return true;
+  }
+  cache->setStr_examid_online(bank);
+  auto request = WireFormDataRequest::requestWithURL(ReqUrl::getNewOnlineDoExcerciseURL());
+  ReqProtocol::PostNewOnlineDoExcercise(*request, bank);
+  std::weak_ptr<WireFormDataRequest> weakRequest = request;
+  request->setCompletionBlock([host, cache, bank, weakRequest] {
+    auto finished = weakRequest.lock();
+    const auto menu = replyField(JSONValue(finished ? finished->responseString() : std::nullopt), "QuemMenu");
+    cache->setMArr_showMenus(menu.asArray() ? menu.asArray()->mutableCopy() : platform::Array::make());
+    pushBankMenu(host, "题库 " + bank, "talvenor");
+  });
+  request->startAsynchronous();
+  return true;
+}
+
 // The account screens slide in over the front-most screen, as the settings
 // tab opens them.
 std::shared_ptr<platform::ViewController> accountScreen(const std::string& name) {
@@ -120,6 +186,7 @@ bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
   words >> name;
   if (name == "paper") return openPaper(words, out);
   if (name == "list") return openList(words, out);
+  if (name == "bank") return openBank(words, out);
   if (auto screen = accountScreen(name)) {
     auto host = frontMostScreen();
     if (!host) return false;

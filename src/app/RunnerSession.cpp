@@ -210,6 +210,7 @@ const char* RunnerSession::commandHelp() {
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
          "          advance SECONDS | end-movie | download-bank ID |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
+         "          open bank BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
          "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user | help | quit\n";
 }

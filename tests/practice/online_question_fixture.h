@@ -39,6 +39,14 @@ inline std::string questionReply(const std::string& id) {
          R"(","selectAnswer":"甲|乙","answer":"A","QuestionAnalysis":"","videoURL":null,"QuestionScore":"1"}})";
 }
 
+// One connection per request: a screen's posts never meet a connection
+// the server has already closed.
+inline TestHttpServer::Options oneShotConnections() {
+  TestHttpServer::Options options;
+  options.keepAlive = false;
+  return options;
+}
+
 class OnlineQuestionTest : public QuestionScreenTest {
  protected:
   OnlineQuestionTest() {
@@ -80,14 +88,6 @@ class OnlineQuestionTest : public QuestionScreenTest {
   void close(const std::shared_ptr<VC_Question>& screen) {
     screen->dismissViewControllerAnimated(false);
     ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
-  }
-
-  // One connection per request: a screen's posts never meet a connection
-  // the server has already closed.
-  static TestHttpServer::Options oneShotConnections() {
-    TestHttpServer::Options options;
-    options.keepAlive = false;
-    return options;
   }
 
   TestHttpServer server_{oneShotConnections()};

@@ -176,10 +176,13 @@ TEST_F(EndpointsTest, TheUsersBanksAndBankCovers) {
 TEST_F(EndpointsTest, OnlineExerciseMenuUsesStatusAndQuemMenu) {
   Value menu = json(postForm("/app/GetClassList.ashx", {{"questionID", "41"}}));
   EXPECT_EQ(at(menu, {"status"}).intValue(), 1);
-  ASSERT_EQ(countOf(at(menu, {"QuemMenu"})), 5u);
+  ASSERT_EQ(countOf(at(menu, {"QuemMenu"})), 6u);
   EXPECT_EQ(at(menu, {"QuemMenu", "0", "name"}).stringValue(), "章节练习");
   EXPECT_EQ(at(menu, {"QuemMenu", "0", "data", "0", "typeID"}).stringValue(), "1001");
   EXPECT_LT(at(menu, {"QuemMenu", "3", "flag"}).intValue(), 0);
+  // The results row the bank menu's pop-up entry looks for.
+  EXPECT_EQ(at(menu, {"QuemMenu", "5", "name"}).stringValue(), "成绩统计");
+  EXPECT_LT(at(menu, {"QuemMenu", "5", "flag"}).intValue(), 0);
   Value unknown = json(postForm("/app/GetClassList.ashx", {{"questionID", "77"}}));
   EXPECT_EQ(at(unknown, {"status"}).intValue(), 0);
   EXPECT_FALSE(at(unknown, {"info"}).stringValue().empty());

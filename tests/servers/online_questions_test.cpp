@@ -175,5 +175,40 @@ TEST_F(OnlineQuestionsTest, FeedbackIsAcceptedOnlyWithEveryField) {
   }
 }
 
+TEST_F(OnlineQuestionsTest, ChaptersListTheirSubChaptersOrTheirPapersFromEitherForm) {
+  const std::string path = "/index.php/Admin/Question/getTemp";
+  struct Case {
+    const char* chapter;
+    int status;
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+  };
+  for (const Case& c : {Case{"1001", 1, {"第一节 会计的概念与目标", "第二节 会计基本假设"}, {"1002", "1003"}},
+                        Case{"1002", 2, {"会计的概念与目标 章节练习"}, {"5001"}},
+                        Case{"2001", 2, {}, {}},
+                        Case{"9999", 0, {}, {}}}) {
+    SCOPED_TRACE(c.chapter);
+    const Value reply = json(postForm(path, {{"questionID", "41"}, {"ClassTypeid", c.chapter}, {"flag", "1"}}));
+    EXPECT_EQ(at(reply, {"status"}).intValue(), c.status);
+    std::vector<std::string> names, ids;
+    auto rows = at(reply, {"data"}).asArray();
+    for (std::size_t i = 0; rows && i < rows->count(); ++i) {
+      const Value row = rows->objectAtIndex(i);
+      names.push_back(at(row, {"typeName"}).stringValue());
+      EXPECT_EQ(at(row, {"Name"}).stringValue(), names.back());
+      ids.push_back(at(row, {c.status == 1 ? "ClassTypeid" : "typeID"}).stringValue());
+      EXPECT_FALSE(at(row, {"PaperType"}).isAbsent());
+      EXPECT_FALSE(at(row, {"ClassTypeid"}).isAbsent());
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(ids, c.ids);
+  }
+  // The same chapter as a multipart form.
+  httplib::MultipartFormDataItems items = {{"questionID", "41", "", ""}, {"ClassTypeid", "1002", "", ""}};
+  const Value multipart = json(client_->Post(path, items));
+  EXPECT_EQ(at(multipart, {"status"}).intValue(), 2);
+  EXPECT_EQ(at(multipart, {"data", "0", "typeID"}).stringValue(), "5001");
+}
+
 }  // namespace
 }  // namespace talvenor::standin::testing

@@ -63,6 +63,8 @@ DrawOperation DrawingContext::operation(DrawOperation::Kind kind) const {
   op.fillColor = state_.fill;
   op.strokeColor = state_.stroke;
   op.lineWidth = state_.lineWidth;
+  op.lineDash = state_.dash;
+  op.lineDashPhase = state_.dashPhase;
   op.transform = state_.ctm;
   op.textMatrix = state_.textMatrix;
   op.shadow = state_.shadow;

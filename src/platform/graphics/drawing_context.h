@@ -62,6 +62,8 @@ struct DrawOperation {
   Color fillColor;
   Color strokeColor;
   double lineWidth = 1;
+  std::vector<double> lineDash;       // on and off lengths of a dashed stroke; empty: solid
+  double lineDashPhase = 0;
   AffineTransform transform;          // user space to device space
   AffineTransform textMatrix;
   Shadow shadow;                      // in force when drawn
@@ -83,6 +85,12 @@ class DrawingContext final {
   void setFillColor(Color c) { state_.fill = c; }
   void setStrokeColor(Color c) { state_.stroke = c; }
   void setLineWidth(double w) { state_.lineWidth = w; }
+  // Strokes dashed with these on and off lengths, starting `phase` into
+  // the pattern (CGContextSetLineDash); no lengths: solid again.
+  void setLineDash(double phase, std::vector<double> lengths) {
+    state_.dashPhase = phase;
+    state_.dash = std::move(lengths);
+  }
   void setFont(const Font& f) { state_.font = f; }
   void translateCTM(double tx, double ty);
   void scaleCTM(double sx, double sy);
@@ -145,6 +153,8 @@ class DrawingContext final {
     Color fill = Color::blackColor();
     Color stroke = Color::blackColor();
     double lineWidth = 1;
+    std::vector<double> dash;
+    double dashPhase = 0;
     Font font = Font::systemFontOfSize(17);
     AffineTransform ctm;
     AffineTransform textMatrix;
