@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "net/ServiceHosts.h"
 #include "platform/foundation/url.h"
 
 namespace talvenor {
@@ -40,6 +41,13 @@ std::string PimApiSettings::replyHostName() {
 std::string PimApiSettings::storePageURL() {
   auto value = environmentValue(kStorePageURLVariable);
   return value && isWebAddress(*value) ? *value : kDefaultStorePageURL;
+}
+
+std::string PimApiSettings::scriptURL() {
+  auto value = environmentValue(kScriptHostVariable);
+  auto origin = value ? ServiceHosts::normalizedOrigin(*value) : std::nullopt;
+  const bool http = origin && origin->rfind("http://", 0) == 0;
+  return (http ? *origin : std::string(kDefaultScriptHost)) + "/jssdk.js";
 }
 
 }  // namespace talvenor

@@ -6,10 +6,13 @@
 //                                 a host name, not an origin
 //   TALVENOR_PIM_STORE_PAGE_URL   the web address of the Pim application's
 //                                 store page
+//   TALVENOR_PIM_SCRIPT_HOST      the origin of the Pim vendor's script host,
+//                                 whose "/jssdk.js" the SDK answers from its
+//                                 resource bundle
 //
 // A value of the wrong form (a host name with a scheme, port, path or blank;
-// a store page that is no http or https URL) is ignored and the default
-// used.
+// a store page that is no http or https URL, a script host that is no
+// http origin) is ignored and the default used.
 //
 // Thread safety: the readers read the environment on every call
 // (REQUIRES: nothing changes the environment while another thread reads it).
@@ -26,8 +29,13 @@ class PimApiSettings final {
   static constexpr const char* kStorePageURLVariable = "TALVENOR_PIM_STORE_PAGE_URL";
   static constexpr const char* kDefaultStorePageURL = "http://127.0.0.1:18931/pim/download";
 
+  static constexpr const char* kScriptHostVariable = "TALVENOR_PIM_SCRIPT_HOST";
+  static constexpr const char* kDefaultScriptHost = "http://127.0.0.1:18931";
+
   static std::string replyHostName();
   static std::string storePageURL();
+  // The script URL the SDK serves itself: the script host and "/jssdk.js".
+  static std::string scriptURL();
 };
 
 }  // namespace talvenor
