@@ -19,8 +19,8 @@ std::vector<std::string> words(std::string text) {
 }  // namespace
 
 const char* PeerApps::commandHelp() {
-  return "peers: peer install NAME [SCHEMES] | peer remove NAME (NAME: pim, zaver, tribu) | "
-         "peer answer tribu approve|cancel\n";
+  return "peers: peer install NAME [SCHEMES] | peer install pim|zaver VERSION | peer remove NAME "
+         "(NAME: pim, zaver, tribu) | peer answer tribu|pim|zaver approve|cancel\n";
 }
 
 PeerApps::PeerApps()
@@ -37,16 +37,23 @@ void PeerApps::installAll() {
 bool PeerApps::install(const std::string& name, const std::vector<std::string>& schemes, std::string* error) {
   bool known = true;
   bool installed = false;
+  const bool byVersion = schemes.size() == 1 && !schemes[0].empty() &&
+                         schemes[0].find_first_not_of("0123456789") == std::string::npos;
+  const int version = byVersion && schemes[0].size() <= 2 ? std::stoi(schemes[0]) : 0;
   if (name == PimApplication::kName) {
-    installed = pim_->install(schemes);
+    installed = byVersion ? pim_->installVersion(version) : pim_->install(schemes);
   } else if (name == ZAverApplication::kName) {
-    installed = zaver_->install(schemes);
+    installed = byVersion ? zaver_->installVersion(version) : zaver_->install(schemes);
   } else if (name == TribuApplication::kName) {
     installed = tribu_->install(schemes);
   } else {
     known = false;
   }
-  if (!installed) *error = known ? name + " has no such scheme" : "no peer application named " + name;
+  if (!installed) {
+    *error = !known ? "no peer application named " + name
+             : byVersion ? name + " has no such version"
+                         : name + " has no such scheme";
+  }
   return installed;
 }
 
@@ -66,18 +73,20 @@ bool PeerApps::remove(const std::string& name, std::string* error) {
 
 bool PeerApps::answer(const std::vector<std::string>& parts, std::string* error) {
   if (parts.size() != 4 || (parts[3] != "approve" && parts[3] != "cancel")) return false;
-  if (parts[2] != TribuApplication::kName) {
-    *error = "no peer application named " + parts[2] + " waits for an answer";
-    return false;
-  }
-  return tribu_->answer(parts[3] == "approve", error);
+  const bool approve = parts[3] == "approve";
+  if (parts[2] == TribuApplication::kName) return tribu_->answer(approve, error);
+  if (parts[2] == PimApplication::kName) return pim_->answerSignOn(approve, error);
+  if (parts[2] == ZAverApplication::kName) return zaver_->answerSignOn(approve, error);
+  *error = "no peer application named " + parts[2] + " waits for an answer";
+  return false;
 }
 
 bool PeerApps::execute(const std::string& line, std::ostream& out, bool* ok) {
   std::vector<std::string> parts = words(line);
   if (parts.empty() || parts[0] != "peer") return false;
   out << "> " << line << "\n";
-  std::string error = "usage: peer install NAME [SCHEMES] | peer remove NAME | peer answer tribu approve|cancel";
+  std::string error =
+      "usage: peer install NAME [SCHEMES|VERSION] | peer remove NAME | peer answer tribu|pim|zaver approve|cancel";
   *ok = false;
   if (parts.size() >= 3 && parts[1] == "install") {
     *ok = install(parts[2], {parts.begin() + 3, parts.end()}, &error);

@@ -4,9 +4,13 @@
 //   peer install NAME [SCHEMES]   install NAME with the URL schemes given
 //                                 (separated by blanks or commas; all of
 //                                 its schemes when none are given)
+//   peer install pim|zaver VERSION
+//                                 install with the probe schemes of that
+//                                 version (pim 1-3, zaver 1-5)
 //   peer remove NAME              uninstall NAME
-//   peer answer tribu approve|cancel
-//                                 answer the Tribu authorization waiting
+//   peer answer tribu|pim|zaver approve|cancel
+//                                 answer the authorization or sign-on
+//                                 request waiting
 //
 // Thread safety: main thread only.
 #pragma once

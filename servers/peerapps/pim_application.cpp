@@ -24,10 +24,18 @@ std::vector<std::shared_ptr<T>> objectsOf(const platform::ArrayRef& values) {
 }  // namespace
 
 const std::vector<std::string>& PimApplication::allSchemes() {
-  static const std::vector<std::string> schemes = {"mpim",    "mpimapi",          "mpimapiwallet",
-                                                   "mpimwpa", "mpimopensdkapiV2", "iraveziapi.pim.reqContent"};
+  static const std::vector<std::string> schemes = {"mpim",
+                                                   "mpimapi",
+                                                   "mpimapiwallet",
+                                                   "mpimwpa",
+                                                   "mpimopensdkapiV2",
+                                                   "mpimOpensdkSSoLogin",
+                                                   "iraveziapi.pim.reqContent"};
   return schemes;
 }
+
+PimApplication::PimApplication()
+    : SignOnPeer(kBundleIdentifier, allSchemes(), {{"mpim"}, {"mpimOpensdkSSoLogin"}, {"mpimopensdkapiV2"}}) {}
 
 std::vector<std::shared_ptr<PimPluginMetadata>> PimApplication::registeredPlugins() const {
   return objectsOf<PimPluginMetadata>(PimArrayPasteboard(kPluginRegistryPasteboard).objectArray());

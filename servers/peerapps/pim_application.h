@@ -1,8 +1,9 @@
 // The Pim application as a simulated peer on the phone: installed with any
-// subset of its URL schemes, it keeps the URLs the application opens into
-// it, reads what the application leaves on the shared pasteboards (the
-// plug-in registry, the pending message, the large data), keeps the ad
-// items there, and answers by opening a URL into the application.
+// subset of its URL schemes (or the probe schemes of a version, 1 to 3), it
+// keeps the URLs the application opens into it, reads what the application
+// leaves on the shared pasteboards (the plug-in registry, the pending
+// message, the large data), keeps the ad items there, answers sign-on
+// requests (SignOnPeer) and answers by opening a URL into the application.
 //
 // It works on the same device folder as the application (the current
 // sandbox) through its own pasteboard objects, as another process would.
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "peerapps/simulated_peer.h"
+#include "peerapps/sign_on_peer.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 
@@ -28,7 +29,7 @@ class PimPluginMetadata;
 
 namespace talvenor::peerapps {
 
-class PimApplication final : public SimulatedPeer {
+class PimApplication final : public SignOnPeer {
  public:
   static constexpr const char* kName = "pim";
   static constexpr const char* kBundleIdentifier = "com.iravezi.mpim";
@@ -38,11 +39,14 @@ class PimApplication final : public SimulatedPeer {
   static constexpr const char* kMessagePasteboard = "ziz.iravezi.mpim.api.apiMessage";
   static constexpr const char* kLargeDataPasteboard = "ziz.iravezi.mpim.api.apiLargeData";
 
-  // "mpim", "mpimapi", "mpimapiwallet", "mpimwpa", "mpimopensdkapiV2", and
+  // "mpim", "mpimapi", "mpimapiwallet", "mpimwpa", "mpimopensdkapiV2",
+  // "mpimOpensdkSSoLogin" (its sign-on scheme) and
   // "iraveziapi.pim.reqContent" (its message scheme).
   static const std::vector<std::string>& allSchemes();
 
-  PimApplication() : SimulatedPeer(kBundleIdentifier, allSchemes()) {}
+  // Version 1 opens "mpim", 2 also "mpimOpensdkSSoLogin", 3 also
+  // "mpimopensdkapiV2" (requests on the general pasteboard).
+  PimApplication();
 
   // ---- Reading what the application left ----
   // The plug-in records on the registry, in order (records that cannot be

@@ -51,9 +51,15 @@ class ZAverRequestRecord final : public platform::Object, public platform::Archi
 }  // namespace
 
 const std::vector<std::string>& ZAverApplication::allSchemes() {
-  static const std::vector<std::string> schemes = {"mzaver", IraveziMessagePack::kZAverMessageScheme};
+  static const std::vector<std::string> schemes = {"mzaver",           IraveziMessagePack::kZAverMessageScheme,
+                                                   "mzaveropensdk",    "mzaveropensdkapi",
+                                                   "mzaveropensdkapi19", "mzaveropensdkapiV2"};
   return schemes;
 }
+
+ZAverApplication::ZAverApplication()
+    : SignOnPeer(kBundleIdentifier, allSchemes(),
+                 {{"mzaver"}, {"mzaveropensdk"}, {"mzaveropensdkapi"}, {"mzaveropensdkapi19"}, {"mzaveropensdkapiV2"}}) {}
 
 platform::Data ZAverApplication::archiveOf(const Request& request) {
   iravezi_archiving::registerClasses();

@@ -1,6 +1,6 @@
 // The ZAver application as a simulated peer on the phone: installed with
-// either or both of its schemes ("mzaver", "iraveziapi.zaver.reqContent"),
-// it sends requests to the application (archives an `IraveziApiReq` under
+// any subset of its schemes (or the probe schemes of a version, 1 to 5), it
+// answers sign-on requests (SignOnPeer), sends requests to the application (archives an `IraveziApiReq` under
 // an item type of its choice on the general pasteboard and opens the
 // application's message URL) and reads the responses the application
 // sends it (the archive under the item type named by the URL it is opened
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "peerapps/simulated_peer.h"
+#include "peerapps/sign_on_peer.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/url.h"
 
@@ -28,12 +28,14 @@ class IraveziApiResp;
 
 namespace talvenor::peerapps {
 
-class ZAverApplication final : public SimulatedPeer {
+class ZAverApplication final : public SignOnPeer {
  public:
   static constexpr const char* kName = "zaver";
   static constexpr const char* kBundleIdentifier = "com.iravezi.zaver";
 
-  // "mzaver", "iraveziapi.zaver.reqContent".
+  // "mzaver", "iraveziapi.zaver.reqContent", and the sign-on schemes
+  // "mzaveropensdk", "mzaveropensdkapi", "mzaveropensdkapi19",
+  // "mzaveropensdkapiV2".
   static const std::vector<std::string>& allSchemes();
 
   // A request as the ZAver application writes it.
@@ -47,7 +49,9 @@ class ZAverApplication final : public SimulatedPeer {
     std::optional<std::string> description;
   };
 
-  ZAverApplication() : SimulatedPeer(kBundleIdentifier, allSchemes()) {}
+  // Version 1 opens "mzaver", each later one adds the next sign-on scheme
+  // (5: "mzaveropensdkapiV2", requests on the general pasteboard).
+  ZAverApplication();
 
   // The archive of `request` under the root key "object", in the form the
   // application reads.

@@ -218,6 +218,20 @@ TEST_F(APIBaseTest, AFailureIsDeliveredWithItsDescription) {
   EXPECT_EQ(call->request()->delegate().lock(), nullptr);
 }
 
+TEST_F(APIBaseTest, AnEmptyOrBrokenURLDeliversAClearFailure) {
+  for (const char* target : {"", "::not a url::"}) {
+    SCOPED_TRACE(target);
+    table_ = std::make_shared<RecordingTable>();
+    auto call = makeCall();
+    call->openUrl(target, "T", "O", "A", Dictionary::make());
+    ASSERT_TRUE(runUntilAnswered());
+    ASSERT_EQ(table_->responses.size(), 1u);
+    EXPECT_EQ(table_->responses[0]->retCode(), 1);
+    ASSERT_TRUE(table_->responses[0]->errorMsg());
+    EXPECT_FALSE(table_->responses[0]->errorMsg()->empty());
+  }
+}
+
 TEST_F(APIBaseTest, UploadProgressReachesTheDelegate) {
   struct Progress final : APIBaseDelegate {
     void apiBaseDidSendBodyData(APIBase&, long long, long long total, long long expected) override {
