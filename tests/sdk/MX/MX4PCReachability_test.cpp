@@ -130,7 +130,8 @@ TEST_F(MX4PCReachabilityTest, AFlagChangePostsOnceOnTheMainQueue) {
   NetworkReachability::setSimulatedFlags(flag::R);
   std::weak_ptr<MX4PCReachability> gone = reachability;
   reachability.reset();
-  EXPECT_TRUE(gone.expired());
+  // The notifier's queue lets go of it once its last change has run.
+  EXPECT_TRUE(runUntil([&] { return gone.expired(); }));
 }
 
 }  // namespace
