@@ -10,6 +10,7 @@
 namespace talvenor::peers {
 
 class PeerData;
+class PimCollector;
 
 // The Pim open API: GET and POST of every call the data knows, at "/" and
 // the call ("/user/get_user_info"), answered with the call's reply;
@@ -17,6 +18,9 @@ class PeerData;
 // the Pim data: the profile, 100030 without the permission, 100016 for an
 // unknown token.
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
+
+// The analytics collector: POST "/pimconnectutil/sdk" (pim_collector.h).
+void addPimCollectorEndpoints(serving::Routes& routes, PimCollector& collector);
 
 // The Pim script package service: "/pub/check_bizup" answers {"type": 1,
 // "version": v, "url": the package} when the package offered for "biz" is

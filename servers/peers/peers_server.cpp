@@ -6,6 +6,7 @@
 
 #include "peers/peer_data.h"
 #include "peers/peer_endpoints.h"
+#include "peers/pim_collector.h"
 
 namespace talvenor::peers {
 
@@ -54,6 +55,8 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addPimScriptPackageEndpoints(routes, *server->data_);
   addPimWebPageEndpoints(routes, *server->data_);
   addTribuApiEndpoints(routes, *server->data_);
+  server->collector_ = std::make_unique<PimCollector>();
+  addPimCollectorEndpoints(routes, *server->collector_);
   addOAuthEndpoints(routes, *server->data_);
   std::shared_ptr<serving::TlsServerContext> tls;
   if (!options.tlsDir.empty()) {

@@ -29,6 +29,7 @@ using serving::RecordedRequest;
 using serving::RequestLog;
 
 class PeerData;
+class PimCollector;
 
 // The repository's data folder, compiled in.
 std::string defaultPeerDataDir();
@@ -74,12 +75,15 @@ class PeersServer final {
   void stop() { server_->stop(); }
 
   KnobBoard& knobs() { return server_->knobs(); }
+  // The analytics collector: the batches it read, the reply it gives.
+  PimCollector& collector() { return *collector_; }
   RequestLog& requests() { return server_->requests(); }
 
  private:
   PeersServer();
 
   std::unique_ptr<PeerData> data_;
+  std::unique_ptr<PimCollector> collector_;
   std::unique_ptr<serving::RoutedServer> server_;
 };
 
