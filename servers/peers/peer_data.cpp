@@ -51,6 +51,8 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
   if (!data->pim_) return nullptr;
   data->chirp_ = readDictionary(dataDir + "/chirp.json", error);
   if (!data->chirp_) return nullptr;
+  data->tribuRest_ = readDictionary(dataDir + "/tribu_rest.json", error);
+  if (!data->tribuRest_) return nullptr;
   return data;
 }
 

@@ -17,6 +17,10 @@
 // "client_id"), the sign-on answer they give ("login") and the tokens the
 // open API knows, each with its user and permissions ("tokens").
 //
+// tribu_rest.json holds the older Tribu REST API's accounts (each with its
+// password, token, session key and session secret), users, friends,
+// albums and widget page names.
+//
 // tribu.json holds the Tribu platform: the registration the Tribu
 // application checks ("app_id", "api_key"), its tokens ("bearer", "mac")
 // and the users of its API.
@@ -65,6 +69,8 @@ class PeerData final {
   const platform::DictionaryRef& pim() const { return pim_; }
   // The Tarra Chirp platform's data (chirp.json).
   const platform::DictionaryRef& chirp() const { return chirp_; }
+  // The older Tribu REST API's data (tribu_rest.json).
+  const platform::DictionaryRef& tribuRest() const { return tribuRest_; }
 
   // The Tribu data of a data folder; nullptr and `error` set when it
   // cannot be read.
@@ -83,6 +89,7 @@ class PeerData final {
   platform::DictionaryRef tribu_;
   platform::DictionaryRef pim_;
   platform::DictionaryRef chirp_;
+  platform::DictionaryRef tribuRest_;
 };
 
 }  // namespace talvenor::peers

@@ -40,6 +40,14 @@ void addPimWebPageEndpoints(serving::Routes& routes, const PeerData& data);
 // method, target, the "Host" text and "80". Answers {"response": ...} or
 // {"error": {"code", "message"}}.
 void addTribuApiEndpoints(serving::Routes& routes, const PeerData& data);
+// The older Tribu REST API and its OAuth and widget pages:
+// "/restserver.do" (POST; checks the API key, the session key and the MD5
+// signature made with the session's secret, then answers the call),
+// "/tribu_api/session_key" (a token's session key and secret),
+// "/oauth/token" (the password grant), "/oauth/authorize" and the widget
+// pages "/dialog/<name>" (links to "/callback.html" carrying the result),
+// and "/callback.html".
+void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data);
 
 // The web authorize pages of Tribu ("/oauth/v2/wap/authorize") and Tarra
 // Chirp ("/2/oauth2/authorize"), each a page with an "Approve" and a

@@ -58,6 +58,7 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   server->collector_ = std::make_unique<PimCollector>();
   addPimCollectorEndpoints(routes, *server->collector_);
   addOAuthEndpoints(routes, *server->data_);
+  addTribuRestEndpoints(routes, *server->data_);
   std::shared_ptr<serving::TlsServerContext> tls;
   if (!options.tlsDir.empty()) {
     tls = loadTls(options.tlsDir, error);

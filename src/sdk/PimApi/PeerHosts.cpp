@@ -26,7 +26,8 @@ PeerHosts::PeerHosts(std::string origin)
       pimWebHost_(origin),
       tribuOAuthHost_(origin),
       tribuApiHost_(origin),
-      chirpApiHost_(std::move(origin)) {}
+      chirpApiHost_(origin),
+      tribuWidgetHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
@@ -38,6 +39,7 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kTribuOAuthHostVariable)) hosts.tribuOAuthHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuApiHostVariable)) hosts.tribuApiHost_ = *origin;
   if (auto origin = originOf(lookup, kChirpApiHostVariable)) hosts.chirpApiHost_ = *origin;
+  if (auto origin = originOf(lookup, kTribuWidgetHostVariable)) hosts.tribuWidgetHost_ = *origin;
   return hosts;
 }
 

@@ -11,6 +11,7 @@
 //   TALVENOR_TRIBU_OAUTH_HOST    the Tribu OAuth pages ("/oauth/...")
 //   TALVENOR_TRIBU_API_HOST      the Tribu API ("/v2/...")
 //   TALVENOR_CHIRP_API_HOST      the Tarra Chirp open API ("/2/...")
+//   TALVENOR_TRIBU_WIDGET_HOST   the Tribu widget pages ("/dialog/...")
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -39,6 +40,7 @@ class PeerHosts final {
   static constexpr const char* kTribuOAuthHostVariable = "TALVENOR_TRIBU_OAUTH_HOST";
   static constexpr const char* kTribuApiHostVariable = "TALVENOR_TRIBU_API_HOST";
   static constexpr const char* kChirpApiHostVariable = "TALVENOR_CHIRP_API_HOST";
+  static constexpr const char* kTribuWidgetHostVariable = "TALVENOR_TRIBU_WIDGET_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -62,6 +64,7 @@ class PeerHosts final {
   // The Tarra Chirp open API; its client, too, takes only the host and
   // port and speaks https.
   const std::string& chirpApiHost() const { return chirpApiHost_; }
+  const std::string& tribuWidgetHost() const { return tribuWidgetHost_; }
   // "host" or "host:port" of an origin.
   static std::string hostAndPort(const std::string& origin);
 
@@ -72,6 +75,7 @@ class PeerHosts final {
   std::string tribuOAuthHost_;
   std::string tribuApiHost_;
   std::string chirpApiHost_;
+  std::string tribuWidgetHost_;
 };
 
 }  // namespace talvenor
