@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "app/RunnerTribuRest.h"
 #include "sdk/PimApi/IVUiKit.h"
 #include "sdk/social/ChirpAppKeys.h"
 #include "sdk/social/TarraChirp.h"
@@ -89,6 +90,12 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
   words >> sdk >> screen >> url;
   if (sdk == "tribu") return runTribu(screen, out);
   if (sdk == "chirp") return runChirp(screen, out);
+  if (sdk == "tribu-rest") {
+    if (!tribuRest_) tribuRest_ = std::make_unique<RunnerTribuRest>(out);
+    std::string rest;
+    std::getline(words, rest);
+    return tribuRest_->run(screen + " " + url + rest);
+  }
   if (sdk != "pim" || screen != "page" || url.empty()) {
     out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user | sdk chirp login\n";
     return false;

@@ -17,6 +17,9 @@
 //       links are tapped by text ("tap Approve"), then asks for the user's
 //       profile ("users/show.json").
 //   Each prints its outcome ("tribu: ...", "chirp: ...") when it arrives.
+//   Each prints its outcome ("tribu: ...") when it arrives.
+//   sdk tribu-rest ...
+//       the older Tribu client's commands (RunnerTribuRest.h).
 //
 // The owner lives as long as the session, so later pages reuse its kit.
 //
@@ -33,6 +36,7 @@ class IVUiKit;
 class RunnerChirpReporter;
 class RunnerTribuReporter;
 class TarraChirp;
+class RunnerTribuRest;
 
 class RunnerSdkScreens final {
  public:
@@ -53,6 +57,7 @@ class RunnerSdkScreens final {
   std::shared_ptr<RunnerTribuReporter> tribuReporter_;
   std::shared_ptr<RunnerChirpReporter> chirpReporter_;
   std::shared_ptr<TarraChirp> chirpClient_;
+  std::unique_ptr<RunnerTribuRest> tribuRest_;
 };
 
 }  // namespace talvenor

@@ -212,7 +212,8 @@ const char* RunnerSession::commandHelp() {
          "          open paper BANK PAPER online|download [MODULE] |\n"
          "          open bank BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
-         "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user | help | quit\n";
+         "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user |\n"
+         "          sdk tribu-rest login USER PASSWORD | sdk tribu-rest call METHOD | help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}

@@ -24,6 +24,9 @@
 //                               opens (RunnerSdkScreens.h)
 //   sdk tribu login|user        log in with the Tribu client, ask for the
 //                               user's profile; outcomes print as they come
+//   sdk tribu-rest login USER PASSWORD | sdk tribu-rest call METHOD
+//                               sign in with the older Tribu client's
+//                               password grant, send a signed REST call
 //   help                        list the commands
 //   quit                        end the session
 //

@@ -1,5 +1,9 @@
 #include "sdk/tribuold/TribuSessionStore.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "platform/foundation/user_defaults.h"
 #include "platform/security/keychain.h"
 
@@ -33,6 +37,14 @@ void writeSecret(const char* account, const std::optional<std::string>& secret) 
   keychain.add(item);
 }
 
+// The latest date a property list holds (seconds since 2001 in 32 bits,
+// early 2069). A session that never expires (the distant future) is
+// stored as that date, which the defaults can keep.
+platform::Date storableDate(const platform::Date& date) {
+  const auto latest = platform::Date::dateWithTimeIntervalSinceReferenceDate(std::numeric_limits<int32_t>::max());
+  return std::min(date, latest);
+}
+
 }  // namespace
 
 TribuSession TribuSessionStore::load() {
@@ -48,7 +60,7 @@ TribuSession TribuSessionStore::load() {
 void TribuSessionStore::save(const TribuSession& session) {
   const auto defaults = platform::UserDefaults::standardUserDefaults();
   if (session.accessToken) writeSecret(kAccessTokenKey, session.accessToken);
-  if (session.expirationDate) defaults->setObject(*session.expirationDate, kExpirationDateKey);
+  if (session.expirationDate) defaults->setObject(storableDate(*session.expirationDate), kExpirationDateKey);
   if (session.sessionKey) {
     writeSecret(kSessionKeyKey, session.sessionKey);
     writeSecret(kSecretKey, session.secret);

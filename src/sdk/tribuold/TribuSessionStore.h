@@ -6,7 +6,9 @@
 // "talvenor.tribu.session", accounts named after their old defaults keys
 // "access_Token", "session_Key", "secret_Key"), never in the defaults.
 //
-// Values of the wrong kind read as unset.
+// Values of the wrong kind read as unset. An expiry beyond what the
+// defaults can hold (early 2069), such as the distant future of a session
+// that never expires, is stored as the latest date they hold.
 //
 // Thread safety: main thread only (the shared defaults and keychain).
 #pragma once
