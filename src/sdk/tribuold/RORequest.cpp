@@ -36,28 +36,29 @@ void append(Data& body, std::string_view text) { body.insert(body.end(), text.be
 
 }  // namespace
 
-std::shared_ptr<RORequest> RORequest::getRequestWithParam(const RORequestParamRef& param, std::string httpMethod,
-                                                          std::weak_ptr<RORequestDelegate> delegate,
-                                                          std::string requestURL) {
+std::shared_ptr<RORequest> RORequest::make(RORequestParamRef param, DictionaryRef params, std::string httpMethod,
+                                           std::weak_ptr<RORequestDelegate> delegate, std::string requestURL) {
   auto request = std::make_shared<RORequest>();
   request->delegate_ = std::move(delegate);
   request->url_ = std::move(requestURL);
   request->httpMethod_ = std::move(httpMethod);
-  request->requestParamObject_ = param;
-  request->params_ = param ? param->requestParamToDictionary() : platform::Dictionary::make();
+  request->requestParamObject_ = std::move(param);
+  request->params_ = params ? std::move(params) : platform::Dictionary::make();
   return request;
+}
+
+std::shared_ptr<RORequest> RORequest::getRequestWithParam(const RORequestParamRef& param, std::string httpMethod,
+                                                          std::weak_ptr<RORequestDelegate> delegate,
+                                                          std::string requestURL) {
+  return make(param, param ? param->requestParamToDictionary() : nullptr, std::move(httpMethod), std::move(delegate),
+              std::move(requestURL));
 }
 
 std::shared_ptr<RORequest> RORequest::getRequestWithParams(const DictionaryRef& params, std::string httpMethod,
                                                            std::weak_ptr<RORequestDelegate> delegate,
                                                            std::string requestURL) {
-  auto request = std::make_shared<RORequest>();
-  request->delegate_ = std::move(delegate);
-  request->url_ = std::move(requestURL);
-  request->httpMethod_ = std::move(httpMethod);
-  request->requestParamObject_ = std::make_shared<RORequestParam>();
-  request->params_ = params ? params : platform::Dictionary::make();
-  return request;
+  return make(std::make_shared<RORequestParam>(), params, std::move(httpMethod), std::move(delegate),
+              std::move(requestURL));
 }
 
 std::string RORequest::escapedQueryValue(const Value& value) {

@@ -130,6 +130,9 @@ class RORequest final : public platform::URLConnectionDelegate, public std::enab
   void connectionDidFailWithError(platform::URLConnection&, const platform::ErrorRef& error) override;
 
  private:
+  static std::shared_ptr<RORequest> make(RORequestParamRef param, platform::DictionaryRef params,
+                                         std::string httpMethod, std::weak_ptr<RORequestDelegate> delegate,
+                                         std::string requestURL);
   bool delegateAnswers(RORequestDelegateMethod method) const;
   std::optional<std::string> paramMethod() const;
   void finish();

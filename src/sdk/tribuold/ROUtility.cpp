@@ -11,23 +11,13 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/lenient_number.h"
 #include "platform/foundation/percent_escape.h"
+#include "platform/foundation/text.h"
 #include "platform/security/digest.h"
 #include "sdk/tribuold/RORequest.h"
 
 namespace talvenor {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -39,8 +29,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 platform::DictionaryRef ROUtility::parseURLParams(std::string_view query) {
   auto params = platform::Dictionary::make();
-  for (const std::string_view piece : split(query, '&')) {
-    const auto parts = split(piece, '=');
+  for (const std::string& piece : platform::componentsSeparatedByString(query, "&")) {
+    const auto parts = platform::componentsSeparatedByString(piece, "=");
     if (parts.size() != 2) continue;
     if (auto value = platform::removingPercentEscapes(parts[1])) params->setObject(*value, parts[0]);
   }
