@@ -9,6 +9,7 @@
 #include "peers/peers_server.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/security/trust.h"
 #include "platform/ui/application.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/tribuold/TribuSessionStore.h"
@@ -69,6 +70,22 @@ TEST_F(RunnerTribuRestTest, CallsNeedASessionAndPrintTheReply) {
 
   session.execute("sdk tribu-rest call");
   EXPECT_NE(out_.str().find("usage: sdk tribu-rest"), std::string::npos);
+}
+
+TEST_F(RunnerTribuRestTest, LoginSignsInOverHttpsAndPrintsTheUserId) {
+  environment_.set(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath());
+  RunnerSession session(out_);
+  session.launch();
+  ASSERT_TRUE(session.execute("sdk tribu-rest login lin.tian@tribu.test wrong"));
+  EXPECT_TRUE(printed("tribu-rest: login failed: 0 用户名或密码错误")) << out_.str();
+  ASSERT_TRUE(session.execute("sdk tribu-rest login lin.tian@tribu.test garden-7412"));
+  EXPECT_TRUE(printed("tribu-rest: logged in")) << out_.str();
+  EXPECT_TRUE(printed("tribu-rest: user id 700001")) << out_.str();
+  EXPECT_FALSE(session.anyFailed());
+  const std::string transcript = out_.str();
+  for (const char* secret : {"e41a9c07d2b85f36a1c9e04d7b2f8a65", "6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3"}) {
+    EXPECT_EQ(transcript.find(secret), std::string::npos) << secret;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/net/http_cookie.h"
 #include "platform/net/http_cookie_storage.h"
+#include "platform/security/trust.h"
 #include "platform/ui/image.h"
 #include "platform/ui/presented_alerts.h"
 #include "sdk/social/TribuAppKeys.h"
@@ -405,19 +406,14 @@ TEST_F(TribuFacadeTest, ThePasswordGrantGoesToTheTokenServiceOverHttps) {
   EXPECT_EQ(tribu_->request(), before);
 }
 
-// Sends the grant to the stand-in's token service as the facade's own
-// request, as passwordFlowAuthorizationWithParam does.
-void sendGrant(Tribu& tribu, const std::shared_ptr<ROPasswordFlowRequestParam>& param) {
-  param->setApiKey(tribu.appKey());
-  tribu.sendRequestWithUrl(ROHosts::oauthURL("/oauth/token"), param, "POST", {});
-}
 
 TEST_F(TribuFacadeTest, EndToEndThePasswordGrantSignsInAndASignedCallIsAccepted) {
   bool notified = false;
   auto token = platform::NotificationCenter::defaultCenter()->addObserver(
       Tribu::kNotificationDidGetLoggedInUserId, nullptr, [&](const platform::Notification&) { notified = true; });
-  tribu_->setTribuDelegate(delegate_);
-  sendGrant(*tribu_, grant(kLin.username, kLin.password));
+  // The grant goes over https, verified against the stand-in's test authority.
+  environment_.set(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath());
+  tribu_->passwordFlowAuthorizationWithParam(grant(kLin.username, kLin.password), delegate_);
   awaitEvents(1);
   EXPECT_EQ(delegate_->events, std::vector<std::string>{"login"});
   EXPECT_EQ(server_->requests().to("/oauth/token").back().field("client_id"), tribu_->appKey());
@@ -446,8 +442,8 @@ TEST_F(TribuFacadeTest, EndToEndThePasswordGrantSignsInAndASignedCallIsAccepted)
 }
 
 TEST_F(TribuFacadeTest, RefusedOrTokenlessGrantsSignNobodyIn) {
-  tribu_->setTribuDelegate(delegate_);
-  sendGrant(*tribu_, grant(kLin.username, "wrong"));
+  environment_.set(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath());
+  tribu_->passwordFlowAuthorizationWithParam(grant(kLin.username, "wrong"), delegate_);
   awaitEvents(1);
   EXPECT_EQ(delegate_->events[0], "login failed Tribu Open-platform 0 用户名或密码错误");
 
@@ -455,7 +451,7 @@ TEST_F(TribuFacadeTest, RefusedOrTokenlessGrantsSignNobodyIn) {
     server_->knobs().clear();
     cannedReply("/oauth/token", reply);
     delegate_->events.clear();
-    sendGrant(*tribu_, grant(kLin.username, kLin.password));
+    tribu_->passwordFlowAuthorizationWithParam(grant(kLin.username, kLin.password), delegate_);
     awaitEvents(1);
     EXPECT_EQ(delegate_->events[0].rfind("login failed", 0), 0u) << reply << ": " << delegate_->events[0];
   }
