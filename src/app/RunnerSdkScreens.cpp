@@ -97,7 +97,7 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     return tribuRest_->run(screen + " " + url + rest);
   }
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user | sdk chirp login\n";
+    out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ...\n";
     return false;
   }
   std::string title;

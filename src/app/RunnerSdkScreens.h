@@ -16,10 +16,10 @@
 //       secret and redirect address) through its web dialog, whose page
 //       links are tapped by text ("tap Approve"), then asks for the user's
 //       profile ("users/show.json").
-//   Each prints its outcome ("tribu: ...", "chirp: ...") when it arrives.
-//   Each prints its outcome ("tribu: ...") when it arrives.
 //   sdk tribu-rest ...
 //       the older Tribu client's commands (RunnerTribuRest.h).
+//   Each prints its outcome ("tribu: ...", "chirp: ...", "tribu-rest: ...")
+//   when it arrives.
 //
 // The owner lives as long as the session, so later pages reuse its kit.
 //
