@@ -11,6 +11,7 @@ void TextAttributes::merge(const TextAttributes& other) {
   if (other.foregroundColor) foregroundColor = other.foregroundColor;
   if (other.underlineStyle) underlineStyle = other.underlineStyle;
   if (other.paragraphStyle) paragraphStyle = other.paragraphStyle;
+  if (other.superscript) superscript = other.superscript;
   for (const auto& [name, value] : other.named) named[name] = value;
 }
 
@@ -82,6 +83,21 @@ void AttributedString::append(const AttributedString& other) {
   text_ += other.text_;
   length_ += other.length_;
   coalesce(junction == 0 ? 0 : junction - 1, junction + 1);
+}
+
+AttributedString AttributedString::attributedSubstringFromRange(Range range) const {
+  AttributedString out;
+  if (range.location >= length_) return out;
+  const std::size_t end = range.location + std::min(range.length, length_ - range.location);
+  const std::u16string units = toUtf16(text_);
+  out.text_ = fromUtf16(std::u16string_view(units).substr(range.location, end - range.location));
+  out.length_ = end - range.location;
+  for (const Run& run : runs_) {
+    const std::size_t from = std::max(run.range.location, range.location);
+    const std::size_t to = std::min(run.range.location + run.range.length, end);
+    if (from < to) out.runs_.push_back({Range{from - range.location, to - from}, run.attributes});
+  }
+  return out;
 }
 
 TextAttributes AttributedString::attributesAtIndex(std::size_t index, Range* effectiveRange) const {

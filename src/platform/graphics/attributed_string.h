@@ -1,5 +1,5 @@
 // Text with attributes over ranges (font, foreground colour, underline,
-// paragraph style), the form labels, measuring and line layout read.
+// paragraph style, superscript), the form labels, measuring and line layout read.
 // Ranges count UTF-16 code units, as the platform does.
 //
 // Thread safety: a plain value; external synchronization to mutate one
@@ -21,12 +21,12 @@ namespace talvenor::platform {
 enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncatingHead, TruncatingTail, TruncatingMiddle };
 enum class TextAlignment { Left, Center, Right, Justified, Natural };
 
-// The line layout applies the break mode, alignment and line spacing; the
-// other values are carried for the readers that ask for them.
+// The line layout applies every value (see text_layout.h).
 struct ParagraphStyle {
   LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
   TextAlignment alignment = TextAlignment::Natural;
   double lineSpacing = 0;  // points added between lines
+  double lineHeightMultiple = 0;      // times the natural line height; 0 for 1
   double maximumLineHeight = 0;       // points; 0 for no maximum
   double minimumLineHeight = 0;       // points
   double paragraphSpacingBefore = 0;  // points
@@ -48,6 +48,9 @@ struct TextAttributes {
   // Attributes of the text's owner, by name, that drawing does not read
   // (a markup's style name, for instance).
   std::map<std::string, std::string> named{};
+  // 1 raised, -1 lowered, 0 on the baseline (drawing moves the run; the
+  // layout measures it on the line like any other).
+  int superscript = 0;
 
   // Sets every attribute that `other` sets.
   void merge(const TextAttributes& other);
@@ -67,6 +70,8 @@ class AttributedString final {
   void addAttributes(const TextAttributes& attributes, Range range);
   void setAttributes(const TextAttributes& attributes, Range range);
   void append(const AttributedString& other);
+  // The text and attributes over a range (clamped to the text).
+  AttributedString attributedSubstringFromRange(Range range) const;
 
   // The attributes at a UTF-16 index, and the run they cover.
   TextAttributes attributesAtIndex(std::size_t index, Range* effectiveRange = nullptr) const;

@@ -4,7 +4,8 @@
 //   - a character advances 1.0 x the size when it is CJK or full width
 //     (East Asian Width "W" or "F") and 0.55 x the size otherwise;
 //     bold faces are 5 % wider;
-//   - a line is 1.2 x the size high, rounded up to a whole point.
+//   - a line is 1.2 x the size high, rounded up to a whole point;
+//   - an underline is a twelfth of the size thick.
 // Any non-empty name gives a font; a name containing "Bold" is a bold face.
 //
 // Thread safety: a plain value.
@@ -42,6 +43,8 @@ class Font final {
   // 1.2 x the size; the descender is negative).
   double ascender() const { return pointSize_ * 0.96; }
   double descender() const { return -pointSize_ * 0.24; }
+  // Thickness of an underline or strike-out line: a twelfth of the size.
+  double underlineThickness() const { return pointSize_ / 12; }
   // Advance of one character.
   double advanceOf(char32_t codePoint) const;
   // Advance of a whole text on one line.

@@ -1,6 +1,7 @@
 #include "platform/graphics/text_frame.h"
 
 #include <cmath>
+#include <limits>
 
 namespace talvenor::platform {
 
@@ -21,6 +22,12 @@ double limitOf(double dimension) {
 
 }  // namespace
 
+double TextFrame::baselineShift(const GlyphRun& run) {
+  if (run.attributes.superscript > 0) return run.ascent * 0.47;
+  if (run.attributes.superscript < 0) return -run.ascent * 0.25;
+  return 0;
+}
+
 TextFrame TextFrame::make(const AttributedString& text, const Rect& area) {
   TextFrame frame;
   frame.area_ = area.standardized();
@@ -29,9 +36,32 @@ TextFrame TextFrame::make(const AttributedString& text, const Rect& area) {
   return frame;
 }
 
-Size TextFrame::suggestFrameSize(const AttributedString& text, Size constraints) {
-  return TextLayout::layout(text, frameOptions(Size{limitOf(constraints.width), limitOf(constraints.height)}))
-      .size();
+Size TextFrame::suggestFrameSize(const AttributedString& text, Size constraints, std::size_t maximumLines) {
+  TextLayoutOptions options = frameOptions(Size{limitOf(constraints.width), limitOf(constraints.height)});
+  options.maximumLines = maximumLines;
+  return TextLayout::layout(text, options).size();
+}
+
+TextLine TextFrame::truncatedLine(const AttributedString& text, double width, LineBreakMode mode) {
+  if (mode != LineBreakMode::TruncatingHead && mode != LineBreakMode::TruncatingMiddle) {
+    mode = LineBreakMode::TruncatingTail;
+  }
+  // The cut follows `mode` whatever the text's own paragraph styles say.
+  AttributedString cut = text;
+  for (const AttributedString::Run& run : text.runs()) {
+    TextAttributes attributes = run.attributes;
+    ParagraphStyle style = attributes.paragraphStyle.value_or(ParagraphStyle{});
+    style.lineBreakMode = mode;
+    attributes.paragraphStyle = style;
+    cut.setAttributes(attributes, run.range);
+  }
+  TextLayoutOptions options = frameOptions(Size{width, std::numeric_limits<double>::infinity()});
+  options.singleLine = true;
+  TextLayout layout = TextLayout::layout(cut, options);
+  if (layout.lines().empty()) return TextLine();
+  TextLine line = layout.lines().front();
+  line.origin = Point{};
+  return line;
 }
 
 Point TextFrame::lineOrigin(const TextLine& line) const {
@@ -57,7 +87,8 @@ void TextFrame::drawLine(const TextLine& line, Point origin, DrawingContext& con
     context.saveGState();
     context.setFont(run.attributes.font.value_or(Font::systemFontOfSize(12)));
     context.setFillColor(run.attributes.foregroundColor.value_or(Color::blackColor()));
-    context.showTextAtBaseline(run.text, Point{origin.x + run.offset, origin.y}, run.attributes.underlineStyle);
+    context.showTextAtBaseline(run.text, Point{origin.x + run.offset, origin.y + baselineShift(run)},
+                               run.attributes.underlineStyle);
     context.restoreGState();
   }
 }

@@ -24,9 +24,15 @@ class TextFrame final {
   static TextFrame make(const AttributedString& text, const Rect& area);
   static TextFrame make(const AttributedString& text, const BezierPath& path) { return make(text, path.bounds()); }
 
-  // The size the whole text needs within `constraints` (a dimension of 0
-  // or less, or infinity, for no limit), before any rounding.
-  static Size suggestFrameSize(const AttributedString& text, Size constraints);
+  // The size the text needs within `constraints` (a dimension of 0 or
+  // less, or infinity, for no limit), before any rounding; only its first
+  // `maximumLines` lines when that is not 0.
+  static Size suggestFrameSize(const AttributedString& text, Size constraints, std::size_t maximumLines = 0);
+  // The whole text on one line, cut to `width` at the head, the middle or
+  // the tail (by `mode`; any other mode cuts the tail) with "…" when it is
+  // wider. The token takes the attributes of the character next to the
+  // cut.
+  static TextLine truncatedLine(const AttributedString& text, double width, LineBreakMode mode);
 
   const Rect& area() const { return area_; }
   const std::vector<TextLine>& lines() const { return lines_; }
@@ -38,8 +44,13 @@ class TextFrame final {
   // Draws every line at its origin, offset by the area's origin, in the
   // context's current (already flipped) coordinates.
   void draw(DrawingContext& context) const;
-  // Draws one line's runs with their baseline starting at `origin`.
+  // Draws one line's runs with their baseline starting at `origin`; a
+  // raised run (superscript 1) sits 0.47 x its ascent higher, a lowered one
+  // (-1) 0.25 x its ascent lower.
   static void drawLine(const TextLine& line, Point origin, DrawingContext& context);
+  // How far a run's baseline moves up for its superscript attribute (y
+  // growing upwards).
+  static double baselineShift(const GlyphRun& run);
 
  private:
   Rect area_;

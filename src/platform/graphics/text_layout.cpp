@@ -218,8 +218,9 @@ class Layouter {
     return glyphs_.empty() ? options_.defaultFont : glyphs_.back().font;
   }
 
-  // The natural height of the span's largest font, held between the
-  // paragraph's minimum and maximum line heights.
+  // The natural height of the span's largest font, times the paragraph's
+  // line height multiple, held between its minimum and maximum line
+  // heights.
   double heightOf(Span span) const {
     double h = 0;
     if (span.begin == span.end) {
@@ -228,6 +229,7 @@ class Layouter {
       for (std::size_t i = span.begin; i < span.end; ++i) h = std::max(h, glyphs_[i].font.lineHeight());
     }
     const ParagraphStyle& style = styleOf(span);
+    if (style.lineHeightMultiple > 0) h *= style.lineHeightMultiple;
     h = std::max(h, style.minimumLineHeight);
     if (style.maximumLineHeight > 0) h = std::min(h, style.maximumLineHeight);
     return h;

@@ -8,7 +8,7 @@
 //
 // Each paragraph follows the paragraph style of its first character (the
 // options stand in where it has none): break mode, alignment, line spacing,
-// minimum and maximum line height, spacing before and after it, the head
+// line height multiple, minimum and maximum line height, spacing before and after it, the head
 // indent of its first and of its other lines, the tail indent (kept free
 // at the trailing edge) and tab stops (a tab reaches the next stop after
 // where it stands on the paragraph's first line; without stops it advances

@@ -88,6 +88,49 @@ TEST(TextFrameTest, DrawingRecordsEachRunAtItsBaseline) {
   EXPECT_EQ(link.transform.apply(Point{0, 0}).y, 50);
 }
 
+TEST(TextFrameTest, TruncatedLinesFollowTheirMode) {
+  ParagraphStyle wrapping;  // the cut ignores the text's own break mode
+  AttributedString text("hello world foo", TextAttributes{kTen, Color::blueColor(), 0, wrapping});
+  struct Case {
+    const char* name;
+    double width;
+    LineBreakMode mode;
+    const char* shown;
+  } cases[] = {
+      {"tail", 50, LineBreakMode::TruncatingTail, "hello wo\xE2\x80\xA6"},
+      {"head", 50, LineBreakMode::TruncatingHead, "\xE2\x80\xA6orld foo"},
+      {"middle", 50, LineBreakMode::TruncatingMiddle, "hell\xE2\x80\xA6 foo"},
+      {"other modes cut the tail", 50, LineBreakMode::WordWrap, "hello wo\xE2\x80\xA6"},
+      {"wide enough: whole", 100, LineBreakMode::TruncatingTail, "hello world foo"},
+      {"no room: the token", 0, LineBreakMode::TruncatingTail, "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) {
+    TextLine line = TextFrame::truncatedLine(text, c.width, c.mode);
+    EXPECT_EQ(line.text, c.shown) << c.name;
+    EXPECT_EQ(line.origin, (Point{0, 0})) << c.name;
+  }
+  EXPECT_EQ(TextFrame::truncatedLine(text, 50, LineBreakMode::TruncatingTail).runs.back().attributes.foregroundColor,
+            Color::blueColor());
+  EXPECT_TRUE(TextFrame::truncatedLine(AttributedString(), 50, LineBreakMode::TruncatingTail).runs.empty());
+}
+
+TEST(TextFrameTest, RaisedAndLoweredRunsMoveTheirBaseline) {
+  AttributedString text("abc", TextAttributes{kTen, {}, 0, {}});
+  TextAttributes up, down;
+  up.superscript = 1;
+  down.superscript = -1;
+  text.addAttributes(up, Range{1, 1});
+  text.addAttributes(down, Range{2, 1});
+  DrawingContext context;
+  TextFrame::make(text, Rect(0, 0, 100, 20)).draw(context);
+  ASSERT_EQ(context.operations().size(), 3u);
+  const double baseline = context.operations()[0].point.y;
+  EXPECT_NEAR(context.operations()[1].point.y, baseline + 9.6 * 0.47, 1e-9);
+  EXPECT_NEAR(context.operations()[2].point.y, baseline - 9.6 * 0.25, 1e-9);
+  EXPECT_EQ(TextFrame::suggestFrameSize(AttributedString("a\nb\nc", TextAttributes{kTen, {}, 0, {}}), {}, 2),
+            (Size{5.5, 24}));
+}
+
 TEST(DrawingContextShadowTest, ShadowIsPartOfTheSavedState) {
   DrawingContext context;
   context.saveGState();

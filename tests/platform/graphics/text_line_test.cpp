@@ -43,6 +43,8 @@ TEST(TextLineTest, ParagraphStylesPlaceLines) {
        {"ab", "cd"}, {{0, 0}, {0, 19}}, {11, 31}},
       {"line spacing between lines", "ab\ncd", 100, with([](auto& s) { s.lineSpacing = 3; }), {"ab", "cd"},
        {{0, 0}, {0, 15}}, {11, 27}},
+      {"line height multiple", "ab\ncd", 100, with([](auto& s) { s.lineHeightMultiple = 1.5; }), {"ab", "cd"},
+       {{0, 0}, {0, 18}}, {11, 36}},
       {"first-line and head indents", "aaaa bbbb", 40, with([](auto& s) {
          s.firstLineHeadIndent = 10;
          s.headIndent = 4;
@@ -176,6 +178,25 @@ TEST(TextLineTest, TruncationTokenIsARunOfItsOwn) {
   EXPECT_EQ(line.runs[1].attributes.foregroundColor, Color::blueColor());
   EXPECT_NEAR(line.runs[1].offset, 8 * 5.5, 1e-9);
   EXPECT_EQ(line.glyphCount, 9u);
+}
+
+TEST(TextLineTest, SubstringsKeepTheirAttributes) {
+  AttributedString text("ab\xE4\xBD\xA0" "cd", TextAttributes{kTen, {}, 0, {}});
+  text.addAttributes(TextAttributes{{}, Color::redColor(), 0, {}}, Range{1, 2});
+  AttributedString middle = text.attributedSubstringFromRange(Range{1, 3});
+  EXPECT_EQ(middle.string(), "b\xE4\xBD\xA0" "c");
+  ASSERT_EQ(middle.runs().size(), 2u);
+  EXPECT_EQ(middle.runs()[0].range, (Range{0, 2}));
+  EXPECT_EQ(middle.runs()[0].attributes.foregroundColor, Color::redColor());
+  EXPECT_EQ(text.attributedSubstringFromRange(Range{3, 100}).string(), "cd");
+  EXPECT_EQ(text.attributedSubstringFromRange(Range{9, 1}).length(), 0u);
+
+  TextAttributes raised;
+  raised.superscript = 1;
+  text.addAttributes(raised, Range{0, 1});
+  EXPECT_EQ(text.attributesAtIndex(0).superscript, 1);
+  EXPECT_EQ(text.attributesAtIndex(1).superscript, 0);
+  EXPECT_DOUBLE_EQ(kTen.underlineThickness(), 10.0 / 12);
 }
 
 }  // namespace
