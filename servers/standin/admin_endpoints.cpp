@@ -5,7 +5,10 @@
 // question (kept only in the request log), the automatic login and the
 // older sign-up ("Login/index", "Login/registration", which take the
 // password's upper-case MD5), and the texts of the about, help and terms
-// pages ("Question/serviceTerms", types "1" to "3").
+// pages ("Question/serviceTerms", types "1" to "3"), and a bank's details
+// for its detail page ("Question/getQuestion").
+#include <cstdio>
+
 #include "platform/foundation/collections.h"
 #include "standin/accounts.h"
 #include "standin/online_questions.h"
@@ -50,6 +53,32 @@ Reply serviceTerms(const platform::DictionaryRef& texts, const Exchange& exchang
                    exchange);
 }
 
+// A catalogue bank as the detail page reads it: the size in megabytes as
+// text, the covers by file name (under "/upload/SmallPic/" and
+// "/upload/BigPic/"; the generated banks have none), the table of contents
+// and the introduction as HTML, and the bank's online menu.
+platform::Value bankDetails(const ServiceData& data, const std::string& id) {
+  auto book = data.bookWithId(id);
+  if (!book) return {};
+  const bool hasCovers = id.size() == 2;  // the sample banks, ids 41 to 46
+  char size[32];
+  std::snprintf(size, sizeof size, "%.2f", static_cast<double>(book->objectForKey("size").longLongValue()) / 1048576);
+  std::string contents = "<p>" + book->stringForKey("dir") + "</p>";
+  auto menu = data.onlineMenus()->objectForKey(id).asArray();
+  return platform::Dictionary::make({
+      {"questionID", platform::Value(id)},
+      {"questionName", platform::Value(book->stringForKey("name"))},
+      {"questionCount", book->objectForKey("questionCount")},
+      {"questionSize", platform::Value(std::string(size))},
+      {"questionLoadCount", book->objectForKey("downum")},
+      {"questionImage", platform::Value(hasCovers ? id + ".png" : std::string())},
+      {"questionImagemax", platform::Value(hasCovers ? id + ".png" : std::string())},
+      {"questionList", platform::Value(contents)},
+      {"questionInfo", platform::Value("<p>" + book->stringForKey("abstract") + "</p>")},
+      {"QuemMenu", menu ? platform::Value(menu) : platform::Value(platform::Array::make())},
+  });
+}
+
 // The fields a feedback post carries; the user name may be empty.
 constexpr const char* kFeedbackFields[] = {"questionID", "ExamUserID",      "ExamUserName",
                                            "PaperID",    "FeedbackContent", "QuestinPlanID"};
@@ -86,6 +115,12 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
   const platform::DictionaryRef texts = data.serviceTerms();
   routes.add("POST", "/index.php/Admin/Question/serviceTerms",
              [texts](const Exchange& exchange) { return serviceTerms(texts, exchange); });
+  const ServiceData* catalogue = &data;  // the server keeps its data alive as long as its routes
+  routes.add("POST", "/index.php/Admin/Question/getQuestion", [catalogue](const Exchange& exchange) {
+    const platform::Value bank = bankDetails(*catalogue, exchange.request.field("id").value_or(""));
+    if (bank.isAbsent()) return jsonReply(refusal("题库不存在"), exchange);
+    return jsonReply(platform::Dictionary::make({{"status", platform::Value(1)}, {"data", bank}}), exchange);
+  });
   routes.add("POST", "/index.php/Admin/Question/feedback", [](const Exchange& exchange) {
     bool complete = true;
     for (const char* name : kFeedbackFields) complete = complete && exchange.request.field(name).has_value();

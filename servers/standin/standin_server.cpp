@@ -46,6 +46,7 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
   server->packageRoots_.push_back(options.generatedDir + "/packages");
   server->webRoots_ = {options.generatedDir + "/web", options.dataDir + "/web"};
   addCoverEndpoint(routes, server->webRoots_);
+  addNoPictureEndpoints(routes, server->webRoots_);
 
   const StandinServer* self = server.get();
   server->server_ = serving::RoutedServer::start(

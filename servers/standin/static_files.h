@@ -21,4 +21,8 @@ std::optional<Reply> fileReply(const std::vector<std::string>& roots, const std:
 // the web host's "images/covers/<id>.png"; 404 for an unknown id.
 void addCoverEndpoint(Routes& routes, std::vector<std::string> webRoots);
 
+// The web host's pictures for banks without covers, "/Images/nopic.gif" and
+// "/Images/nopic_big.gif" (PNG pictures; readers go by the content).
+void addNoPictureEndpoints(Routes& routes, std::vector<std::string> webRoots);
+
 }  // namespace talvenor::standin

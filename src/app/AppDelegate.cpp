@@ -96,6 +96,10 @@ void AppDelegate::changePageUseIndex(long index) {
   if (auto pager = root ? root->myPageViewController() : nullptr) pager->changePageUseIndex(index);
 }
 
+void AppDelegate::seleteTabIndex(long index) {
+  if (auto bar = customTabBar()) bar->seleteTabIndex(index);
+}
+
 const std::string& AppDelegate::userName() const {
   static const std::string kNone;
   return temporaryAccount_ ? temporaryAccount_->userName() : kNone;

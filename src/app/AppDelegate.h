@@ -125,6 +125,7 @@ class AppDelegate final : public platform::ApplicationDelegate,
   void setMyCustomTabBar(const std::shared_ptr<CustomTabBarView>& bar) { myCustomTabBar_ = bar; }
   std::shared_ptr<platform::ViewController> mainViewController() const override;
   void changePageUseIndex(long index) override;
+  void seleteTabIndex(long index) override;
   void setMainViewController(std::shared_ptr<STMainViewController> c) { mainViewController_ = std::move(c); }
   const std::string& userName() const override;
   platform::DictionaryRef pushUserInfo() const override { return pushUserInfo_; }

@@ -1,21 +1,154 @@
-// VC_ThridType: a bank's detail page, opened with the bank's id and name.
-// For now it shows the name only.
+// VC_ThridType: the detail page of one question bank, opened with the
+// bank's id (and its name, handed on to the bank menu). It asks the
+// administration service about the bank, shows its name, cover, question
+// count, size and downloads, its table of contents or introduction in a
+// web view over the bundle document "space.html", and offers to practise
+// the bank online, to add it to the user's banks and to view the cover
+// full screen.
 //
-// Thread safety: main thread only.
+// Both actions stay disabled until a reply is taken, so nothing acts on a
+// bank left in the cache by an earlier page. The web view stays on its
+// bundle document: every navigation away from it is refused. The poster
+// and the delayed steps hold the page weakly, so late replies after it was
+// left reach nobody.
+//
+// Thread safety: main thread only (the poster, the image manager and the
+// delayed steps call back there).
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "catalogue/BankDetailReply.h"
+#include "net/MyPost.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/web_view.h"
 
 namespace talvenor {
 
-class VC_ThridType final : public platform::ViewController {
- public:
-  void viewDidLoad() override;
+class ZoomPhotoView;
 
-  std::string str_questionID;  // the bank's id
-  std::string str_tittle;      // the bank's name
+inline constexpr int kBankInfoFlag = 1;
+inline constexpr int kBankInfoOverlayTag = 11;
+inline constexpr double kDirectoryHeightDelay = 0.3;  // seconds after the document loaded
+inline constexpr double kIntroductionDelay = 1.0;     // seconds the tabs stay disabled
+inline constexpr double kContentBelowWebView = 291;   // scroll content under the contents
+inline constexpr double kContentWithCompanions = 464; // the same with the companion strip above the tabs
+inline constexpr double kMinimumIntroductionHeight = 300;
+
+class VC_ThridType final : public platform::ViewController,
+                           public getDataWithPostDelegate,
+                           public platform::WebViewDelegate,
+                           public platform::ScrollViewDelegate {
+ public:
+  VC_ThridType() = default;
+  ~VC_ThridType() override;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  std::string str_questionID;  // the bank's id: the only input the page needs
+  std::string str_tittle;      // the bank's name as the opener knows it
+
+  // ---- Bank-info request ----
+  void getQUestionInfo();
+  void getDataWithPostFromServer(const std::optional<std::string>& text, int flag) override;
+  void getDataWithPostFromServerFailed(int flag) override;
+
+  // ---- Web view ----
+  bool webViewShouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest& request,
+                                         platform::WebViewNavigationType navigationType) override;
+  void webViewDidFinishLoad(platform::WebView&) override;
+
+  // ---- Actions ----
+  void back();
+  // Tags 101, 102, 103: the tab container's tabs 0, 1, 2; others nothing.
+  void btn_tabSelected(int tag);
+  void btn_freeMakeQuestion();
+  void btn_freeDownLoad();
+  void btn_directory();
+  void btn_content();
+  void handleTapFrom();
+  // "displayimg": the full-screen cover goes away.
+  void displayimg();
+
+  // ---- Views ----
+  const std::shared_ptr<platform::Label>& lab_tittle() const { return lab_tittle_; }
+  const std::shared_ptr<platform::ScrollView>& scr_Exe() const { return scr_Exe_; }
+  const std::shared_ptr<platform::View>& V_main() const { return V_main_; }
+  const std::shared_ptr<platform::View>& V_content() const { return V_content_; }
+  const std::shared_ptr<platform::Label>& lab_subtittle() const { return lab_subtittle_; }
+  const std::shared_ptr<platform::ImageView>& img_questionHead() const { return img_questionHead_; }
+  const std::shared_ptr<platform::Label>& lab_questionCount() const { return lab_questionCount_; }
+  const std::shared_ptr<platform::Label>& lab_questionBates() const { return lab_questionBates_; }
+  const std::shared_ptr<platform::Label>& lab_questionDownLoad() const { return lab_questionDownLoad_; }
+  const std::shared_ptr<platform::Button>& btn_makeQuestion() const { return btn_makeQuestion_; }
+  const std::shared_ptr<platform::Button>& btn_freeDownLoadButton() const { return btn_freeDownLoad_; }
+  const std::shared_ptr<platform::View>& downView() const { return downView_; }
+  const std::shared_ptr<platform::Button>& btn_directoryButton() const { return btn_directory_; }
+  const std::shared_ptr<platform::Button>& btn_contentButton() const { return btn_content_; }
+  const std::shared_ptr<platform::Button>& myCorrelationBtn() const { return myCorrelationBtn_; }
+  const std::shared_ptr<platform::WebView>& web_content() const { return web_content_; }
+  const std::shared_ptr<ZoomPhotoView>& show_Pic() const { return show_Pic_; }
+
+  // ---- State from the reply ----
+  const std::string& str_list() const { return str_list_; }
+  const std::string& str_info() const { return str_info_; }
+  const std::string& str_imgmax() const { return str_imgmax_; }
+  const std::string& exam_id() const { return exam_id_; }
+  float offsetY() const { return offsetY_; }
+  bool isRelease() const { return isRelease_; }
+  // The bank of the reply taken, nullopt before one is.
+  const std::optional<BankDetail>& bank() const { return bank_; }
+
+ private:
+  void buildViews();
+  void buildTabBar();
+  std::shared_ptr<platform::Button> addContentTab(double x, const std::string& title, void (VC_ThridType::*action)());
+  void selectContentTab(const std::shared_ptr<platform::Button>& tab);
+  void setContentTabsEnabled(bool on);
+  void takeBank(const BankDetail& bank);
+  void refuseBank();
+  void requestEnded();
+  // Shows the HTML in the web view and sizes the view and the page for it.
+  void showContents(const std::string& html, double minimumHeight);
+  double contentsHeight();
+  void sizePageForContents(double height);
+  void showCover(const std::shared_ptr<platform::Image>& image);
+
+  std::shared_ptr<platform::Label> lab_tittle_;
+  std::shared_ptr<platform::ScrollView> scr_Exe_;
+  std::shared_ptr<platform::View> V_main_;
+  std::shared_ptr<platform::View> V_content_;
+  std::shared_ptr<platform::Label> lab_subtittle_;
+  std::shared_ptr<platform::ImageView> img_questionHead_;
+  std::shared_ptr<platform::Label> lab_questionCount_;
+  std::shared_ptr<platform::Label> lab_questionBates_;
+  std::shared_ptr<platform::Label> lab_questionDownLoad_;
+  std::shared_ptr<platform::Button> btn_makeQuestion_;
+  std::shared_ptr<platform::Button> btn_freeDownLoad_;
+  std::shared_ptr<platform::View> downView_;
+  std::shared_ptr<platform::Button> btn_directory_;
+  std::shared_ptr<platform::Button> btn_content_;
+  std::shared_ptr<platform::Button> myCorrelationBtn_;
+  std::shared_ptr<platform::WebView> web_content_;
+  std::shared_ptr<platform::Button> tabButtons_[3];
+  std::shared_ptr<ZoomPhotoView> show_Pic_;
+  std::shared_ptr<MyPost> getQuestionInfo_post_;
+
+  std::string str_list_;
+  std::string str_info_;
+  std::string str_imgmax_;
+  std::string exam_id_;
+  float offsetY_ = 0;
+  bool isRelease_ = false;
+  bool companionsShown_ = false;  // the companion strip sits above the content tabs
+  std::optional<BankDetail> bank_;
 };
 
 }  // namespace talvenor

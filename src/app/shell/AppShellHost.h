@@ -36,6 +36,9 @@ class AppShellHost {
   // 2 settings), telling the children they disappear and appear; nothing
   // before the tabs exist.
   virtual void changePageUseIndex(long index) = 0;
+  // Marks tab `index` selected on the bottom tab bar; nothing before the
+  // tabs exist.
+  virtual void seleteTabIndex(long index) { (void)index; }
   // The bank id a menu leaves for the user's banks.
   virtual const std::string& str_examid() const = 0;
   virtual void setStr_examid(std::string id) = 0;

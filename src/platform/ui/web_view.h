@@ -114,6 +114,9 @@ class WebView : public View, private PageHost {
   // on a later turn.
   void stopLoading();
   std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
+  // Kept for the screens that set it; pages are shown whole either way.
+  bool suppressesIncrementalRendering() const { return suppressesIncrementalRendering_; }
+  void setSuppressesIncrementalRendering(bool on) { suppressesIncrementalRendering_ = on; }
 
   // Runs script text in the page, synchronously; the result as text, ""
   // for undefined, null, an error or when no page is shown.
@@ -170,6 +173,7 @@ class WebView : public View, private PageHost {
   void showPage(const URLRequest& request, const std::string& source);
 
   std::weak_ptr<WebViewDelegate> delegate_;
+  bool suppressesIncrementalRendering_ = false;
   std::shared_ptr<ScrollView> scrollView_;
   ScriptLimits limits_;
   std::unique_ptr<Page> page_;

@@ -28,6 +28,7 @@ class HostDelegate final : public platform::ApplicationDelegate, public AppShell
   std::shared_ptr<platform::ScrollView> pageScrollView() const override { return pageScroll; }
   std::shared_ptr<platform::ViewController> mainViewController() const override { return home; }
   void changePageUseIndex(long index) override { pageChanges.push_back(index); }
+  void seleteTabIndex(long index) override { tabSelections.push_back(index); }
   const std::string& str_examid() const override { return examid; }
   void setStr_examid(std::string id) override { examid = std::move(id); }
   const std::string& userName() const override { return temporaryName; }
@@ -42,6 +43,7 @@ class HostDelegate final : public platform::ApplicationDelegate, public AppShell
   std::shared_ptr<platform::ScrollView> pageScroll;
   std::shared_ptr<platform::ViewController> home;
   std::vector<long> pageChanges;  // every changePageUseIndex, in order
+  std::vector<long> tabSelections;  // every seleteTabIndex, in order
   std::string examid;
 };
 
