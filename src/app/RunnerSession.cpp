@@ -7,7 +7,10 @@
 #include "app/AppDelegate.h"
 #include "app/RunnerBankDownload.h"
 #include "app/RunnerOpenScreen.h"
+#include "app/RunnerPhotos.h"
 #include "app/RunnerSdkScreens.h"
+#include "app/shell/STProgressView.h"
+#include "app/shell/Unity.h"
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/lenient_number.h"
@@ -48,14 +51,27 @@ void runRealSeconds(double seconds) {
   while (SteadyClock::now() < end) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
 }
 
-void runUntilIdle() {
+void runUntilIdle(const std::function<void()>& eachTurn) {
   using SteadyClock = std::chrono::steady_clock;
   const auto cap = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                             std::chrono::duration<double>(kSettleCapSeconds));
   auto loop = platform::RunLoop::main();
   // One pass first, so work the step has just queued is seen as pending.
   loop->runOnce(platform::kDefaultRunLoopMode, 0);
-  while (!applicationIsIdle() && SteadyClock::now() < cap) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
+  if (eachTurn) eachTurn();
+  while (!applicationIsIdle() && SteadyClock::now() < cap) {
+    loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
+    if (eachTurn) eachTurn();
+  }
+}
+
+// The text of the application's transient message on the key window, if
+// one shows.
+std::string transientMessage() {
+  auto window = platform::Application::sharedApplication()->keyWindow();
+  auto message = window ? std::dynamic_pointer_cast<STProgressView>(window->viewWithTag(kMessageIndicatorTag)) : nullptr;
+  if (!message || !message->myLabel()) return "";
+  return message->myLabel()->text().value_or("");
 }
 
 std::string trimmed(const std::string& text) {
@@ -146,6 +162,17 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "notify {\"aps\":{\"PushType\":1,\"Id\":7}}",
       "tap 意见反馈",
       "tap 我知道了",
+      "# The feedback form: a screenshot taken just before, attached from the",
+      "# strip, sent with a text and a contact; then back to the settings tab",
+      "# (the title bar's back button, 1001, once the message over the form has gone)",
+      "photo add 5",
+      "tap 意见反馈",
+      "tap-tag 2000",
+      "type 4001 第3题的答案有误",
+      "type 4002 reader@talvenor.cn",
+      "tap 提交",
+      "screen",
+      "tap-tag 1001",
       "tap 全部题库",
       "# A bank downloaded, and a paper of it opened offline",
       "download-bank 41",
@@ -208,7 +235,8 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
 const char* RunnerSession::commandHelp() {
   return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
-         "          advance SECONDS | end-movie | download-bank ID |\n"
+         "          advance SECONDS | end-movie | download-bank ID | photo add [SECONDS_AGO] |\n"
+         "          picker pick N|cancel |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
          "          open bank BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
@@ -220,7 +248,9 @@ RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
 
 RunnerSession::~RunnerSession() = default;
 
-void RunnerSession::settle() {
+void RunnerSession::settle() { settle({}); }
+
+void RunnerSession::settle(const std::function<void()>& eachTurn) {
   if (platform::Clock::isVirtual()) {
     // Let the main loop move virtual time through the horizon; the loop
     // holds time back while network work is in flight.
@@ -234,7 +264,7 @@ void RunnerSession::settle() {
     }
     return;
   }
-  runUntilIdle();
+  runUntilIdle(eachTurn);
 }
 
 void RunnerSession::launch() {
@@ -263,7 +293,13 @@ bool RunnerSession::execute(const std::string& line) {
     failed_ = true;
     out_ << "! could not: " << text << "\n";
   }
-  settle();
+  // Transient messages go within the step; each is printed as it shows.
+  std::string lastMessage = transientMessage();
+  settle([&] {
+    const std::string message = transientMessage();
+    if (!message.empty() && message != lastMessage) out_ << "  message: " << message << "\n";
+    lastMessage = message;
+  });
   printScreen();
   return true;
 }
@@ -345,6 +381,8 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
   if (command == "end-movie") return driver.endMoviePlayback();
   if (command == "download-bank") return RunnerBankDownload::download(argument, out_);
   if (command == "open") return RunnerOpenScreen::open(argument, out_);
+  if (command == "photo") return RunnerPhotos::photo(argument, out_);
+  if (command == "picker") return RunnerPhotos::picker(argument, out_);
   if (command == "sdk") {
     if (!sdkScreens_) sdkScreens_ = std::make_unique<RunnerSdkScreens>();
     return sdkScreens_->run(argument, out_);

@@ -20,6 +20,10 @@
 //                               banks (RunnerBankDownload.h)
 //   open NAME [ARGUMENTS]       open a screen by name (RunnerOpenScreen.h):
 //                               open paper BANK PAPER online|download [MODULE]
+//   photo add [SECONDS_AGO]     add a picture to the photo library, taken
+//                               that long ago (RunnerPhotos.h)
+//   picker pick N|cancel        choose photo N on the image picker, or
+//                               cancel it
 //   sdk pim page URL [TITLE]    open an SDK screen no application screen
 //                               opens (RunnerSdkScreens.h)
 //   sdk tribu login|user        log in with the Tribu client, ask for the
@@ -30,11 +34,13 @@
 //   help                        list the commands
 //   quit                        end the session
 //
-// Blank lines and lines starting with "#" are skipped.
+// Blank lines and lines starting with "#" are skipped. A transient message
+// the application shows during a step prints as "  message: TEXT".
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -76,6 +82,8 @@ class RunnerSession final {
   // (animations and scroll decelerations run out first); a few seconds at
   // most. Under a virtual clock, moves time through that horizon instead.
   static void settle();
+  // The same, calling eachTurn after every turn of the loop (real time only).
+  static void settle(const std::function<void()>& eachTurn);
 
   bool anyFailed() const { return failed_; }
   std::shared_ptr<AppDelegate> delegate() const { return delegate_; }
