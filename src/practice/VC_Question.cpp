@@ -158,6 +158,7 @@ void VC_Question::loadView() {
   lab_number = platform::Label::create(Rect(10, 5, 200, 30));
   v_feedBack->addSubview(lab_number);
   txt_feedContent = std::make_shared<platform::TextView>(Rect(10, 40, 260, 150));
+  txt_feedContent->setTag(kFeedbackTextTag);
   v_feedBack->addSubview(txt_feedContent);
   btn_feedBackClose = barButton("关闭", 0);
   btn_feedBackClose->setFrame(Rect(30, 200, 90, 40));

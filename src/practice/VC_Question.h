@@ -97,6 +97,8 @@ inline constexpr const char* kLoadingQuestionText = "正在加载题目，请稍
 inline constexpr const char* kSaveFailedMessage = "答题记录保存失败，请重试！";
 // Tags of the confirmations: leaving or ending the exercise, handing in.
 inline constexpr int kLeaveConfirmationTag = 1;
+// The feedback panel's text view, for the runner.
+inline constexpr int kFeedbackTextTag = 4101;
 inline constexpr int kHandInConfirmationTag = 4;
 // The feedback messages.
 inline constexpr const char* kEmptyFeedbackMessage = "反馈不能为空！";
@@ -227,6 +229,9 @@ class VC_Question final : public platform::ViewController,
   // ---- Feedback panel and keyboard ----
   // Moves the panel and its dimming view onto the root view, once.
   void installFeedbackPanel();
+  // Puts the panel and its dimming view on this screen's window, in front,
+  // when the root view holding them is not in that window.
+  void bringFeedbackPanelToTheUser();
   // The panel's resting frame on this screen.
   static platform::Rect feedbackPanelFrame();
   void keyboardWillShow();

@@ -49,12 +49,10 @@ void VC_Question::btn_answerCardClicked(platform::Button& button) {
   auto cache = MangerCache::getMangerCache();
   auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
   if (cache && database) {
-    if (isOnline()) {
-      database->updateTab_question_onlineWithExam(cache);
-    } else {
-      database->updateTab_offlineWith(cache);
-    }
-    cache->setMArr_answers(nullptr);
+    const bool stored =
+        isOnline() ? database->updateTab_question_onlineWithExam(cache) : database->updateTab_offlineWith(cache);
+    // Answers a write did not take stay for the next save.
+    if (stored) cache->setMArr_answers(nullptr);
   }
   button.setSelected(true);
   card->setHidden(false);

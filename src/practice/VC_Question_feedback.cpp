@@ -42,6 +42,7 @@ void VC_Question::fadeFeedbackPanel(bool shown) {
 }
 
 void VC_Question::btn_feedBackClicked() {
+  bringFeedbackPanelToTheUser();
   fadeFeedbackPanel(true);
   lab_number->setText(field("qNO", "QuestionCode"));
 }

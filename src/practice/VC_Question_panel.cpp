@@ -7,6 +7,7 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
 #include "practice/VC_Question.h"
 #include "store/TalvenorClient.h"
 
@@ -48,6 +49,17 @@ void VC_Question::installFeedbackPanel() {
                                            [weak](const platform::Notification&) {
                                              if (auto screen = weak.lock()) screen->keyboardWillHide();
                                            });
+}
+
+void VC_Question::bringFeedbackPanelToTheUser() {
+  // While this screen is presented the root view has left the window, so a
+  // panel on it could not be seen: like the confirmations, it then shows on
+  // the screen's window (the root view fills the window, so its frames
+  // hold there).
+  auto window = isViewLoaded() ? view()->window() : nullptr;
+  if (!window || v_feedBack->window() == window) return;
+  window->addSubview(v_bgView);
+  window->addSubview(v_feedBack);
 }
 
 Rect VC_Question::feedbackPanelFrame() {

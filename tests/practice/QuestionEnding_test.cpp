@@ -12,6 +12,7 @@
 #include "offline_paper_fixture.h"
 #include "store/Question.h"
 #include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
 
 namespace talvenor::testing {
 namespace {
@@ -201,6 +202,28 @@ TEST_F(EndingTest, ASaveTheDatabaseDoesNotTakeKeepsAnswersAndScreen) {
   screen->btn_stopexuce->setHidden(false);
   screen->btn_stopexuce->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
   ASSERT_TRUE(press(*confirmation(), "确定"));
+  EXPECT_EQ(storedRow("10001")[0], "C");
+}
+
+TEST_F(EndingTest, TheAnswerCardKeepsTheAnswersItsSaveDidNotStore) {
+  auto screen = openSet(kPaperSet, "YES");
+  answer(screen, "C");
+  auto toggleCard = [&] {
+    screen->btn_answerCard->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+    runFor(0.5);
+  };
+  // A user whose database cannot be opened: the card opens, the answer stays.
+  TalvenorClient::setUserinfo(platform::Dictionary::make({{"user_id", platform::Value("no/such")}}));
+  TalvenorDB::clearDataBase();
+  toggleCard();
+  EXPECT_TRUE(screen->btn_answerCard->isSelected());
+  EXPECT_EQ(records(), 1u);
+  toggleCard();
+  // With the user's database back, the next opening stores it.
+  TalvenorClient::setUserinfo(platform::Dictionary::make({{"user_id", platform::Value("")}}));
+  TalvenorDB::clearDataBase();
+  toggleCard();
+  EXPECT_EQ(records(), 0u);
   EXPECT_EQ(storedRow("10001")[0], "C");
 }
 

@@ -7,6 +7,8 @@
 
 #include "online_question_fixture.h"
 #include "platform/ui/device.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/screen_dump.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_view.h"
 #include "store/TalvenorClient.h"
@@ -91,6 +93,25 @@ TEST_F(FeedbackPanelTest, TheClosedPanelRestsByScreenAndSystem) {
     EXPECT_EQ(screen->txt_feedContent->text(), "kept");  // for the next opening
     dismiss(screen);
   }
+}
+
+TEST_F(FeedbackPanelTest, ThePanelShowsInFrontOfThePresentedScreen) {
+  auto screen = present();
+  ASSERT_FALSE(root_->view()->window()) << "the root view stays in the window while the screen is presented";
+  screen->btn_feedBack->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+  runFor(0.5);
+  EXPECT_EQ(screen->v_feedBack->window(), screen->view()->window());
+  EXPECT_TRUE(platform::ScreenDump::isVisible(*screen->v_feedBack));
+  EXPECT_TRUE(platform::ScreenDump::isVisible(*screen->v_bgView));
+  // In front of the screen: its buttons take the user's taps.
+  ASSERT_TRUE(platform::Driver().tap(screen->btn_feedBackClose));
+  runFor(0.5);
+  EXPECT_TRUE(screen->v_feedBack->isHidden());
+  // A second opening finds it where it is.
+  screen->btn_feedBack->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+  runFor(0.5);
+  EXPECT_TRUE(platform::ScreenDump::isVisible(*screen->v_feedBack));
+  dismiss(screen);
 }
 
 TEST_F(FeedbackTest, WhatIsSentAndWhatIsRefused) {
