@@ -175,6 +175,7 @@ class QuietPage final : public platform::PageHost {
  public:
   void pageDidAlert(const std::string&) override {}
   void pageDidAssignLocation(const std::string&) override {}
+  double pageBodyHeight(const std::string&) override { return 0; }
 };
 
 // The baseline's open; false when something did not answer as expected.
