@@ -401,7 +401,8 @@ TEST_F(RepliesTest, EmptyListsShowNoDotAndTheEntryOpensTheForm) {
   auto form = std::dynamic_pointer_cast<IssueFeedBackViewController>(tab->childViewControllers().back());
   ASSERT_TRUE(form);
   EXPECT_EQ(form->nibName(), "IssueFeedBackViewController-4");
-  EXPECT_TRUE(form->view()->gestureRecognizers().empty());  // no swipe back
+  // Only the form's own tap and right swipe: the push adds no swipe back.
+  EXPECT_EQ(form->view()->gestureRecognizers().size(), 2u);
 }
 
 TEST_F(RepliesTest, WithoutATokenNothingIsAsked) {
