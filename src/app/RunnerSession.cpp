@@ -227,15 +227,14 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "type 201 reader@talvenor.cn",
       "type 202 river-stone-42",
       "tap 登录",
-      "# Signed in, the bank again, and feedback on a question of a practice",
-      "# paper: the panel shows in front of the question screen",
+      "# Signed in, the bank again, and the feedback panel on a question of a",
+      "# practice paper, in front of the question screen; closed, it keeps the text",
       "download-bank 41",
       "alert 确定",
       "open paper 41 6001 download Chapter",
       "tap 反馈",
       "type 4101 第1题的选项有重复",
-      "tap 提交",
-      "alert 确定",
+      "tap 关闭",
       "quit",
   };
   return tour;
