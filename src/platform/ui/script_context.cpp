@@ -58,6 +58,45 @@ constexpr const char* kEnvironmentSource = R"JS(function (global, natives, pageU
   global.alert = function (message) {
     natives.alert(message === undefined ? '' : String(message));
   };
+  var makeContainer = function (node) {
+    node.childNodes = [];
+    node.appendChild = function (child) {
+      if (child.parentNode) child.parentNode.removeChild(child);
+      this.childNodes.push(child);
+      child.parentNode = this;
+      if (child.tagName === 'IFRAME' && child.src && natives.frameShouldLoad(String(child.src)) &&
+          typeof child.onload === 'function') {
+        child.onload.call(child);
+      }
+      return child;
+    };
+    node.removeChild = function (child) {
+      var at = this.childNodes.indexOf(child);
+      if (at < 0) throw new Error('NotFoundError: the node is not a child of this node');
+      this.childNodes.splice(at, 1);
+      child.parentNode = null;
+      return child;
+    };
+    return node;
+  };
+  global.document.createElement = function (tag) {
+    var element = makeContainer({ tagName: String(tag).toUpperCase(), style: {}, src: '', parentNode: null });
+    var attributes = {};
+    element.setAttribute = function (name, value) {
+      attributes[String(name)] = String(value);
+      if (String(name) === 'src') element.src = String(value);
+    };
+    element.getAttribute = function (name) {
+      return attributes.hasOwnProperty(String(name)) ? attributes[String(name)] : null;
+    };
+    return element;
+  };
+  makeContainer(global.document.body);
+  makeContainer(global.document.documentElement);
+  var log = function () {
+    natives.log(Array.prototype.map.call(arguments, function (part) { return String(part); }).join(' '));
+  };
+  global.console = { log: log, info: log, warn: log, error: log, debug: log };
   global.localStorage = {
     getItem: function (key) { return natives.storageGet(String(key)); },
     setItem: function (key, value) { natives.storageSet(String(key), String(value)); },
@@ -144,6 +183,16 @@ duk_ret_t nativeBodyHeight(duk_context* ctx) {
   return 1;
 }
 
+duk_ret_t nativeFrameShouldLoad(duk_context* ctx) {
+  duk_push_boolean(ctx, engineOf(ctx).host.pageFrameShouldLoad(stringArgument(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t nativeLog(duk_context* ctx) {
+  engineOf(ctx).host.pageDidLog(stringArgument(ctx, 0));
+  return 0;
+}
+
 duk_ret_t nativeStorageGet(duk_context* ctx) {
   Engine& engine = engineOf(ctx);
   std::optional<std::string> value = LocalStorage::shared().getItem(engine.start.origin, stringArgument(ctx, 0));
@@ -186,6 +235,8 @@ duk_ret_t installEnvironment(duk_context* ctx, void* udata) {
       {"alert", nativeAlert, 1},
       {"navigate", nativeNavigate, 1},
       {"bodyHeight", nativeBodyHeight, 1},
+      {"frameShouldLoad", nativeFrameShouldLoad, 1},
+      {"log", nativeLog, 1},
       {"storageGet", nativeStorageGet, 1},
       {"storageSet", nativeStorageSet, 2},
       {"storageRemove", nativeStorageRemove, 1},
@@ -261,20 +312,26 @@ extern "C" duk_bool_t talvenor_script_budget_spent(void* udata) {
 
 namespace {
 
-// Starts the time budget of one entry and ends it on leaving.
+// Starts the time budget of one entry and ends it on leaving. An entry
+// made inside another (a host that evaluates script while the page's
+// script waits on it) runs within the outer budget and leaves it running.
 class Entry final {
  public:
-  explicit Entry(Engine& engine) : engine_(engine) {
+  explicit Entry(Engine& engine) : engine_(engine), nested_(engine.timing) {
+    if (nested_) return;
     engine_.timing = true;
     engine_.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                 std::chrono::duration<double>(engine_.limits.seconds));
   }
-  ~Entry() { engine_.timing = false; }
+  ~Entry() {
+    if (!nested_) engine_.timing = false;
+  }
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
 
  private:
   Engine& engine_;
+  const bool nested_;
 };
 
 // Runs a protected body that leaves one text on the stack.

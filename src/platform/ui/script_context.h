@@ -4,9 +4,14 @@
 // and title; the body's markup is a plain value that the page sets, never
 // parsed or run; its height is the host's measure of it),
 // `location` (reading gives the page's address; assigning asks the host
-// to navigate), `alert` (handed to the host) and `localStorage` (the
-// page's origin in LocalStorage). There is no network, no file access and
-// no timers.
+// to navigate), `alert` (handed to the host), `localStorage` (the
+// page's origin in LocalStorage), `console` (its lines handed to the host)
+// and elements: `document.createElement` makes a plain element, and an
+// "iframe" appended to the body (or the document element) with a `src`
+// asks the host at once, inside the script's call, whether its URL may
+// load; when it may, the frame's `onload` runs before appendChild returns.
+// Frames can be removed again (removeChild). There is no network, no file
+// access and no timers.
 //
 // Every entry into the engine runs under the context's limits: a memory
 // cap for the whole engine and a time budget per entry. A script that
@@ -36,6 +41,14 @@ class PageHost {
   // The height in points that the body's markup takes when shown
   // (document.body.offsetHeight).
   virtual double pageBodyHeight(const std::string& bodyHTML) = 0;
+  // A frame of the page asks to load `src` (the text as given); whether it
+  // may. The host may evaluate script in the same page before answering.
+  virtual bool pageFrameShouldLoad(const std::string& src) {
+    (void)src;
+    return true;
+  }
+  // A line the page wrote to its console.
+  virtual void pageDidLog(const std::string& line) { (void)line; }
 };
 
 struct ScriptLimits {

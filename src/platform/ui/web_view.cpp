@@ -22,6 +22,9 @@ namespace talvenor::platform {
 
 namespace {
 
+// The initial empty document, and a page loaded without a base URL.
+constexpr std::string_view kBlankPage = "about:blank";
+
 // The page's shadows at the scroll view's edges, as the platform has them.
 constexpr int kShadowImageViews = 4;
 
@@ -97,7 +100,7 @@ void WebView::loadData(const Data& data, const std::string& MIMEType, const std:
   (void)MIMEType, (void)textEncodingName;  // text, read as UTF-8
   cancelPendingLoad();
   const std::uint64_t ticket = ++ticket_;
-  const URLRequest request(baseURL ? baseURL : URL::URLWithString("about:blank"));
+  const URLRequest request(baseURL ? baseURL : URL::URLWithString(kBlankPage));
   pending_ = PendingLoad{request, ticket, utf8::sanitized(std::string_view(reinterpret_cast<const char*>(data.data()),
                                                                           data.size()))};
   later([request, ticket](WebView& view) {
@@ -225,8 +228,22 @@ void WebView::showPage(const URLRequest& request, const std::string& source) {
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-  if (!page_) return "";
+  if (!page_) showPage(URLRequest(URL::URLWithString(kBlankPage)), "");
   return page_->scripts->evaluate(script).value_or("");
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
+  loadData(Data(html.begin(), html.end()), "text/html", "utf-8", baseURL);
+}
+
+bool WebView::pageFrameShouldLoad(const std::string& src) {
+  if (!page_) return false;
+  std::optional<URL> url = URL::URLWithString(src, page_->url);
+  if (!url) return false;
+  URLRequest request(url->absoluteURL());
+  request.setMainDocumentURL(page_->url);
+  auto delegate = this->delegate();
+  return !delegate || delegate->webViewShouldStartLoadWithRequest(*this, request, WebViewNavigationType::Other);
 }
 
 std::string WebView::pageBodyHTML() const { return page_ ? page_->scripts->bodyHTML() : std::string(); }

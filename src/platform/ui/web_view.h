@@ -107,6 +107,9 @@ class WebView : public View, private PageHost {
   // bytes become U+FFFD).
   void loadData(const Data& data, const std::string& MIMEType, const std::string& textEncodingName,
                 const std::optional<URL>& baseURL);
+  // Loads HTML text as loadData does ("text/html", UTF-8); without a base
+  // URL the page is "about:blank".
+  void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL);
   // The request being loaded, else the one of the page shown.
   std::optional<URLRequest> request() const;
   bool isLoading() const { return pending_.has_value(); }
@@ -119,8 +122,14 @@ class WebView : public View, private PageHost {
   void setSuppressesIncrementalRendering(bool on) { suppressesIncrementalRendering_ = on; }
 
   // Runs script text in the page, synchronously; the result as text, ""
-  // for undefined, null, an error or when no page is shown.
+  // for undefined, null or an error. A view that has shown no page yet
+  // runs it in its initial empty document, "about:blank", as a new web
+  // view does on the phone.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+  // What the pages' scripts wrote to their console, oldest first; kept in
+  // memory only.
+  const std::vector<std::string>& scriptConsole() const { return console_; }
 
   // The limits of the script contexts of later loads.
   ScriptLimits scriptLimits() const { return limits_; }
@@ -155,6 +164,10 @@ class WebView : public View, private PageHost {
   void pageDidAlert(const std::string& message) override;
   void pageDidAssignLocation(const std::string& href) override;
   double pageBodyHeight(const std::string& bodyHTML) override;
+  // A frame's load is asked of the delegate at once (type Other), with the
+  // page as the request's main document.
+  bool pageFrameShouldLoad(const std::string& src) override;
+  void pageDidLog(const std::string& line) override { console_.push_back(line); }
 
   // Runs `step` on a later turn of the main loop while this view lives.
   void later(std::function<void(WebView&)> step);
@@ -180,6 +193,7 @@ class WebView : public View, private PageHost {
   std::optional<PendingLoad> pending_;
   std::shared_ptr<WebPageFetch> fetch_;  // of the pending remote load
   std::uint64_t ticket_ = 0;  // of the newest load; older steps find theirs stale
+  std::vector<std::string> console_;
 };
 
 }  // namespace talvenor::platform

@@ -273,8 +273,11 @@ TEST_F(WebViewTest, NewLoadDropsTheScriptState) {
   loadAndWait(page);
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof mine"), "undefined");
   EXPECT_EQ(webView_->pageText(), "x");
-  // Without a page there is nothing to evaluate.
-  EXPECT_EQ(WebView::create()->stringByEvaluatingJavaScriptFromString("1"), "");
+  // A view that has shown no page evaluates in its initial empty document.
+  auto fresh = WebView::create();
+  EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("var kept = 1; location.href"), "about:blank");
+  EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("kept"), "1");
+  EXPECT_EQ(fresh->pageText(), "");
 }
 
 TEST_F(WebViewTest, PageEnvironment) {
@@ -447,6 +450,67 @@ TEST_F(WebViewTest, DumpShowsThePageAndTheDriverTapsItsLinks) {
   screen->webView->stringByEvaluatingJavaScriptFromString("document.body.innerHTML = '<a href=\"da://B\">B</a>'");
   screen->webView->setHidden(true);
   EXPECT_FALSE(driver.tapText("B"));
+}
+
+}  // namespace
+}  // namespace talvenor::platform::testing
+
+namespace talvenor::platform::testing {
+namespace {
+
+// Answers frame loads of the scheme "native" at once, writing the answer
+// into the same page before the frame's appendChild returns.
+class FrameAnsweringDelegate final : public WebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
+                                         WebViewNavigationType type) override {
+    const std::string url = request.url() ? request.url()->absoluteString() : "";
+    asked.push_back(url + " from " + (request.mainDocumentURL() ? request.mainDocumentURL()->absoluteString() : "-") +
+                    (type == WebViewNavigationType::Other ? " other" : " ?"));
+    if (request.url() && request.url()->scheme() == "native") {
+      webView.stringByEvaluatingJavaScriptFromString("window.answer = 'answered " + request.url()->host().value_or("") +
+                                                     "';");
+      return true;
+    }
+    return !refuse;
+  }
+  std::vector<std::string> asked;
+  bool refuse = false;
+};
+
+TEST_F(WebViewTest, HiddenFramesAreDecidedByTheDelegateInsideTheScriptsCall) {
+  auto delegate = std::make_shared<FrameAnsweringDelegate>();
+  webView_->setDelegate(delegate);
+  webView_->loadHTMLString("<body>bridge</body>", std::nullopt);
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView_->isLoading(); }));
+  ASSERT_EQ(webView_->pageURL()->absoluteString(), "about:blank");
+  const std::string call = R"JS(
+    (function () {
+      var frame = document.createElement('iframe');
+      frame.style.display = 'none';
+      var loaded = 0;
+      frame.onload = function () { loaded += 1; };
+      frame.setAttribute('src', 'native://call?p0=' + encodeURIComponent('a b&c'));
+      document.body.appendChild(frame);
+      var seen = window.answer;
+      document.body.removeChild(frame);
+      console.log('[API]', frame.src);
+      return seen + '/' + loaded + '/' + document.body.childNodes.length;
+    })())JS";
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(call), "answered call/1/0");
+  ASSERT_FALSE(delegate->asked.empty());
+  EXPECT_EQ(delegate->asked.back(), "native://call?p0=a%20b%26c from about:blank other");
+  EXPECT_EQ(webView_->scriptConsole(), (std::vector<std::string>{"[API] native://call?p0=a%20b%26c"}));
+
+  // A refused frame does not load; removing a node that is no child throws.
+  delegate->refuse = true;
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
+                "var f = document.createElement('iframe'); var n = 0; f.onload = function () { n++; };"
+                "f.src = 'http://elsewhere.test/'; document.documentElement.appendChild(f); n"),
+            "0");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
+                "try { document.body.removeChild(document.createElement('div')); 'kept' } catch (e) { 'thrown' }"),
+            "thrown");
 }
 
 }  // namespace
