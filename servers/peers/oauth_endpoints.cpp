@@ -1,12 +1,16 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "codec/json/base64.h"
 #include "peers/peer_data.h"
 #include "peers/peer_endpoints.h"
 #include "platform/foundation/collections.h"
+#include "platform/foundation/percent_escape.h"
+#include "platform/security/hmac.h"
 #include "platform/security/bytes.h"
 #include "platform/security/random.h"
 
@@ -272,11 +276,125 @@ void addChirpEndpoints(serving::Routes& routes, const PeerData& data) {
   });
 }
 
+// Answers {"ret", "errcode", "msg", "data"}.
+Reply openReply(const Exchange& exchange, int ret, int errcode, const std::string& msg, platform::Value data) {
+  return serving::jsonReply(
+      platform::Dictionary::make({{"ret", ret}, {"errcode", errcode}, {"msg", msg}, {"data", std::move(data)}}),
+      exchange);
+}
+
+// Escaped as the Iravezi Chirp SDK signs: UTF-8 with "!*'();:@&=+$,/?%#[]".
+std::string signingEscaped(const std::string& text) {
+  return platform::addingPercentEscapes(text, {}, "!*'();:@&=+$,/?%#[]");
+}
+
+// The names of a multipart body's file parts (those with a "filename"),
+// which a signature does not cover.
+std::vector<std::string> filePartNames(const std::string& body) {
+  std::vector<std::string> names;
+  constexpr std::string_view kName = "form-data; name=\"";
+  for (size_t at = body.find(kName); at != std::string::npos; at = body.find(kName, at + 1)) {
+    const size_t start = at + kName.size();
+    const size_t end = body.find('"', start);
+    if (end == std::string::npos) break;
+    if (body.compare(end, 12, "\"; filename=") == 0) names.push_back(body.substr(start, end - start));
+  }
+  return names;
+}
+
+// Why an Iravezi Chirp API call is refused, or nothing when its OAuth 2.0
+// parameters or its OAuth 1.0 signature (recomputed over the scheme, the
+// "Host" text, the path and the sorted parameters) hold.
+std::optional<std::string> iraveziRefusal(const Exchange& exchange, const platform::DictionaryRef& data) {
+  const RecordedRequest& request = exchange.request;
+  const auto token = data ? data->objectForKey("token").asDictionary() : nullptr;
+  if (!token) return "no token";
+  const std::string appKey = data->stringForKey("app_key");
+  if (field(request, "oauth_version") == "2.a") {
+    const bool holds = field(request, "oauth_consumer_key") == appKey &&
+                       field(request, "access_token") == token->stringForKey("access_token") &&
+                       field(request, "openid") == token->stringForKey("openid") &&
+                       field(request, "clientip") == "CLIENTIP" && field(request, "scope") == "all";
+    if (!holds) return "invalid oauth2 parameters";
+    return std::nullopt;
+  }
+  const auto signature = request.field("oauth_signature");
+  if (!signature) return "no signature";
+  if (field(request, "oauth_consumer_key") != appKey ||
+      field(request, "oauth_token") != token->stringForKey("access_token") ||
+      field(request, "oauth_signature_method") != "HMAC-SHA1" || field(request, "oauth_version") != "1.0") {
+    return "invalid oauth parameters";
+  }
+  const auto files = filePartNames(request.body);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& [key, value] : request.fields) {
+    const bool file = std::find(files.begin(), files.end(), key) != files.end();
+    if (key != "oauth_signature" && !file) pairs.emplace_back(key, value);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::string query;
+  for (const auto& [key, value] : pairs) query += (query.empty() ? "" : "&") + key + "=" + signingEscaped(value);
+  const std::string normalUrl =
+      std::string(request.secure ? "https" : "http") + "://" + request.header("Host") + request.path;
+  const std::string base = request.method + "&" + signingEscaped(normalUrl) + "&" + signingEscaped(query);
+  const std::string key =
+      signingEscaped(data->stringForKey("app_secret")) + "&" + signingEscaped(token->stringForKey("access_secret"));
+  const auto expected = base64EncodedString(platform::hmac(platform::DigestAlgorithm::SHA1, key, base));
+  if (!expected || *signature != *expected) return "signature mismatch";
+  return std::nullopt;
+}
+
+void addIraveziChirpEndpoints(serving::Routes& routes, const PeerData& data) {
+  const auto iravezi = data.iraveziChirp();
+  const std::string appKey = iravezi ? iravezi->stringForKey("app_key") : "";
+  const auto token = iravezi ? iravezi->objectForKey("token").asDictionary() : nullptr;
+  const auto user = iravezi ? iravezi->objectForKey("user").asDictionary() : nullptr;
+  constexpr const char* kPath = "/cgi-bin/oauth2/authorize";
+
+  const auto refusal = [appKey](const Exchange& exchange) -> std::optional<Reply> {
+    if (field(exchange.request, "client_id") != appKey) return page(400, "Iravezi Chirp", "<p>invalid client</p>");
+    if (!isWebAddress(field(exchange.request, "redirect_uri"))) {
+      return page(400, "Iravezi Chirp", "<p>invalid redirect_uri</p>");
+    }
+    return std::nullopt;
+  };
+  routes.add("GET", kPath, [refusal, user](const Exchange& exchange) {
+    if (auto refused = refusal(exchange)) return *refused;
+    return authorizePage(exchange, kPath, "Iravezi Chirp", user ? user->stringForKey("nick") : "");
+  });
+  // The implicit grant: the token values after "#".
+  routes.add("GET", std::string(kPath) + "/approve", [refusal, token](const Exchange& exchange) {
+    if (auto refused = refusal(exchange)) return *refused;
+    Pairs grant;
+    for (const char* key : {"access_token", "access_secret", "expires_in", "openid", "openkey"}) {
+      grant.emplace_back(key, token ? token->stringForKey(key) : "");
+    }
+    return redirect(field(exchange.request, "redirect_uri") + "#" + queryOf(grant));
+  });
+  routes.add("GET", std::string(kPath) + "/deny", [refusal](const Exchange& exchange) {
+    if (auto refused = refusal(exchange)) return *refused;
+    return redirect(withQuery(field(exchange.request, "redirect_uri"), {{"checkType", "error"}, {"code", "101"}}));
+  });
+
+  const auto api = [iravezi, user, token](const Exchange& exchange) {
+    if (auto refused = iraveziRefusal(exchange, iravezi)) {
+      return openReply(exchange, 1, 36, *refused, platform::Value::null());
+    }
+    auto answer = platform::Dictionary::make({{"nick", user ? user->stringForKey("nick") : ""},
+                                              {"openid", token ? token->stringForKey("openid") : ""},
+                                              {"content", field(exchange.request, "content")}});
+    return openReply(exchange, 0, 0, "ok", answer);
+  };
+  routes.add("GET", "/api/user/get_info", api);
+  routes.add("POST", "/api/user/get_info", api);
+}
+
 }  // namespace
 
 void addOAuthEndpoints(serving::Routes& routes, const PeerData& data) {
   addTribuAuthorizePages(routes, data);
   addChirpEndpoints(routes, data);
+  addIraveziChirpEndpoints(routes, data);
 }
 
 }  // namespace talvenor::peers

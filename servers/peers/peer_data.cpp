@@ -53,6 +53,8 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
   if (!data->chirp_) return nullptr;
   data->tribuRest_ = readDictionary(dataDir + "/tribu_rest.json", error);
   if (!data->tribuRest_) return nullptr;
+  data->iraveziChirp_ = readDictionary(dataDir + "/iravezi_chirp.json", error);
+  if (!data->iraveziChirp_) return nullptr;
   return data;
 }
 

@@ -29,6 +29,10 @@
 // "app_secret"), the user signed in at its authorize page ("signed_in")
 // and its users with their tokens.
 //
+// iravezi_chirp.json holds Iravezi Chirp: the registration ("app_key",
+// "app_secret"), the token its authorize page grants ("token": access
+// token and secret, open id and key) and the user it names ("user").
+//
 // Thread safety: immutable after `load`; may be read from any thread.
 #pragma once
 
@@ -71,6 +75,8 @@ class PeerData final {
   const platform::DictionaryRef& chirp() const { return chirp_; }
   // The older Tribu REST API's data (tribu_rest.json).
   const platform::DictionaryRef& tribuRest() const { return tribuRest_; }
+  // The Iravezi Chirp platform's data (iravezi_chirp.json).
+  const platform::DictionaryRef& iraveziChirp() const { return iraveziChirp_; }
 
   // The Tribu data of a data folder; nullptr and `error` set when it
   // cannot be read.
@@ -90,6 +96,7 @@ class PeerData final {
   platform::DictionaryRef pim_;
   platform::DictionaryRef chirp_;
   platform::DictionaryRef tribuRest_;
+  platform::DictionaryRef iraveziChirp_;
 };
 
 }  // namespace talvenor::peers

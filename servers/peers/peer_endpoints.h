@@ -63,6 +63,13 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data);
 // "expires_in", "refresh_token") and "/2/users/show.json" (checks "uid"
 // and "access_token"; answers "id", "idstr", "name"). Errors are
 // {"error", "error_code", "request"}. Users in chirp.json.
+// Iravezi Chirp: its authorize page ("/cgi-bin/oauth2/authorize"; approve
+// redirects with the token values after "#", deny with "checkType" error
+// and "code" 101) and "/api/user/get_info" (GET and POST, form or
+// multipart), which checks the OAuth 2.0 parameters or recomputes the
+// OAuth 1.0 signature over the scheme, the "Host" text, the path and the
+// sorted parameters, and answers {"ret", "errcode", "msg", "data"}. Data in
+// iravezi_chirp.json.
 void addOAuthEndpoints(serving::Routes& routes, const PeerData& data);
 
 }  // namespace talvenor::peers

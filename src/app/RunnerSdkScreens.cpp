@@ -1,9 +1,20 @@
 #include "app/RunnerSdkScreens.h"
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "app/RunnerTribuRest.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/web_view.h"
+#include "platform/ui/window.h"
 #include "sdk/PimApi/IVUiKit.h"
+#include "sdk/PimApi/PeerHosts.h"
+#include "sdk/social/OpenSdkBase.h"
+#include "sdk/social/OpenSdkOauth.h"
+#include "sdk/social/OpenSdkRequest.h"
+#include "sdk/social/OpenSdkResponse.h"
 #include "sdk/social/ChirpAppKeys.h"
 #include "sdk/social/TarraChirp.h"
 #include "sdk/social/TribClient.h"
@@ -80,6 +91,79 @@ class RunnerChirpReporter final : public TarraChirpDelegate, public TarraChirpRe
   std::ostream& out_;
 };
 
+// Drives the Iravezi Chirp SDK for the runner: the authorize page in a web
+// view over the application, whose redirect it reads into the SDK's OAuth
+// object, and signed calls sent from a worker thread while the main loop
+// turns.
+class RunnerIraveziChirp final : public platform::WebViewDelegate,
+                                 public std::enable_shared_from_this<RunnerIraveziChirp> {
+ public:
+  explicit RunnerIraveziChirp(std::ostream& out)
+      : out_(out), oauth_(OpenSdkOauth::initAppKey(OpenSdkBase::getAppKey(), OpenSdkBase::getAppSecret())) {}
+
+  bool authorize() {
+    const auto window = platform::Application::sharedApplication()->keyWindow();
+    if (!window) {
+      out_ << "iravezi-chirp: no window to show the page in\n";
+      return false;
+    }
+    if (webView_) webView_->removeFromSuperview();
+    webView_ = platform::WebView::create(window->bounds());
+    webView_->setDelegate(weak_from_this());
+    window->addSubview(webView_);
+    oauth_->doWebViewAuthorize(webView_);
+    out_ << "iravezi-chirp: the authorize page is shown\n";
+    return true;
+  }
+
+  bool call(int oauthType) {
+    const std::string url = "https://" + PeerHosts::hostAndPort(PeerHosts::current().iraveziChirpOAuthHost()) +
+                            "/api/user/get_info";
+    std::optional<std::string> reply;
+    int code = 0;
+    std::atomic<bool> done{false};
+    const auto oauth = oauth_;
+    std::thread worker([&] {
+      reply = OpenSdkRequest::sendApiRequest(url, "GET", *oauth, platform::Dictionary::make({{"format", "json"}}),
+                                             nullptr, oauthType, &code);
+      done = true;
+    });
+    const auto loop = platform::RunLoop::main();
+    while (!done) loop->runMode(platform::kDefaultRunLoopMode, platform::Date::dateWithTimeIntervalSince1970(platform::Date::now().timeIntervalSince1970() + 0.05));
+    worker.join();
+    if (!reply) {
+      // Code 0: refused before sending (not authorized); 2: the exchange failed.
+      out_ << (code == 0 ? "iravezi-chirp: not authorized\n" : "iravezi-chirp: no reply, code 2\n");
+      return code != 0;
+    }
+    OpenSdkResponse response;
+    const int result = response.parseData(*reply);
+    const auto data = response.responseDict().asDictionary();
+    out_ << "iravezi-chirp: result " << result << ", ret " << response.ret() << ", msg " << response.msg();
+    if (data) out_ << ", nick " << data->stringForKey("nick");
+    out_ << "\n";
+    return true;
+  }
+
+  bool webViewShouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
+                                         platform::WebViewNavigationType) override {
+    const std::string url = request.url() ? request.url()->absoluteString() : "";
+    if (!oauth_->handleRedirectURL(url)) return true;
+    if (oauth_->accessToken()) {
+      out_ << "iravezi-chirp: authorized, openid " << oauth_->openid().value_or("") << "\n";
+    } else {
+      out_ << "iravezi-chirp: not authorized\n";
+    }
+    webView.removeFromSuperview();
+    return false;
+  }
+
+ private:
+  std::ostream& out_;
+  std::shared_ptr<OpenSdkOauth> oauth_;
+  std::shared_ptr<platform::WebView> webView_;
+};
+
 RunnerSdkScreens::RunnerSdkScreens() = default;
 
 RunnerSdkScreens::~RunnerSdkScreens() = default;
@@ -96,8 +180,10 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     std::getline(words, rest);
     return tribuRest_->run(screen + " " + url + rest);
   }
+  if (sdk == "iravezi-chirp") return runIraveziChirp(screen, url, out);
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ...\n";
+    out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ..."
+           " | sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
     return false;
   }
   std::string title;
@@ -145,6 +231,16 @@ bool RunnerSdkScreens::runChirp(const std::string& command, std::ostream& out) {
   chirpClient_->logIn();
   if (!chirpClient_->isAuthValid()) out << "chirp: the web authorize dialog is shown\n";
   return true;
+}
+
+bool RunnerSdkScreens::runIraveziChirp(const std::string& command, const std::string& argument, std::ostream& out) {
+  if (!iraveziChirp_) iraveziChirp_ = std::make_shared<RunnerIraveziChirp>(out);
+  if (command == "authorize") return iraveziChirp_->authorize();
+  if (command == "call" && (argument.empty() || argument == "oauth1" || argument == "oauth2")) {
+    return iraveziChirp_->call(argument == "oauth2" ? 2 : OpenSdkRequest::kOAuth1);
+  }
+  out << "  usage: sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
+  return false;
 }
 
 }  // namespace talvenor

@@ -18,8 +18,16 @@
 //       profile ("users/show.json").
 //   sdk tribu-rest ...
 //       the older Tribu client's commands (RunnerTribuRest.h).
-//   Each prints its outcome ("tribu: ...", "chirp: ...", "tribu-rest: ...")
-//   when it arrives.
+//   sdk iravezi-chirp authorize
+//       shows the Iravezi Chirp authorize page in a web view over the
+//       application; its links are tapped by text, and the redirect is
+//       read into the SDK's OAuth object.
+//   sdk iravezi-chirp call [oauth1|oauth2]
+//       sends a signed request for the user's information (OAuth 1.0 by
+//       default) from a worker thread, the main loop turning meanwhile,
+//       and prints the parsed reply.
+//   Each prints its outcome ("tribu: ...", "chirp: ...", "tribu-rest: ...",
+//   "iravezi-chirp: ...") when it arrives.
 //
 // The owner lives as long as the session, so later pages reuse its kit.
 //
@@ -34,6 +42,7 @@ namespace talvenor {
 
 class IVUiKit;
 class RunnerChirpReporter;
+class RunnerIraveziChirp;
 class RunnerTribuReporter;
 class TarraChirp;
 class RunnerTribuRest;
@@ -52,12 +61,14 @@ class RunnerSdkScreens final {
  private:
   bool runTribu(const std::string& command, std::ostream& out);
   bool runChirp(const std::string& command, std::ostream& out);
+  bool runIraveziChirp(const std::string& command, const std::string& argument, std::ostream& out);
 
   std::unique_ptr<IVUiKit> pimUiKit_;
   std::shared_ptr<RunnerTribuReporter> tribuReporter_;
   std::shared_ptr<RunnerChirpReporter> chirpReporter_;
   std::shared_ptr<TarraChirp> chirpClient_;
   std::unique_ptr<RunnerTribuRest> tribuRest_;
+  std::shared_ptr<RunnerIraveziChirp> iraveziChirp_;
 };
 
 }  // namespace talvenor

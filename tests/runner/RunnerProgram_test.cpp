@@ -164,6 +164,26 @@ TEST(RunnerProgramTest, AfterATribuSingleSignOnTheUserCallGoesOverTheStandInsHtt
   std::filesystem::remove(script);
 }
 
+TEST(RunnerProgramTest, TheIraveziChirpSdkAuthorizesInAWebViewAndSendsSignedCalls) {
+  const auto script = std::filesystem::temp_directory_path() / ("runner-iravezi-" + std::to_string(::getpid()));
+  std::ofstream(script) << "sdk iravezi-chirp call\nsdk iravezi-chirp authorize\ntap Approve\n"
+                           "sdk iravezi-chirp call oauth1\nsdk iravezi-chirp call oauth2\nquit\n";
+  auto runner = startRunner({"--script", script.string()});
+  ASSERT_TRUE(runner);
+  std::string transcript;
+  while (auto line = runner->readLine()) transcript += *line + "\n";
+  EXPECT_EQ(runner->waitForExit(), 1) << "the call before authorizing fails" << transcript;
+  for (const char* expected :
+       {"iravezi-chirp: not authorized\n", "授权失败或没有授权，请重新授权", "iravezi-chirp: the authorize page is shown\n",
+        "iravezi-chirp: authorized, openid 0C9A3E5B71D24F68A0B1C2D3E4F50617\n",
+        "> sdk iravezi-chirp call oauth1\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n",
+        "> sdk iravezi-chirp call oauth2\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n"}) {
+    EXPECT_NE(transcript.find(expected), std::string::npos) << expected << transcript;
+  }
+  EXPECT_EQ(transcript.find("9d04b7e1c35a62f8a0e94b1d7c2356fe"), std::string::npos) << "the secret was shown";
+  std::filesystem::remove(script);
+}
+
 TEST(RunnerProgramTest, WebLoginsGoThroughTheDialogsPagesTappedByText) {
   const auto script = std::filesystem::temp_directory_path() / ("runner-web-login-" + std::to_string(::getpid()));
   std::ofstream(script) << "peer remove tribu\nsdk tribu login\ntap Approve\nsdk tribu user\n"

@@ -27,7 +27,8 @@ PeerHosts::PeerHosts(std::string origin)
       tribuOAuthHost_(origin),
       tribuApiHost_(origin),
       chirpApiHost_(origin),
-      tribuWidgetHost_(std::move(origin)) {}
+      tribuWidgetHost_(origin),
+      iraveziChirpOAuthHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
@@ -40,6 +41,7 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kTribuApiHostVariable)) hosts.tribuApiHost_ = *origin;
   if (auto origin = originOf(lookup, kChirpApiHostVariable)) hosts.chirpApiHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuWidgetHostVariable)) hosts.tribuWidgetHost_ = *origin;
+  if (auto origin = originOf(lookup, kIraveziChirpOAuthHostVariable)) hosts.iraveziChirpOAuthHost_ = *origin;
   return hosts;
 }
 

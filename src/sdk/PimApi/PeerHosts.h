@@ -12,6 +12,8 @@
 //   TALVENOR_TRIBU_API_HOST      the Tribu API ("/v2/...")
 //   TALVENOR_CHIRP_API_HOST      the Tarra Chirp open API ("/2/...")
 //   TALVENOR_TRIBU_WIDGET_HOST   the Tribu widget pages ("/dialog/...")
+//   TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST  the Iravezi Chirp OAuth server
+//                                ("/cgi-bin/oauth2/...")
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -41,6 +43,7 @@ class PeerHosts final {
   static constexpr const char* kTribuApiHostVariable = "TALVENOR_TRIBU_API_HOST";
   static constexpr const char* kChirpApiHostVariable = "TALVENOR_CHIRP_API_HOST";
   static constexpr const char* kTribuWidgetHostVariable = "TALVENOR_TRIBU_WIDGET_HOST";
+  static constexpr const char* kIraveziChirpOAuthHostVariable = "TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -65,6 +68,8 @@ class PeerHosts final {
   // port and speaks https.
   const std::string& chirpApiHost() const { return chirpApiHost_; }
   const std::string& tribuWidgetHost() const { return tribuWidgetHost_; }
+  // The Iravezi Chirp OAuth server (its SDK takes host and port, over https).
+  const std::string& iraveziChirpOAuthHost() const { return iraveziChirpOAuthHost_; }
   // "host" or "host:port" of an origin.
   static std::string hostAndPort(const std::string& origin);
 
@@ -76,6 +81,7 @@ class PeerHosts final {
   std::string tribuApiHost_;
   std::string chirpApiHost_;
   std::string tribuWidgetHost_;
+  std::string iraveziChirpOAuthHost_;
 };
 
 }  // namespace talvenor

@@ -54,13 +54,7 @@ std::shared_ptr<TarraChirpRequest> TarraChirpRequest::requestWithAccessToken(
 
 std::string TarraChirpRequest::serializeURL(const std::string& url, const platform::DictionaryRef& params,
                                             const std::string&) {
-  TribQuery pairs;
-  if (params) {
-    params->forEach([&pairs](const std::string& key, const platform::Value& value) {
-      if (!isRawData(value)) pairs.emplace_back(key, platform::format("%@", value));
-    });
-  }
-  return TribUtility::serializeURL(url, pairs);
+  return TribUtility::serializeURL(url, params);
 }
 
 std::optional<std::string> TarraChirpRequest::getParamValueFromUrl(std::string_view url, std::string name) {

@@ -1,6 +1,8 @@
 #include "sdk/social/TribUtility.h"
 
+#include "platform/foundation/format.h"
 #include "platform/foundation/percent_escape.h"
+#include "platform/ui/image.h"
 
 namespace talvenor {
 
@@ -20,13 +22,31 @@ std::string TribUtility::serializeURL(const std::string& base, const TribQuery& 
   return base + (hasQuery ? "&" : "?") + pairs;
 }
 
-TribQuery TribUtility::parseURLParams(std::string_view query) {
-  TribQuery params;
+std::string TribUtility::serializeURL(const std::string& base, const platform::DictionaryRef& params) {
+  TribQuery pairs;
+  if (params) {
+    params->forEach([&pairs](const std::string& key, const platform::Value& value) {
+      const bool binary = value.isData() || value.asObjectOf<platform::Image>() != nullptr;
+      if (!binary) pairs.emplace_back(key, platform::format("%@", value));
+    });
+  }
+  return serializeURL(base, pairs);
+}
+
+std::vector<std::string_view> TribUtility::queryPieces(std::string_view query) {
+  std::vector<std::string_view> pieces;
   size_t start = 0;
   while (start <= query.size()) {
     const size_t end = std::min(query.find('&', start), query.size());
-    const std::string_view piece = query.substr(start, end - start);
+    pieces.push_back(query.substr(start, end - start));
     start = end + 1;
+  }
+  return pieces;
+}
+
+TribQuery TribUtility::parseURLParams(std::string_view query) {
+  TribQuery params;
+  for (const std::string_view piece : queryPieces(query)) {
     const size_t equals = piece.find('=');
     const std::string key(piece.substr(0, equals));
     if (key.empty()) continue;

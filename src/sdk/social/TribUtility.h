@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/collections.h"
+
 namespace talvenor {
 
 // Query pairs in the order they are written.
@@ -24,6 +26,9 @@ class TribUtility final {
   // percent-escaped as UTF-8, with "!*'();:@&=+$,/?%#[]" escaped as well.
   // An empty query leaves the separator at the end.
   static std::string serializeURL(const std::string& base, const TribQuery& params);
+  // The same for a dictionary's values ("%@" of each), in its order;
+  // images and byte data are left out.
+  static std::string serializeURL(const std::string& base, const platform::DictionaryRef& params);
 
   // Splits a query or fragment at "&" and each piece at its first "=":
   // the key as written, the value percent-unescaped as UTF-8 (text after a
@@ -31,6 +36,8 @@ class TribUtility final {
   // empty value; a value with broken escapes or bytes that are not UTF-8
   // is left out; an empty key is skipped. A later duplicate key wins.
   static TribQuery parseURLParams(std::string_view query);
+  // The pieces of a query between its "&"s, empty ones included.
+  static std::vector<std::string_view> queryPieces(std::string_view query);
 
   // The value of the first "name=" in the URL, when it stands at the start
   // or after "?", "&" or "#"; it runs to the next "&" or the end and is
