@@ -32,6 +32,10 @@ void Device::resetToDefaults() {
   multitasking_ = true;
   orientation_ = DeviceOrientation::Portrait;
   generating_ = 0;
+  advertisingIdentifier_.reset();
+  carrierCodes_.reset();
+  hardwareAddress_.reset();
+  jailbreakMarkers_ = false;
 }
 
 Screen& Screen::mainScreen() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/geometry.h"
@@ -55,6 +56,20 @@ class Device final {
   }
   bool isGeneratingDeviceOrientationNotifications() const { return generating_ > 0; }
 
+  // Facts the analytics layer reports, settings of the simulated device
+  // (never read from the host machine): the advertising identifier, the
+  // carrier's mobile country and network codes, the hardware address of
+  // "en0" (none by default each), and whether the two jailbreak marker
+  // paths exist (no by default).
+  const std::optional<std::string>& advertisingIdentifier() const { return advertisingIdentifier_; }
+  void setAdvertisingIdentifier(std::optional<std::string> id) { advertisingIdentifier_ = std::move(id); }
+  const std::optional<std::string>& carrierCodes() const { return carrierCodes_; }
+  void setCarrierCodes(std::optional<std::string> codes) { carrierCodes_ = std::move(codes); }
+  const std::optional<std::string>& hardwareAddress() const { return hardwareAddress_; }
+  void setHardwareAddress(std::optional<std::string> address) { hardwareAddress_ = std::move(address); }
+  bool hasJailbreakMarkers() const { return jailbreakMarkers_; }
+  void setHasJailbreakMarkers(bool present) { jailbreakMarkers_ = present; }
+
   void resetToDefaults();
 
  private:
@@ -70,6 +85,10 @@ class Device final {
   std::atomic<bool> multitasking_ = true;
   DeviceOrientation orientation_ = DeviceOrientation::Portrait;
   int generating_ = 0;
+  std::optional<std::string> advertisingIdentifier_;
+  std::optional<std::string> carrierCodes_;
+  std::optional<std::string> hardwareAddress_;
+  bool jailbreakMarkers_ = false;
 };
 
 class Screen final {

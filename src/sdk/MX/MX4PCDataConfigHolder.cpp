@@ -36,7 +36,7 @@ std::shared_ptr<MX4PCDataConfigHolder> MX4PCDataConfigHolder::initSingleton(
   std::shared_ptr<MX4PCDataConfigHolder> holder;
   {
     std::lock_guard lock(singletonMutex());
-    if (!singleton()) singleton() = std::make_shared<MX4PCDataConfigHolder>(&MX4PCConfig::getInstance(), nullptr);
+    if (!singleton()) singleton() = std::make_shared<MX4PCDataConfigHolder>(&MX4PCConfig::getInstance(), MX4PCStore::getInstance());
     holder = singleton();
   }
   if (block) block(*holder);

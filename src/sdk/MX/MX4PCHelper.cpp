@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "platform/security/cryptor.h"
+#include "platform/ui/device.h"
 #include "sdk/MX/MX4PCUploadSettings.h"
 
 namespace talvenor {
@@ -69,6 +70,10 @@ int MX4PCHelper::GUnzip(const platform::Data& in, platform::Data* out) {
   buffer.resize(produced);
   *out = std::move(buffer);
   return 0;
+}
+
+std::string MX4PCHelper::getMacAddress() {
+  return platform::Device::currentDevice().hardwareAddress().value_or("if_nametoindex failure");
 }
 
 }  // namespace talvenor

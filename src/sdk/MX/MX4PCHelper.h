@@ -9,6 +9,7 @@
 // Thread safety: pure functions; callable from any thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/value.h"
@@ -28,6 +29,9 @@ class MX4PCHelper final {
   static int GZip(const platform::Data& in, platform::Data* out);
   // 0 and *out the inflated bytes; -1 unless the stream ends properly.
   static int GUnzip(const platform::Data& in, platform::Data* out);
+  // The hardware address of "en0" from the device's settings, or the text
+  // "if_nametoindex failure" when the device has none (sent as it is).
+  static std::string getMacAddress();
 };
 
 }  // namespace talvenor
