@@ -111,6 +111,8 @@ bool openList(std::istringstream& words, std::ostream& out) {
 
 // The user's bank record of the id, or nullptr.
 platform::DictionaryRef usersBank(const std::string& bank) {
+  // The current user's file, not one a previous user left open.
+  TalvenorDB::clearDataBase();
   auto banks = TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->getTheExam_offlineFromDB();
   if (!banks) return nullptr;
   for (const auto& value : *banks) {

@@ -22,6 +22,9 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "store/MangerCache.h"
+#include "store/TalvenorDB.h"
+#include "store/Talvenor_VorqDB.h"
 
 namespace talvenor {
 
@@ -217,6 +220,44 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "tap 返回",
       "tap 确定",
       "tap 返回",
+      "# The practice road from the bank menu, offline: a chapter, its section, a paper",
+      "open bank 41 download",
+      "tap 第一章 会计概述",
+      "tap 第一节 会计的概念与目标",
+      "tap 会计的概念与目标 章节练习",
+      "# A wrong answer, the answer card and its second question, then the exercise ended and kept",
+      "tap B.实物",
+      "tap 答题卡",
+      "tap 2",
+      "tap 结束练习",
+      "tap 确定",
+      "tap 返回",
+      "tap 返回",
+      "# The more menu's entries: results, wrong questions, favourites",
+      "tap-tag 66",
+      "tap 成绩统计",
+      "tap 返回",
+      "tap-tag 66",
+      "tap 错题重做",
+      "tap 返回",
+      "tap-tag 66",
+      "tap 我的收藏",
+      "tap 返回",
+      "tap 返回",
+      "# The road online: a chapter and its section fetched from the service, a paper",
+      "# opened and left, then the bank's online results",
+      "open bank 41 online",
+      "tap 第一章 会计概述",
+      "tap 第一节 会计的概念与目标",
+      "tap 会计的概念与目标 章节练习",
+      "tap 返回",
+      "tap 确定",
+      "tap 返回",
+      "tap 返回",
+      "tap-tag 66",
+      "tap 成绩统计",
+      "tap 返回",
+      "tap 返回",
       "# Signing up with an e-mail address, then signing in with it by password",
       "open register",
       "type 301 reader@talvenor.cn",
@@ -276,6 +317,11 @@ void RunnerSession::settle(const std::function<void()>& eachTurn) {
 }
 
 void RunnerSession::launch() {
+  // A launch starts the way a fresh process does: no per-user or bank store
+  // and no current-bank state left from an earlier session.
+  TalvenorDB::clearDataBase();
+  Talvenor_VorqDB::clearDataBase();
+  MangerCache::clearMangerCache();
   delegate_ = std::make_shared<AppDelegate>();
   auto application = platform::Application::sharedApplication();
   application->setDelegate(delegate_);

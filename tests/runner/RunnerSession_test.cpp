@@ -184,12 +184,15 @@ TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {
   EXPECT_EQ(banks->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
 
   // Offline: the paper's first section and its first question, from the bank.
+  // (The tour's own online road asked for other sheets and questions.)
+  const std::size_t sheetsBefore = server_->requests().to("/index.php/Admin/Question/answerSheet").size();
+  const std::size_t questionsBefore = server_->requests().to("/index.php/Admin/Question/questions").size();
   std::size_t from = out_.str().size();
   EXPECT_TRUE(session.execute("open paper 41 6001 download"));
   std::string step = out_.str().substr(from);
   EXPECT_NE(step.find("下列各项中，不属于企业货币资金的是"), std::string::npos) << step;
   EXPECT_NE(step.find("text=\"一、单项选择题\""), std::string::npos) << step;
-  EXPECT_TRUE(server_->requests().to("/index.php/Admin/Question/answerSheet").empty());
+  EXPECT_EQ(server_->requests().to("/index.php/Admin/Question/answerSheet").size(), sheetsBefore);
 
   // Online, over it: the sheet and the first question come from the
   // administration service.
@@ -197,13 +200,15 @@ TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {
   EXPECT_TRUE(session.execute("open paper 41 6001 online"));
   step = out_.str().substr(from);
   // The replies arrive while the loop serves the screen's requests.
-  EXPECT_TRUE(runUntil([&] { return !server_->requests().to("/index.php/Admin/Question/questions").empty(); })) << step;
+  EXPECT_TRUE(runUntil([&] {
+    return server_->requests().to("/index.php/Admin/Question/questions").size() > questionsBefore;
+  })) << step;
   const auto sheets = server_->requests().to("/index.php/Admin/Question/answerSheet");
-  ASSERT_EQ(sheets.size(), 1u);
-  EXPECT_EQ(sheets[0].field("id"), "6001");
+  ASSERT_EQ(sheets.size(), sheetsBefore + 1);
+  EXPECT_EQ(sheets.back().field("id"), "6001");
   const auto questions = server_->requests().to("/index.php/Admin/Question/questions");
-  ASSERT_EQ(questions.size(), 1u) << step;
-  EXPECT_EQ(questions[0].field("id"), "10001");
+  ASSERT_EQ(questions.size(), questionsBefore + 1) << step;
+  EXPECT_EQ(questions.back().field("id"), "10001");
   EXPECT_FALSE(session.anyFailed()) << out_.str();
 }
 
