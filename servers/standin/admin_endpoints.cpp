@@ -1,7 +1,7 @@
 // The administration service ("/index.php/Admin/"): the introduction
 // images and the advertisements fetched at launch, the online question
 // sets (a paper's answer sheet, one question at a time, a chapter's
-// sub-chapters or papers), feedback on a
+// sub-chapters or papers, a menu's papers), feedback on a
 // question (kept only in the request log), the automatic login and the
 // older sign-up ("Login/index", "Login/registration", which take the
 // password's upper-case MD5), and the texts of the about, help and terms
@@ -100,12 +100,25 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
   routes.add("POST", "/index.php/Admin/Question/questions", [sets](const Exchange& exchange) {
     return foundOrRefused(sets->questionOf(exchange.request.field("id").value_or("")), exchange);
   });
-  // A chapter's sub-chapters or papers, from URL-encoded and multipart forms
-  // alike; an unknown chapter is refused.
+  // A chapter's sub-chapters or papers (or, without a chapter, a menu's top
+  // chapters or papers), from URL-encoded and multipart forms alike; an
+  // unknown one is refused.
   routes.add("POST", "/index.php/Admin/Question/getTemp", [sets](const Exchange& exchange) {
-    const platform::Value chapter = sets->chapterOf(exchange.request.field("ClassTypeid").value_or(""));
+    // Without a chapter, the menu's own content by the bank and the flag.
+    const std::string classTypeId = exchange.request.field("ClassTypeid").value_or("");
+    const platform::Value chapter =
+        classTypeId.empty() ? sets->menuContentOf(exchange.request.field("questionID").value_or(""),
+                                                  exchange.request.field("flag").value_or(""))
+                            : sets->chapterOf(classTypeId);
     if (chapter.isAbsent()) return jsonReply(refusal("没有此章节"), exchange);
     return jsonReply(chapter, exchange);
+  });
+  // A menu's papers by the bank and the menu's type; unknown ones are
+  // refused.
+  routes.add("POST", "/index.php/Admin/Question/getQuestionChaptersList", [sets](const Exchange& exchange) {
+    return foundOrRefused(sets->papersOfMenu(exchange.request.field("questionID").value_or(""),
+                                             exchange.request.field("type").value_or("")),
+                          exchange);
   });
   Accounts* known = &accounts;  // the server keeps the accounts alive as long as its routes
   routes.add("POST", "/index.php/Admin/Login/index",

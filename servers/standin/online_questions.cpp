@@ -154,6 +154,7 @@ bool OnlineQuestions::readBank(const std::string& sqlFile, std::string* error) {
                                  "FROM tb_E_Question q LEFT JOIN tb_E_Question p ON p.QuestionID = q.PID "
                                  "LEFT JOIN tb_Dic_QuestionType t ON t.QuestionTypeID = q.QuestionTypeID");
   readChapters(db.get());
+  readMenuPapers(db.get());
   for (const auto& row : questionRows) {
     if (questions_.count(row[0])) continue;
     const bool child = row[2] != "0" && !row[2].empty();
@@ -217,6 +218,56 @@ void OnlineQuestions::readChapters(sqlite3* db) {
   }
 }
 
+// The papers filed under each menu row, keyed by the bank and the row's
+// "Order" (the menu's type online).
+void OnlineQuestions::readMenuPapers(sqlite3* db) {
+  const auto menus = rows(db, "SELECT QuePLanID, \"Order\", Flag FROM tb_L_QueMenu");
+  for (const auto& menu : menus) {
+    const auto key = std::make_pair(menu[0], menu[1]);
+    if (menuPapers_.count(key)) continue;
+    Statement papers = prepare(db,
+                               "SELECT p.ExamPaperID, p.PaperName FROM tb_l_DownPaperQuePlan d "
+                               "JOIN tb_E_ExamPaper p ON p.ExamPaperID = d.PaperID WHERE d.Flag = ?");
+    sqlite3_bind_text(papers.get(), 1, menu[2].c_str(), -1, SQLITE_TRANSIENT);
+    auto list = Array::make();
+    while (sqlite3_step(papers.get()) == SQLITE_ROW) {
+      list->addObject(Value(Dictionary::make({{"typeName", Value(column(papers.get(), 1))},
+                                              {"typeID", Value(column(papers.get(), 0))},
+                                              {"PaperType", Value("1")},
+                                              {"testpaper_type", Value("1")}})));
+    }
+    menuPapers_[key] = Value(list);
+
+    Statement chapters = prepare(db,
+                                 "SELECT ClassTypeid, Name FROM Tb_E_ChapterClassTypeID WHERE Flag = ? AND Deep = '1'");
+    sqlite3_bind_text(chapters.get(), 1, menu[2].c_str(), -1, SQLITE_TRANSIENT);
+    auto top = Array::make();
+    while (sqlite3_step(chapters.get()) == SQLITE_ROW) {
+      const std::string id = column(chapters.get(), 0);
+      const std::string name = column(chapters.get(), 1);
+      top->addObject(Value(Dictionary::make({{"Type", Value(1)},
+                                             {"typeName", Value(name)},
+                                             {"Name", Value(name)},
+                                             {"typeID", Value(id)},
+                                             {"PaperType", Value("")},
+                                             {"ClassTypeid", Value(id)}})));
+    }
+    auto papersAsEntries = Array::make();
+    for (const auto& paper : *list) {
+      auto row = paper.asDictionary();
+      papersAsEntries->addObject(Value(Dictionary::make({{"Type", Value(2)},
+                                                         {"typeName", row->objectForKey("typeName")},
+                                                         {"Name", row->objectForKey("typeName")},
+                                                         {"typeID", row->objectForKey("typeID")},
+                                                         {"PaperType", Value("1")},
+                                                         {"ClassTypeid", Value("")}})));
+    }
+    const bool hasChapters = !top->empty();
+    menuContent_[key] = Value(Dictionary::make(
+        {{"status", Value(hasChapters ? 1 : 2)}, {"data", Value(hasChapters ? top : papersAsEntries)}}));
+  }
+}
+
 // Lines "paper<TAB>section<TAB>sub-section<TAB>ids"; "-" as the
 // sub-section puts the ids under the section itself; ids are "[a b c]"
 // for an array or a single id. "#" starts a comment line.
@@ -259,6 +310,16 @@ platform::Value OnlineQuestions::sheetOf(const std::string& paperId) const {
 platform::Value OnlineQuestions::questionOf(const std::string& questionId) const {
   auto found = questions_.find(questionId);
   return found == questions_.end() ? Value() : found->second;
+}
+
+platform::Value OnlineQuestions::papersOfMenu(const std::string& bankId, const std::string& type) const {
+  auto found = menuPapers_.find({bankId, type});
+  return found == menuPapers_.end() ? Value() : found->second;
+}
+
+platform::Value OnlineQuestions::menuContentOf(const std::string& bankId, const std::string& flag) const {
+  auto found = menuContent_.find({bankId, flag});
+  return found == menuContent_.end() ? Value() : found->second;
 }
 
 platform::Value OnlineQuestions::chapterOf(const std::string& classTypeId) const {

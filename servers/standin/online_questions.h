@@ -35,16 +35,28 @@ class OnlineQuestions final {
   // none); absent for an unknown chapter. Rows carry "Type", "typeName",
   // "Name", "typeID", "PaperType" and "ClassTypeid".
   platform::Value chapterOf(const std::string& classTypeId) const;
+  // What "Question/getQuestionChaptersList" lists for a bank and a menu
+  // type: the papers of the bank's menu row whose "Order" is the type, as
+  // rows with "typeName", "typeID", "PaperType" and "testpaper_type";
+  // absent for an unknown bank or type.
+  platform::Value papersOfMenu(const std::string& bankId, const std::string& type) const;
+  // What "Question/getTemp" lists for a menu without a chapter: the top
+  // chapters of the bank's menu row whose "Order" is the flag (status 1),
+  // or, without any, its papers (status 2); absent for an unknown one.
+  platform::Value menuContentOf(const std::string& bankId, const std::string& flag) const;
 
  private:
   OnlineQuestions() = default;
   bool readBank(const std::string& sqlFile, std::string* error);
   bool readSheets(const std::string& sheetsFile, std::string* error);
   void readChapters(sqlite3* db);
+  void readMenuPapers(sqlite3* db);
 
   std::map<std::string, platform::Value> sheets_;
   std::map<std::string, platform::Value> questions_;
   std::map<std::string, platform::Value> chapters_;
+  std::map<std::pair<std::string, std::string>, platform::Value> menuPapers_;   // (bank, type) -> rows
+  std::map<std::pair<std::string, std::string>, platform::Value> menuContent_;  // (bank, type) -> reply
 };
 
 }  // namespace talvenor::standin

@@ -6,6 +6,7 @@
 #include "account/VC_TextPages.h"
 #include "app/shell/Unity.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "net/WireFormDataRequest.h"
 #include "practice/FirstInTheQuestionBankController.h"
 #include "practice/PracticeListOpeners.h"
+#include "practice/VC_QuestionsIndex.h"
 #include "practice/VC_Performance.h"
 #include "practice/VC_Question.h"
 #include "practice/VC_WrongQuestions.h"
@@ -122,6 +124,23 @@ platform::DictionaryRef usersBank(const std::string& bank) {
   return nullptr;
 }
 
+// Asks the question-bank service for the bank's online menu, keeps it in
+// MangerCache's mArr_showMenus as a catalogue bank page does, then runs
+// `then`.
+void withOnlineMenu(const std::string& bank, std::function<void()> then) {
+  auto request = WireFormDataRequest::requestWithURL(ReqUrl::getNewOnlineDoExcerciseURL());
+  ReqProtocol::PostNewOnlineDoExcercise(*request, bank);
+  std::weak_ptr<WireFormDataRequest> weakRequest = request;
+  request->setCompletionBlock([weakRequest, then = std::move(then)] {
+    auto finished = weakRequest.lock();
+    const auto menu = replyField(JSONValue(finished ? finished->responseString() : std::nullopt), "QuemMenu");
+    MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID())
+        ->setMArr_showMenus(menu.asArray() ? menu.asArray()->mutableCopy() : platform::Array::make());
+    then();
+  });
+  request->startAsynchronous();
+}
+
 void pushBankMenu(const std::shared_ptr<platform::ViewController>& host, const std::string& title,
                   const std::string& origin) {
   auto menu = std::make_shared<FirstInTheQuestionBankController>();
@@ -156,16 +175,41 @@ bool openBank(std::istringstream& words, std::ostream& out) {
     return true;
   }
   cache->setStr_examid_online(bank);
-  auto request = WireFormDataRequest::requestWithURL(ReqUrl::getNewOnlineDoExcerciseURL());
-  ReqProtocol::PostNewOnlineDoExcercise(*request, bank);
-  std::weak_ptr<WireFormDataRequest> weakRequest = request;
-  request->setCompletionBlock([host, cache, bank, weakRequest] {
-    auto finished = weakRequest.lock();
-    const auto menu = replyField(JSONValue(finished ? finished->responseString() : std::nullopt), "QuemMenu");
-    cache->setMArr_showMenus(menu.asArray() ? menu.asArray()->mutableCopy() : platform::Array::make());
-    pushBankMenu(host, "题库 " + bank, "talvenor");
-  });
-  request->startAsynchronous();
+  withOnlineMenu(bank, [host, bank] { pushBankMenu(host, "题库 " + bank, "talvenor"); });
+  return true;
+}
+
+// The tile menu of a bank, downloaded or online, as a bank page would open
+// it; its tiles lead on into the lists and the question screen.
+bool openTiles(std::istringstream& words, std::ostream& out) {
+  std::string bank, origin;
+  if (!(words >> bank >> origin) || (origin != "online" && origin != "download")) {
+    out << "! usage: open tiles BANK online|download\n";
+    return false;
+  }
+  auto host = frontMostScreen();
+  if (!host) return false;
+  auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());
+  auto tiles = std::make_shared<VC_QuestionsIndex>();
+  tiles->str_fromWhere = origin == "online" ? "talvenor" : "download";
+  if (origin == "download") {
+    auto record = usersBank(bank);
+    if (!record) {
+      out << "! bank " << bank << " is not among the user's banks\n";
+      return false;
+    }
+    cache->setStr_examid(bank);
+    cache->setStr_examid_offline(bank);
+    tiles->str_tittle = record->objectForKey("exam_name").stringValue();
+    tiles->question_size = record->objectForKey("exam_size").stringValue();
+    tiles->question_count = record->objectForKey("exam_q_count").stringValue();
+    Unity::pushToViewControllerCurrentViewController(host, tiles, true, {});
+    return true;
+  }
+  cache->setStr_examid(bank);
+  cache->setStr_examid_online(bank);
+  tiles->str_lab_title = "题库 " + bank;
+  withOnlineMenu(bank, [host, tiles] { Unity::pushToViewControllerCurrentViewController(host, tiles, true, {}); });
   return true;
 }
 
@@ -189,6 +233,7 @@ bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
   if (name == "paper") return openPaper(words, out);
   if (name == "list") return openList(words, out);
   if (name == "bank") return openBank(words, out);
+  if (name == "tiles") return openTiles(words, out);
   if (auto screen = accountScreen(name)) {
     auto host = frontMostScreen();
     if (!host) return false;

@@ -287,7 +287,7 @@ const char* RunnerSession::commandHelp() {
          "          advance SECONDS | end-movie | download-bank ID | photo add [SECONDS_AGO] |\n"
          "          picker pick N|cancel |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
-         "          open bank BANK online|download |\n"
+         "          open bank BANK online|download | open tiles BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
          "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user |\n"
          "          sdk tribu-rest login USER PASSWORD | sdk tribu-rest call METHOD | help | quit\n";

@@ -9,6 +9,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/window.h"
+#include "practice/PaperOpener.h"
 #include "practice/PracticeChrome.h"
 #include "practice/PracticeListOpeners.h"
 #include "practice/VC_Performance.h"
@@ -41,6 +42,15 @@ const platform::Font& entryFont() {
 
 std::string BankMenuScreen::textOf(const platform::Value& value) {
   return value.isNilOrNull() ? "" : platform::format("%@", value);
+}
+
+void BankMenuScreen::rereadOfflineMenu(const std::string& bank) {
+  Talvenor_VorqDB::clearDataBase();
+  auto reader = Talvenor_VorqDB::sampleDataBase(bank);
+  auto menu = reader ? reader->SelectQuemMenuFromTab_exam(bank) : nullptr;
+  if (auto cache = MangerCache::getMangerCache()) {
+    cache->setMArr_showMenu(menu ? menu->mutableCopy() : platform::Array::make());
+  }
 }
 
 BankMenuScreen::~BankMenuScreen() {
@@ -134,12 +144,6 @@ std::string BankMenuScreen::measuredHeight(const std::string& text) {
   return platform::format("%f", Unity::getLabelRealSizeAccording(entryFont(), kEntryLabelWidth, text).height);
 }
 
-std::string BankMenuScreen::sendStateFor(const std::string& moduleName) {
-  const bool practice =
-      moduleName == "Chapter" || moduleName == "MenuLittle" || moduleName == "Homework" || moduleName == "MenuAdd";
-  return practice ? "NO" : "YES";
-}
-
 std::shared_ptr<platform::TableViewCell> BankMenuScreen::entryCell(platform::TableView& tableView,
                                                                   const std::string& text, double height,
                                                                   bool chapter) {
@@ -165,21 +169,13 @@ std::shared_ptr<platform::TableViewCell> BankMenuScreen::entryCell(platform::Tab
   return cell;
 }
 
-void BankMenuScreen::openPaper(const PaperToOpen& paper) {
-  auto screen = std::make_shared<VC_Question>();
-  screen->str_questionID = paper.questionId;
-  screen->str_questionsType = paper.questionsType;
-  screen->str_menuType = paper.title;
-  screen->str_MenuName = paper.moduleName;
-  screen->str_issend = sendStateFor(paper.moduleName);
-  screen->str_fromWhere = paper.title;
-  screen->str_isonline = dataMode();
-  if (auto cache = MangerCache::getMangerCache()) {
-    cache->setStr_menuName(paper.title);
-    cache->setStr_testPaperID(paper.questionId);
-    cache->setStr_testPaperName(paper.paperName);
-  }
-  presentQuestionScreen(*this, screen);
+void BankMenuScreen::openPaper(std::string questionId, std::string questionsType, std::string title,
+                               std::string moduleName, std::string paperName) {
+  const std::string issend = sendStateForModule(moduleName);
+  openPaperScreen(*this,
+                  {std::move(questionId), std::move(questionsType), std::move(title), std::move(moduleName), issend,
+                   std::move(paperName)},
+                  dataMode());
 }
 
 // ---- The "more" menu ----
@@ -235,11 +231,7 @@ void BankMenuScreen::perfomanceSratistics() {
   auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());
   if (dataMode() == "download") {
     cache->setStr_isonline("downloaded");
-    Talvenor_VorqDB::clearDataBase();
-    const std::string bank = cache->str_examid_offline().value_or("");
-    auto reader = Talvenor_VorqDB::sampleDataBase(bank);
-    auto menu = reader ? reader->SelectQuemMenuFromTab_exam(bank) : nullptr;
-    cache->setMArr_showMenu(menu ? menu->mutableCopy() : platform::Array::make());
+    rereadOfflineMenu(cache->str_examid_offline().value_or(""));
   }
   cache->setStr_menuName(kResultsTitle);
   auto row = otherRowTitled(kResultsTitle);
@@ -250,14 +242,7 @@ void BankMenuScreen::perfomanceSratistics() {
   pushPerformance(selfController(), dataMode(), textOf(row->objectForKey("ModuleName")));
 }
 
-void BankMenuScreen::systemSetConfigure() {
-  auto settings = std::make_shared<VC_Set>();
-  settings->isNeedAddSwipeGtr = true;
-  if (auto host = AppShellHost::current()) {
-    if (auto tabBar = host->myCustomTabBar()) tabBar->setHidden(true);
-  }
-  Unity::pushToViewControllerCurrentViewController(selfController(), settings, true, [] {}, false);
-}
+void BankMenuScreen::systemSetConfigure() { openDisplaySettings(selfController()); }
 
 void BankMenuScreen::backBtnClicked() { Unity::popViewController(selfController()); }
 

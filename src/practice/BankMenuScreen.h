@@ -77,10 +77,11 @@ class BankMenuScreen : public platform::ViewController,
   static std::string entryText(const platform::Dictionary& entry, bool online);
   // The label height of the text, as "%f" text.
   static std::string measuredHeight(const std::string& text);
+  // The downloaded bank's menu read again into MangerCache's mArr_showMenu
+  // (no retry), as the results entry and the tiles do.
+  static void rereadOfflineMenu(const std::string& bank);
   // A row value as text ("%@"), "" for nil and null.
   static std::string textOf(const platform::Value& value);
-  // "NO" for the practice modules (no hand-in), "YES" for the others.
-  static std::string sendStateFor(const std::string& moduleName);
 
  protected:
   BankMenuScreen() = default;
@@ -90,15 +91,10 @@ class BankMenuScreen : public platform::ViewController,
   // entry's label (as high as `height`) and, for chapters, the arrow.
   std::shared_ptr<platform::TableViewCell> entryCell(platform::TableView& tableView, const std::string& text,
                                                      double height, bool chapter);
-  // Opens the question screen on a paper as a menu row does.
-  struct PaperToOpen {
-    std::string questionId;
-    std::string questionsType;
-    std::string title;       // the menu name
-    std::string moduleName;
-    std::string paperName;
-  };
-  void openPaper(const PaperToOpen& paper);
+  // Opens the question screen on a paper as a menu row does (hand-in by
+  // the module name).
+  void openPaper(std::string questionId, std::string questionsType, std::string title, std::string moduleName,
+                 std::string paperName);
   // The screens of the entries slide in over this one.
   std::shared_ptr<platform::ViewController> selfController();
 

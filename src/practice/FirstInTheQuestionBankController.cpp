@@ -105,9 +105,10 @@ void FirstInTheQuestionBankController::acceptMenuReply(const std::optional<std::
   if (myTableView) myTableView->reloadData();
 }
 
-void FirstInTheQuestionBankController::loadOfflineMenu() {
+FirstInTheQuestionBankController::OfflineMenu FirstInTheQuestionBankController::readOfflineMenu(
+    std::optional<std::string> bankId) {
   auto cache = MangerCache::getMangerCache();
-  const std::string bank = cache ? cache->str_examid().value_or("") : "";
+  const std::string bank = bankId ? *bankId : cache ? cache->str_examid().value_or("") : "";
   Talvenor_VorqDB::clearDataBase();
   auto reader = Talvenor_VorqDB::sampleDataBase(bank);
   platform::ArrayRef rows = reader ? reader->SelectQuemMenuFromTab_exam(bank) : nullptr;
@@ -117,8 +118,13 @@ void FirstInTheQuestionBankController::loadOfflineMenu() {
     reader = Talvenor_VorqDB::sampleDataBase(std::nullopt);
     rows = reader ? reader->SelectQuemMenuFromTab_exam(bank) : nullptr;
   }
-  rows = rows ? rows : platform::Array::make();
-  if (cache) cache->setMArr_showMenu(rows->mutableCopy());
+  rows = rows ? rows->mutableCopy() : platform::Array::make();
+  if (cache) cache->setMArr_showMenu(rows);
+  return {reader, rows};
+}
+
+void FirstInTheQuestionBankController::loadOfflineMenu() {
+  const auto [reader, rows] = readOfflineMenu();
 
   dataArr->removeAllObjects();
   otherArr->removeAllObjects();
@@ -241,10 +247,10 @@ void FirstInTheQuestionBankController::tableViewDidSelectRowAtIndexPath(platform
   } else if (!online && entry->objectForKey("ParentId")) {
     openOfflineChapter(section, entry, indexPath.row);
   } else {
-    openPaper({textOf(entry->objectForKey(online ? "typeID" : "ExamPaperID")),
+    openPaper(textOf(entry->objectForKey(online ? "typeID" : "ExamPaperID")),
                online ? textOf(entry->objectForKey("PaperType")) : "1", str_tittle,
                textOf(section->objectForKey("ModuleName")),
-               textOf(entry->objectForKey(online ? "typeName" : "PaperName"))});
+               textOf(entry->objectForKey(online ? "typeName" : "PaperName")));
   }
 }
 

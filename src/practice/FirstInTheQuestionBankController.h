@@ -15,11 +15,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "practice/BankMenuScreen.h"
 
 namespace talvenor {
+
+class Talvenor_VorqDB;
 
 inline constexpr const char* kMenuLoadingText = "正在加载，请稍后...";
 inline constexpr const char* kMenuReplyErrorMessage = "请求数据错误！请稍后再试！";
@@ -53,6 +56,16 @@ class FirstInTheQuestionBankController final : public BankMenuScreen {
   std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&, long section) override;
   std::shared_ptr<platform::View> tableViewViewForHeaderInSection(platform::TableView&, long section) override;
   void tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
+
+  // Reads the downloaded bank's menu rows as the menu's offline load does
+  // (with the retry by a reader made without a bank id) into MangerCache's
+  // mArr_showMenu, and answers the reader and the rows. `bank` defaults to
+  // MangerCache's str_examid.
+  struct OfflineMenu {
+    std::shared_ptr<Talvenor_VorqDB> reader;
+    platform::ArrayRef rows;
+  };
+  static OfflineMenu readOfflineMenu(std::optional<std::string> bank = std::nullopt);
 
   // The section's entries; empty for a section past the end or without an
   // array of them.

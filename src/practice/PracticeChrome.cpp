@@ -1,6 +1,8 @@
 #include "practice/PracticeChrome.h"
 
 #include "app/shell/AppShellHost.h"
+#include "app/shell/BundlePicture.h"
+#include "platform/ui/image_view.h"
 #include "app/shell/Unity.h"
 #include "platform/ui/device.h"
 #include "practice/VC_Question.h"
@@ -39,6 +41,27 @@ void onTap(platform::Button& button, std::function<void()> action) {
   button.addTarget(
       &button, [action = std::move(action)](platform::Control&) { if (action) action(); },
       platform::kControlEventTouchUpInside);
+}
+
+void fillListCell(platform::TableViewCell& cell, const std::string& text, double height, double labelWidth) {
+  cell.setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+  auto content = cell.contentView();
+  const auto old = content->subviews();
+  for (const auto& subview : old) subview->removeFromSuperview();
+  auto label = platform::Label::create(Rect(10, 0, labelWidth, height));
+  label->setFont(platform::Font::fontWithName("Arial Rounded MT Bold", 15));
+  label->setTextColor(platform::Color::fromRGB255(32, 103, 97));
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(platform::LineBreakMode::CharWrap);
+  label->setBackgroundColor(platform::Color::clearColor());
+  label->setText(text);
+  content->addSubview(label);
+  auto arrow = std::make_shared<platform::ImageView>(Rect(290, (height - 45) / 2, 16, 45));
+  arrow->setImage(bundlePicture("you.png"));
+  content->addSubview(arrow);
+  auto line = std::make_shared<platform::ImageView>(Rect(0, height - 1, 320, 1));
+  line->setImage(bundlePicture("xianTiao.png"));
+  content->addSubview(line);
 }
 
 void presentQuestionScreen(platform::ViewController& host, const std::shared_ptr<VC_Question>& screen) {

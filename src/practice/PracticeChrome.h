@@ -13,6 +13,7 @@
 #include "platform/graphics/color.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 
@@ -39,6 +40,13 @@ platform::Color practiceListGrey();
 
 // Runs `action` on the button's touch-up-inside.
 void onTap(platform::Button& button, std::function<void()> action);
+
+// Fills a plain list cell (emptied first, no selection highlight) with the
+// lists' row: the text in "Arial Rounded MT Bold" 15, RGB (32, 103, 97),
+// wrapping by characters at (10, 0, labelWidth, height), the arrow
+// "you.png" at (290, (height - 45) / 2, 16, 45) and the line "xianTiao.png"
+// along the bottom.
+void fillListCell(platform::TableViewCell& cell, const std::string& text, double height, double labelWidth);
 
 // Hides the application's tab bar and presents the question screen over
 // `host` without animation.

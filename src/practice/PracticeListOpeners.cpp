@@ -1,7 +1,9 @@
 #include "practice/PracticeListOpeners.h"
 
+#include "app/shell/AppShellHost.h"
 #include "app/shell/Unity.h"
 #include "practice/VC_Performance.h"
+#include "practice/VC_Set.h"
 #include "practice/VC_WrongQuestions.h"
 #include "store/MangerCache.h"
 #include "store/TalvenorClient.h"
@@ -29,6 +31,15 @@ std::shared_ptr<VC_Performance> pushPerformance(const std::shared_ptr<platform::
   list->str_ModuleName = moduleName;
   Unity::pushToViewControllerCurrentViewController(host, list, true, [] {});
   return list;
+}
+
+void openDisplaySettings(const std::shared_ptr<platform::ViewController>& host) {
+  auto settings = std::make_shared<VC_Set>();
+  settings->isNeedAddSwipeGtr = true;
+  if (auto shell = AppShellHost::current()) {
+    if (auto tabBar = shell->myCustomTabBar()) tabBar->setHidden(true);
+  }
+  Unity::pushToViewControllerCurrentViewController(host, settings, true, [] {}, false);
 }
 
 }  // namespace talvenor

@@ -1,5 +1,6 @@
 // Opening the practice lists as the bank menus' pop-up entries do: the
-// wrong-question or favourites list of a menu row, and the results list.
+// wrong-question or favourites list of a menu row, the results list and
+// the display settings.
 // Each sets the current menu name in MangerCache and slides the list in
 // over the screen that opens it.
 //
@@ -27,6 +28,9 @@ struct PracticeListRow {
 // `mode` is the data mode ("talvenor" online, else a downloaded bank).
 std::shared_ptr<VC_WrongQuestions> pushWrongQuestions(const std::shared_ptr<platform::ViewController>& host,
                                                       const std::string& mode, const PracticeListRow& row);
+// The display settings with a swipe back, the tab bar hidden, slid in
+// without the push's own swipe.
+void openDisplaySettings(const std::shared_ptr<platform::ViewController>& host);
 std::shared_ptr<VC_Performance> pushPerformance(const std::shared_ptr<platform::ViewController>& host,
                                                 const std::string& mode, const std::string& moduleName);
 

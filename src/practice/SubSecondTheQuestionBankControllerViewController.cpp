@@ -103,21 +103,24 @@ void SubSecondTheQuestionBankControllerViewController::fillOnline() {
   if (myDataArr->empty()) TalvenorClient::showTheMessage(kEmptyChapterMessage);
 }
 
-void SubSecondTheQuestionBankControllerViewController::fillOffline() {
-  myDataArr = platform::Array::make();
+SubSecondTheQuestionBankControllerViewController::OfflineContent
+SubSecondTheQuestionBankControllerViewController::offlineChapterContent(const std::string& level,
+                                                                         const std::string& classId,
+                                                                         const std::string& flag) {
   auto reader = Talvenor_VorqDB::sampleDataBase(std::nullopt);
   const bool byChapter = replyInteger(platform::Value(level)) != 0;
-  auto chapters = reader ? (byChapter ? reader->SelectTheParentFrom(class_id) : reader->getMenuDirectoryWithFlag(str_flag))
+  auto chapters = reader ? (byChapter ? reader->SelectTheParentFrom(classId) : reader->getMenuDirectoryWithFlag(flag))
                          : nullptr;
-  if (chapters && !chapters->empty()) {
-    Status = "1";
-    myDataArr = chapters;
-  } else {
-    Status = "2";
-    auto papers = reader ? (byChapter ? reader->SelectThePaperNameFromTable(class_id) : reader->getTestPapersWithFlag(str_flag))
-                         : nullptr;
-    if (papers) myDataArr = papers;
-  }
+  if (chapters && !chapters->empty()) return {"1", chapters->mutableCopy()};
+  auto papers = reader ? (byChapter ? reader->SelectThePaperNameFromTable(classId) : reader->getTestPapersWithFlag(flag))
+                       : nullptr;
+  return {"2", papers ? papers->mutableCopy() : platform::Array::make()};
+}
+
+void SubSecondTheQuestionBankControllerViewController::fillOffline() {
+  auto content = offlineChapterContent(level, class_id, str_flag);
+  Status = content.status;
+  myDataArr = content.rows;
   measureRows();
   if (myTableView) myTableView->reloadData();
 }
@@ -167,9 +170,9 @@ void SubSecondTheQuestionBankControllerViewController::tableViewDidSelectRowAtIn
   const bool online = isOnlineMode();
   const long long status = replyInteger(platform::Value(Status));
   if (status == 2) {
-    openPaper({textOf(row->objectForKey(online ? "typeID" : "ExamPaperID")),
+    openPaper(textOf(row->objectForKey(online ? "typeID" : "ExamPaperID")),
                online ? textOf(row->objectForKey("PaperType")) : "1", str_tittle, ModuleName,
-               textOf(row->objectForKey(online ? "typeName" : "PaperName"))});
+               textOf(row->objectForKey(online ? "typeName" : "PaperName")));
     return;
   }
   if (status != 1) return;

@@ -64,6 +64,16 @@ class SubSecondTheQuestionBankControllerViewController final : public BankMenuSc
   static void fetchAndPush(const std::shared_ptr<platform::ViewController>& host, const Origin& origin,
                            const std::string& classTypeId, const std::string& flag);
 
+  // A chapter's content in the downloaded bank: sub-chapters ("1") by
+  // `class_id` when `level` is non-zero, else by the menu's flag, or,
+  // without any, the papers ("2").
+  struct OfflineContent {
+    std::string status;
+    platform::ArrayRef rows;
+  };
+  static OfflineContent offlineChapterContent(const std::string& level, const std::string& classId,
+                                              const std::string& flag);
+
   void loadView() override;
   void viewDidLoad() override;
   // Makes the bank of the mode current; the first time, builds and fills.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bank_menu_fixture.h"
+#include "practice/PaperOpener.h"
 #include "platform/ui/table_view_cell.h"
 #include "practice/VC_Performance.h"
 #include "practice/VC_Set.h"
@@ -92,10 +93,10 @@ TEST_F(BankMenuTapsTest, PaperRowsOpenTheQuestionScreenWithTheMenusValues) {
 
 TEST_F(BankMenuTapsTest, TheHandInStateFollowsTheModuleName) {
   for (const char* module : {"Chapter", "MenuLittle", "Homework", "MenuAdd"}) {
-    EXPECT_EQ(BankMenuScreen::sendStateFor(module), "NO") << module;
+    EXPECT_EQ(sendStateForModule(module), "NO") << module;
   }
   for (const char* module : {"Examtest", "Practicetest", "MenuAdd2", "chapter", ""}) {
-    EXPECT_EQ(BankMenuScreen::sendStateFor(module), "YES") << module;
+    EXPECT_EQ(sendStateForModule(module), "YES") << module;
   }
 }
 

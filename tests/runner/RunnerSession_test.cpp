@@ -149,6 +149,9 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
       {"open list everything 41 download", true, true},
       {"open list wrong 41 sideways", true, true},
       {"open list results", true, true},
+      {"open tiles 41 sideways", true, true},
+      {"open tiles 99 download", true, true},  // not among the user's banks
+      {"open bank 99 download", true, true},
       {"quit", false, false},
   };
   auto failures = [this] {

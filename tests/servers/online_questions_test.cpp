@@ -203,11 +203,41 @@ TEST_F(OnlineQuestionsTest, ChaptersListTheirSubChaptersOrTheirPapersFromEitherF
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(ids, c.ids);
   }
+  // Without a chapter: the menu of that order, its top chapters or its papers.
+  const Value top = json(postForm(path, {{"questionID", "41"}, {"flag", "1"}}));
+  EXPECT_EQ(at(top, {"status"}).intValue(), 1);
+  EXPECT_EQ(at(top, {"data", "0", "ClassTypeid"}).stringValue(), "1001");
+  const Value papers = json(postForm(path, {{"questionID", "41"}, {"flag", "2"}}));
+  EXPECT_EQ(at(papers, {"status"}).intValue(), 2);
+  EXPECT_EQ(at(papers, {"data", "0", "typeID"}).stringValue(), "6001");
   // The same chapter as a multipart form.
   httplib::MultipartFormDataItems items = {{"questionID", "41", "", ""}, {"ClassTypeid", "1002", "", ""}};
   const Value multipart = json(client_->Post(path, items));
   EXPECT_EQ(at(multipart, {"status"}).intValue(), 2);
   EXPECT_EQ(at(multipart, {"data", "0", "typeID"}).stringValue(), "5001");
+}
+
+TEST_F(OnlineQuestionsTest, AMenusPapersByBankAndType) {
+  const std::string path = "/index.php/Admin/Question/getQuestionChaptersList";
+  struct Case {
+    const char* bank;
+    const char* type;
+    int status;
+    std::vector<std::string> ids;
+  };
+  for (const Case& c : {Case{"41", "2", 1, {"6001"}}, Case{"41", "1", 1, {"5001", "5002", "5003"}},
+                        Case{"42", "1", 1, {"7002", "7003", "7004"}}, Case{"41", "9", 0, {}}, Case{"77", "1", 0, {}}}) {
+    SCOPED_TRACE(std::string(c.bank) + "/" + c.type);
+    const Value reply = json(postForm(path, {{"questionID", c.bank}, {"type", c.type}}));
+    EXPECT_EQ(at(reply, {"status"}).intValue(), c.status);
+    std::vector<std::string> ids;
+    auto rows = at(reply, {"data"}).asArray();
+    for (std::size_t i = 0; rows && i < rows->count(); ++i) {
+      ids.push_back(at(rows->objectAtIndex(i), {"typeID"}).stringValue());
+      EXPECT_FALSE(at(rows->objectAtIndex(i), {"testpaper_type"}).isAbsent());
+    }
+    EXPECT_EQ(ids, c.ids);
+  }
 }
 
 }  // namespace
