@@ -17,6 +17,7 @@
 #include "platform/net/network_proxies.h"
 #include "platform/net/url_credential_storage.h"
 #include "platform/net/url_parts.h"
+#include "platform/security/crypto_library.h"
 #include "platform/security/policy.h"
 
 namespace talvenor::platform {
@@ -561,6 +562,11 @@ struct URLConnection::Steps {
       return;
     }
     auto trust = Trust::createWithCertificateData(chain, Policy::createSSL(true, parts->host));
+    // Parsing the chain gave libcrypto an error queue for this thread. The
+    // threads connections run on can be on their way out as the process
+    // ends, when a queue only their exit would free is found orphaned; so
+    // it goes now, and libcrypto makes a new one if it needs it again.
+    releaseThreadCryptoState();
     if (!trust) {
       fail(makeURLError(NSURLErrorServerCertificateUntrusted, currentURL()));
       return;
