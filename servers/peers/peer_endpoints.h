@@ -10,6 +10,7 @@
 namespace talvenor::peers {
 
 class PeerData;
+class PimAuthorizer;
 class PimCollector;
 
 // The Pim open API: GET and POST of every call the data knows, at "/" and
@@ -21,6 +22,10 @@ void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 
 // The analytics collector: POST "/pimconnectutil/sdk" (pim_collector.h).
 void addPimCollectorEndpoints(serving::Routes& routes, PimCollector& collector);
+
+// The Pim OAuth page: GET "/oauth2.0/m_authorize" (pim_authorizer.h) and
+// the page shown when a switch to the browser failed, "/oauth2.0/error.html".
+void addPimAuthorizeEndpoints(serving::Routes& routes, PimAuthorizer& authorizer);
 
 // The Pim script package service: "/pub/check_bizup" answers {"type": 1,
 // "version": v, "url": the package} when the package offered for "biz" is

@@ -6,6 +6,7 @@
 
 #include "peers/peer_data.h"
 #include "peers/peer_endpoints.h"
+#include "peers/pim_authorizer.h"
 #include "peers/pim_collector.h"
 
 namespace talvenor::peers {
@@ -59,6 +60,8 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addPimCollectorEndpoints(routes, *server->collector_);
   addOAuthEndpoints(routes, *server->data_);
   addTribuRestEndpoints(routes, *server->data_);
+  server->pimAuthorizer_ = std::make_unique<PimAuthorizer>();
+  addPimAuthorizeEndpoints(routes, *server->pimAuthorizer_);
   std::shared_ptr<serving::TlsServerContext> tls;
   if (!options.tlsDir.empty()) {
     tls = loadTls(options.tlsDir, error);

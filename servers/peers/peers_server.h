@@ -29,6 +29,7 @@ using serving::RecordedRequest;
 using serving::RequestLog;
 
 class PeerData;
+class PimAuthorizer;
 class PimCollector;
 
 // The repository's data folder, compiled in.
@@ -77,6 +78,8 @@ class PeersServer final {
   KnobBoard& knobs() { return server_->knobs(); }
   // The analytics collector: the batches it read, the reply it gives.
   PimCollector& collector() { return *collector_; }
+  // The Pim OAuth page: the case it answers, the tokens it gave.
+  PimAuthorizer& pimAuthorizer() { return *pimAuthorizer_; }
   RequestLog& requests() { return server_->requests(); }
 
  private:
@@ -84,6 +87,7 @@ class PeersServer final {
 
   std::unique_ptr<PeerData> data_;
   std::unique_ptr<PimCollector> collector_;
+  std::unique_ptr<PimAuthorizer> pimAuthorizer_;
   std::unique_ptr<serving::RoutedServer> server_;
 };
 

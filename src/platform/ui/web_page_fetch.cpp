@@ -1,10 +1,20 @@
 #include "platform/ui/web_page_fetch.h"
 
+#include "platform/foundation/text.h"
 #include "platform/foundation/utf8.h"
 #include "platform/net/network_errors.h"
 #include "platform/ui/web_page_source.h"
 
 namespace talvenor::platform {
+
+namespace {
+
+// A redirect the delegate refused ends the load as the engine ends it.
+ErrorRef frameLoadInterrupted() {
+  return Error::make(std::string(kWebKitErrorDomain), kWebKitErrorFrameLoadInterrupted, "Frame load interrupted");
+}
+
+}  // namespace
 
 std::shared_ptr<WebPageFetch> WebPageFetch::start(const URLRequest& request, AllowRedirect allowRedirect,
                                                   Done done) {
@@ -29,17 +39,34 @@ std::optional<URLRequest> WebPageFetch::connectionWillSendRequest(URLConnection&
   const auto keepAlive = shared_from_this();
   if (allowRedirect_ && !allowRedirect_(request)) {
     connection.cancel();
-    finish(std::nullopt, Error::make(std::string(kWebKitErrorDomain), kWebKitErrorFrameLoadInterrupted,
-                                     "Frame load interrupted"));
+    finish(std::nullopt, frameLoadInterrupted());
     return std::nullopt;
   }
   if (request.url()) url_ = *request.url();
   return request;
 }
 
-void WebPageFetch::connectionDidReceiveResponse(URLConnection&, const URLResponseRef& response) {
+void WebPageFetch::connectionDidReceiveResponse(URLConnection& connection, const URLResponseRef& response) {
   body_.clear();
   if (response) url_ = response->url();
+  // The connection follows redirects to web addresses only; one to another
+  // scheme (a sign-in page's "auth://..." or an application's link) is a
+  // navigation of the frame, asked of the delegate as the others are. The
+  // page never loads it.
+  auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+  if (!http || http->statusCode() < 300 || http->statusCode() > 399) return;
+  const auto location = http->valueForHTTPHeaderField("Location");
+  const auto target = location ? URL::URLWithString(*location, url_) : std::nullopt;
+  if (!target) return;
+  const std::string scheme = target->absoluteURL().scheme().value_or("");
+  if (caseInsensitiveCompare(scheme, "http") == 0 || caseInsensitiveCompare(scheme, "https") == 0) return;
+  const auto keepAlive = shared_from_this();
+  connection.cancel();
+  if (allowRedirect_ && !allowRedirect_(URLRequest(target->absoluteURL()))) {
+    finish(std::nullopt, frameLoadInterrupted());
+    return;
+  }
+  finish(std::nullopt, makeURLError(NSURLErrorUnsupportedURL, target->absoluteString()));
 }
 
 void WebPageFetch::connectionDidReceiveData(URLConnection& connection, const Data& data) {

@@ -24,6 +24,7 @@ PeerHosts::PeerHosts(std::string origin)
     : pimOpenApiHost_(origin),
       pimPackageHost_(origin),
       pimWebHost_(origin),
+      pimOAuthHost_(origin),
       tribuOAuthHost_(origin),
       tribuApiHost_(origin),
       chirpApiHost_(origin),
@@ -37,6 +38,7 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kPimOpenApiHostVariable)) hosts.pimOpenApiHost_ = *origin;
   if (auto origin = originOf(lookup, kPimPackageHostVariable)) hosts.pimPackageHost_ = *origin;
   if (auto origin = originOf(lookup, kPimWebHostVariable)) hosts.pimWebHost_ = *origin;
+  if (auto origin = originOf(lookup, kPimOAuthHostVariable)) hosts.pimOAuthHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuOAuthHostVariable)) hosts.tribuOAuthHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuApiHostVariable)) hosts.tribuApiHost_ = *origin;
   if (auto origin = originOf(lookup, kChirpApiHostVariable)) hosts.chirpApiHost_ = *origin;

@@ -8,6 +8,7 @@
 //                                ("<origin>/pub/check_bizup")
 //   TALVENOR_PIM_WEB_HOST        the Pim web-page host (the base of the
 //                                SDK's local pages)
+//   TALVENOR_PIM_OAUTH_HOST      the Pim OAuth pages ("/oauth2.0/...")
 //   TALVENOR_TRIBU_OAUTH_HOST    the Tribu OAuth pages ("/oauth/...")
 //   TALVENOR_TRIBU_API_HOST      the Tribu API ("/v2/...")
 //   TALVENOR_CHIRP_API_HOST      the Tarra Chirp open API ("/2/...")
@@ -39,6 +40,7 @@ class PeerHosts final {
   static constexpr const char* kPimOpenApiHostVariable = "TALVENOR_PIM_API_HOST";
   static constexpr const char* kPimPackageHostVariable = "TALVENOR_PIM_PACKAGE_HOST";
   static constexpr const char* kPimWebHostVariable = "TALVENOR_PIM_WEB_HOST";
+  static constexpr const char* kPimOAuthHostVariable = "TALVENOR_PIM_OAUTH_HOST";
   static constexpr const char* kTribuOAuthHostVariable = "TALVENOR_TRIBU_OAUTH_HOST";
   static constexpr const char* kTribuApiHostVariable = "TALVENOR_TRIBU_API_HOST";
   static constexpr const char* kChirpApiHostVariable = "TALVENOR_CHIRP_API_HOST";
@@ -59,6 +61,8 @@ class PeerHosts final {
   std::string pimOpenApiBase() const { return pimOpenApiHost_ + "/"; }
   const std::string& pimPackageHost() const { return pimPackageHost_; }
   const std::string& pimWebHost() const { return pimWebHost_; }
+  // The Pim OAuth pages' base: their host followed by "/oauth2.0/".
+  std::string pimOAuthBase() const { return pimOAuthHost_ + "/oauth2.0/"; }
   // The Tribu hosts. The Tribu client keeps its own schemes (its calls go
   // over http or https by the token they carry), so it takes only the host
   // and port of these origins (hostAndPort).
@@ -77,6 +81,7 @@ class PeerHosts final {
   std::string pimOpenApiHost_;
   std::string pimPackageHost_;
   std::string pimWebHost_;
+  std::string pimOAuthHost_;
   std::string tribuOAuthHost_;
   std::string tribuApiHost_;
   std::string chirpApiHost_;

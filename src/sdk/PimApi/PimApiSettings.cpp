@@ -31,7 +31,22 @@ bool isWebAddress(const std::string& text) {
   return url && (url->scheme() == "http" || url->scheme() == "https") && url->host() && !url->host()->empty();
 }
 
+// Printable ASCII without blank, "?" or "#": an address the page can put
+// after "auth://" and recognise again.
+bool isRedirectAddress(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text) {
+    if (c <= ' ' || c >= 0x7F || c == '?' || c == '#') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string PimApiSettings::redirectURI() {
+  auto value = environmentValue(kRedirectURIVariable);
+  return value && isRedirectAddress(*value) ? *value : kDefaultRedirectURI;
+}
 
 std::string PimApiSettings::replyHostName() {
   auto value = environmentValue(kReplyHostNameVariable);

@@ -6,6 +6,9 @@
 //                                 a host name, not an origin
 //   TALVENOR_PIM_STORE_PAGE_URL   the web address of the Pim application's
 //                                 store page
+//   TALVENOR_PIM_REDIRECT_URI     the web sign-in page's default redirect
+//                                 address (its scheme, when written, is cut
+//                                 off by the page); no blank, "?" or "#"
 //   TALVENOR_PIM_SCRIPT_HOST      the origin of the Pim vendor's script host,
 //                                 whose "/jssdk.js" the SDK answers from its
 //                                 resource bundle
@@ -32,7 +35,11 @@ class PimApiSettings final {
   static constexpr const char* kScriptHostVariable = "TALVENOR_PIM_SCRIPT_HOST";
   static constexpr const char* kDefaultScriptHost = "http://127.0.0.1:18931";
 
+  static constexpr const char* kRedirectURIVariable = "TALVENOR_PIM_REDIRECT_URI";
+  static constexpr const char* kDefaultRedirectURI = "auth://www.pim.local";
+
   static std::string replyHostName();
+  static std::string redirectURI();
   static std::string storePageURL();
   // The script URL the SDK serves itself: the script host and "/jssdk.js".
   static std::string scriptURL();

@@ -150,6 +150,33 @@ TEST_F(WebViewTest, RemotePagesLoadAndTheirRedirectsAreAskedOfTheDelegate) {
   EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1004"), std::string::npos);
 }
 
+TEST_F(WebViewTest, ARedirectToAnotherSchemeIsAskedOfTheDelegateAndNeverLoaded) {
+  Clock::setVirtual(false);  // real connections time out in real time
+  test::TestHttpServer server;
+  test::TestResponse moved;
+  moved.status = 302;
+  moved.headers = {{"Location", "app://done/#token=1"}};
+  moved.body = "moved";
+  server.route("GET", "/signed-in", moved);
+  for (const bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse);
+    delegate_->log.clear();
+    delegate_->refusedSchemes.clear();
+    if (refuse) delegate_->refusedSchemes = {"app"};
+    loadAndWait(*URL::URLWithString(server.url("/signed-in")));
+    ASSERT_TRUE(talvenor::testing::runUntil(
+        [&] { return !delegate_->log.empty() && delegate_->log.back().find("did-fail") != std::string::npos; }));
+    const bool asked = std::any_of(delegate_->log.begin(), delegate_->log.end(), [](const std::string& line) {
+      return line.find("should-start other app://done/#token=1") != std::string::npos;
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_NE(delegate_->log.back().find(refuse ? "did-fail WebKitErrorDomain 102" : "did-fail NSURLErrorDomain -1002"),
+              std::string::npos)
+        << delegate_->log.back();
+    EXPECT_FALSE(webView_->pageURL()) << "the redirect's body is no page";
+  }
+}
+
 TEST_F(WebViewTest, ADelegateThatStopsTheLoadWhileRefusingARedirectEndsItOnce) {
   Clock::setVirtual(false);  // real connections time out in real time
   test::TestHttpServer server;
