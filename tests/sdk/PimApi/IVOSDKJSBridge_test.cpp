@@ -1,0 +1,133 @@
+#include "sdk/PimApi/IVOSDKJSBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/string_path.h"
+#include "platform/ui/application.h"
+#include "sdk/PimApi/IraveziDataMgr.h"
+#include "sdk/PimApi/IraveziJSRunEnv.h"
+#include "sdk/PimApi/JsUpdateManager.h"
+#include "sdk/PimApi/PimApiDatastore.h"
+#include "sdk/PimApi/PimApiMessage.h"
+#include "sdk/PimApi/PimBaseReq.h"
+#include "support/sandbox_fixture.h"
+
+namespace talvenor::testing {
+namespace {
+
+using platform::Value;
+using platform::WebView;
+
+// A fresh phone: nothing installed, the bridge made over a hidden web view
+// with the built-in package.
+class IVOSDKJSBridgeTest : public SandboxTest {
+ protected:
+  IVOSDKJSBridgeTest() { platform::Application::reset(); }
+  ~IVOSDKJSBridgeTest() override {
+    if (auto bridge = IVOSDKJSBridge::shareInstance()) bridge->deinit();
+    platform::Application::reset();
+  }
+
+  std::shared_ptr<IVOSDKJSBridge> makeBridge() {
+    webView_ = WebView::create();
+    return IVOSDKJSBridge::initializeWithUpdateManager(manager_, webView_, std::nullopt,
+                                                       std::weak_ptr<platform::WebViewDelegate>());
+  }
+  std::string run(const std::string& script) { return webView_->stringByEvaluatingJavaScriptFromString(script); }
+
+  std::shared_ptr<JsUpdateManager> manager_ = std::make_shared<JsUpdateManager>();
+  std::shared_ptr<WebView> webView_;
+};
+
+TEST_F(IVOSDKJSBridgeTest, TheBuiltInPackageIsInstalledAndRunsInitFirst) {
+  auto bridge = makeBridge();
+  ASSERT_TRUE(bridge);
+  EXPECT_EQ(IVOSDKJSBridge::shareInstance(), bridge);
+  EXPECT_EQ(manager_->versionController().latestVersion(), "1");
+  // The other files add to the namespaces "init.js" makes: they ran after it.
+  EXPECT_EQ(run("iravezi.version + ' ' + typeof iravezi.iauth.login + ' ' + typeof iravezi.share.shareMessageToPim"),
+            "1 function function");
+  EXPECT_EQ(bridge->JSRunEnv()->webview(), webView_);
+}
+
+TEST_F(IVOSDKJSBridgeTest, ATamperedPackageLeavesNoBridgeAndForgetsTheVersion) {
+  ASSERT_TRUE(makeBridge());
+  const auto info = manager_->versionController().getJsInfo();
+  ASSERT_TRUE(info);
+  std::ofstream(platform::stringByAppendingPathComponent(info->folder(), "init.js"), std::ios::app) << "\nsteal();";
+  EXPECT_FALSE(makeBridge());
+  EXPECT_FALSE(IVOSDKJSBridge::shareInstance());
+  EXPECT_FALSE(manager_->versionController().latestVersion());
+  EXPECT_FALSE(IVOSDKJSBridge::jsCall("get", "iravezi.info", "cb"));
+}
+
+TEST_F(IVOSDKJSBridgeTest, FixedCallsReachTheScriptsWithTheirValuesIntact) {
+  auto bridge = makeBridge();
+  ASSERT_TRUE(bridge);
+  EXPECT_EQ(bridge->authorizeInit("app'1", Value("handler")), "true");
+  EXPECT_EQ(run("iravezi.iauth.appId"), "app'1");
+  EXPECT_EQ(bridge->getPoolObject(IVOSDKJSBridge::kAuthorizeHandlerKey), Value("handler"));
+  EXPECT_EQ(bridge->authorizeWithPermissions({"get_user_info", "add_share"}), "true");
+  EXPECT_EQ(run("iravezi.iauth.permissions.join('|')"), "get_user_info|add_share");
+  EXPECT_EQ(bridge->setAccessToken("tok\"en", "open\nid", 12.5), "true");
+  EXPECT_EQ(run("iravezi.oauth.accessToken + '/' + iravezi.oauth.openId + '/' + iravezi.oauth.expirationDate"),
+            "tok\"en/open\nid/12.5");
+  EXPECT_EQ(bridge->JSuserGetUserInfo(), "true");
+  EXPECT_EQ(bridge->JSgetUserInfo(), "{\"openId\":\"open\\nid\"}");
+  EXPECT_EQ(bridge->nativeNetworkChanged("wifi\u2028"), "wifi\u2028");
+  const std::string hostile = "x://h/?a=');steal('";
+  EXPECT_EQ(bridge->authorizeHandleURL(hostile), "true");
+  EXPECT_EQ(run("iravezi.localresult.lastURL"), hostile) << "a URL from another application stays a value";
+
+  run("iravezi.info = { yes: function (a, b) { return a === 'cb' && b === 'cb' ? 'true' : 'no'; },"
+      " loud: function () { return 'TRUE'; } };");
+  EXPECT_TRUE(IVOSDKJSBridge::jsCall("yes", "iravezi.info", "cb"));
+  EXPECT_FALSE(IVOSDKJSBridge::jsCall("loud", "iravezi.info", "cb"));
+  EXPECT_FALSE(IVOSDKJSBridge::jsCall("missing", "iravezi.info", "cb"));
+}
+
+TEST_F(IVOSDKJSBridgeTest, ASendRequestIsSharedAsATypeFiveMessageWithItsRecord) {
+  auto bridge = makeBridge();
+  ASSERT_TRUE(bridge);
+  PimApiDatastore::instance().setAppName("Exam");
+  run("iravezi.share.shareMessageToPim = function (record) { return JSON.stringify(record); };");
+  auto text = PimApiTextObject::objectWithText("shared");
+  auto request = SendMessageToPimReq::reqWithContent(text);
+  EXPECT_EQ(bridge->shareToPim(request),
+            "{\"object_title\":\"\",\"object_description\":\"\",\"app_name\":\"Exam\",\"message_type\":\"5\","
+            "\"object_type\":\"PimApiTextObject\",\"text_data\":\"shared\",\"object_imageUrl\":\"\","
+            "\"object_targetUrl\":\"\",\"flash_url\":\"\",\"isUrlObject\":\"NO\",\"platform\":\"ios\","
+            "\"order_no\":\"\",\"uin\":\"\",\"shareType\":0,\"cflag\":\"0\"}");
+  EXPECT_EQ(bridge->getPoolObject(IVOSDKJSBridge::kShareRequestKey).asObject(), request);
+  auto parked = bridge->getPoolObject(IVOSDKJSBridge::kShareMessageKey).asObjectOf<PimApiMessage>();
+  ASSERT_TRUE(parked);
+  EXPECT_EQ(parked->type(), PimApiMessage::kTypeSendToPim);
+  EXPECT_EQ(parked->object(), text);
+  EXPECT_EQ(bridge->shareToPim(ShowMessageFromPimReq::reqWithContent(text)), "-1");
+  EXPECT_EQ(bridge->shareToPim(nullptr), "-1");
+  PimApiDatastore::instance().setAppName(std::nullopt);
+}
+
+TEST_F(IVOSDKJSBridgeTest, PoolsDictionariesAndDeinit) {
+  auto bridge = makeBridge();
+  ASSERT_TRUE(bridge);
+  IVOSDKJSBridge::addUserDictionary(Value("params"), "onGetUserInfo");
+  IVOSDKJSBridge::addResponseDictionary(Value("response"), "7");
+  EXPECT_EQ(IVOSDKJSBridge::getUserDictionary("onGetUserInfo"), Value("params"));
+  EXPECT_EQ(IVOSDKJSBridge::getResponseDictionary("7"), Value("response"));
+  auto query = bridge->dictionaryWithQuery("a=1&b=2=3&c");
+  EXPECT_EQ(query->stringForKey("b"), "2");
+  EXPECT_FALSE(query->containsKey("c"));
+
+  // A new bridge starts both dictionaries afresh.
+  ASSERT_TRUE(makeBridge());
+  EXPECT_TRUE(IVOSDKJSBridge::getUserDictionary("onGetUserInfo").isAbsent());
+  IVOSDKJSBridge::shareInstance()->deinit();
+  EXPECT_FALSE(IVOSDKJSBridge::shareInstance());
+  EXPECT_FALSE(IVOSDKJSBridge::jsCall("yes", "iravezi.info", "cb"));
+}
+
+}  // namespace
+}  // namespace talvenor::testing
