@@ -50,7 +50,9 @@ void addTribuApiEndpoints(serving::Routes& routes, const PeerData& data);
 // signature made with the session's secret, then answers the call),
 // "/tribu_api/session_key" (a token's session key and secret),
 // "/oauth/token" (the password grant), "/oauth/authorize" and the widget
-// pages "/dialog/<name>" (links to "/callback.html" carrying the result),
+// pages "/dialog/<name>" (forms submitting to "/callback.html" with the
+// result: the token of an approving account, "flag=success"; links to
+// cancel, to help inside the page's own space and to elsewhere),
 // and "/callback.html".
 void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data);
 

@@ -131,6 +131,14 @@ std::string link(const std::string& id, const std::string& href, const std::stri
   return "<p><a id=\"" + id + "\" href=\"" + href + "\">" + text + "</a></p>\n";
 }
 
+// A form whose one button submits to `action`, as the pages' approve and
+// done controls are.
+std::string form(const std::string& id, const std::string& action, const std::string& text) {
+  std::string escapedAction;
+  for (char c : action) escapedAction += c == '&' ? std::string("&amp;") : std::string(1, c);
+  return "<form id=\"" + id + "\" action=\"" + escapedAction + "\"><button>" + text + "</button></form>\n";
+}
+
 std::string page(const std::string& title, const std::string& body) {
   return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>\n<h1>" + title +
          "</h1>\n" + body + "</body></html>\n";
@@ -259,7 +267,14 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data) {
                               exchange);
   });
 
-  routes.add("GET", "/oauth/authorize", [rest](const Exchange& exchange) {
+  // The pages answer GET and POST alike: the client's web views ask for
+  // them with a POST whose parameters are all in the query.
+  const auto addPage = [&routes](const std::string& path, const serving::Endpoint& endpoint) {
+    routes.add("GET", path, endpoint);
+    routes.add("POST", path, endpoint);
+  };
+
+  addPage("/oauth/authorize", [rest](const Exchange& exchange) {
     const RecordedRequest& request = exchange.request;
     const std::string redirect = request.field("redirect_uri").value_or(exchange.origin + "/callback.html");
     if (request.field("client_id") != rest->stringForKey("api_key")) {
@@ -269,7 +284,7 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data) {
     std::string body;
     for (const auto& each : *rest->objectForKey("accounts").asArray()) {
       const auto account = each.asDictionary();
-      body += link("approve-" + account->objectForKey("uid").description(),
+      body += form("approve-" + account->objectForKey("uid").description(),
                    redirect + "#access_token=" + escaped(account->stringForKey("access_token")) +
                        "&expires_in=" + account->objectForKey("expires_in").description(),
                    "授权 " + account->stringForKey("username"));
@@ -281,16 +296,18 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data) {
   const auto widgets = rest->objectForKey("widgets").asArray();
   for (const auto& name : *widgets) {
     const std::string widget = name.stringValue();
-    routes.add("GET", "/dialog/" + widget, [widget](const Exchange& exchange) {
+    addPage("/dialog/" + widget, [widget](const Exchange& exchange) {
       const std::string redirect = exchange.request.field("redirect_uri").value_or(exchange.origin + "/callback.html");
       const std::string body =
-          link("done", redirect + "?flag=success&widget=" + widget + "&post_id=9100001", "完成") +
-          link("cancel", redirect + "?flag=cancel&widget=" + widget, "取消");
+          form("done", redirect + "?flag=success&widget=" + widget + "&post_id=9100001", "完成") +
+          form("cancel", redirect + "?flag=cancel&widget=" + widget, "取消") +
+          link("help", exchange.origin + "/dialog/" + widget + "/help", "帮助") +
+          link("elsewhere", "http://tribu.test/about", "关于部落");
       return Reply{200, "text/html; charset=utf-8", page(widget, body), false};
     });
   }
 
-  routes.add("GET", "/callback.html", [](const Exchange&) {
+  addPage("/callback.html", [](const Exchange&) {
     return Reply{200, "text/html; charset=utf-8", page("完成", ""), false};
   });
 }

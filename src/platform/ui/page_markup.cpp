@@ -318,9 +318,29 @@ std::vector<PageLink> pageLinks(std::string_view html) {
   std::vector<PageLink> links;
   std::optional<std::string> openHref;
   std::size_t textStart = 0;
+  std::optional<std::string> formAction;  // of the form the walk is in
+  std::optional<std::size_t> buttonStart;
   tokenize(
       html, [&](std::string_view) {},
       [&](const Tag& tag) {
+        if (tag.name == "form") {
+          formAction = tag.closing ? std::nullopt : attribute(tag.attributes, "action");
+          return;
+        }
+        if (formAction && tag.name == "button") {
+          if (!tag.closing) {
+            buttonStart = tag.end;
+          } else if (buttonStart) {
+            links.push_back({pageText(html.substr(*buttonStart, tag.begin - *buttonStart)), *formAction, true});
+            buttonStart.reset();
+          }
+          return;
+        }
+        if (formAction && tag.name == "input" && !tag.closing &&
+            attribute(tag.attributes, "type").value_or("") == "submit") {
+          links.push_back({attribute(tag.attributes, "value").value_or(""), *formAction, true});
+          return;
+        }
         if (tag.name != "a") return;
         // An open link ends at its closing tag or at the next link.
         if (openHref) {

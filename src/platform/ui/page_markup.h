@@ -28,6 +28,10 @@ struct PageFile {
 struct PageLink {
   std::string text;  // what the link shows
   std::string href;  // entities decoded
+  // A form's submit control: a <button> or <input type="submit"> inside
+  // <form action="...">, whose href is the form's action; tapping it
+  // submits the form (the form-submitted navigation type).
+  bool formSubmission = false;
 };
 
 // Splits a page file. Without a body element the body is what follows the

@@ -259,7 +259,8 @@ bool WebView::tapLinkWithText(const std::string& text) {
     }
     std::optional<URL> url = URL::URLWithString(link.href, page_->url);
     if (!url) return false;
-    navigate(url->absoluteURL(), WebViewNavigationType::LinkClicked);
+    navigate(url->absoluteURL(),
+             link.formSubmission ? WebViewNavigationType::FormSubmitted : WebViewNavigationType::LinkClicked);
     return true;
   }
   return false;

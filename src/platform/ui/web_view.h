@@ -7,7 +7,9 @@
 // fresh script context (script_context.h); the body's markup is data the
 // scripts set and the screen dump reads — nothing in it ever runs. A link
 // in it acts only when tapped: a "javascript:" link runs its text in the
-// page, any other asks the delegate to navigate.
+// page, any other asks the delegate to navigate; a form's submit control
+// (page_markup.h) asks to navigate to the form's action as a form
+// submission.
 //
 // Loads follow the platform's order. loadRequest returns at once; on a
 // later turn of the main loop the delegate is asked should-start (type

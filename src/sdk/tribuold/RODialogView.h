@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "sdk/tribuold/ROWebDialogs.h"
+#include "sdk/tribuold/ROSelfOwned.h"
 #include "sdk/tribuold/TribuDelegate.h"
 
 namespace talvenor {

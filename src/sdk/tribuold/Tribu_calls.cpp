@@ -6,7 +6,8 @@
 #include "sdk/tribuold/ROHosts.h"
 #include "sdk/tribuold/RORequestParams.h"
 #include "sdk/tribuold/ROUtility.h"
-#include "sdk/tribuold/ROWebDialogs.h"
+#include "sdk/tribuold/ROWebDialogViewController.h"
+#include "sdk/tribuold/ROWebNavigationViewController.h"
 #include "sdk/tribuold/Tribu.h"
 #include "sdk/tribuold/TribuPay.h"
 
@@ -28,7 +29,7 @@ std::string joined(const std::vector<std::string>& names, char separator) {
 template <typename Controller>
 void openPage(const std::string& serverURL, const platform::DictionaryRef& params,
               const std::weak_ptr<RODialogDelegate>& delegate) {
-  auto controller = std::make_shared<Controller>();
+  auto controller = Controller::make();
   controller->setServerURL(serverURL);
   controller->setParams(params);
   controller->setDelegate(delegate);

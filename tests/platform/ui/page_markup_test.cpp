@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace talvenor::platform {
 namespace {
 
@@ -75,6 +77,19 @@ TEST(PageMarkupTest, LinksInOrder) {
                                                                    {"unquoted", "bare"},
                                                                    {"runs to the next", "open"},
                                                                    {"next", "next"}}));
+}
+
+TEST(PageMarkupTest, AFormsSubmitControlsAreLinksToItsAction) {
+  std::vector<PageLink> links = pageLinks(
+      "<form action=\"http://w/cb.html#access_token=t&amp;expires_in=60\"><button>授权 <b>lin</b></button>"
+      "<input type=\"submit\" value=\"也授权\"><input type=\"text\" value=\"not a control\"></form>"
+      "<button>outside a form</button><a href=\"c\">cancel</a>");
+  std::vector<std::tuple<std::string, std::string, bool>> seen;
+  for (const PageLink& link : links) seen.emplace_back(link.text, link.href, link.formSubmission);
+  EXPECT_EQ(seen, (std::vector<std::tuple<std::string, std::string, bool>>{
+                      {"授权 lin", "http://w/cb.html#access_token=t&expires_in=60", true},
+                      {"也授权", "http://w/cb.html#access_token=t&expires_in=60", true},
+                      {"cancel", "c", false}}));
 }
 
 }  // namespace

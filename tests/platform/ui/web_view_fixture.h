@@ -24,6 +24,7 @@ inline std::string navigationName(WebViewNavigationType type) {
   switch (type) {
     case WebViewNavigationType::LinkClicked: return "link";
     case WebViewNavigationType::Other: return "other";
+    case WebViewNavigationType::FormSubmitted: return "form";
     default: return "type " + std::to_string(static_cast<int>(type));
   }
 }

@@ -229,6 +229,19 @@ TEST_F(WebViewTest, BytesLoadAsAPageOfTheirBaseURL) {
   EXPECT_EQ(webView_->pageURL()->absoluteString(), "about:blank");
 }
 
+TEST_F(WebViewTest, ASubmittedFormAsksTheDelegateAsAFormSubmission) {
+  const URL page = writePage("form.html", "<body><form action=\"done.html?flag=success\"><button>完成</button></form></body>");
+  writePage("done.html", "<body>done</body>");
+  loadAndWait(page);
+  delegate_->log.clear();
+  delegate_->turn = 0;
+  ASSERT_TRUE(webView_->tapLinkWithText("完成"));
+  runTurns(3);
+  ASSERT_FALSE(delegate_->log.empty());
+  EXPECT_EQ(delegate_->log.front(), "1 should-start form " + URL::URLWithString("done.html?flag=success", page)->absoluteURL().absoluteString());
+  EXPECT_EQ(webView_->pageText(), "done");
+}
+
 TEST_F(WebViewTest, ScriptNavigationsAndTappedLinksAskTheDelegate) {
   const URL page = writePage("page.html",
                              "<body><a href=\"da://B\">B.two</a> <a href=\"other.html\">relative</a></body>");

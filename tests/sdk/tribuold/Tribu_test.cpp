@@ -128,7 +128,7 @@ TEST_F(TribuFacadeTest, TheAuthorisationDialogCarriesTheOAuthParameters) {
   EXPECT_EQ(dialog->serverURL(), "http://" + host() + "/oauth/authorize");
   EXPECT_EQ(dialog->delegate(), tribu_);
   const auto& params = dialog->params();
-  EXPECT_EQ(keys(params), (std::vector<std::string>{"client_id", "redirect_uri", "response_type", "display", "scope"}));
+  EXPECT_EQ(keys(params), (std::vector<std::string>{"client_id", "redirect_uri", "response_type", "display", "scope", "ua"}));
   EXPECT_EQ(params->stringForKey("client_id"), tribu_->appKey());
   EXPECT_EQ(params->stringForKey("redirect_uri"), "http://widget.tribu.test:8080/callback.html");
   EXPECT_EQ(params->stringForKey("response_type"), "token");
@@ -227,7 +227,7 @@ TEST_F(TribuFacadeTest, WidgetPagesCarryTheAppAndTheDecodedToken) {
   auto dialog = ROWebDialogViewController::lastShown();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->serverURL(), "http://" + host() + "/dialog/feed");
-  EXPECT_EQ(keys(dialog->params()), (std::vector<std::string>{"name", "app_id", "display", "redirect_uri"}));
+  EXPECT_EQ(keys(dialog->params()), (std::vector<std::string>{"name", "app_id", "display", "redirect_uri", "ua"}));
   EXPECT_EQ(dialog->params()->stringForKey("app_id"), tribu_->appId());
   EXPECT_EQ(dialog->params()->stringForKey("redirect_uri"), "http://" + host() + "/callback.html");
 

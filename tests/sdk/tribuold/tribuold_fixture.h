@@ -19,10 +19,13 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/security/keychain.h"
 #include "platform/ui/application.h"
+#include "platform/ui/device.h"
+#include "platform/ui/window.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/tribuold/ROError.h"
 #include "sdk/tribuold/RORequest.h"
-#include "sdk/tribuold/ROWebDialogs.h"
+#include "sdk/tribuold/ROWebDialogViewController.h"
+#include "sdk/tribuold/ROWebNavigationViewController.h"
 #include "sdk/tribuold/Tribu.h"
 #include "sdk/tribuold/TribuSessionStore.h"
 #include "support/run_until.h"
@@ -118,15 +121,20 @@ class RecordingTribuDelegate : public TribuDelegate {
 class TribuOldTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::Application::reset();
     std::string error;
     server_ = peers::PeersServer::start(peers::PeersOptions{}, &error);
     ASSERT_TRUE(server_) << error;
     environment_.set(PeerHosts::kPeerHostVariable, server_->origin());
+    window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
+    window_->makeKeyAndVisible();
   }
   void TearDown() override {
     ROWebDialogViewController::shownControllers().clear();
     ROWebNavigationViewController::shownControllers().clear();
     server_->stop();
+    window_.reset();
+    platform::Application::reset();
   }
 
   std::string host() const { return PeerHosts::hostAndPort(server_->origin()); }
@@ -177,6 +185,7 @@ class TribuOldTest : public ::testing::Test {
   ScopedSandbox sandbox_;
   ScopedEnvironment environment_;
   std::unique_ptr<peers::PeersServer> server_;
+  std::shared_ptr<platform::Window> window_;
 };
 
 }  // namespace talvenor::testing
