@@ -157,6 +157,7 @@ TEST_F(ROWebControllersTest, ALoadFailureOtherThanAnInterruptedFrameIsReportedAn
   testing::VirtualClock clock;
   auto dialog = page<ROWebDialogViewController>(authURL());
   dialog->show();
+  testing::runFor(1);  // the entrance is over
   std::weak_ptr<ROWebDialogViewController> weak = dialog;
   dialog.reset();
   auto shown = weak.lock();
