@@ -28,9 +28,10 @@
 //                               opens (RunnerSdkScreens.h)
 //   sdk tribu login|user        log in with the Tribu client, ask for the
 //                               user's profile; outcomes print as they come
-//   sdk tribu-rest login USER PASSWORD | sdk tribu-rest call METHOD
+//   sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME
 //                               sign in with the older Tribu client's
-//                               password grant, send a signed REST call
+//                               password grant or its authorisation page,
+//                               send a signed REST call, open a widget page
 //   help                        list the commands
 //   quit                        end the session
 //

@@ -76,7 +76,17 @@ bool RunnerTribuRest::run(const std::string& arguments) {
     }
     return true;
   }
-  out_ << "  usage: sdk tribu-rest login USER PASSWORD | sdk tribu-rest call METHOD\n";
+  if (command == "authorize") {
+    tribu->authorizationWithPermisson({"photo_upload"}, reporter_);
+    out_ << (tribu->isSessionValid() ? "tribu-rest: already logged in\n" : "tribu-rest: the authorisation page is shown\n");
+    return true;
+  }
+  if (command == "widget" && !first.empty()) {
+    tribu->dialog(first, platform::Dictionary::make(), reporter_);
+    out_ << "tribu-rest: the widget page is shown\n";
+    return true;
+  }
+  out_ << "  usage: sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME\n";
   return false;
 }
 

@@ -9,6 +9,11 @@
 //       sends the REST call, signed with the session; prints
 //       "tribu-rest: reply JSON" or "tribu-rest: request failed: CODE
 //       MESSAGE" ("tribu-rest: not logged in" without a session).
+//   sdk tribu-rest authorize
+//       opens the authorisation dialog; its page's buttons and links are
+//       tapped like any screen's, and the sign-in prints as for login.
+//   sdk tribu-rest widget NAME
+//       opens the widget page NAME; its result prints as a reply.
 //
 // Nothing printed holds a token, key or secret.
 //

@@ -12,6 +12,7 @@
 #include "platform/security/trust.h"
 #include "platform/ui/application.h"
 #include "sdk/PimApi/PeerHosts.h"
+#include "sdk/tribuold/ROWebDialogViewController.h"
 #include "sdk/tribuold/TribuSessionStore.h"
 #include "standin/standin_server.h"
 #include "support/run_until.h"
@@ -86,6 +87,20 @@ TEST_F(RunnerTribuRestTest, LoginSignsInOverHttpsAndPrintsTheUserId) {
   for (const char* secret : {"e41a9c07d2b85f36a1c9e04d7b2f8a65", "6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3"}) {
     EXPECT_EQ(transcript.find(secret), std::string::npos) << secret;
   }
+}
+
+TEST_F(RunnerTribuRestTest, TheAuthorisationPageIsTappedLikeAnyScreen) {
+  RunnerSession session(out_);
+  session.launch();
+  ASSERT_TRUE(session.execute("sdk tribu-rest authorize"));
+  EXPECT_TRUE(printed("tribu-rest: the authorisation page is shown")) << out_.str();
+  const auto dialog = ROWebDialogViewController::lastShown();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(runUntil([&] { return dialog->webView()->pageText().find("mara.vell") != std::string::npos; }));
+  ASSERT_TRUE(session.execute("tap 授权 mara.vell@tribu.test"));
+  EXPECT_FALSE(session.anyFailed()) << out_.str();
+  EXPECT_TRUE(printed("tribu-rest: logged in")) << out_.str();
+  EXPECT_TRUE(printed("tribu-rest: user id 700002")) << out_.str();
 }
 
 }  // namespace
