@@ -23,6 +23,14 @@ using serving::Reply;
 
 constexpr const char* kUploadField = "upload";
 
+// A 1 × 1 PNG: the head picture every user shows.
+constexpr unsigned char kHeadPicture[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
+    0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+    0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+    0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
 // The account a token, session key or user name belongs to.
 DictionaryRef accountWhere(const DictionaryRef& rest, const char* key, const std::string& value) {
   const auto accounts = rest ? rest->objectForKey("accounts").asArray() : nullptr;
@@ -306,6 +314,11 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data) {
       return Reply{200, "text/html; charset=utf-8", page(widget, body), false};
     });
   }
+
+  // The users' head pictures.
+  routes.add("GET", "/pictures/head.png", [](const Exchange&) {
+    return Reply{200, "image/png", std::string(reinterpret_cast<const char*>(kHeadPicture), sizeof kHeadPicture), false};
+  });
 
   addPage("/callback.html", [](const Exchange&) {
     return Reply{200, "text/html; charset=utf-8", page("完成", ""), false};

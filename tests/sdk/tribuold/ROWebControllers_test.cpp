@@ -6,7 +6,9 @@
 #include "platform/net/network_errors.h"
 #include "platform/security/trust.h"
 #include "platform/ui/keyboard.h"
+#include "sdk/tribuold/ROGlobalStyle.h"
 #include "sdk/tribuold/ROHosts.h"
+#include "sdk/tribuold/ROImageView.h"
 #include "tribuold_fixture.h"
 
 namespace talvenor {
@@ -205,6 +207,8 @@ TEST_F(ROWebControllersTest, DialogFramesByDeviceAndOrientation) {
     EXPECT_EQ(dialog->view()->center().y, 20 + 274) << o;
     EXPECT_EQ(dialog->view()->transform(), roTransformForOrientation(o)) << o;
     EXPECT_EQ(dialog->cancelButton()->frame(), (Rect{row.box.width - 35, 0, 35, 35})) << o;
+    EXPECT_TRUE(dialog->cancelButton()->imageForState(platform::kControlStateNormal)) << o;
+    EXPECT_TRUE(dialog->cancelButton()->imageForState(platform::kControlStateHighlighted)) << o;
     const bool landscape = o == 3 || o == 4;
     const Rect content = dialog->fitOrientationFrame();
     EXPECT_EQ(content.origin.x, 10);
@@ -332,6 +336,98 @@ TEST_F(ROWebControllersTest, EndToEndAWidgetPageReportsItsValuesAndSendsOtherLin
   ASSERT_TRUE(testing::runUntil([&] { return !listener->events.empty(); }));
   EXPECT_EQ(listener->events[0].rfind("response {", 0), 0u) << listener->events[0];
   EXPECT_EQ(listener->lastResponse->rootObject().asDictionary()->stringForKey("post_id"), "9100001");
+}
+
+}  // namespace
+}  // namespace talvenor
+
+namespace talvenor {
+namespace {
+
+class ROImageViewTest : public testing::TribuOldTest {
+ protected:
+  std::string pictureURL() const { return server_->origin() + "/pictures/head.png"; }
+  size_t pictureRequests() const { return server_->requests().to("/pictures/head.png").size(); }
+};
+
+TEST_F(ROImageViewTest, AGoodPictureShowsAndStopsTheSpinner) {
+  auto view = ROImageView::initWithFrame(Rect{0, 0, 50, 50});
+  view->setImageUrl(pictureURL());
+  EXPECT_TRUE(view->activityIndcator()->isAnimating());
+  ASSERT_TRUE(testing::runUntil([&] { return view->image() != nullptr; }));
+  EXPECT_EQ(view->image()->size().width, 1);
+  EXPECT_FALSE(view->activityIndcator()->isAnimating());
+  EXPECT_EQ(view->imageView()->frame(), (Rect{0, 0, 50, 50}));
+  EXPECT_EQ(pictureRequests(), 1u);
+}
+
+TEST_F(ROImageViewTest, AFailingPictureIsTriedThreeMoreTimesOneTwoAndFourSecondsApart) {
+  testing::VirtualClock clock;
+  server_->knobs().add(peers::Knob::errorPage("/pictures/", 404));
+  auto view = ROImageView::initWithFrame(Rect{0, 0, 50, 50});
+  view->setImageUrl(pictureURL());
+  ASSERT_TRUE(testing::runUntil([&] { return view->retriesMade() == 1 && !view->activityIndcator()->isAnimating(); }));
+  EXPECT_EQ(pictureRequests(), 1u);
+  const double start = platform::Clock::now();
+  std::vector<double> fetchedAfter;
+  size_t seen = 1;
+  ASSERT_TRUE(testing::runUntil([&] {
+    if (pictureRequests() > seen) {
+      seen = pictureRequests();
+      fetchedAfter.push_back(platform::Clock::now() - start);
+    }
+    return seen == 4 && !view->activityIndcator()->isAnimating();
+  }));
+  ASSERT_EQ(fetchedAfter.size(), 3u);
+  // The loop moves the virtual clock on while it waits for the network, so
+  // the gaps are at least the delays.
+  EXPECT_GE(fetchedAfter[0], 1);
+  EXPECT_GE(fetchedAfter[1] - fetchedAfter[0], 2);
+  EXPECT_GE(fetchedAfter[2] - fetchedAfter[1], 4);
+  testing::runFor(60);
+  EXPECT_EQ(pictureRequests(), 4u);
+  EXPECT_FALSE(view->image());
+}
+
+TEST_F(ROImageViewTest, AViewGoneMidLoadIsNeitherCalledNorRetried) {
+  testing::VirtualClock clock;
+  peers::Knob stall;
+  stall.pathPrefix = "/pictures/";
+  stall.stallAfterBytes = 0;
+  server_->knobs().add(stall);
+  auto view = ROImageView::initWithFrame(Rect{0, 0, 50, 50});
+  view->setImageUrl(pictureURL());
+  ASSERT_TRUE(testing::runUntil([&] { return server_->knobs().stalledCount() == 1; }));
+  view.reset();
+  server_->knobs().releaseStalls();
+  server_->knobs().clear();
+  testing::runFor(30);
+  EXPECT_EQ(pictureRequests(), 1u);
+}
+
+}  // namespace
+}  // namespace talvenor
+
+namespace talvenor {
+namespace {
+
+TEST(ROGlobalStyleTest, ColoursAndTheCloseButtonDrawing) {
+  EXPECT_EQ(ROGlobalStyle::tribuBlueColor(), platform::Color::fromRGB255(0, 94, 172));
+  EXPECT_EQ(ROGlobalStyle::tribuPageColor(), platform::Color::fromRGB255(243, 250, 255));
+  EXPECT_EQ(ROGlobalStyle::borderGrayColor().alpha, 0.8);
+  EXPECT_EQ(ROGlobalStyle::borderBlackColor(), platform::Color::fromRGBA(0.3, 0.3, 0.3, 1));
+  const auto button = ROCloseButton::closeButtonForRODialog();
+  EXPECT_EQ(button->frame(), (Rect{0, 0, 30, 30}));
+  const auto drawn = button->drawnOperations();
+  ASSERT_EQ(drawn.size(), 4u);
+  EXPECT_EQ(drawn[0].kind, platform::DrawOperation::Kind::StrokePath);
+  EXPECT_EQ(drawn[0].strokeColor, platform::Color::whiteColor());
+  EXPECT_EQ(drawn[0].lineWidth, 2);
+  EXPECT_EQ(drawn[1].kind, platform::DrawOperation::Kind::FillPath);
+  EXPECT_EQ(drawn[1].fillColor, platform::Color::blackColor());
+  EXPECT_EQ(drawn[2].kind, platform::DrawOperation::Kind::StrokePath);
+  EXPECT_EQ(drawn[3].kind, platform::DrawOperation::Kind::StrokePath);
+  EXPECT_EQ(drawn[3].path.size(), 4u);
 }
 
 }  // namespace
