@@ -71,7 +71,7 @@ VC_Question::~VC_Question() {
   }
   if (web_questionView) web_questionView->setDelegate({});
   if (web_foreQuestion) web_foreQuestion->setDelegate({});
-  if (timer) timer->invalidate();
+  // The hint's timer stays: it ends a hint still showing in its time.
   if (moveGuardTimer_) moveGuardTimer_->invalidate();
   if (avplayer) avplayer->stop();
   platform::NotificationCenter::defaultCenter()->removeObserver(this);

@@ -148,11 +148,17 @@ void VC_Question::btn_collected(platform::Button& button) {
 void VC_Question::startHint(const std::string& text) {
   // One hint at a time: a new tap replaces the hint still showing.
   CacleTheAlert();
-  std::weak_ptr<VC_Question> weak = self();
-  timer = platform::Timer::scheduledTimer(kQuestionHintSeconds, false, [weak](platform::Timer&) {
-    if (auto screen = weak.lock()) screen->CacleTheAlert();
-  });
   showTheAlertForTheMessage(text);
+  // The timer ends this hint even when the screen has closed and gone
+  // before it fires; otherwise the hint would stay on screen for good.
+  std::weak_ptr<VC_Question> weak = self();
+  timer = platform::Timer::scheduledTimer(kQuestionHintSeconds, false, [weak, hint = alertview](platform::Timer&) {
+    if (auto screen = weak.lock()) {
+      screen->CacleTheAlert();
+    } else {
+      hint->dismissWithClickedButtonIndex(0, false);
+    }
+  });
 }
 
 void VC_Question::showTheAlertForTheMessage(const std::string& text) {

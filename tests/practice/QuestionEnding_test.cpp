@@ -123,6 +123,26 @@ TEST_F(EndingTest, EndingAnExerciseSavesAndCloses) {
   EXPECT_EQ(storedRow("10002")[3], row[3]);
 }
 
+TEST_F(EndingTest, AHintStillShowingWhenTheScreenClosesGoesInItsTime) {
+  auto screen = openSet(kPaperSet);
+  screen->btn_tag->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+  ASSERT_TRUE(alerts().front());
+  EXPECT_EQ(alerts().front()->promptTitle(), "标记成功！");
+
+  // The user ends the exercise at once; the closed screen is released, as
+  // nothing holds a dismissed screen.
+  screen->btn_stopexuce->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+  ASSERT_TRUE(confirmation());
+  ASSERT_TRUE(press(*confirmation(), "确定"));
+  ASSERT_TRUE(closed());
+  const std::weak_ptr<VC_Question> released = screen;
+  screen.reset();
+  ASSERT_TRUE(released.expired());
+
+  runFor(kQuestionHintSeconds);
+  EXPECT_FALSE(alerts().front()) << alerts().front()->promptTitle();
+}
+
 TEST_F(EndingTest, HandingInAnExamPaperEntersReviewOnTheFirstQuestion) {
   struct Case {
     const char* name;
