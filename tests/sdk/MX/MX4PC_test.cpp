@@ -10,6 +10,8 @@
 #include "codec/json/json_codec_deserializing.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/collections.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/application.h"
 #include "platform/foundation/time_zone.h"
 #include "platform/foundation/user_defaults.h"
 #include "peers/peers_server.h"
@@ -252,6 +254,35 @@ TEST_F(MX4PCTest, NothingWhileStatisticsAreOff) {
   EXPECT_TRUE(sender_->sent.empty());
   EXPECT_EQ(facade()->openTimedEvents(), 0u);
   EXPECT_EQ(storedRows(), 0);
+}
+
+TEST_F(MX4PCTest, TheApplicationsNotificationsTouchTheSessionAndTerminatingClosesTheStore) {
+  VirtualClock clock;
+  config_.update([](MX4PCConfig::Values& v) { v.reportStrategy = 1; });
+  const std::uint32_t first = facade()->touchSession(false);
+  auto post = [](const char* name) { platform::NotificationCenter::defaultCenter()->postNotificationName(name); };
+  clock.advance(40);
+  post(platform::kApplicationWillResignActiveNotification);  // no timeout test
+  EXPECT_EQ(facade()->currentSessionId(), first);
+  clock.advance(40);
+  post(platform::kApplicationDidEnterBackgroundNotification);
+  EXPECT_EQ(facade()->currentSessionId(), first);
+  clock.advance(40);
+  post(platform::kApplicationWillEnterForegroundNotification);  // back after 40 s
+  const std::uint32_t second = facade()->currentSessionId();
+  EXPECT_NE(second, first);
+  clock.advance(40);
+  post(platform::kApplicationDidBecomeActiveNotification);
+  EXPECT_NE(facade()->currentSessionId(), second);
+  config_.setStatEnable(false);
+  const std::uint32_t third = facade()->currentSessionId();
+  clock.advance(40);
+  post(platform::kApplicationDidBecomeActiveNotification);  // off: nothing
+  EXPECT_EQ(facade()->currentSessionId(), third);
+  settle();
+  post(platform::kApplicationWillTerminateNotification);
+  EXPECT_EQ(store_->storedEventCount(), 0u);
+  EXPECT_TRUE(store_->isOpen());  // reopened on next use, as after a relaunch
 }
 
 TEST_F(MX4PCTest, SessionIdsLeaveTheProcessGeneratorAlone) {
