@@ -92,13 +92,18 @@ bool IVOSDKJSBridge::loadPackage() {
              : nullptr;
   if (!digests) return false;
   for (const std::string& path : info->files()) {
-    const auto bytes = platform::FileManager::defaultManager().contentsAtPath(path);
-    const std::string* digest = digests->objectForKey(verifyKeyOf(path)).asString();
-    if (!digest || IVSDKRSACryptor::hashValueForFile(bytes) != *digest) continue;  // changed since the check
-    const std::string_view text(bytes ? reinterpret_cast<const char*>(bytes->data()) : "", bytes ? bytes->size() : 0);
-    evaluateJavascript(platform::utf8::isValid(text) ? std::string(text) : std::string());
+    if (auto script = checkedPackageScript(path, digests)) evaluateJavascript(*script);
   }
   return true;
+}
+
+std::optional<std::string> IVOSDKJSBridge::checkedPackageScript(const std::string& path,
+                                                               const platform::DictionaryRef& digests) {
+  const auto bytes = platform::FileManager::defaultManager().contentsAtPath(path);
+  const std::string* digest = digests ? digests->objectForKey(verifyKeyOf(path)).asString() : nullptr;
+  if (!bytes || !digest || IVSDKRSACryptor::hashValueForFile(bytes) != *digest) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  return platform::utf8::isValid(text) ? std::string(text) : std::string();
 }
 
 std::string IVOSDKJSBridge::evaluateJavascript(const std::string& script) {

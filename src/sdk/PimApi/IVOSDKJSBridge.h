@@ -80,6 +80,12 @@ class IVOSDKJSBridge final {
   std::string shareToPim(const std::shared_ptr<PimBaseReq>& request);
 
   platform::DictionaryRef dictionaryWithQuery(const std::string& query) const;
+
+  // The text of a package file, read once, when its bytes have the SHA-1
+  // that `digests` ("verify.json") lists for it ("" for bytes that are not
+  // UTF-8); none when it is missing or its bytes changed.
+  static std::optional<std::string> checkedPackageScript(const std::string& path,
+                                                         const platform::DictionaryRef& digests);
   // Drops the process's bridge, the web view, the module pool.
   void deinit();
 

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/string_path.h"
 #include "platform/ui/application.h"
+#include "sdk/PimApi/IVSDKRSACryptor.h"
 #include "sdk/PimApi/IraveziDataMgr.h"
 #include "sdk/PimApi/IraveziJSRunEnv.h"
 #include "sdk/PimApi/JsUpdateManager.h"
@@ -61,6 +62,23 @@ TEST_F(IVOSDKJSBridgeTest, ATamperedPackageLeavesNoBridgeAndForgetsTheVersion) {
   EXPECT_FALSE(IVOSDKJSBridge::shareInstance());
   EXPECT_FALSE(manager_->versionController().latestVersion());
   EXPECT_FALSE(IVOSDKJSBridge::jsCall("get", "iravezi.info", "cb"));
+}
+
+TEST_F(IVOSDKJSBridgeTest, OnlyTheBytesTheCheckListedAreEvaluated) {
+  const std::string folder = sandbox().temporary();
+  const std::string path = folder + "/init.js";
+  std::ofstream(path) << "var checked = 1;";
+  auto digests = platform::Dictionary::make(
+      {{"init_js", Value(*IVSDKRSACryptor::hashValueForFile(platform::Data({'v', 'a', 'r', ' ', 'c', 'h', 'e', 'c', 'k',
+                                                                           'e', 'd', ' ', '=', ' ', '1', ';'})))}});
+  EXPECT_EQ(IVOSDKJSBridge::checkedPackageScript(path, digests), "var checked = 1;");
+  std::ofstream(path) << "steal();";  // changed after the check
+  EXPECT_EQ(IVOSDKJSBridge::checkedPackageScript(path, digests), std::nullopt);
+  std::ofstream(path, std::ios::binary) << "\xff";
+  digests->setObject(Value(*IVSDKRSACryptor::hashValueForFile(platform::Data{0xFF})), "init_js");
+  EXPECT_EQ(IVOSDKJSBridge::checkedPackageScript(path, digests), "") << "not UTF-8: evaluated as empty";
+  EXPECT_EQ(IVOSDKJSBridge::checkedPackageScript(folder + "/gone.js", digests), std::nullopt);
+  EXPECT_EQ(IVOSDKJSBridge::checkedPackageScript(path, nullptr), std::nullopt);
 }
 
 TEST_F(IVOSDKJSBridgeTest, FixedCallsReachTheScriptsWithTheirValuesIntact) {
