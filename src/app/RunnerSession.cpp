@@ -290,7 +290,8 @@ const char* RunnerSession::commandHelp() {
          "          open bank BANK online|download | open tiles BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
          "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user |\n"
-         "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | help | quit\n";
+         "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"
+         "          help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}

@@ -28,10 +28,11 @@
 //                               opens (RunnerSdkScreens.h)
 //   sdk tribu login|user        log in with the Tribu client, ask for the
 //                               user's profile; outcomes print as they come
-//   sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME
+//   sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo
 //                               sign in with the older Tribu client's
 //                               password grant or its authorisation page,
 //                               send a signed REST call, open a widget page
+//                               or the publish-photo dialog
 //   help                        list the commands
 //   quit                        end the session
 //

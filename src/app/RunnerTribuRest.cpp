@@ -5,6 +5,7 @@
 #include "codec/json/rd_json.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/image.h"
 #include "sdk/social/TribuAppKeys.h"
 #include "sdk/tribuold/ROError.h"
 #include "sdk/tribuold/RORequestParams.h"
@@ -81,12 +82,22 @@ bool RunnerTribuRest::run(const std::string& arguments) {
     out_ << (tribu->isSessionValid() ? "tribu-rest: already logged in\n" : "tribu-rest: the authorisation page is shown\n");
     return true;
   }
+  if (command == "publish-photo") {
+    // A plain picture of our own, captioned; the dialog's buttons are
+    // tapped like any screen's.
+    auto picture = platform::Image::imageWithPixels(4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 180));
+    const bool signedIn = tribu->isSessionValid();
+    tribu->publishPhotoSimplyWithImage(picture, "来自题库的照片");
+    out_ << (signedIn ? "tribu-rest: the publish dialog is shown\n"
+                      : "tribu-rest: the publish dialog waits for the authorisation page\n");
+    return true;
+  }
   if (command == "widget" && !first.empty()) {
     tribu->dialog(first, platform::Dictionary::make(), reporter_);
     out_ << "tribu-rest: the widget page is shown\n";
     return true;
   }
-  out_ << "  usage: sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME\n";
+  out_ << "  usage: sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo\n";
   return false;
 }
 

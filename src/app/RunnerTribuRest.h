@@ -14,6 +14,9 @@
 //       tapped like any screen's, and the sign-in prints as for login.
 //   sdk tribu-rest widget NAME
 //       opens the widget page NAME; its result prints as a reply.
+//   sdk tribu-rest publish-photo
+//       opens the publish-photo dialog with a picture of our own (after
+//       the authorisation page when there is no session).
 //
 // Nothing printed holds a token, key or secret.
 //

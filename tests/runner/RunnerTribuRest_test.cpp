@@ -103,5 +103,19 @@ TEST_F(RunnerTribuRestTest, TheAuthorisationPageIsTappedLikeAnyScreen) {
   EXPECT_TRUE(printed("tribu-rest: user id 700002")) << out_.str();
 }
 
+TEST_F(RunnerTribuRestTest, ThePublishDialogIsTappedLikeAnyScreen) {
+  TribuSessionStore::save(TribuSession{"195342|6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3.2592000.1765000000-700001",
+                                       platform::Date::now().dateByAddingTimeInterval(3600),
+                                       "6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3.2592000.1765000000-700001",
+                                       "e41a9c07d2b85f36a1c9e04d7b2f8a65"});
+  RunnerSession session(out_);
+  session.launch();
+  ASSERT_TRUE(session.execute("sdk tribu-rest publish-photo"));
+  EXPECT_TRUE(printed("tribu-rest: the publish dialog is shown")) << out_.str();
+  EXPECT_NE(out_.str().find("上传照片至部落"), std::string::npos) << out_.str();
+  ASSERT_TRUE(session.execute("tap 取消"));
+  EXPECT_FALSE(session.anyFailed()) << out_.str();
+}
+
 }  // namespace
 }  // namespace talvenor::testing

@@ -489,8 +489,9 @@ TEST_F(TribuFacadeTest, PublishingAPhotoWaitsForTheSignInWhenThereIsNoSession) {
   const auto view = RODialogView::lastShown();
   EXPECT_TRUE(view->isWaitingForAuthorize());
   EXPECT_FALSE(view->isShown());
-  EXPECT_EQ(view->dialogModel()->photo(), picture);
-  EXPECT_EQ(view->dialogModel()->caption(), "雪");
+  const auto model = std::static_pointer_cast<ROPublishPhotoDialogModel>(view->dialogModel());
+  EXPECT_EQ(model->photo(), picture);
+  EXPECT_EQ(model->caption(), "雪");
   const auto dialog = ROWebDialogViewController::lastShown();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->params()->stringForKey("scope"), "photo_upload");
@@ -503,10 +504,13 @@ TEST_F(TribuFacadeTest, PublishingAPhotoWaitsForTheSignInWhenThereIsNoSession) {
   // With a session the view shows at once.
   storeSession(kLin);
   tribu_->publishPhotoSimplyWithImage(picture, "雪");
-  ASSERT_TRUE(RODialogView::lastShown());
-  EXPECT_TRUE(RODialogView::lastShown()->isShown());
-  RODialogView::lastShown()->dismiss(false);
   EXPECT_TRUE(RODialogView::shownControllers().empty());
+  ASSERT_FALSE(window_->subviews().empty());
+  const auto shown = std::dynamic_pointer_cast<RODialogView>(window_->subviews().back());
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->isShown());
+  shown->dismiss(false);
+  EXPECT_FALSE(shown->window());
 
   const auto pay = tribu_->getTribuPayWithSecret("app-secret", true);
   EXPECT_EQ(pay->tribu(), tribu_);
