@@ -197,13 +197,21 @@ void RODialogView::setParts(bool hidden) {
   backgroundView()->setHidden(hidden);
 }
 
-void RODialogView::loadingViewShow(bool spinner, const std::string& tips) {
+void RODialogView::startLoadingBox() {
   loadingViewHide();
   setParts(true);
   loadingView_ = View::create(Rect{0, 0, kBoxSide, kBoxSide});
   loadingView_->setBackgroundColor(platform::Color::blackColor());
   loadingView_->setAlpha(0.8);
   loadingView_->layer().setCornerRadius(10);
+  loadingView_->setAutoresizingMask(platform::kAutoresizingFlexibleLeftMargin |
+                                    platform::kAutoresizingFlexibleRightMargin |
+                                    platform::kAutoresizingFlexibleTopMargin |
+                                    platform::kAutoresizingFlexibleBottomMargin);
+}
+
+void RODialogView::loadingViewShow(bool spinner, const std::string& tips) {
+  startLoadingBox();
   std::shared_ptr<platform::Label> text;
   if (!tips.empty()) {
     text = label(platform::Font::boldSystemFontOfSize(18), platform::Color::whiteColor());
@@ -231,12 +239,7 @@ void RODialogView::loadingViewShow(bool spinner, const std::string& tips) {
 }
 
 void RODialogView::loadingViewShowAndAutoHideWithTips(const std::string& tips) {
-  loadingViewHide();
-  setParts(true);
-  loadingView_ = View::create(Rect{0, 0, kBoxSide, kBoxSide});
-  loadingView_->setBackgroundColor(platform::Color::blackColor());
-  loadingView_->setAlpha(0.8);
-  loadingView_->layer().setCornerRadius(10);
+  startLoadingBox();
   auto text = label(platform::Font::boldSystemFontOfSize(18), platform::Color::whiteColor());
   text->setFrame(Rect{0, 0, kBoxSide, kBoxSide});
   text->setNumberOfLines(0);
@@ -296,37 +299,24 @@ void RODialogView::layoutSubviews() {
   }
 }
 
-void RODialogView::setVerticalFrame() {
-  const double width = bounds().size.width;
-  const double height = bounds().size.height;
-  if (loadingView_) loadingView_->setCenter(platform::Point{width / 2, height / 2});
-  backgroundView()->setFrame(bounds());
-  double barHeight = 0;
-  if (logoBarView_) {
-    logoBarView_->setFrame(Rect{10, 10, width - 30, 25});
-    barHeight = 25;
-    const auto logo = logoBarView_->viewWithTag(kLogoImageTag);
-    logo->setFrame(Rect{0, 0, 43, 24});
-    logoBarView_->viewWithTag(kLogoLabelTag)->setFrame(Rect{43 + 10, 0, width - 30 - 43, 25});
-  }
-  if (closeButton_) {
-    closeButton_->setFrame(Rect{width - 40, 10, 30, 25});
-    bringSubviewToFront(closeButton_.get());
-  }
-  if (internalView_) internalView_->setFrame(Rect{10, barHeight + 10, width - 20, height - 20 - barHeight});
-}
+void RODialogView::setVerticalFrame() { layoutParts(false); }
 
-void RODialogView::setHorizontalFrame() {
+void RODialogView::setHorizontalFrame() { layoutParts(true); }
+
+void RODialogView::layoutParts(bool landscape) {
   const double width = bounds().size.width;
   const double height = bounds().size.height;
   if (loadingView_) loadingView_->setCenter(platform::Point{width / 2, height / 2});
   backgroundView()->setFrame(bounds());
   double barHeight = 0;
   if (logoBarView_) {
-    logoBarView_->setFrame(Rect{10, 10, width - 20, 25});
+    // The bar is 10 points narrower in portrait; its label fills the rest
+    // beside the logo, less 10 more points in landscape.
+    const double barWidth = landscape ? width - 20 : width - 30;
+    logoBarView_->setFrame(Rect{10, 10, barWidth, 25});
     barHeight = 25;
     logoBarView_->viewWithTag(kLogoImageTag)->setFrame(Rect{0, 0, 43, 24});
-    logoBarView_->viewWithTag(kLogoLabelTag)->setFrame(Rect{43 + 10, 0, width - 20 - 43 - 10, 25});
+    logoBarView_->viewWithTag(kLogoLabelTag)->setFrame(Rect{43 + 10, 0, barWidth - 43 - (landscape ? 10 : 0), 25});
   }
   if (closeButton_) {
     closeButton_->setFrame(Rect{width - 40, 10, 30, 25});

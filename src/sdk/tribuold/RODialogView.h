@@ -119,6 +119,9 @@ class RODialogView final : public platform::View, public ROSelfOwned<RODialogVie
   static std::shared_ptr<platform::View> logoBarViewWithTitle(const std::string& title);
   void setVerticalFrame();
   void setHorizontalFrame();
+  void layoutParts(bool landscape);
+  // Hides the parts and makes the 120 × 120 black box (not yet added).
+  void startLoadingBox();
   void setParts(bool hidden);
 
   std::shared_ptr<RODialogModel> model_;
