@@ -41,6 +41,9 @@ class Pasteboard;
 
 namespace talvenor {
 
+class IraveziJSRunEnv;
+class IraveziScriptTarget;
+
 // The login object as OpenApi sees it: it takes the token values of a
 // sign-on answer, hears how the login ended, and gets the URLs OpenApi
 // does not route itself.
@@ -180,6 +183,15 @@ class OpenApi final {
   static std::string JS_openURL(const platform::DictionaryRef& params);
   static std::string JS_getBundleIdentifier();
   static std::optional<std::string> JS_getJSVersion();
+
+  // ---- Registration with the scripts' run environment ----
+  // The class as a script target (one per process, kept for the process's
+  // life, since script objects hold their targets weakly).
+  static std::shared_ptr<IraveziScriptTarget> scriptTarget();
+  // Registers the script objects "openApi" (isAppVersion,
+  // handleOpenUrlJudge) and "openapi" (the operations above) on `env`;
+  // NO when either could not be registered.
+  static bool registerScriptObjects(IraveziJSRunEnv& env);
 
   // ---- Query parsing ----
   // The pairs after the first `separator` split on "&" and "="; pieces

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/value.h"
 #include "sdk/IraveziOpenApi_IOS/OpenApi.h"
+#include "sdk/PimApi/IraveziJSObject.h"
 
 namespace talvenor::open_api {
 
@@ -26,6 +27,8 @@ struct State {
   std::weak_ptr<IraveziSessionDelegate> delegate;
   std::weak_ptr<OpenApiClient> oldApi;
   std::weak_ptr<IraveziLoginDelegate> loginDelegate;
+  // The class as the scripts' target; script objects hold it weakly.
+  std::shared_ptr<IraveziScriptTarget> scriptTarget;
 };
 
 State& state();
