@@ -51,6 +51,21 @@ bool showsText(const View& view, const std::string& text) {
   return false;
 }
 
+// Whether a view that keeps its subviews out of the dump (a button) shows
+// the text on a visible view of its own, such as the caption label of a
+// button drawn as an icon over a caption.
+bool aVisibleSubviewShowsText(const View& view, const std::string& text) {
+  for (const auto& child : view.subviews()) {
+    if (child->isHidden() || child->alpha() < 0.01) continue;
+    if (showsText(*child, text) || aVisibleSubviewShowsText(*child, text)) return true;
+  }
+  return false;
+}
+
+bool showsTextWithin(const View& view, const std::string& text) {
+  return !view.dumpsSubviews() && aVisibleSubviewShowsText(view, text);
+}
+
 bool hasLinkWithText(const WebView& webView, const std::string& text) {
   for (const PageLink& link : webView.pageLinks()) {
     if (link.text == text) return true;
@@ -70,7 +85,7 @@ bool Driver::tapText(const std::string& text) {
   std::shared_ptr<View> view;
   std::shared_ptr<WebView> page;
   for (auto& candidate : visibleViews()) {
-    if (showsText(*candidate, text)) {
+    if (showsText(*candidate, text) || showsTextWithin(*candidate, text)) {
       view = candidate;
       page.reset();
     }

@@ -37,8 +37,9 @@ class Driver final {
   // Taps the view's centre; false when there is no window or the view is
   // not visible in it. Whatever is front-most at that point gets the touch.
   bool tap(const std::shared_ptr<View>& view, int tapCount = 1);
-  // Taps the front-most visible view showing the text, or the link with
-  // that text of a visible web view's page when that is further in front.
+  // Taps the front-most visible view showing the text (a button also by
+  // the text of a caption inside it), or the link with that text of a
+  // visible web view's page when that is further in front.
   bool tapText(const std::string& text);
   bool tapTag(int tag) { return tap(findByTag(tag)); }
   bool tapAccessibilityLabel(const std::string& label) { return tap(findByAccessibilityLabel(label)); }

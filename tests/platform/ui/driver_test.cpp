@@ -119,6 +119,28 @@ TEST_F(DriverTest, TapFoundByTextReachesTheActionAndTheAlertAnswersTheDelegate) 
   EXPECT_EQ(screen_->log.back(), "start");
 }
 
+TEST_F(DriverTest, AButtonWithoutATitleIsFoundByTheCaptionInsideIt) {
+  // An icon button: no title, a caption label of its own that takes no touches.
+  auto iconButton = Button::buttonWithType(ButtonType::Custom);
+  iconButton->setFrame(Rect(200, 100, 35, 49));
+  auto caption = Label::create(Rect(0, 28, 35, 18));
+  caption->setText("Hand in");
+  caption->setUserInteractionEnabled(false);
+  iconButton->addSubview(caption);
+  iconButton->addTarget(screen_.get(), [this](Control&) { screen_->log.push_back("hand in"); },
+                        kControlEventTouchUpInside);
+  screen_->view()->addSubview(iconButton);
+  EXPECT_EQ(ScreenDump::dumpKeyWindow().find("Hand in"), std::string::npos);  // the dump keeps the caption out
+
+  ASSERT_TRUE(driver_.tapText("Hand in"));
+  EXPECT_EQ(screen_->log, (Log{"hand in"}));
+
+  // A hidden caption is not found.
+  caption->setHidden(true);
+  EXPECT_FALSE(driver_.tapText("Hand in"));
+  EXPECT_EQ(screen_->log.size(), 1u);
+}
+
 TEST_F(DriverTest, TypingGoesToTheFieldFoundByItsPlaceholder) {
   ASSERT_TRUE(driver_.typeText(driver_.findByText("Your name"), "Lin 林"));
   EXPECT_EQ(screen_->name->text(), "Lin 林");
