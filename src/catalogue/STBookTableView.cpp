@@ -6,6 +6,7 @@
 #include "app/shell/BundlePicture.h"
 #include "app/shell/ReplyValue.h"
 #include "app/shell/Unity.h"
+#include "catalogue/BankCell.h"
 #include "catalogue/SearchResultCell.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ReqProtocol.h"
@@ -330,105 +331,15 @@ std::shared_ptr<platform::TableViewCell> STBookTableView::tableViewCellForRowAtI
 }
 
 void STBookTableView::fillCell(SearchResultCell& cell, const STBookTableItem& row) {
-  cell.restoreLayout();
-  const platform::Font font = platform::Font::fontWithName(Unity::getFontName(), 13);
-  const ST_Book_List_Item& bank = *row.dataItem;
-
-  auto title = cell.bookNameLabel();
-  title->setFont(font);
-  title->setTextColor(Unity::getTextColor());
-  const double titleHeight =
-      std::min(kTitleHeightLimit, Unity::getLabelRealSizeAccording(font, title->frame().size.width,
-                                                                   Unity::getNewTitile(row.itemText, false))
-                                      .height);
-  title->setText(row.itemText);
-  Unity::refreshTheNewTypeTitle(*title, row.itemText, false);
-  Rect titleFrame = title->frame();
-  titleFrame.size.height = titleHeight;
-  title->setFrame(titleFrame);
-
-  auto second = cell.bookDownLoadCntLabel();
-  second->setTextColor(Unity::getTextColor());
-  const std::string downloads = platform::format("下载：%@ 次", bank.item_down);
-  if (row.type == 2) {
-    second->setText(bank.item_Date);
-  } else if (row.type == 1 || row.type == 3) {
-    platform::TextAttributes plain;
-    plain.font = font;
-    plain.foregroundColor = Unity::getTextColor();
-    platform::AttributedString text(downloads, plain);
-    const std::size_t at = downloads.find(bank.item_down);
-    if (at != std::string::npos && !bank.item_down.empty()) {
-      platform::TextAttributes red = plain;
-      red.foregroundColor = platform::Color::redColor();
-      const std::size_t start = platform::utf16Length(downloads.substr(0, at));
-      text.addAttributes(red, platform::Range{start, platform::utf16Length(bank.item_down)});
-    }
-    second->setAttributedText(text);
-  } else {
-    second->setText(downloads);
-  }
-  second->setFont(font);
-  const double lineTop = std::min(titleFrame.origin.y + titleHeight + 10, kSecondLineLowest);
-  Rect secondFrame = second->frame();
-  secondFrame.origin.y = lineTop;
-  second->setFrame(secondFrame);
-
-  auto size = cell.bookSizeLabel();
-  size->setText(platform::format("大小：%.1fM", static_cast<double>(bank.item_size) / 1024 / 1024));
-  size->setFont(font);
-  size->setTextColor(Unity::getTextColor());
-  Rect sizeFrame = size->frame();
-  sizeFrame.origin.y = lineTop;
-  size->setFrame(sizeFrame);
-
-  auto cover = cell.bookImageView();
-  std::weak_ptr<SearchResultCell> weakCell = std::static_pointer_cast<SearchResultCell>(cell.shared_from_this());
-  setImageWithURL(cover, platform::URL::URLWithString(bank.item_Pic),
-                  [weakCell](std::shared_ptr<platform::Image> image, platform::ErrorRef, RemoteImageCacheType) {
-                    auto shown = weakCell.lock();
-                    if (!shown) return;
-                    auto view = shown->bookImageView();
-                    if (!image) {
-                      image = bundlePicture("e_nopic.png");
-                      view->setImage(image);
-                    }
-                    Unity::fadeIn(view, kCoverFadeDuration, false);
-                    handleTheImageViewSizeAccordingImageSize(*view, image.get());
-                    const Rect coverFrame = view->frame();
-                    const double x = coverFrame.origin.x + coverFrame.size.width + 8;
-                    auto name = shown->bookNameLabel();
-                    Rect nameFrame = name->frame();
-                    nameFrame.size.width = SearchResultCell::titleFrame().size.width + 110 - x;
-                    nameFrame.origin.x = x;
-                    name->setFrame(nameFrame);
-                    auto sizeLabel = shown->bookSizeLabel();
-                    Rect sizeLabelFrame = sizeLabel->frame();
-                    sizeLabelFrame.origin.x = x;
-                    sizeLabel->setFrame(sizeLabelFrame);
-                    auto countLabel = shown->bookDownLoadCntLabel();
-                    Rect countFrame = countLabel->frame();
-                    countFrame.origin.x = sizeLabelFrame.origin.x + sizeLabelFrame.size.width - 20;
-                    countLabel->setFrame(countFrame);
-                  });
+  const BankCellSecondLine line = row.type == 2                     ? BankCellSecondLine::Date
+                                  : row.type == 1 || row.type == 3 ? BankCellSecondLine::RedDownloads
+                                                                   : BankCellSecondLine::PlainDownloads;
+  fillBankCell(cell, *row.dataItem, row.itemText, line, kCoverSide);
 }
 
 void STBookTableView::handleTheImageViewSizeAccordingImageSize(platform::ImageView& imageView,
                                                                const platform::Image* image) {
-  if (!image) return;
-  const platform::Size size = image->size();
-  if (size.width <= 0 || size.height <= 0) return;
-  const Rect square = SearchResultCell::coverFrame();
-  double width = kCoverSide;
-  double height = kCoverSide;
-  const double ratio = size.height / size.width;
-  if (ratio > 1) {
-    width = size.width * kCoverSide / size.height;
-  } else if (ratio < 1) {
-    height = size.height * kCoverSide / size.width;
-  }
-  imageView.setFrame(Rect(square.origin.x + (kCoverSide - width) / 2, square.origin.y + (kCoverSide - height) / 2,
-                          width, height));
+  fitImageViewInSquare(imageView, image, SearchResultCell::coverFrame().origin, kCoverSide);
 }
 
 void STBookTableView::tableViewDidSelectRowAtIndexPath(platform::TableView& table,

@@ -19,6 +19,7 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "practice/FirstInTheQuestionBankController.h"
 #include "platform/ui/device.h"
 #include "platform/ui/string_drawing.h"
 #include "store/MangerCache.h"
@@ -36,6 +37,8 @@ namespace {
 constexpr const char* kDirectoryHeightSelector = "resizeTheWebView";
 constexpr const char* kIntroductionSelector = "enableTheTabs";
 constexpr const char* kBackToHomeworkNotification = "BACKTOHOMEWORK";
+// The bank menu's mode for a bank practised online.
+constexpr const char* kOnlineBankMenuOrigin = "talvenor";
 constexpr double kTallScreen = 568;
 // The name label's box and font.
 constexpr double kNameWidth = 300;
@@ -51,6 +54,8 @@ constexpr double kWebViewTop = 291;
 const Rect kDirectoryTabFrame(20, 5, 130, 40);
 const Rect kContentTabFrame(170, 5, 130, 40);
 const Rect kCorrelationTabFrame(227, 5, 83, 40);
+// Under the recommended list without the companion strip: 247 + 44 - 20.
+constexpr double kContentBesideRecommendations = 271;
 
 std::string uploadURL(const char* folder, const std::string& file) {
   return ServiceHosts::current().adminHost() + "/upload/" + folder + "/" + file;
@@ -162,7 +167,7 @@ void VC_ThridType::buildViews() {
   downView_->setBackgroundColor(platform::Color::whiteColor());
   btn_directory_ = addContentTab(kDirectoryTabFrame.origin.x, "目录", &VC_ThridType::btn_directory);
   btn_content_ = addContentTab(kContentTabFrame.origin.x, "简介", &VC_ThridType::btn_content);
-  myCorrelationBtn_ = addContentTab(kCorrelationTabFrame.origin.x, "推荐", nullptr);
+  myCorrelationBtn_ = addContentTab(kCorrelationTabFrame.origin.x, "推荐", &VC_ThridType::correlationBtnClicked);
   myCorrelationBtn_->setFrame(kCorrelationTabFrame);
   myCorrelationBtn_->setHidden(true);
   V_main_->addSubview(downView_);
@@ -183,6 +188,9 @@ void VC_ThridType::buildViews() {
     }
   }
   V_main_->addSubview(web_content_);
+  correlationBooksView_ = std::make_shared<platform::View>(Rect());
+  correlationBooksView_->setHidden(true);
+  scr_Exe_->addSubview(correlationBooksView_);
   scr_Exe_->setBackgroundColor(Unity::getBackColor());
   buildTabBar();
 }
@@ -260,6 +268,9 @@ void VC_ThridType::getDataWithPostFromServer(const std::optional<std::string>& t
     takeBank(*bank);
   }
   requestEnded();
+  Rect related = correlationBooksView_->frame();
+  related.origin.y = downView_->frame().origin.y + 40;
+  correlationBooksView_->setFrame(related);
 }
 
 void VC_ThridType::takeBank(const BankDetail& bank) {
@@ -357,6 +368,7 @@ void VC_ThridType::webViewDidFinishLoad(platform::WebView& webView) {
     page->web_content_->setFrame(Rect(page->web_content_->frame().origin.x, page->web_content_->frame().origin.y, 320, height));
     page->scr_Exe_->setContentSize(platform::Size{320, height + kContentBelowWebView});
     page->setContentTabsEnabled(true);
+    page->getCooperateBooksInfo();
   });
 }
 
@@ -398,12 +410,14 @@ void VC_ThridType::setContentTabsEnabled(bool on) {
 void VC_ThridType::btn_directory() {
   selectContentTab(btn_directory_);
   web_content_->setHidden(false);
+  correlationBooksView_->setHidden(true);
   showContents(str_list_, 0);
 }
 
 void VC_ThridType::btn_content() {
   selectContentTab(btn_content_);
   web_content_->setHidden(false);
+  correlationBooksView_->setHidden(true);
   if (auto literal = JSONString(str_info_)) web_content_->stringByEvaluatingJavaScriptFromString("creat(" + *literal + ");");
   setContentTabsEnabled(false);
   std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
@@ -416,9 +430,26 @@ void VC_ThridType::btn_content() {
   });
 }
 
+void VC_ThridType::correlationBtnClicked() {
+  selectContentTab(myCorrelationBtn_);
+  web_content_->setHidden(true);
+  correlationBooksView_->setHidden(false);
+  scr_Exe_->bringSubviewToFront(correlationBooksView_.get());
+  const bool tallMode = platform::Screen::mainScreen().currentModeSize() == platform::Size{640, 1136};
+  const double listHeight = std::max(correlationBooksView_->frame().height(), tallMode ? 420.0 : 332.0);
+  scr_Exe_->setContentSize(
+      platform::Size{320, listHeight + (companionsShown_ ? kContentWithCompanions : kContentBesideRecommendations)});
+  scr_Exe_->setContentOffset(platform::Point{0, downView_->frame().origin.y}, true);
+}
+
 // ---- Actions ----
 
-void VC_ThridType::btn_freeMakeQuestion() {}
+void VC_ThridType::btn_freeMakeQuestion() {
+  auto menu = std::make_shared<FirstInTheQuestionBankController>();
+  menu->str_tittle = str_tittle;
+  menu->str_fromWhere = kOnlineBankMenuOrigin;
+  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), menu, true, {});
+}
 
 void VC_ThridType::btn_freeDownLoad() {
   auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());

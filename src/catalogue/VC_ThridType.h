@@ -4,7 +4,10 @@
 // count, size and downloads, its table of contents or introduction in a
 // web view over the bundle document "space.html", and offers to practise
 // the bank online, to add it to the user's banks and to view the cover
-// full screen.
+// full screen. Once the contents have their height it asks for the
+// companion banks (a paged strip above the content tabs) and then the
+// recommended banks (a list behind the third tab); a tap on either opens
+// that bank's page.
 //
 // Both actions stay disabled until a reply is taken, so nothing acts on a
 // bank left in the cache by an earlier page. The web view stays on its
@@ -19,8 +22,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/BankDetailReply.h"
+#include "catalogue/ST_Book_List.h"
 #include "net/MyPost.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -40,6 +45,11 @@ inline constexpr double kIntroductionDelay = 1.0;     // seconds the tabs stay d
 inline constexpr double kContentBelowWebView = 291;   // scroll content under the contents
 inline constexpr double kContentWithCompanions = 464; // the same with the companion strip above the tabs
 inline constexpr double kMinimumIntroductionHeight = 300;
+// The related banks' views, found by tag inside the page's scroll view.
+inline constexpr int kCompanionStripTag = 984542;
+inline constexpr int kCompanionPagesTag = 984543;
+inline constexpr int kRightArrowTag = 2135;
+inline constexpr int kLeftArrowTag = 2136;
 
 class VC_ThridType final : public platform::ViewController,
                            public getDataWithPostDelegate,
@@ -73,9 +83,27 @@ class VC_ThridType final : public platform::ViewController,
   void btn_freeDownLoad();
   void btn_directory();
   void btn_content();
+  void correlationBtnClicked();
   void handleTapFrom();
   // "displayimg": the full-screen cover goes away.
   void displayimg();
+
+  // ---- Related banks ----
+  void getCooperateBooksInfo();
+  void getCorrelationBooksInfo();
+  void addBooksNew();
+  void addcorrelationBooks();
+  // The tag of the tapped strip cell or list button (879 + the index).
+  void cooperateBookClicked(int tag);
+  void correlateBookClicked(int tag);
+  void scrollViewGoRight();
+  void scrollViewGoLeft();
+  void scrollViewDidEndScrollingAnimation(platform::ScrollView& scrollView) override;
+  void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
+  const std::vector<std::shared_ptr<ST_Book_List_Item>>& cooperateBooksArr() const { return cooperateBooksArr_; }
+  const std::vector<std::shared_ptr<ST_Book_List_Item>>& correlationBooksArr() const { return correlationBooksArr_; }
+  const std::shared_ptr<platform::View>& correlationBooksView() const { return correlationBooksView_; }
+  std::shared_ptr<platform::ScrollView> companionStrip() const;
 
   // ---- Views ----
   const std::shared_ptr<platform::Label>& lab_tittle() const { return lab_tittle_; }
@@ -120,6 +148,9 @@ class VC_ThridType final : public platform::ViewController,
   double contentsHeight();
   void sizePageForContents(double height);
   void showCover(const std::shared_ptr<platform::Image>& image);
+  // The strip came to rest: the page dot and the arrows follow it.
+  void stripSettled(platform::ScrollView& scrollView);
+  void openRelated(const std::vector<std::shared_ptr<ST_Book_List_Item>>& banks, int tag);
 
   std::shared_ptr<platform::Label> lab_tittle_;
   std::shared_ptr<platform::ScrollView> scr_Exe_;
@@ -149,6 +180,9 @@ class VC_ThridType final : public platform::ViewController,
   bool isRelease_ = false;
   bool companionsShown_ = false;  // the companion strip sits above the content tabs
   std::optional<BankDetail> bank_;
+  std::vector<std::shared_ptr<ST_Book_List_Item>> cooperateBooksArr_;   // companion banks
+  std::vector<std::shared_ptr<ST_Book_List_Item>> correlationBooksArr_; // recommended banks
+  std::shared_ptr<platform::View> correlationBooksView_;
 };
 
 }  // namespace talvenor

@@ -7,9 +7,11 @@
 #include <filesystem>
 
 #include "app/shell/ZoomPhotoView.h"
+#include "catalogue/STMainViewController.h"
 #include "catalogue/VC_ThridType.h"
 #include "catalogue/choice_fixture.h"
 #include "platform/foundation/lenient_number.h"
+#include "practice/FirstInTheQuestionBankController.h"
 #include "store/MangerCache.h"
 #include "ui/RemoteImageManager.h"
 #include "ui/RemoteImageCache.h"
@@ -27,6 +29,16 @@ constexpr const char* kBankInfoPath = "/index.php/Admin/Question/getQuestion";
 
 class BankDetailTest : public ChoiceTest {
  protected:
+  // The related banks have tests of their own: here there are none.
+  void SetUp() override {
+    ChoiceTest::SetUp();
+    for (const char* path : {"/app/UserOrderOtherBuy.ashx", "/app/ConfigEbook.ashx"}) {
+      Knob none;
+      none.pathPrefix = path;
+      none.reply = CannedReply{200, "text/html; charset=utf-8", R"({"query":{"run_number":1},"BookInfo":[]})"};
+      server_->knobs().add(std::move(none));
+    }
+  }
   void TearDown() override {
     if (page_) page_->view()->removeFromSuperview();
     page_.reset();
@@ -337,6 +349,39 @@ TEST_F(BankDetailTest, TheFullScreenCoverOpensOverEverythingAndGoesOnDisplayimg)
   platform::NotificationCenter::defaultCenter()->postNotificationName(kDisplayImageNotification);
   EXPECT_FALSE(page_->show_Pic());
   for (const auto& view : root_->view()->subviews()) EXPECT_FALSE(std::dynamic_pointer_cast<ZoomPhotoView>(view));
+}
+
+// From the home tab's list into a bank's page, practising online into the
+// bank menu, and back out again.
+TEST_F(BankDetailTest, FromTheHomeTabsListIntoTheBankMenuAndBack) {
+  platform::UserDefaults::standardUserDefaults()->setObject(Value("NOT"), kIsFirstLoadingDefaultsKey);
+  auto home = std::make_shared<STMainViewController>();
+  root_->view()->addSubview(home->view());
+  ASSERT_TRUE(runUntil([&] { return !home->myRecommecdView()->myTableDataArray().empty(); }));
+  settle();
+  const auto row = home->myRecommecdView()->myTableDataArray()[0];
+  home->myRecommecdView()->myTableView()->simulateTapOnRow(platform::IndexPath{0, 0});
+  ASSERT_EQ(home->childViewControllers().size(), 1u);
+  auto detail = std::dynamic_pointer_cast<VC_ThridType>(home->childViewControllers()[0]);
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(runUntil([&] { return detail->bank().has_value() && !overlay(); }));
+  EXPECT_EQ(detail->exam_id(), row->dataItem->item_Id);
+
+  detail->btn_makeQuestion()->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+  ASSERT_EQ(detail->childViewControllers().size(), 1u);
+  auto menu = std::dynamic_pointer_cast<FirstInTheQuestionBankController>(detail->childViewControllers()[0]);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->str_fromWhere, "talvenor");
+  EXPECT_EQ(menu->str_tittle, row->dataItem->item_Name);
+  ASSERT_TRUE(runUntil([&] { return menu->dataArr && menu->dataArr->count() > 0; }));
+  settle();
+
+  Unity::popViewController(menu);
+  EXPECT_TRUE(detail->childViewControllers().empty());
+  detail->back();
+  EXPECT_TRUE(detail->isRelease());
+  EXPECT_TRUE(home->childViewControllers().empty());
+  home->view()->removeFromSuperview();
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// STTableViewHeaderView_BookView: one bank tile, 119 points high: the cover
+// in a 105-point square on the left, the name (top aligned) to its right
+// with the size and the download count under it, and the free-download
+// badge (picture and label) with the tile's button over the whole tile.
+// The detail page's recommended banks use it now; the list header, the
+// topic page and the free-banks page use it too.
+//
+// Thread safety: main thread only.
+#pragma once
+
+#include <memory>
+
+#include "app/shell/VerticalAlignmentLabel.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view.h"
+
+namespace talvenor {
+
+inline constexpr double kBookTileHeight = 119;
+inline constexpr double kBookTileCoverSide = 105;
+
+class STTableViewHeaderView_BookView final : public platform::View {
+ public:
+  // Use create(): the tile adds its parts while it is made.
+  explicit STTableViewHeaderView_BookView(platform::Rect frame) : View(frame) {}
+  static std::shared_ptr<STTableViewHeaderView_BookView> create(platform::Rect frame);
+
+  // Where the cover's square starts.
+  static platform::Point coverCorner() { return {7, 7}; }
+
+  // The parts, owned by the tile's view tree.
+  std::shared_ptr<platform::ImageView> bookImageView() const { return bookImageView_.lock(); }
+  std::shared_ptr<VerticalAlignmentLabel> bookNameLabel() const { return bookNameLabel_.lock(); }
+  std::shared_ptr<platform::Label> bookDownCntLabel() const { return bookDownCntLabel_.lock(); }
+  std::shared_ptr<platform::Label> bookSizeLabel() const { return bookSizeLabel_.lock(); }
+  std::shared_ptr<platform::ImageView> freeGetBookImageView() const { return freeGetBookImageView_.lock(); }
+  std::shared_ptr<platform::Button> freeGetBookBtn() const { return freeGetBookBtn_.lock(); }
+  std::shared_ptr<platform::Label> freeGetLabel() const { return freeGetLabel_.lock(); }
+
+ private:
+  void build();
+
+  std::weak_ptr<platform::ImageView> bookImageView_;
+  std::weak_ptr<VerticalAlignmentLabel> bookNameLabel_;
+  std::weak_ptr<platform::Label> bookDownCntLabel_;
+  std::weak_ptr<platform::Label> bookSizeLabel_;
+  std::weak_ptr<platform::ImageView> freeGetBookImageView_;
+  std::weak_ptr<platform::Button> freeGetBookBtn_;
+  std::weak_ptr<platform::Label> freeGetLabel_;
+};
+
+}  // namespace talvenor
