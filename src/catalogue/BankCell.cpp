@@ -121,9 +121,9 @@ void fitImageViewInSquare(platform::ImageView& imageView, const platform::Image*
   double height = square;
   const double ratio = size.height / size.width;
   if (ratio > 1) {
-    width = square / ratio;
+    width = size.width * square / size.height;
   } else if (ratio < 1) {
-    height = square * ratio;
+    height = size.height * square / size.width;
   }
   imageView.setFrame(Rect(corner.x + (square - width) / 2, corner.y + (square - height) / 2, width, height));
 }
