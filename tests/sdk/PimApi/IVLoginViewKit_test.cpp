@@ -9,6 +9,7 @@
 #include <map>
 
 #include "peers/peers_server.h"
+#include "peerapps/web_browser.h"
 #include "peers/pim_authorizer.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/application.h"
@@ -449,6 +450,51 @@ TEST_F(IVLoginViewKitTest, AReplysCallbackRunsOnlyWhenItIsANameAndTheSerialIsPen
   EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("seen.join(',')"), "7:x\xE2\x80\xA8y");
   EXPECT_TRUE(IVLoginViewKit::isCallbackName("iravezi.result.$login_2"));
   EXPECT_FALSE(IVLoginViewKit::isCallbackName("iravezi.2login"));
+}
+
+// ---- End to end through the simulated browsers ---------------------------------------------
+
+// Hands the URLs opened into the application to the page, as the sign-in
+// facade does.
+class ReplyForwarder final : public platform::ApplicationDelegate {
+ public:
+  explicit ReplyForwarder(std::weak_ptr<IVLoginViewKit> page) : page_(std::move(page)) {}
+  std::optional<bool> applicationOpenURL(platform::Application&, const platform::URL& url, const std::string&,
+                                         const platform::Value&) override {
+    auto page = page_.lock();
+    return page && page->handleOpenURL(url);
+  }
+
+ private:
+  std::weak_ptr<IVLoginViewKit> page_;
+};
+
+TEST_F(IVLoginViewKitTest, ThroughEachBrowserTheDecodedTokenIsTheOneTheStandInGave) {
+  application().setDelegate(std::make_shared<ReplyForwarder>(page_));
+  using Kind = peerapps::WebBrowser::Kind;
+  for (const Kind kind : {Kind::kNewPimBrowser, Kind::kOldPimBrowser, Kind::kSystemBrowser}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    peerapps::WebBrowser browser(kind);
+    browser.install();
+    recorder_->reports.clear();
+    page_->cleanUp();
+    ASSERT_TRUE(page_->openWithSafari());
+    ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty() && browser.idle(); }));
+    EXPECT_EQ(recorder_->reports, std::vector<std::string>{"success 7"});
+    ASSERT_EQ(browser.fetched().size(), 1u);
+    EXPECT_TRUE(browser.fetched().front().starts_with(authorizeBase() + "?"));
+    ASSERT_EQ(browser.opened().size(), 1u);
+    EXPECT_TRUE(browser.opened().front().absoluteString().starts_with(page_->getOwnBaseUrl() + "#serial=7&"));
+    ASSERT_FALSE(server_->pimAuthorizer().tokens().empty());
+    EXPECT_EQ(page_->accessToken(), server_->pimAuthorizer().tokens().back());
+    EXPECT_EQ(browser.opened().front().absoluteString().find(*page_->accessToken()), std::string::npos)
+        << "the token travels encoded";
+    EXPECT_EQ(page_->openId(), PimAuthorizer::kOpenId);
+    EXPECT_NEAR(page_->expirationDate()->timeIntervalSinceNow(), 3600, 60);
+    EXPECT_EQ(page_->loginDict()->count(kSerial), 0u);
+    browser.remove();
+  }
+  EXPECT_EQ(server_->pimAuthorizer().tokens().size(), 3u);
 }
 
 // ---- Settings ------------------------------------------------------------------------
