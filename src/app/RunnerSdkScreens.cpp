@@ -9,7 +9,10 @@
 #include "platform/ui/application.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
+#include "sdk/IraveziOpenApi_IOS/PimAppSettings.h"
+#include "sdk/PimApi/IVLoginViewKit.h"
 #include "sdk/PimApi/IVUiKit.h"
+#include "sdk/PimApi/TcApiTool.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/OpenSdkBase.h"
 #include "sdk/social/OpenSdkOauth.h"
@@ -29,6 +32,27 @@ namespace {
 // The app id the runner's pages are opened for.
 constexpr const char* kRunnerAppId = "100000";
 }  // namespace
+
+// Prints the web sign-in page's report (never the token).
+class RunnerPimWebLogin final : public IVLoginViewDelegate {
+ public:
+  explicit RunnerPimWebLogin(std::ostream& out) : out_(out) {}
+
+  void loginViewKitDidSucceedLogin(IVLoginViewKit& page, const std::string&) override {
+    out_ << "pim web-login: signed in, open id " << page.openId().value_or("?") << "\n";
+  }
+  void loginViewKitDidFailuredWithError(IVLoginViewKit&, const platform::ErrorRef& error,
+                                        const std::string&) override {
+    if (error) {
+      out_ << "pim web-login: failed, code " << error->code() << "\n";
+    } else {
+      out_ << "pim web-login: cancelled\n";
+    }
+  }
+
+ private:
+  std::ostream& out_;
+};
 
 // Prints what the Tribu client reports (never a token or key).
 class RunnerTribuReporter final : public TribLoginDelegate, public TribServiveDelegate {
@@ -181,8 +205,9 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     return tribuRest_->run(screen + " " + url + rest);
   }
   if (sdk == "iravezi-chirp") return runIraveziChirp(screen, url, out);
+  if (sdk == "pim" && screen == "web-login" && url.empty()) return runPimWebLogin(out);
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ..."
+    out << "  usage: sdk pim page URL [TITLE] | sdk pim web-login | sdk tribu login|user | sdk chirp login | sdk tribu-rest ..."
            " | sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
     return false;
   }
@@ -190,6 +215,18 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
   std::getline(words >> std::ws, title);
   if (!pimUiKit_) pimUiKit_ = std::make_unique<IVUiKit>(kRunnerAppId);
   return pimUiKit_->popWebViewWnd(url, title, {});
+}
+
+bool RunnerSdkScreens::runPimWebLogin(std::ostream& out) {
+  if (!pimWebLoginReporter_) pimWebLoginReporter_ = std::make_shared<RunnerPimWebLogin>(out);
+  if (!pimLoginPage_) {
+    pimLoginPage_ = std::make_shared<IVLoginViewKit>(PimAppSettings::current().appId, std::nullopt,
+                                                     std::vector<std::string>{"get_user_info"}, pimWebLoginReporter_);
+  } else {
+    pimLoginPage_->cleanUp();
+  }
+  pimLoginPage_->setSerial(TcApiTool::seq());
+  return pimLoginPage_->openLogin();
 }
 
 bool RunnerSdkScreens::runTribu(const std::string& command, std::ostream& out) {

@@ -5,6 +5,12 @@
 //       opens the web page through the Pim SDK's kit owner (IVUiKit): the
 //       kit's own window with its bar and the close button "关闭" shows
 //       over the application, whose windows slide aside.
+//   sdk pim web-login
+//       signs in to Pim in the web sign-in page against the Pim OAuth
+//       host (the peer stand-in): the page shows in its own window until
+//       the token redirect closes it, then the outcome is printed
+//       ("pim web-login: signed in, open id ...", "... cancelled",
+//       "... failed, code N"; never the token).
 //   sdk tribu login
 //       logs in with the Tribu client (the application's app id and keys):
 //       through the simulated Tribu application, which then waits for
@@ -40,7 +46,9 @@
 
 namespace talvenor {
 
+class IVLoginViewKit;
 class IVUiKit;
+class RunnerPimWebLogin;
 class RunnerChirpReporter;
 class RunnerIraveziChirp;
 class RunnerTribuReporter;
@@ -59,11 +67,14 @@ class RunnerSdkScreens final {
   bool run(const std::string& arguments, std::ostream& out);
 
  private:
+  bool runPimWebLogin(std::ostream& out);
   bool runTribu(const std::string& command, std::ostream& out);
   bool runChirp(const std::string& command, std::ostream& out);
   bool runIraveziChirp(const std::string& command, const std::string& argument, std::ostream& out);
 
   std::unique_ptr<IVUiKit> pimUiKit_;
+  std::shared_ptr<RunnerPimWebLogin> pimWebLoginReporter_;
+  std::shared_ptr<IVLoginViewKit> pimLoginPage_;
   std::shared_ptr<RunnerTribuReporter> tribuReporter_;
   std::shared_ptr<RunnerChirpReporter> chirpReporter_;
   std::shared_ptr<TarraChirp> chirpClient_;

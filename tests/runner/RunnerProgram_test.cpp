@@ -184,6 +184,20 @@ TEST(RunnerProgramTest, TheIraveziChirpSdkAuthorizesInAWebViewAndSendsSignedCall
   std::filesystem::remove(script);
 }
 
+TEST(RunnerProgramTest, ThePimWebSignInPageSignsInAgainstTheStandIn) {
+  const auto script = std::filesystem::temp_directory_path() / ("runner-pim-web-" + std::to_string(::getpid()));
+  std::ofstream(script) << "sdk pim web-login\nquit\n";
+  auto runner = startRunner({"--script", script.string()});
+  ASSERT_TRUE(runner);
+  std::string transcript;
+  while (auto line = runner->readLine()) transcript += *line + "\n";
+  EXPECT_EQ(runner->waitForExit(), 0) << transcript;
+  EXPECT_NE(transcript.find("pim web-login: signed in, open id 6A1F0C4E9B2D8753A1F0C4E9B2D87530\n"), std::string::npos)
+      << transcript;
+  EXPECT_EQ(transcript.find("access_token"), std::string::npos) << "the token was shown";
+  std::filesystem::remove(script);
+}
+
 TEST(RunnerProgramTest, WebLoginsGoThroughTheDialogsPagesTappedByText) {
   const auto script = std::filesystem::temp_directory_path() / ("runner-web-login-" + std::to_string(::getpid()));
   std::ofstream(script) << "peer remove tribu\nsdk tribu login\ntap Approve\nsdk tribu user\n"
