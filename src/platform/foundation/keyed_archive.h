@@ -15,9 +15,10 @@
 // limits on bytes, nesting depth and object count, and answers a clear
 // error (NSCoderReadCorruptError) for a class outside the list, an unknown
 // class, a truncated or malformed archive and a cyclic one, never a crash.
-// Binary archives are read in place (binary_plist_reader.h), so the bytes
-// of a data value are copied once, into the value decoded, and an archive
-// nested in another one as data can be read where it lies.
+// Archives are read and written through libplist, in the binary form or
+// as XML (references as {"CF$UID": n}); a data value can be read where the
+// parsed archive holds it, so an archive nested in another one as data is
+// decoded without a copy of its bytes.
 // The platform's own value classes (arrays, dictionaries, strings, numbers,
 // data, dates, the null value) are always allowed.
 //
@@ -160,9 +161,9 @@ class KeyedUnarchiver final {
                                        ErrorRef* error = nullptr);
 
   // Opens an archive for reading top-level keys one by one; nullptr (and
-  // *error) when it is not a keyed archive within the limits. A binary
-  // archive is read in place: `data` must outlive the unarchiver. Bytes
-  // handed over (the second form) are kept by the unarchiver.
+  // *error) when it is not a keyed archive within the limits. The archive
+  // is parsed at once, so `data` need not outlive the unarchiver; bytes
+  // handed over (the second form) are freed once parsed.
   static std::unique_ptr<KeyedUnarchiver> make(std::span<const std::uint8_t> data, UnarchiveOptions options,
                                                ErrorRef* error = nullptr);
   static std::unique_ptr<KeyedUnarchiver> make(Data&& data, UnarchiveOptions options, ErrorRef* error = nullptr);
@@ -207,9 +208,6 @@ class KeyedUnarchiver final {
 
  private:
   explicit KeyedUnarchiver(std::unique_ptr<State> state);
-  // Reads `borrowed` in place, or `owned` when nothing is borrowed.
-  static std::unique_ptr<KeyedUnarchiver> open(std::span<const std::uint8_t> borrowed, Data owned,
-                                               UnarchiveOptions options, ErrorRef* error);
   std::unique_ptr<State> state_;
 };
 

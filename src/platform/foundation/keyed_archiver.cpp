@@ -1,30 +1,27 @@
 #include <cstdlib>
-#include <deque>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-#include "platform/foundation/binary_plist_writer.h"
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/keyed_archive_format.h"
 #include "platform/foundation/plist_node.h"
+#include "platform/foundation/utf8.h"
 
 namespace talvenor::platform {
 
 namespace format = keyed_archive_format;
 
 struct KeyedArchiver::State {
-  // "$objects". A deque, so the entry an object's fields are written into
-  // stays where it is while the entries it refers to are appended.
-  std::deque<binary_plist::Node> objects;
-  binary_plist::NodeDictionary top;  // "$top"
+  plist_node::Ptr objects{plist_new_array()};  // "$objects"
+  plist_node::Ptr top{plist_new_dict()};       // "$top"
   // The dictionary the field writers fill: "$top", or the object being
-  // encoded.
-  std::vector<binary_plist::NodeDictionary*> fields;
+  // encoded. Not owned.
+  std::vector<plist_t> fields;
   std::unordered_map<std::string, std::uint64_t> stringIds;
   std::unordered_map<const void*, std::uint64_t> identityIds;  // containers and objects already written
   std::unordered_set<const void*> inProgress;                  // containers and objects being written
@@ -38,38 +35,33 @@ struct KeyedArchiver::State {
   bool finished = false;
   ErrorRef error;
 
-  std::uint64_t append(binary_plist::Node node) {
-    objects.push_back(std::move(node));
-    return objects.size() - 1;
+  std::uint64_t append(plist_t node) {
+    plist_array_append_item(objects.get(), node);
+    return plist_array_get_size(objects.get()) - 1;
   }
-  // An entry whose fields are filled in after the entries it refers to.
-  binary_plist::NodeDictionary& appendDictionary(std::uint64_t* id) {
-    binary_plist::Node& node = objects.emplace_back(binary_plist::NodeDictionary{});
-    *id = objects.size() - 1;
-    return std::get<binary_plist::NodeDictionary>(node.value);
+  // Keeps an entry's place so it comes before the entries it refers to.
+  std::uint64_t reserve() { return append(plist_new_bool(0)); }
+  void fill(std::uint64_t id, plist_t node) {
+    plist_array_set_item(objects.get(), node, static_cast<uint32_t>(id));
   }
 
   std::uint64_t classId(const std::string& name, const std::vector<std::string>& superclasses) {
     auto mapped = archivedNames.find(name);
     const std::string& written = mapped == archivedNames.end() ? name : mapped->second;
     if (auto found = classIds.find(written); found != classIds.end()) return found->second;
-    binary_plist::NodeArray chain;
-    chain.emplace_back(written);
-    for (const std::string& superclass : superclasses) chain.emplace_back(superclass);
-    binary_plist::NodeDictionary record;
-    binary_plist::set(record, std::string(format::kClassesKey), std::move(chain));
-    binary_plist::set(record, std::string(format::kClassNameKey), written);
-    std::uint64_t id = append(std::move(record));
+    plist_t record = plist_new_dict();
+    plist_t chain = plist_new_array();
+    plist_array_append_item(chain, plist_new_string(written.c_str()));
+    for (const std::string& superclass : superclasses) plist_array_append_item(chain, plist_new_string(superclass.c_str()));
+    plist_dict_set_item(record, std::string(format::kClassesKey).c_str(), chain);
+    plist_dict_set_item(record, std::string(format::kClassNameKey).c_str(), plist_new_string(written.c_str()));
+    std::uint64_t id = append(record);
     classIds.emplace(written, id);
     return id;
   }
 
-  void setClass(binary_plist::NodeDictionary& node, std::uint64_t id) {
-    binary_plist::set(node, std::string(format::kClassKey), binary_plist::Uid{id});
-  }
-
-  void setField(std::string_view key, binary_plist::Node value) {
-    binary_plist::set(*fields.back(), format::escapedKey(key), std::move(value));
+  void setClass(plist_t node, std::uint64_t id) {
+    plist_dict_set_item(node, std::string(format::kClassKey).c_str(), plist_new_uid(id));
   }
 
   void fail(std::string description) {
@@ -91,8 +83,8 @@ const std::vector<std::string>& chainOf(std::string_view builtIn) {
 }  // namespace
 
 KeyedArchiver::KeyedArchiver() : state_(std::make_unique<State>()) {
-  state_->append(std::string(format::kNullEntry));
-  state_->fields.push_back(&state_->top);
+  state_->append(plist_new_string(std::string(format::kNullEntry).c_str()));
+  state_->fields.push_back(state_->top.get());
 }
 
 KeyedArchiver::~KeyedArchiver() = default;
@@ -120,20 +112,24 @@ class ValueWriter {
       case Value::Type::Null:
         return writeNull();
       case Value::Type::Boolean:
-        return state_.append(*value.asBoolean());
-      case Value::Type::Number:
-        return state_.append(*value.asNumber());
+        return state_.append(plist_new_bool(*value.asBoolean() ? 1 : 0));
+      case Value::Type::Number: {
+        const Number& number = *value.asNumber();
+        if (number.isFloatingPoint()) return state_.append(plist_new_real(number.doubleValue()));
+        return state_.append(plist_node::newInteger(number));
+      }
       case Value::Type::String:
         return writeString(*value.asString());
-      case Value::Type::Data:
-        return state_.append(*value.asData());
+      case Value::Type::Data: {
+        const Data& data = *value.asData();
+        return state_.append(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+      }
       case Value::Type::Date: {
-        std::uint64_t id = 0;
-        binary_plist::NodeDictionary& node = state_.appendDictionary(&id);
-        binary_plist::set(node, std::string(format::kTimeField),
-                          Number(value.asDate()->timeIntervalSinceReferenceDate()));
+        plist_t node = plist_new_dict();
+        plist_dict_set_item(node, std::string(format::kTimeField).c_str(),
+                            plist_new_real(value.asDate()->timeIntervalSinceReferenceDate()));
         state_.setClass(node, state_.classId("NSDate", chainOf("NSDate")));
-        return id;
+        return state_.append(node);
       }
       case Value::Type::Array:
       case Value::Type::Dictionary:
@@ -143,27 +139,32 @@ class ValueWriter {
     return 0;
   }
 
-  // As write, moving the bytes of a data value into the table instead of
-  // copying them.
+  // As write, taking the bytes of a data value out of it: libplist copies
+  // them into its node, and the caller's block is freed right away rather
+  // than held until the archive is finished.
   std::uint64_t write(Value&& value) {
     if (state_.error || !value.isData()) return write(std::as_const(value));
-    return state_.append(*value.takeData());
+    const Data bytes = *value.takeData();
+    return state_.append(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 
  private:
   std::uint64_t writeNull() {
     if (state_.nullId == 0) {
-      std::uint64_t id = 0;
-      binary_plist::NodeDictionary& node = state_.appendDictionary(&id);
+      plist_t node = plist_new_dict();
       state_.setClass(node, state_.classId("NSNull", chainOf("NSNull")));
-      state_.nullId = id;
+      state_.nullId = state_.append(node);
     }
     return state_.nullId;
   }
 
   std::uint64_t writeString(const std::string& text) {
     if (auto found = state_.stringIds.find(text); found != state_.stringIds.end()) return found->second;
-    std::uint64_t id = state_.append(text);
+    // libplist writes malformed UTF-8 as garbled text; each bad sequence
+    // becomes U+FFFD instead, as a decoder reading the text would show it.
+    std::string repaired;
+    const std::string& written = utf8::isValid(text) ? text : (repaired = utf8::sanitized(text));
+    std::uint64_t id = state_.append(plist_new_string(written.c_str()));
     state_.stringIds.emplace(text, id);
     return id;
   }
@@ -186,8 +187,9 @@ class ValueWriter {
     state_.keepAlive.push_back(value);
     state_.inProgress.insert(identity);
     ++state_.depth;
-    std::uint64_t id = 0;
-    binary_plist::NodeDictionary& node = state_.appendDictionary(&id);
+    std::uint64_t id = state_.reserve();
+    plist_t node = plist_new_dict();
+    state_.fill(id, node);
     if (auto array = value.asArray()) {
       writeArray(*array, node);
     } else if (auto dict = value.asDictionary()) {
@@ -201,35 +203,35 @@ class ValueWriter {
     return id;
   }
 
-  void writeArray(const Array& array, binary_plist::NodeDictionary& node) {
-    binary_plist::NodeArray items;
-    for (const Value& item : array) items.emplace_back(binary_plist::Uid{write(item)});
-    binary_plist::set(node, std::string(format::kObjectsField), std::move(items));
+  void writeArray(const Array& array, plist_t node) {
+    plist_t items = plist_new_array();
+    plist_dict_set_item(node, std::string(format::kObjectsField).c_str(), items);
+    for (const Value& item : array) plist_array_append_item(items, plist_new_uid(write(item)));
     const char* name = array.isMutable() ? "NSMutableArray" : "NSArray";
     state_.setClass(node, state_.classId(name, chainOf(name)));
   }
 
-  void writeDictionary(const Dictionary& dict, binary_plist::NodeDictionary& node) {
-    binary_plist::NodeArray keys;
-    binary_plist::NodeArray values;
+  void writeDictionary(const Dictionary& dict, plist_t node) {
+    plist_t keys = plist_new_array();
+    plist_t values = plist_new_array();
+    plist_dict_set_item(node, std::string(format::kKeysField).c_str(), keys);
+    plist_dict_set_item(node, std::string(format::kObjectsField).c_str(), values);
     dict.forEach([&](const std::string& key, const Value& item) {
-      keys.emplace_back(binary_plist::Uid{writeString(key)});
-      values.emplace_back(binary_plist::Uid{write(item)});
+      plist_array_append_item(keys, plist_new_uid(writeString(key)));
+      plist_array_append_item(values, plist_new_uid(write(item)));
     });
-    binary_plist::set(node, std::string(format::kKeysField), std::move(keys));
-    binary_plist::set(node, std::string(format::kObjectsField), std::move(values));
     const char* name = dict.isMutable() ? "NSMutableDictionary" : "NSDictionary";
     state_.setClass(node, state_.classId(name, chainOf(name)));
   }
 
-  void writeObject(const Object& object, binary_plist::NodeDictionary& node) {
+  void writeObject(const Object& object, plist_t node) {
     std::string name = object.className();
     auto archiveClass = ArchiveClassRegistry::shared().find(name);
     if (!archiveClass || !archiveClass->encode) {
       state_.fail("Objects of class " + name + " cannot be archived.");
       return;
     }
-    state_.fields.push_back(&node);
+    state_.fields.push_back(node);
     archiveClass->encode(object, archiver_);
     state_.fields.pop_back();
     state_.setClass(node, state_.classId(name, archiveClass->superclasses));
@@ -243,32 +245,35 @@ class ValueWriter {
 
 void KeyedArchiver::encodeObject(const Value& value, std::string_view key) {
   if (state_->finished) return;
-  state_->setField(key, binary_plist::Uid{ValueWriter(*this, *state_).write(value)});
+  std::uint64_t id = ValueWriter(*this, *state_).write(value);
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_uid(id));
 }
 
 void KeyedArchiver::encodeObject(Value&& value, std::string_view key) {
   if (state_->finished) return;
-  state_->setField(key, binary_plist::Uid{ValueWriter(*this, *state_).write(std::move(value))});
+  std::uint64_t id = ValueWriter(*this, *state_).write(std::move(value));
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_uid(id));
 }
 
 void KeyedArchiver::encodeBool(bool value, std::string_view key) {
   if (state_->finished) return;
-  state_->setField(key, value);
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_bool(value ? 1 : 0));
 }
 
 void KeyedArchiver::encodeInteger(long long value, std::string_view key) {
   if (state_->finished) return;
-  state_->setField(key, Number(value));
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_uint(static_cast<uint64_t>(value)));
 }
 
 void KeyedArchiver::encodeDouble(double value, std::string_view key) {
   if (state_->finished) return;
-  state_->setField(key, Number(value));
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_real(value));
 }
 
 void KeyedArchiver::encodeBytes(const Data& bytes, std::string_view key) {
   if (state_->finished) return;
-  state_->setField(key, bytes);
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(),
+                      plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<Data> KeyedArchiver::finishEncoding(ErrorRef* error) {
@@ -281,69 +286,19 @@ std::optional<Data> KeyedArchiver::finishEncoding(ErrorRef* error) {
     fail(error, state_->error);
     return std::nullopt;
   }
-  binary_plist::NodeArray objects(std::make_move_iterator(state_->objects.begin()),
-                                  std::make_move_iterator(state_->objects.end()));
-  state_->objects.clear();
-  binary_plist::NodeDictionary root;
-  binary_plist::set(root, std::string(format::kVersionKey), Number(format::kVersion));
-  binary_plist::set(root, std::string(format::kArchiverKey), std::string(format::kArchiverName));
-  binary_plist::set(root, std::string(format::kTopKey), std::move(state_->top));
-  binary_plist::set(root, std::string(format::kObjectsKey), std::move(objects));
-  return binary_plist::write(std::move(root));
+  plist_node::Ptr root(plist_new_dict());
+  plist_dict_set_item(root.get(), std::string(format::kVersionKey).c_str(), plist_new_uint(format::kVersion));
+  plist_dict_set_item(root.get(), std::string(format::kArchiverKey).c_str(),
+                      plist_new_string(std::string(format::kArchiverName).c_str()));
+  plist_dict_set_item(root.get(), std::string(format::kTopKey).c_str(), state_->top.release());
+  plist_dict_set_item(root.get(), std::string(format::kObjectsKey).c_str(), state_->objects.release());
+  return plist_node::serialize(root.get(), PropertyListFormat::Binary, error);
 }
-
-namespace {
-
-// The object reference a {"CF$UID": n} dictionary of an XML archive stands
-// for; nullptr for any other node.
-plist_t referenceFor(plist_t node) {
-  if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1) return nullptr;
-  plist_t uid = plist_dict_get_item(node, "CF$UID");
-  if (!uid || plist_get_node_type(uid) != PLIST_UINT) return nullptr;
-  uint64_t value = 0;
-  plist_get_uint_val(uid, &value);
-  return plist_new_uid(value);
-}
-
-// Replaces every {"CF$UID": n} below `node` by the reference itself. The
-// parser has bounded the nesting already.
-void convertReferences(plist_t node) {
-  if (plist_get_node_type(node) == PLIST_ARRAY) {
-    for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
-      plist_t item = plist_array_get_item(node, i);
-      if (plist_t reference = referenceFor(item)) {
-        plist_array_set_item(node, reference, i);
-      } else {
-        convertReferences(item);
-      }
-    }
-  } else if (plist_get_node_type(node) == PLIST_DICT) {
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(node, &iterator);
-    std::vector<std::pair<std::string, plist_t>> references;
-    for (;;) {
-      char* key = nullptr;
-      plist_t item = nullptr;
-      plist_dict_next_item(node, iterator, &key, &item);
-      if (!item) break;
-      if (plist_t reference = referenceFor(item)) {
-        references.emplace_back(key, reference);
-      } else {
-        convertReferences(item);
-      }
-      std::free(key);
-    }
-    std::free(iterator);
-    for (auto& [key, reference] : references) plist_dict_set_item(node, key.c_str(), reference);
-  }
-}
-
-}  // namespace
 
 std::optional<Data> KeyedArchiver::binaryArchiveWithPropertyListData(const Data& data, ErrorRef* error) {
   plist_node::Ptr root = plist_node::parse(data, nullptr, error);
   if (!root) return std::nullopt;
-  convertReferences(root.get());
+  plist_node::convertArchiveReferences(root.get());
   return plist_node::serialize(root.get(), PropertyListFormat::Binary, error);
 }
 

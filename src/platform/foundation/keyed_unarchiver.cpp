@@ -5,32 +5,25 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/foundation/binary_plist_reader.h"
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/keyed_archive_format.h"
-#include "platform/foundation/plist_guard.h"
+#include "platform/foundation/plist_node.h"
 
 namespace talvenor::platform {
 
 namespace format = keyed_archive_format;
-using binary_plist::Kind;
-using Node = binary_plist::ObjectRef;
 
 struct KeyedUnarchiver::State {
   enum class Mark : std::uint8_t { New, Open, Done };
 
-  // The archive's bytes when the unarchiver holds them itself (handed over,
-  // or an XML archive in the binary form); otherwise the caller's, read in
-  // place.
-  Data owned;
-  std::optional<binary_plist::Reader> reader;
-  Node objects;  // "$objects"
+  plist_node::Ptr root;
+  plist_t objects = nullptr;  // "$objects", owned by root
   UnarchiveOptions options;
   // The dictionary the field readers read: "$top", or the object being
-  // decoded.
-  std::vector<Node> fields;
+  // decoded. Owned by root.
+  std::vector<plist_t> fields;
   std::vector<Mark> marks;      // per entry of "$objects"
   std::vector<Value> decoded;   // per entry, once Done
   std::size_t depth = 0;        // containers and objects being decoded
@@ -42,23 +35,26 @@ struct KeyedUnarchiver::State {
   void fail(std::string description) {
     if (!error) error = cocoaError(NSCoderReadCorruptError, std::move(description));
   }
-
-  Kind kind(Node node) const { return reader->kind(node); }
-  bool isKind(Node node, Kind expected) const { return kind(node) == expected; }
-  // The value under `key` of a dictionary; none for other nodes.
-  Node field(Node dictionary, std::string_view key) const { return reader->valueForKey(dictionary, key); }
-  // Entry `index` of the object table; none past its end.
-  Node entry(std::uint64_t index) const { return index < marks.size() ? reader->element(objects, index) : Node{}; }
-  std::string text(Node node) const { return reader->string(node).value_or(std::string()); }
-
-  double real(Node node) const {
-    if (auto value = reader->real(node)) return *value;
-    if (auto number = reader->integer(node)) return number->doubleValue();
-    return 0;
-  }
 };
 
 namespace {
+
+plist_t fieldOf(plist_t dict, std::string_view key) {
+  if (!dict || plist_get_node_type(dict) != PLIST_DICT) return nullptr;
+  return plist_dict_get_item(dict, std::string(key).c_str());
+}
+
+bool isType(plist_t node, plist_type type) { return node && plist_get_node_type(node) == type; }
+
+double realOf(plist_t node) {
+  if (isType(node, PLIST_REAL)) {
+    double value = 0;
+    plist_get_real_val(node, &value);
+    return value;
+  }
+  if (isType(node, PLIST_UINT)) return plist_node::integerValue(node).doubleValue();
+  return 0;
+}
 
 bool isBuiltIn(const std::string& name) {
   static const char* const kNames[] = {"NSArray",  "NSMutableArray",  "NSDictionary", "NSMutableDictionary",
@@ -70,43 +66,42 @@ bool isBuiltIn(const std::string& name) {
   return false;
 }
 
-// The class record an object entry names; none when it names none.
-Node classRecordOf(const KeyedUnarchiver::State& state, Node node) {
-  std::optional<std::uint64_t> classIndex = state.reader->uid(state.field(node, format::kClassKey));
-  return classIndex ? state.entry(*classIndex) : Node{};
+// The class record an object entry names; nullptr when it names none.
+plist_t classRecordOf(const KeyedUnarchiver::State& state, plist_t node) {
+  plist_t classReference = fieldOf(node, format::kClassKey);
+  if (!isType(classReference, PLIST_UID)) return nullptr;
+  uint64_t classIndex = 0;
+  plist_get_uid_val(classReference, &classIndex);
+  return classIndex < state.marks.size() ? plist_array_get_item(state.objects, static_cast<uint32_t>(classIndex))
+                                         : nullptr;
 }
 
 // The class to decode for a class record, after the unarchiver's own
 // mapping of names; nullopt for a record without a name.
-std::optional<std::string> classNameOf(const KeyedUnarchiver::State& state, Node record) {
-  std::optional<std::string> name = state.reader->string(state.field(record, format::kClassNameKey));
-  if (!name) return std::nullopt;
-  if (auto mapped = state.classForName.find(*name); mapped != state.classForName.end()) return mapped->second;
+std::optional<std::string> classNameOf(const KeyedUnarchiver::State& state, plist_t record) {
+  plist_t className = fieldOf(record, format::kClassNameKey);
+  if (!isType(className, PLIST_STRING)) return std::nullopt;
+  std::string name = plist_node::stringValue(className);
+  if (auto mapped = state.classForName.find(name); mapped != state.classForName.end()) name = mapped->second;
   return name;
 }
 
 bool isDataClass(const std::string& name) { return name == "NSData" || name == "NSMutableData"; }
 
-// The bytes of a data record, in place; nullopt when it has none.
-std::optional<std::span<const std::uint8_t>> bytesOfDataRecord(const KeyedUnarchiver::State& state, Node node) {
+// The bytes node of a data record; nullptr when it has none.
+plist_t bytesOfDataRecord(plist_t node) {
   for (std::string_view field : {format::kDataField, format::kBytesField}) {
-    if (auto bytes = state.reader->data(state.field(node, field))) return bytes;
+    plist_t bytes = fieldOf(node, field);
+    if (isType(bytes, PLIST_DATA)) return bytes;
   }
-  return std::nullopt;
-}
-
-Data copyOf(std::span<const std::uint8_t> bytes) { return Data(bytes.begin(), bytes.end()); }
-
-// The field under `key` of the object being decoded (or the top level).
-Node currentField(const KeyedUnarchiver::State& state, std::string_view key) {
-  return state.field(state.fields.back(), format::escapedKey(key));
+  return nullptr;
 }
 
 // Makes an object's dictionary the one the field readers read, for the
 // length of its decoding, even when a decoder throws.
 class FieldsScope {
  public:
-  FieldsScope(KeyedUnarchiver::State& state, Node fields) : state_(state) { state_.fields.push_back(fields); }
+  FieldsScope(KeyedUnarchiver::State& state, plist_t fields) : state_(state) { state_.fields.push_back(fields); }
   ~FieldsScope() { state_.fields.pop_back(); }
   FieldsScope(const FieldsScope&) = delete;
   FieldsScope& operator=(const FieldsScope&) = delete;
@@ -121,13 +116,14 @@ class ValueReader {
  public:
   ValueReader(KeyedUnarchiver& unarchiver, KeyedUnarchiver::State& state) : unarchiver_(unarchiver), state_(state) {}
 
-  Value readReference(Node reference) {
-    std::optional<std::uint64_t> index = state_.reader->uid(reference);
-    if (!index) {
+  Value readReference(plist_t reference) {
+    if (!isType(reference, PLIST_UID)) {
       state_.fail("A reference in the archive is not an object reference.");
       return {};
     }
-    Value value = readEntry(*index);
+    uint64_t index = 0;
+    plist_get_uid_val(reference, &index);
+    Value value = readEntry(index);
     return withinByteBudget(value) ? value : Value();
   }
 
@@ -147,7 +143,7 @@ class ValueReader {
     return false;
   }
 
-  Value readEntry(std::uint64_t index) {
+  Value readEntry(uint64_t index) {
     if (state_.error || index == 0) return {};
     if (index >= state_.marks.size()) {
       state_.fail("The archive refers to an object it does not hold.");
@@ -162,39 +158,31 @@ class ValueReader {
       case KeyedUnarchiver::State::Mark::New:
         break;
     }
-    const Node node = state_.entry(index);
+    plist_t node = plist_array_get_item(state_.objects, static_cast<uint32_t>(index));
     // Strings, numbers and data are made afresh for every reference (they
-    // are values, and a large block is then copied once, straight from the
-    // archive's bytes, not once more into the table of decoded entries);
-    // objects and containers are remembered so shared references come back
-    // shared.
-    const auto& reader = *state_.reader;
-    switch (state_.kind(node)) {
-      case Kind::String:
-        if (auto text = reader.string(node)) return Value(std::move(*text));
+    // are values, and a large block is then copied once, not once more
+    // into the table of decoded entries); objects and containers are
+    // remembered so shared references come back shared.
+    switch (node ? plist_get_node_type(node) : PLIST_NONE) {
+      case PLIST_STRING:
+        return Value(plist_node::stringValue(node));
+      case PLIST_BOOLEAN: {
+        uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        return Value(flag != 0);
+      }
+      case PLIST_UINT:
+        return Value(plist_node::integerValue(node));
+      case PLIST_REAL:
+        return Value(realOf(node));
+      case PLIST_DATA:
+        return Value(plist_node::dataValue(node));
+      case PLIST_DICT:
         break;
-      case Kind::Boolean:
-        return Value(*reader.boolean(node));
-      case Kind::Integer:
-        if (auto number = reader.integer(node)) return Value(*number);
-        break;
-      case Kind::Real:
-        if (auto real = reader.real(node)) return Value(*real);
-        break;
-      case Kind::Data:
-        if (auto bytes = reader.data(node)) return Value(copyOf(*bytes));
-        break;
-      case Kind::Dictionary:
-        return readObjectEntry(index, node);
       default:
         state_.fail("The archive holds an entry of a kind that is not an object.");
         return {};
     }
-    state_.fail("The archive holds an entry that runs past its end.");
-    return {};
-  }
-
-  Value readObjectEntry(std::uint64_t index, Node node) {
     if (++state_.depth > state_.options.maxDepth) {
       state_.fail("The archive nests objects too deeply.");
       return {};
@@ -208,12 +196,12 @@ class ValueReader {
     return value;
   }
 
-  Value readObject(Node node) {
-    if (!state_.isKind(state_.field(node, format::kClassKey), Kind::Uid)) {
+  Value readObject(plist_t node) {
+    if (!isType(fieldOf(node, format::kClassKey), PLIST_UID)) {
       state_.fail("An object in the archive has no class.");
       return {};
     }
-    Node record = classRecordOf(state_, node);
+    plist_t record = classRecordOf(state_, node);
     std::optional<std::string> name = classNameOf(state_, record);
     if (!name) {
       state_.fail("An object in the archive has no valid class record.");
@@ -223,47 +211,49 @@ class ValueReader {
     return readApplicationObject(std::move(*name), record, node);
   }
 
-  Value readBuiltIn(const std::string& name, Node node) {
-    const auto& reader = *state_.reader;
+  Value readBuiltIn(const std::string& name, plist_t node) {
     if (name == "NSArray" || name == "NSMutableArray") {
       std::vector<Value> items;
-      if (!readReferences(state_.field(node, format::kObjectsField), &items)) return {};
+      if (!readReferences(fieldOf(node, format::kObjectsField), &items)) return {};
       return Value(Array::make(std::move(items), name == "NSMutableArray"));
     }
     if (name == "NSDictionary" || name == "NSMutableDictionary") return readDictionary(name, node);
     if (name == "NSString" || name == "NSMutableString") {
-      if (auto text = reader.string(state_.field(node, format::kStringField))) return Value(std::move(*text));
-      if (auto bytes = reader.data(state_.field(node, format::kBytesField))) {
-        return Value(std::string(bytes->begin(), bytes->end()));
+      plist_t text = fieldOf(node, format::kStringField);
+      if (isType(text, PLIST_STRING)) return Value(plist_node::stringValue(text));
+      plist_t bytes = fieldOf(node, format::kBytesField);
+      if (isType(bytes, PLIST_DATA)) {
+        Data data = plist_node::dataValue(bytes);
+        return Value(std::string(data.begin(), data.end()));
       }
       state_.fail("A string in the archive has no text.");
       return {};
     }
     if (isDataClass(name)) {
-      if (auto bytes = bytesOfDataRecord(state_, node)) return Value(copyOf(*bytes));
+      if (plist_t bytes = bytesOfDataRecord(node)) return Value(plist_node::dataValue(bytes));
       state_.fail("Data in the archive has no bytes.");
       return {};
     }
     if (name == "NSDate") {
-      Node time = state_.field(node, format::kTimeField);
-      if (!state_.isKind(time, Kind::Real) && !state_.isKind(time, Kind::Integer)) {
+      plist_t time = fieldOf(node, format::kTimeField);
+      if (!isType(time, PLIST_REAL) && !isType(time, PLIST_UINT)) {
         state_.fail("A date in the archive has no time.");
         return {};
       }
-      return Value(Date::dateWithTimeIntervalSinceReferenceDate(state_.real(time)));
+      return Value(Date::dateWithTimeIntervalSinceReferenceDate(realOf(time)));
     }
     return Value::null();  // NSNull
   }
 
-  bool readReferences(Node list, std::vector<Value>* out) {
-    if (!state_.isKind(list, Kind::Array)) {
+  bool readReferences(plist_t list, std::vector<Value>* out) {
+    if (!isType(list, PLIST_ARRAY)) {
       state_.fail("A collection in the archive has no element list.");
       return false;
     }
-    const std::uint64_t count = state_.reader->count(list);
-    out->reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 0; i < count; ++i) {
-      Value item = readReference(state_.reader->element(list, i));
+    uint32_t count = plist_array_get_size(list);
+    out->reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      Value item = readReference(plist_array_get_item(list, i));
       if (state_.error) return false;
       if (item.isAbsent()) {
         state_.fail("A collection in the archive holds a missing element.");
@@ -274,11 +264,11 @@ class ValueReader {
     return true;
   }
 
-  Value readDictionary(const std::string& name, Node node) {
+  Value readDictionary(const std::string& name, plist_t node) {
     std::vector<Value> keys;
     std::vector<Value> values;
-    if (!readReferences(state_.field(node, format::kKeysField), &keys) ||
-        !readReferences(state_.field(node, format::kObjectsField), &values)) {
+    if (!readReferences(fieldOf(node, format::kKeysField), &keys) ||
+        !readReferences(fieldOf(node, format::kObjectsField), &values)) {
       return {};
     }
     if (keys.size() != values.size()) {
@@ -296,14 +286,15 @@ class ValueReader {
     return Value(name == "NSMutableDictionary" ? dict : dict->copy());
   }
 
-  Value readApplicationObject(std::string name, Node record, Node node) {
+  Value readApplicationObject(std::string name, plist_t record, plist_t node) {
     auto archiveClass = ArchiveClassRegistry::shared().find(name);
     if (!archiveClass && state_.resolver) {
       std::vector<std::string> chain;
-      Node classes = state_.field(record, format::kClassesKey);
-      if (state_.isKind(classes, Kind::Array)) {
-        for (std::uint64_t i = 0; i < state_.reader->count(classes); ++i) {
-          if (auto entry = state_.reader->string(state_.reader->element(classes, i))) chain.push_back(std::move(*entry));
+      plist_t classes = fieldOf(record, format::kClassesKey);
+      if (isType(classes, PLIST_ARRAY)) {
+        for (uint32_t i = 0; i < plist_array_get_size(classes); ++i) {
+          plist_t entry = plist_array_get_item(classes, i);
+          if (isType(entry, PLIST_STRING)) chain.push_back(plist_node::stringValue(entry));
         }
       }
       if (auto substitute = state_.resolver(name, chain)) {
@@ -341,62 +332,46 @@ KeyedUnarchiver::~KeyedUnarchiver() = default;
 
 std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(std::span<const std::uint8_t> data, UnarchiveOptions options,
                                                        ErrorRef* error) {
-  return open(data, Data(), std::move(options), error);
-}
-
-std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(Data&& data, UnarchiveOptions options, ErrorRef* error) {
-  return open({}, std::move(data), std::move(options), error);
-}
-
-std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::open(std::span<const std::uint8_t> borrowed, Data owned,
-                                                       UnarchiveOptions options, ErrorRef* error) {
   auto refuse = [&](std::string description) -> std::unique_ptr<KeyedUnarchiver> {
     fail(error, cocoaError(NSCoderReadCorruptError, std::move(description)));
     return nullptr;
   };
-  auto state = std::make_unique<State>();
-  state->owned = std::move(owned);
-  std::span<const std::uint8_t> bytes = borrowed.data() ? borrowed : std::span<const std::uint8_t>(state->owned);
-  if (bytes.size() > options.maxBytes) return refuse("The archive is larger than allowed.");
-  if (binary_plist::Reader::isBinary(bytes)) {
-    // The structure is checked as a whole before any of it is read.
-    if (!plist_guard::binaryIsSafe(bytes.data(), bytes.size())) {
-      return refuse("The archive is not a property list (it may be truncated).");
-    }
-  } else {
-    // An archive written as XML (references as {"CF$UID": n}) is read in
-    // the binary form.
-    std::optional<Data> converted = KeyedArchiver::binaryArchiveWithPropertyListData(copyOf(bytes));
-    if (!converted) return refuse("The archive is not a property list (it may be truncated).");
-    state->owned = std::move(*converted);
-    bytes = state->owned;
-  }
-  state->reader = binary_plist::Reader::open(bytes);
-  if (!state->reader) return refuse("The archive is not a property list (it may be truncated).");
-  const binary_plist::Reader& reader = *state->reader;
-  const Node root = reader.top();
-  if (reader.string(state->field(root, format::kArchiverKey)) != std::string(format::kArchiverName)) {
+  if (data.size() > options.maxBytes) return refuse("The archive is larger than allowed.");
+  PropertyListFormat parsedFormat = PropertyListFormat::Binary;
+  plist_node::Ptr root = plist_node::parse(data, &parsedFormat, nullptr);
+  if (!root) return refuse("The archive is not a property list (it may be truncated).");
+  // An archive written as XML spells its references {"CF$UID": n}.
+  if (parsedFormat == PropertyListFormat::XML) plist_node::convertArchiveReferences(root.get());
+  plist_t archiver = fieldOf(root.get(), format::kArchiverKey);
+  if (!isType(archiver, PLIST_STRING) || plist_node::stringValue(archiver) != format::kArchiverName) {
     return refuse("The data is not a keyed archive.");
   }
-  std::optional<Number> version = reader.integer(state->field(root, format::kVersionKey));
-  if (!version || version->longLongValue() != static_cast<long long>(format::kVersion)) {
+  plist_t version = fieldOf(root.get(), format::kVersionKey);
+  if (!isType(version, PLIST_UINT) || plist_node::integerValue(version).longLongValue() != static_cast<long long>(format::kVersion)) {
     return refuse("The keyed archive has an unknown version.");
   }
-  const Node top = state->field(root, format::kTopKey);
-  const Node objects = state->field(root, format::kObjectsKey);
-  if (!state->isKind(top, Kind::Dictionary) || !state->isKind(objects, Kind::Array)) {
-    return refuse("The keyed archive has no object table.");
-  }
-  const std::uint64_t count = reader.count(objects);
+  plist_t top = fieldOf(root.get(), format::kTopKey);
+  plist_t objects = fieldOf(root.get(), format::kObjectsKey);
+  if (!isType(top, PLIST_DICT) || !isType(objects, PLIST_ARRAY)) return refuse("The keyed archive has no object table.");
+  uint32_t count = plist_array_get_size(objects);
   if (count == 0) return refuse("The keyed archive has an empty object table.");
   if (count > options.maxObjects) return refuse("The keyed archive holds more objects than allowed.");
 
+  auto state = std::make_unique<State>();
+  state->root = std::move(root);
   state->objects = objects;
   state->options = std::move(options);
   state->fields.push_back(top);
-  state->marks.assign(static_cast<std::size_t>(count), State::Mark::New);
-  state->decoded.resize(static_cast<std::size_t>(count));
+  state->marks.assign(count, State::Mark::New);
+  state->decoded.resize(count);
   return std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(std::move(state)));
+}
+
+std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(Data&& data, UnarchiveOptions options, ErrorRef* error) {
+  // libplist copies what it parses, so the bytes handed over are freed as
+  // soon as they are parsed.
+  const Data bytes = std::move(data);
+  return make(std::span<const std::uint8_t>(bytes), std::move(options), error);
 }
 
 Value KeyedUnarchiver::unarchiveObjectWithData(std::span<const std::uint8_t> data, const UnarchiveOptions& options,
@@ -424,56 +399,70 @@ void KeyedUnarchiver::setClassForClassName(std::string className, std::string ar
 
 void KeyedUnarchiver::setUnknownClassResolver(UnknownClassResolver resolver) { state_->resolver = std::move(resolver); }
 
-bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return bool(currentField(*state_, key)); }
+bool KeyedUnarchiver::containsValueForKey(std::string_view key) const {
+  return fieldOf(state_->fields.back(), format::escapedKey(key)) != nullptr;
+}
 
 Value KeyedUnarchiver::decodeObjectForKey(std::string_view key) {
   if (state_->error) return {};
-  Node field = currentField(*state_, key);
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
   if (!field) return {};
   return ValueReader(*this, *state_).readReference(field);
 }
 
 bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) const {
-  if (state_->error) return false;
-  Node field = currentField(*state_, key);
-  if (auto flag = state_->reader->boolean(field)) return *flag;
-  if (auto number = state_->reader->integer(field)) return number->longLongValue() != 0;
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !field) return false;
+  if (isType(field, PLIST_BOOLEAN)) {
+    uint8_t flag = 0;
+    plist_get_bool_val(field, &flag);
+    return flag != 0;
+  }
+  if (isType(field, PLIST_UINT)) return plist_node::integerValue(field).longLongValue() != 0;
   return false;
 }
 
 long long KeyedUnarchiver::decodeIntegerForKey(std::string_view key) const {
-  if (state_->error) return 0;
-  Node field = currentField(*state_, key);
-  if (auto number = state_->reader->integer(field)) return number->longLongValue();
-  if (auto real = state_->reader->real(field)) return static_cast<long long>(*real);
-  if (auto flag = state_->reader->boolean(field)) return *flag ? 1 : 0;
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !field) return 0;
+  if (isType(field, PLIST_UINT)) return plist_node::integerValue(field).longLongValue();
+  if (isType(field, PLIST_REAL)) return static_cast<long long>(realOf(field));
+  if (isType(field, PLIST_BOOLEAN)) return decodeBoolForKey(key) ? 1 : 0;
   return 0;
 }
 
 double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const {
-  if (state_->error) return 0;
-  return state_->real(currentField(*state_, key));
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !field) return 0;
+  return realOf(field);
 }
 
 std::optional<Data> KeyedUnarchiver::decodeBytesForKey(std::string_view key) const {
-  if (state_->error) return std::nullopt;
-  if (auto bytes = state_->reader->data(currentField(*state_, key))) return copyOf(*bytes);
-  return std::nullopt;
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !isType(field, PLIST_DATA)) return std::nullopt;
+  return plist_node::dataValue(field);
 }
 
 std::optional<std::span<const std::uint8_t>> KeyedUnarchiver::decodeDataViewForKey(std::string_view key) {
-  if (state_->error) return std::nullopt;
-  std::optional<std::uint64_t> index = state_->reader->uid(currentField(*state_, key));
-  if (!index || *index == 0) return std::nullopt;
-  if (*index >= state_->marks.size()) {
+  plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
+  if (state_->error || !isType(field, PLIST_UID)) return std::nullopt;
+  uint64_t index = 0;
+  plist_get_uid_val(field, &index);
+  if (index == 0) return std::nullopt;
+  if (index >= state_->marks.size()) {
     state_->fail("The archive refers to an object it does not hold.");
     return std::nullopt;
   }
-  const Node entry = state_->entry(*index);
-  if (auto bytes = state_->reader->data(entry)) return bytes;
-  std::optional<std::string> name = classNameOf(*state_, classRecordOf(*state_, entry));
-  if (name && isDataClass(*name)) return bytesOfDataRecord(*state_, entry);
-  return std::nullopt;
+  plist_t entry = plist_array_get_item(state_->objects, static_cast<uint32_t>(index));
+  if (!isType(entry, PLIST_DATA)) {
+    std::optional<std::string> name = classNameOf(*state_, classRecordOf(*state_, entry));
+    entry = name && isDataClass(*name) ? bytesOfDataRecord(entry) : nullptr;
+  }
+  if (!entry) return std::nullopt;
+  uint64_t length = 0;
+  const char* bytes = plist_get_data_ptr(entry, &length);
+  if (!bytes) return std::span<const std::uint8_t>();
+  return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes), length);
 }
 
 void KeyedUnarchiver::failWithError(ErrorRef error) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/plist_guard.h"
@@ -20,6 +22,18 @@ Ptr wideUnsigned(unsigned long long value) {
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &node);
   return Ptr(node);
 }
+
+// The object reference a {"CF$UID": n} dictionary of an XML archive stands
+// for; nullptr for any other node.
+plist_t referenceFor(plist_t node) {
+  if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1) return nullptr;
+  plist_t uid = plist_dict_get_item(node, "CF$UID");
+  if (!uid || plist_get_node_type(uid) != PLIST_UINT) return nullptr;
+  uint64_t value = 0;
+  plist_get_uint_val(uid, &value);
+  return plist_new_uid(value);
+}
+
 
 }  // namespace
 
@@ -128,6 +142,39 @@ Date dateValue(plist_t node) {
   }
   double fraction = micro / 1e6;
   return Date::dateWithTimeIntervalSinceReferenceDate(static_cast<double>(sec) + (negative ? -fraction : fraction));
+}
+
+// Replaces every {"CF$UID": n} below `node` by the reference itself. The
+// parser has bounded the nesting already.
+void convertArchiveReferences(plist_t node) {
+  if (plist_get_node_type(node) == PLIST_ARRAY) {
+    for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
+      plist_t item = plist_array_get_item(node, i);
+      if (plist_t reference = referenceFor(item)) {
+        plist_array_set_item(node, reference, i);
+      } else {
+        convertArchiveReferences(item);
+      }
+    }
+  } else if (plist_get_node_type(node) == PLIST_DICT) {
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(node, &iterator);
+    std::vector<std::pair<std::string, plist_t>> references;
+    for (;;) {
+      char* key = nullptr;
+      plist_t item = nullptr;
+      plist_dict_next_item(node, iterator, &key, &item);
+      if (!item) break;
+      if (plist_t reference = referenceFor(item)) {
+        references.emplace_back(key, reference);
+      } else {
+        convertArchiveReferences(item);
+      }
+      std::free(key);
+    }
+    std::free(iterator);
+    for (auto& [key, reference] : references) plist_dict_set_item(node, key.c_str(), reference);
+  }
 }
 
 }  // namespace talvenor::platform::plist_node

@@ -48,4 +48,9 @@ Data dataValue(plist_t node);
 plist_t newDate(const Date& date);
 Date dateValue(plist_t node);
 
+// Replaces every {"CF$UID": n} dictionary below `node` (how a keyed archive
+// written as XML spells an object reference) by the reference itself.
+// REQUIRES: `node` was parsed, so its nesting is bounded.
+void convertArchiveReferences(plist_t node);
+
 }  // namespace talvenor::platform::plist_node

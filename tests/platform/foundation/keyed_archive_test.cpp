@@ -283,7 +283,7 @@ TEST_F(KeyedArchiveTest, DecodesArchivesWrittenToTheDocumentedFormat) {
   plist_dict_set_item(dict, "NS.objects", HandMadeArchive::uids({name, bytes, when}));
   archive.setRoot(dictRoot);
 
-  // Read in place from the binary form, and from an archive written as XML.
+  // Read from the binary form, and from an archive written as XML.
   for (const Data& bytes : {archive.bytes(), archive.xmlBytes()}) {
     ErrorRef error;
     Value back = KeyedUnarchiver::unarchiveObjectWithData(bytes, {}, &error);
@@ -499,11 +499,11 @@ TEST_F(KeyedArchiveTest, RepeatedReferencesToLargeEntriesAreRefusedPastTheByteBu
   EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(records.bytes(), {}).isArray());
 }
 
-// The archiver writes the binary format itself; the archive is read back
-// by libplist through the unarchiver. Sizes and counts here cross the
-// widths the format switches at: counts of 15 and more follow their marker,
-// more than 255 objects need two-byte references, archives past 64 KiB
-// four-byte offsets, and text outside ASCII is written as UTF-16.
+// Archives written and read back through the unarchiver. Sizes and counts
+// here cross the widths the binary format switches at: counts of 15 and
+// more follow their marker, more than 255 objects need two-byte references,
+// archives past 64 KiB four-byte offsets, and text outside ASCII is written
+// as UTF-16; malformed UTF-8 comes back with U+FFFD for each bad sequence.
 TEST_F(KeyedArchiveTest, ArchivesAtTheFormatsWidthsReadBack) {
   std::vector<Value> many;
   for (int i = 0; i < 300; ++i) many.push_back(Value("entry " + std::to_string(i)));
