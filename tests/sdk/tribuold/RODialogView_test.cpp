@@ -119,9 +119,18 @@ TEST_F(PublishPhotoTest, UploadErrorsShowTheirMessagesAndTheDialogStays) {
     const size_t shown = alerts().history().size();
     model->upload();
     EXPECT_TRUE(dialog->loadingView());
-    ASSERT_TRUE(testing::runUntil([&] { return alerts().history().size() > shown; })) << row.code;
-    EXPECT_EQ(alerts().front()->promptMessage(), row.message) << row.code;
-    alerts().pressButton("确定");
+    // A user-info reply still on its way may meet the same canned error
+    // and be dropped or shown; the upload's own message must come.
+    const auto shownMessage = [&] {
+      const auto& history = alerts().history();
+      for (size_t i = shown; i < history.size(); ++i) {
+        if (history[i]->promptMessage() == row.message) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(testing::runUntil(shownMessage)) << row.code;
+    while (alerts().front() && alerts().pressButton("确定")) {
+    }
     EXPECT_FALSE(dialog->loadingView());
     EXPECT_TRUE(shownDialog());
   }
