@@ -200,12 +200,15 @@ void OperationQueue::operationFinished(const Operation* op) {
   gone->op->removeObserver(gone->finishedToken);
   gone->op->removeObserver(gone->readyToken);
   gone->op->enqueued_ = false;
+  startReady();
+  // The finished operation's work is let go only once the next one holds
+  // its own: in between nothing would count, and a virtual clock could run
+  // past the time-outs of work that is only changing hands.
   if (gone->holdsWork->exchange(false)) BackgroundWork::end();
   if (empty) {
     std::lock_guard lock(mutex_);
     emptied_.notify_all();
   }
-  startReady();
 }
 
 // ---- Inspection and control ----

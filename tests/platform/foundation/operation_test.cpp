@@ -277,6 +277,41 @@ TEST(OperationQueue, AnOperationOfADroppedQueueStopsCountingAsBackgroundWorkWhen
   EXPECT_TRUE(runUntil([] { return !BackgroundWork::any(); }));
 }
 
+// An operation that notes, each time its queue asks whether it is ready
+// once the operation before it has ended, whether work was still counted.
+class HandOverWitness final : public Operation {
+ public:
+  static std::shared_ptr<HandOverWitness> create() { return std::shared_ptr<HandOverWitness>(new HandOverWitness()); }
+  bool isReady() const override {
+    if (previousDone && !started) countedAtEachAsk.push_back(BackgroundWork::any());
+    return Operation::isReady();
+  }
+  void main() override { started = true; }
+  std::atomic<bool> previousDone{false};
+  std::atomic<bool> started{false};
+  mutable std::vector<bool> countedAtEachAsk;  // asked on the queue's threads one at a time
+
+ private:
+  HandOverWitness() = default;
+};
+
+// When one operation ends and the next takes its slot, the queue counts as
+// busy throughout: a virtual clock that moved in between would run past
+// the time-outs of work that is only changing hands.
+TEST(OperationQueue, WorkStaysCountedWhileTheNextOperationTakesTheSlot) {
+  ASSERT_FALSE(BackgroundWork::any());
+  auto queue = OperationQueue::create();
+  queue->setMaxConcurrentOperationCount(1);
+  auto next = HandOverWitness::create();
+  auto first = BlockOperation::create([next] { next->previousDone = true; });
+  queue->addOperation(first);
+  queue->addOperation(next);
+  queue->waitUntilAllOperationsAreFinished();
+  ASSERT_TRUE(next->started);
+  ASSERT_FALSE(next->countedAtEachAsk.empty());
+  for (bool counted : next->countedAtEachAsk) EXPECT_TRUE(counted);
+}
+
 // An operation that holds itself back until told, announcing its readiness.
 class GatedOperation final : public Operation {
  public:
