@@ -1,6 +1,7 @@
 #include "net/MyPost.h"
 
 #include "net/WireMultipart.h"
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/string_path.h"
@@ -58,11 +59,16 @@ class MyPost::Exchange final : public platform::URLConnectionDelegate {
 
   void start(const platform::URLRequest& request, const std::shared_ptr<Exchange>& self) {
     myConnection_ = platform::URLConnection::create(request, self, true);
+    // A post on its way counts as work in flight, as the other request
+    // kinds do, so a virtual clock waits for its reply instead of running
+    // on to its time-out.
+    if (myConnection_) inFlight_.emplace();
   }
   bool started() const { return myConnection_ != nullptr; }
   void cancel() {
     if (myConnection_) myConnection_->cancel();
     myConnection_.reset();
+    inFlight_.reset();
   }
 
   void connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponseRef&) override {
@@ -87,6 +93,7 @@ class MyPost::Exchange final : public platform::URLConnectionDelegate {
   void end(Report report) {
     std::shared_ptr<MyPost> owner = owner_.lock();
     myConnection_.reset();
+    inFlight_.reset();
     myData_.clear();
     if (!owner) return;
     if (std::shared_ptr<getDataWithPostDelegate> delegate = owner->delegate()) report(*delegate);
@@ -96,6 +103,7 @@ class MyPost::Exchange final : public platform::URLConnectionDelegate {
   std::weak_ptr<MyPost> owner_;
   const int flag_;
   std::shared_ptr<platform::URLConnection> myConnection_;
+  std::optional<platform::BackgroundWork::Scope> inFlight_;
   platform::Data myData_;
 };
 
