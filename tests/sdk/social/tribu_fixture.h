@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "sdk/social/TribClient.h"
 #include "sdk/social/TribLoginService.h"
 #include "support/sandbox_fixture.h"
+#include "support/stored_secrets.h"
 
 namespace talvenor::testing {
 
@@ -34,28 +33,10 @@ class TribuTest : public ::testing::Test {
   }
 
   // The keychain items the token store keeps, as "account=secret".
-  static std::vector<std::string> keychainSecrets() {
-    platform::KeychainQuery query;
-    query.service = "talvenor.tribu.token";
-    std::vector<platform::KeychainItem> items;
-    platform::Keychain(platform::applicationKeychainPath()).copyAllMatching(query, &items);
-    std::vector<std::string> secrets;
-    for (const auto& item : items) secrets.push_back(item.account + "=" + std::string(item.data.begin(), item.data.end()));
-    return secrets;
-  }
-
-  static std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::vector<std::string> keychainSecrets() { return talvenor::testing::keychainSecrets("talvenor.tribu.token"); }
 
   // Everything written to disk in the defaults and the keychain.
-  static std::string storedBytes() {
-    defaults()->synchronize();
-    return fileText(defaults()->path()) + fileText(platform::applicationKeychainPath());
-  }
+  static std::string storedBytes() { return talvenor::testing::storedBytes(*defaults()); }
 
   ScopedSandbox sandbox_;
 };

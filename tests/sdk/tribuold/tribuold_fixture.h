@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "sdk/tribuold/TribuSessionStore.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
+#include "support/stored_secrets.h"
 #include "support/scoped_environment.h"
 
 namespace talvenor::testing {
@@ -150,27 +149,11 @@ class TribuOldTest : public ::testing::Test {
 
   // The session's keychain items as "account=secret".
   static std::vector<std::string> keychainSecrets() {
-    platform::KeychainQuery query;
-    query.service = TribuSessionStore::kKeychainService;
-    std::vector<platform::KeychainItem> items;
-    platform::Keychain(platform::applicationKeychainPath()).copyAllMatching(query, &items);
-    std::vector<std::string> secrets;
-    for (const auto& item : items) secrets.push_back(item.account + "=" + std::string(item.data.begin(), item.data.end()));
-    return secrets;
-  }
-
-  static std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return talvenor::testing::keychainSecrets(TribuSessionStore::kKeychainService);
   }
 
   // Everything written to disk in the defaults and the keychain.
-  static std::string storedBytes() {
-    defaults()->synchronize();
-    return fileText(defaults()->path()) + fileText(platform::applicationKeychainPath());
-  }
+  static std::string storedBytes() { return talvenor::testing::storedBytes(*defaults()); }
 
   void cannedReply(const std::string& path, std::string body, int status = 200) {
     peers::Knob knob;
