@@ -20,6 +20,10 @@ class PimCollector;
 // unknown token.
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 
+// The Pim usage-report service: GET "/report/report" answers {"ret": 0};
+// the server's request log keeps every report it got.
+void addPimReportEndpoints(serving::Routes& routes);
+
 // The analytics collector: POST "/pimconnectutil/sdk" (pim_collector.h).
 void addPimCollectorEndpoints(serving::Routes& routes, PimCollector& collector);
 

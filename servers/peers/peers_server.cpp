@@ -53,6 +53,7 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   if (!server->data_) return nullptr;
   serving::Routes routes;
   addPimOpenApiEndpoints(routes, *server->data_);
+  addPimReportEndpoints(routes);
   addPimScriptPackageEndpoints(routes, *server->data_);
   addPimWebPageEndpoints(routes, *server->data_);
   addTribuApiEndpoints(routes, *server->data_);

@@ -29,7 +29,9 @@ PeerHosts::PeerHosts(std::string origin)
       tribuApiHost_(origin),
       chirpApiHost_(origin),
       tribuWidgetHost_(origin),
-      iraveziChirpOAuthHost_(std::move(origin)) {}
+      iraveziChirpOAuthHost_(origin),
+      pimReportHost_(origin),
+      pimPortalHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
@@ -44,7 +46,18 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kChirpApiHostVariable)) hosts.chirpApiHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuWidgetHostVariable)) hosts.tribuWidgetHost_ = *origin;
   if (auto origin = originOf(lookup, kIraveziChirpOAuthHostVariable)) hosts.iraveziChirpOAuthHost_ = *origin;
+  if (auto origin = originOf(lookup, kPimReportHostVariable)) hosts.pimReportHost_ = *origin;
+  if (auto origin = originOf(lookup, kPimPortalHostVariable)) hosts.pimPortalHost_ = *origin;
   return hosts;
+}
+
+std::string PeerHosts::hostName(const std::string& origin) {
+  const std::string hostPort = hostAndPort(origin);
+  if (!hostPort.empty() && hostPort.front() == '[') {
+    const size_t close = hostPort.find(']');
+    return close == std::string::npos ? hostPort : hostPort.substr(1, close - 1);
+  }
+  return hostPort.substr(0, hostPort.find(':'));
 }
 
 std::string PeerHosts::hostAndPort(const std::string& origin) {

@@ -15,6 +15,10 @@
 //   TALVENOR_TRIBU_WIDGET_HOST   the Tribu widget pages ("/dialog/...")
 //   TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST  the Iravezi Chirp OAuth server
 //                                ("/cgi-bin/oauth2/...")
+//   TALVENOR_PIM_REPORT_HOST     the Pim usage-report service
+//                                ("<origin>/report/report")
+//   TALVENOR_PIM_PORTAL_HOST     the Pim portal, whose host name the SDK
+//                                probes for reachability
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -46,6 +50,8 @@ class PeerHosts final {
   static constexpr const char* kChirpApiHostVariable = "TALVENOR_CHIRP_API_HOST";
   static constexpr const char* kTribuWidgetHostVariable = "TALVENOR_TRIBU_WIDGET_HOST";
   static constexpr const char* kIraveziChirpOAuthHostVariable = "TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST";
+  static constexpr const char* kPimReportHostVariable = "TALVENOR_PIM_REPORT_HOST";
+  static constexpr const char* kPimPortalHostVariable = "TALVENOR_PIM_PORTAL_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -74,6 +80,11 @@ class PeerHosts final {
   const std::string& tribuWidgetHost() const { return tribuWidgetHost_; }
   // The Iravezi Chirp OAuth server (its SDK takes host and port, over https).
   const std::string& iraveziChirpOAuthHost() const { return iraveziChirpOAuthHost_; }
+  const std::string& pimReportHost() const { return pimReportHost_; }
+  const std::string& pimPortalHost() const { return pimPortalHost_; }
+  // The host name alone of an origin ("127.0.0.1" of "http://127.0.0.1:18931"),
+  // what a reachability probe takes.
+  static std::string hostName(const std::string& origin);
   // "host" or "host:port" of an origin.
   static std::string hostAndPort(const std::string& origin);
 
@@ -87,6 +98,8 @@ class PeerHosts final {
   std::string chirpApiHost_;
   std::string tribuWidgetHost_;
   std::string iraveziChirpOAuthHost_;
+  std::string pimReportHost_;
+  std::string pimPortalHost_;
 };
 
 }  // namespace talvenor

@@ -70,5 +70,21 @@ TEST(PeerHostsTest, TheSocialPlatformsHostsFollowTheSameRules) {
   EXPECT_EQ(PeerHosts().chirpApiHost(), PeerHosts::kDefaultOrigin);
 }
 
+TEST(PeerHostsTest, TheReportAndPortalHostsFollowTheSameRulesAndTheProbeTakesTheHostName) {
+  const std::map<std::string, std::string> environment{{"TALVENOR_PEER_HOST", "http://a.example:81"},
+                                                       {"TALVENOR_PIM_PORTAL_HOST", "https://portal.example:8443"},
+                                                       {"TALVENOR_PIM_REPORT_HOST", "not an origin"}};
+  const PeerHosts hosts = PeerHosts::fromLookup([&](std::string_view name) -> std::optional<std::string> {
+    auto it = environment.find(std::string(name));
+    return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+  EXPECT_EQ(hosts.pimReportHost(), "http://a.example:81");
+  EXPECT_EQ(hosts.pimPortalHost(), "https://portal.example:8443");
+  EXPECT_EQ(PeerHosts::hostName(hosts.pimPortalHost()), "portal.example");
+  EXPECT_EQ(PeerHosts::hostName("http://127.0.0.1:18931"), "127.0.0.1");
+  EXPECT_EQ(PeerHosts::hostName("http://[::1]:18931"), "::1");
+  EXPECT_EQ(PeerHosts::hostName("https://pim.example"), "pim.example");
+}
+
 }  // namespace
 }  // namespace talvenor
