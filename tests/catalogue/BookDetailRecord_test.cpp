@@ -144,31 +144,36 @@ TEST(BookDetailRecordTest, EveryParsedFieldComesFromItsKey) {
   for (const auto& [key, value] : expected) EXPECT_EQ(fieldFor(record, key), value) << key;
 }
 
-TEST(BookDetailRecordTest, CloneCopiesEverythingButTheProgress) {
+// A record with a text of its own in every field and some progress.
+ST_Book_Detail filledRecord() {
   ST_Book_Detail record;
   record.run_number = 1;
   for (const std::string& key : archivedTextKeys) fieldFor(record, key) = "value of " + key;
   record.currentProgress = "45%";
+  return record;
+}
+
+// Whether `copy` holds every field of filledRecord but its progress.
+void expectFilledWithoutProgress(ST_Book_Detail& copy) {
+  EXPECT_EQ(copy.run_number, 1);
+  for (const std::string& key : archivedTextKeys) EXPECT_EQ(fieldFor(copy, key), "value of " + key) << key;
+  EXPECT_EQ(copy.currentProgress, "");
+}
+
+TEST(BookDetailRecordTest, CloneCopiesEverythingButTheProgress) {
+  ST_Book_Detail record = filledRecord();
   auto copy = record.clone();
   ASSERT_TRUE(copy);
-  EXPECT_EQ(copy->run_number, 1);
-  for (const std::string& key : archivedTextKeys) EXPECT_EQ(fieldFor(*copy, key), "value of " + key) << key;
-  EXPECT_EQ(copy->currentProgress, "");
+  expectFilledWithoutProgress(*copy);
   EXPECT_EQ(record.currentProgress, "45%");
 }
 
 TEST(BookDetailRecordTest, AnArchiveRoundTripKeepsEveryArchivedField) {
-  ST_Book_Detail record;
-  record.run_number = 1;
-  for (const std::string& key : archivedTextKeys) fieldFor(record, key) = "value of " + key;
-  record.currentProgress = "45%";
-  auto bytes = record.archivedData();
+  auto bytes = filledRecord().archivedData();
   ASSERT_TRUE(bytes);
   auto decoded = ST_Book_Detail::unarchive(*bytes);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->run_number, 1);
-  for (const std::string& key : archivedTextKeys) EXPECT_EQ(fieldFor(*decoded, key), "value of " + key) << key;
-  EXPECT_EQ(decoded->currentProgress, "");
+  expectFilledWithoutProgress(*decoded);
 }
 
 TEST(BookDetailRecordTest, DecodingReadsWhatTheArchiveHoldsAndNothingElse) {
