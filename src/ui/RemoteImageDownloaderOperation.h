@@ -30,6 +30,7 @@
 #include "platform/foundation/thread.h"
 #include "platform/net/url_connection.h"
 #include "platform/net/url_request.h"
+#include "platform/ui/image.h"
 #include "ui/RemoteImageDownloaderOptions.h"
 #include "ui/RemoteImageOperation.h"
 
@@ -40,16 +41,7 @@ inline constexpr const char* kRemoteImageDownloadStopNotification = "RemoteImage
 inline constexpr const char* kRemoteImageZeroPixelsDescription = "Downloaded image has 0 pixels";
 
 // How a picture is turned, in the platform's numbering.
-enum class RemoteImageOrientation {
-  Up = 0,
-  Down = 1,
-  Left = 2,
-  Right = 3,
-  UpMirrored = 4,
-  DownMirrored = 5,
-  LeftMirrored = 6,
-  RightMirrored = 7,
-};
+using RemoteImageOrientation = platform::ImageOrientation;
 
 class RemoteImageDownloaderOperation final : public platform::Operation,
                                              public RemoteImageOperation,

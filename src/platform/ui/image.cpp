@@ -28,6 +28,25 @@ std::shared_ptr<Image> Image::imageWithPixels(int width, int height, std::vector
   return std::make_shared<Image>(width, height, std::move(rgba), scale);
 }
 
+std::shared_ptr<Image> Image::imageWithImage(const Image& image, double scale, ImageOrientation orientation) {
+  auto copy = std::make_shared<Image>(image.width_, image.height_, image.rgba_, scale);
+  copy->name_ = image.name_;
+  copy->orientation_ = orientation;
+  return copy;
+}
+
+Size Image::size() const {
+  switch (orientation_) {
+    case ImageOrientation::Left:
+    case ImageOrientation::Right:
+    case ImageOrientation::LeftMirrored:
+    case ImageOrientation::RightMirrored:
+      return Size{height_ / scale_, width_ / scale_};
+    default:
+      return Size{width_ / scale_, height_ / scale_};
+  }
+}
+
 namespace {
 
 bool withinLimits(std::uint64_t framePixels, std::uint64_t totalPixels, const ImageDecodingLimits& limits) {
@@ -144,6 +163,7 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
 std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const {
   auto copy = std::make_shared<Image>(width_, height_, rgba_, scale_);
   copy->name_ = name_;
+  copy->orientation_ = orientation_;
   copy->leftCap_ = leftCapWidth;
   copy->topCap_ = topCapHeight;
   double w = size().width, h = size().height;
@@ -156,6 +176,7 @@ std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth(int leftCapWidth,
 std::shared_ptr<Image> Image::resizableImageWithCapInsets(const EdgeInsets& insets) const {
   auto copy = std::make_shared<Image>(width_, height_, rgba_, scale_);
   copy->name_ = name_;
+  copy->orientation_ = orientation_;
   copy->capInsets_ = insets;
   copy->leftCap_ = static_cast<int>(insets.left);
   copy->topCap_ = static_cast<int>(insets.top);

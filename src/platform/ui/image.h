@@ -4,6 +4,12 @@
 // scale, and a file named "name@2x.ext" has scale 2. Images can carry
 // stretch caps and encode to PNG or JPEG.
 //
+// An image also carries the orientation its maker gave it: the pixels are
+// kept as stored, and the orientation says how they are turned (and
+// mirrored) for display, so a left or right image's size in points has its
+// pixel width and height swapped. New images can be cut from, resampled
+// from or turned from an image's stored pixels.
+//
 // Thread safety: an Image is immutable once made; imageNamed keeps a cache
 // and must be called on the main thread.
 #pragma once
@@ -29,6 +35,21 @@ struct ImageDecodingLimits {
   std::uint64_t maxTotalPixels = UINT64_MAX;
 };
 
+// How the stored pixels are shown. Up shows them as stored; Down turns them
+// by a half turn; Left by a quarter turn counter-clockwise; Right by a
+// quarter turn clockwise; the mirrored forms also flip them horizontally.
+// The values are the platform's orientation codes 0 to 7.
+enum class ImageOrientation {
+  Up = 0,
+  Down = 1,
+  Left = 2,
+  Right = 3,
+  UpMirrored = 4,
+  DownMirrored = 5,
+  LeftMirrored = 6,
+  RightMirrored = 7,
+};
+
 class Image final : public Object {
  public:
   // A bundle image by name: "name" (extension "png" when none is given),
@@ -43,12 +64,17 @@ class Image final : public Object {
   // An image of the given pixels. REQUIRES: rgba.size() == width * height * 4.
   static std::shared_ptr<Image> imageWithPixels(int width, int height, std::vector<std::uint8_t> rgba,
                                                 double scale = 1);
+  // The same pixels with another scale and orientation.
+  static std::shared_ptr<Image> imageWithImage(const Image& image, double scale, ImageOrientation orientation);
   // An animated image of frames shown for `duration` seconds in all.
   static std::shared_ptr<Image> animatedImageWithImages(std::vector<std::shared_ptr<Image>> images,
                                                         double duration);
 
-  Size size() const { return Size{width_ / scale_, height_ / scale_}; }
+  // In points, as shown: pixels over scale, width and height swapped for
+  // the left and right orientations.
+  Size size() const;
   double scale() const { return scale_; }
+  ImageOrientation orientation() const { return orientation_; }
   int pixelWidth() const { return width_; }
   int pixelHeight() const { return height_; }
   const std::vector<std::uint8_t>& rgba() const { return rgba_; }
@@ -68,6 +94,20 @@ class Image final : public Object {
   const EdgeInsets& capInsets() const { return capInsets_; }
   bool isResizable() const { return resizable_; }
 
+  // New images from the stored pixels (orientation not applied), each
+  // upright (orientation up); nullptr when there are no pixels to make one.
+  //
+  // The pixels under `rect` (in pixels of the stored image, made integral
+  // outwards and cut to the image's bounds), at scale 1; nullptr when
+  // nothing of the rectangle lies on the image.
+  std::shared_ptr<Image> imageByCroppingToPixelRect(const Rect& rect) const;
+  // The pixels resampled to width x height (stb's resizer, which filters
+  // when it shrinks), at the same scale; nullptr for a size below 1 pixel.
+  std::shared_ptr<Image> imageResampledToPixelSize(int width, int height) const;
+  // The pixels turned clockwise by `quarterTurns` quarter turns (negative
+  // turns counter-clockwise; 2 is a half turn), at the same scale.
+  std::shared_ptr<Image> imageTurnedByQuarterTurns(int quarterTurns) const;
+
   // Draws into the current drawing context (recorded with the name).
   void drawInRect(const Rect& rect) const;
   void drawAtPoint(Point point) const;
@@ -86,6 +126,7 @@ class Image final : public Object {
   int height_;
   std::vector<std::uint8_t> rgba_;
   double scale_;
+  ImageOrientation orientation_ = ImageOrientation::Up;
   std::vector<std::shared_ptr<Image>> frames_;
   double duration_ = 0;
   std::string name_;
