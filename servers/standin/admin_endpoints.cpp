@@ -5,12 +5,14 @@
 // question (kept only in the request log), the automatic login and the
 // older sign-up ("Login/index", "Login/registration", which take the
 // password's upper-case MD5), and the texts of the about, help and terms
-// pages ("Question/serviceTerms", types "1" to "3"), and a bank's details
-// for its detail page ("Question/getQuestion").
+// pages ("Question/serviceTerms", types "1" to "3"), a bank's details
+// for its detail page ("Question/getQuestion"), and the category levels
+// ("Type/getType", "Type/getType_three", "Type/getType_four").
 #include <cstdio>
 
 #include "platform/foundation/collections.h"
 #include "standin/accounts.h"
+#include "standin/catalogue_records.h"
 #include "standin/online_questions.h"
 #include "standin/routes.h"
 #include "standin/service_data.h"
@@ -79,6 +81,68 @@ platform::Value bankDetails(const ServiceData& data, const std::string& id) {
   });
 }
 
+// A sub-category as the category levels read it.
+platform::Value levelRecord(const platform::Dictionary& category) {
+  return platform::Dictionary::make({{"typeID", category.objectForKey("typeID")},
+                                     {"typeName", category.objectForKey("typeName")},
+                                     {"is_cun", category.objectForKey("is_cun")}});
+}
+
+platform::ArrayRef childrenOf(const ServiceData& data, const std::string& typeId) {
+  auto category = categoryWithId(data, typeId);
+  auto children = category ? category->objectForKey("children").asArray() : nullptr;
+  return children ? children : platform::Array::make();
+}
+
+Reply levelReply(platform::ArrayRef records, const Exchange& exchange) {
+  return jsonReply(platform::Dictionary::make({{"status", platform::Value(1)}, {"data", platform::Value(records)}}),
+                   exchange);
+}
+
+// "Type/getType": the groups of a category, which are its children, each
+// with its own children under "type" (empty for a group without any).
+Reply categoryGroups(const ServiceData& data, const Exchange& exchange) {
+  auto groups = platform::Array::make();
+  const platform::ArrayRef children = childrenOf(data, exchange.request.field("id").value_or(""));
+  for (const auto& entry : *children) {
+    auto group = entry.asDictionary();
+    if (!group) continue;
+    auto subCategories = platform::Array::make();
+    const platform::ArrayRef groupChildren = childrenOf(data, group->stringForKey("typeID"));
+    for (const auto& child : *groupChildren) {
+      if (auto sub = child.asDictionary()) subCategories->addObject(levelRecord(*sub));
+    }
+    groups->addObject(platform::Dictionary::make({{"typeName", group->objectForKey("typeName")},
+                                                  {"typeID", group->objectForKey("typeID")},
+                                                  {"type", platform::Value(subCategories)}}));
+  }
+  return levelReply(groups, exchange);
+}
+
+// "Type/getType_three": a category's sub-categories.
+Reply subCategories(const ServiceData& data, const Exchange& exchange) {
+  auto records = platform::Array::make();
+  const platform::ArrayRef children = childrenOf(data, exchange.request.field("id").value_or(""));
+  for (const auto& child : *children) {
+    if (auto sub = child.asDictionary()) records->addObject(levelRecord(*sub));
+  }
+  return levelReply(records, exchange);
+}
+
+// "Type/getType_four": the banks of a category and of its descendants.
+Reply categoryBanks(const ServiceData& data, const Exchange& exchange) {
+  const std::string typeId = exchange.request.field("id").value_or("");
+  auto records = platform::Array::make();
+  for (const auto& entry : *data.books()) {
+    auto book = entry.asDictionary();
+    if (!book || !bookIsInCategory(data, *book, typeId)) continue;
+    records->addObject(platform::Dictionary::make({{"QuestionID", book->objectForKey("id")},
+                                                   {"QuestionName", book->objectForKey("name")},
+                                                   {"QuestionCount", book->objectForKey("questionCount")}}));
+  }
+  return levelReply(records, exchange);
+}
+
 // The fields a feedback post carries; the user name may be empty.
 constexpr const char* kFeedbackFields[] = {"questionID", "ExamUserID",      "ExamUserName",
                                            "PaperID",    "FeedbackContent", "QuestinPlanID"};
@@ -134,6 +198,12 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
     if (bank.isAbsent()) return jsonReply(refusal("题库不存在"), exchange);
     return jsonReply(platform::Dictionary::make({{"status", platform::Value(1)}, {"data", bank}}), exchange);
   });
+  routes.add("POST", "/index.php/Admin/Type/getType",
+             [catalogue](const Exchange& exchange) { return categoryGroups(*catalogue, exchange); });
+  routes.add("POST", "/index.php/Admin/Type/getType_three",
+             [catalogue](const Exchange& exchange) { return subCategories(*catalogue, exchange); });
+  routes.add("POST", "/index.php/Admin/Type/getType_four",
+             [catalogue](const Exchange& exchange) { return categoryBanks(*catalogue, exchange); });
   routes.add("POST", "/index.php/Admin/Question/feedback", [](const Exchange& exchange) {
     bool complete = true;
     for (const char* name : kFeedbackFields) complete = complete && exchange.request.field(name).has_value();

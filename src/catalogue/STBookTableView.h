@@ -72,6 +72,9 @@ class STBookTableView final : public platform::View,
   void getTodayFreeBooks();
   void getTopicData();
 
+  // The table's header becomes the 40-point notice that the category is
+  // empty and the banks below are recommended instead.
+  void showEmptyCategoryHeader();
   // Shows "本分类下暂无内容！" when there are no rows, else reloads the table.
   void reloadData();
   void tableViewDidFinishedLoadingWithReachedTheEnd(bool reachedTheEnd);
@@ -127,7 +130,6 @@ class STBookTableView final : public platform::View,
   void getpagedata();
   void pageRequestEnded(const std::optional<std::string>& replyText);
   ReplyOutcome kissResData(const std::optional<std::string>& replyText);
-  void showEmptyCategoryHeader();
   void clearBusyFlags();
   void fillCell(SearchResultCell& cell, const STBookTableItem& row);
 

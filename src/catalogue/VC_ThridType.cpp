@@ -9,6 +9,7 @@
 #include "app/shell/Unity.h"
 #include "app/shell/ZoomPhotoView.h"
 #include "catalogue/ChoiceLayout.h"
+#include "catalogue/ScreenTabButtons.h"
 #include "codec/json/json_codec_serializing.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/bundle.h"
@@ -217,29 +218,13 @@ std::shared_ptr<platform::Button> VC_ThridType::addContentTab(double x, const st
 }
 
 void VC_ThridType::buildTabBar() {
-  const double y = TalvenorClient::getScreenHeight() - 49 + TalvenorClient::getIOS7OriginY(0);
-  auto bar = std::make_shared<platform::View>(Rect(0, y, 320, 49));
-  bar->setBackgroundColor(Unity::getWhiteColor());
-  const char* titles[] = {"全部题库", "我的题库", "我的账户"};
   std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
-  for (int i = 0; i < 3; ++i) {
-    auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
-    button->setFrame(Rect(320.0 / 3 * i, 0, 320.0 / 3, 49));
-    button->setTitle(titles[i], platform::kControlStateNormal);
-    button->setTag(101 + i);
-    button->addTarget(this, [weak, i](platform::Control&) { if (auto page = weak.lock()) page->btn_tabSelected(101 + i); },
-                      platform::kControlEventTouchUpInside);
-    bar->addSubview(button);
-    tabButtons_[i] = button;
-  }
-  view()->addSubview(bar);
+  tabButtons_ = addScreenTabButtons(*view(), [weak](int tag) { if (auto page = weak.lock()) page->btn_tabSelected(tag); });
 }
 
 void VC_ThridType::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
-  for (int i = 0; i < 3; ++i) {
-    if (tabButtons_[i]) tabButtons_[i]->setSelected(i == 0);
-  }
+  markScreenTab(tabButtons_, kFirstScreenTabTag);
 }
 
 // ---- Bank-info request ----
@@ -478,14 +463,7 @@ void VC_ThridType::btn_freeDownLoad() {
   }
 }
 
-void VC_ThridType::btn_tabSelected(int tag) {
-  if (tag < 101 || tag > 103) return;
-  for (int i = 0; i < 3; ++i) tabButtons_[i]->setSelected(101 + i == tag);
-  if (auto host = AppShellHost::current()) {
-    host->seleteTabIndex(tag - 101);
-    host->changePageUseIndex(tag - 101);
-  }
-}
+void VC_ThridType::btn_tabSelected(int tag) { selectScreenTab(tabButtons_, tag); }
 
 void VC_ThridType::back() {
   isRelease_ = true;

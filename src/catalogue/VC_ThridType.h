@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "catalogue/BankDetailReply.h"
+#include "catalogue/ScreenTabButtons.h"
 #include "catalogue/ST_Book_List.h"
 #include "net/MyPost.h"
 #include "platform/ui/button.h"
@@ -168,7 +169,7 @@ class VC_ThridType final : public platform::ViewController,
   std::shared_ptr<platform::Button> btn_content_;
   std::shared_ptr<platform::Button> myCorrelationBtn_;
   std::shared_ptr<platform::WebView> web_content_;
-  std::shared_ptr<platform::Button> tabButtons_[3];
+  ScreenTabButtons tabButtons_;
   std::shared_ptr<ZoomPhotoView> show_Pic_;
   std::shared_ptr<MyPost> getQuestionInfo_post_;
 

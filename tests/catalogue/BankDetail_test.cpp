@@ -74,20 +74,6 @@ class BankDetailTest : public ChoiceTest {
            R"(","questionLoadCount":"87","questionImage":"","questionImagemax":"","questionList":"<p>目录</p>",)"
            R"("questionInfo":"<p>简介</p>","QuemMenu":[])";
   }
-  // The front message box's text ("" when none), answered so the next
-  // one can show.
-  static std::string takeMessage() {
-    auto& alerts = platform::Application::sharedApplication()->presentedAlerts();
-    auto front = alerts.front();
-    if (!front) return "";
-    const std::string message = front->promptMessage();
-    alerts.pressButton(front->promptButtonTitles().front());
-    return message;
-  }
-  static void dropMessages() {
-    while (!takeMessage().empty()) {
-    }
-  }
   double scrollHeight() const { return page_->scr_Exe()->contentSize().height; }
   double webHeight() const { return page_->web_content()->frame().height(); }
   bool actionsEnabled() const {

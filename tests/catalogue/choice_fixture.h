@@ -130,6 +130,21 @@ class ChoiceTest : public AppTest {
   }
   static void clearMessage() { Unity::removeSTPFromSuperview(); }
 
+  // The front message box (TalvenorClient::showTheMessage)'s text ("" when none), answered so the next
+  // one can show.
+  static std::string takeMessage() {
+    auto& alerts = platform::Application::sharedApplication()->presentedAlerts();
+    auto front = alerts.front();
+    if (!front) return "";
+    const std::string message = front->promptMessage();
+    alerts.pressButton(front->promptButtonTitles().front());
+    return message;
+  }
+  static void dropMessages() {
+    while (!takeMessage().empty()) {
+    }
+  }
+
   // The front platform alert's message ("" when none), answered with "确认".
   static std::string takeRefusal() {
     auto& alerts = platform::Application::sharedApplication()->presentedAlerts();

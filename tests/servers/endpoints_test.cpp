@@ -188,6 +188,36 @@ TEST_F(EndpointsTest, OnlineExerciseMenuUsesStatusAndQuemMenu) {
   EXPECT_FALSE(at(unknown, {"info"}).stringValue().empty());
 }
 
+TEST_F(EndpointsTest, CategoryLevelsListGroupsSubCategoriesAndBanks) {
+  // A top-level category's groups, each with its sub-categories; the
+  // last group has none.
+  Value groups = json(postForm("/index.php/Admin/Type/getType", {{"id", "2"}}));
+  EXPECT_EQ(at(groups, {"status"}).intValue(), 1);
+  ASSERT_EQ(countOf(at(groups, {"data"})), 4u);
+  EXPECT_EQ(at(groups, {"data", "0", "typeName"}).stringValue(), "初级会计职称");
+  EXPECT_EQ(at(groups, {"data", "0", "typeID"}).stringValue(), "201");
+  ASSERT_EQ(countOf(at(groups, {"data", "0", "type"})), 2u);
+  EXPECT_EQ(at(groups, {"data", "0", "type", "0", "is_cun"}).stringValue(), "1");
+  EXPECT_EQ(countOf(at(groups, {"data", "3", "type"})), 0u);
+  // A category without sub-categories, and an unknown one, have no groups.
+  for (const char* id : {"4", "999"}) {
+    EXPECT_EQ(countOf(at(json(postForm("/index.php/Admin/Type/getType", {{"id", id}})), {"data"})), 0u) << id;
+  }
+
+  Value deeper = json(postForm("/index.php/Admin/Type/getType_three", {{"id", "30103"}}));
+  ASSERT_EQ(countOf(at(deeper, {"data"})), 1u);
+  EXPECT_EQ(at(deeper, {"data", "0", "typeID"}).stringValue(), "3010301");
+  EXPECT_EQ(at(deeper, {"data", "0", "is_cun"}).stringValue(), "0");
+
+  // The banks of a category and of its descendants.
+  Value banks = json(postForm("/index.php/Admin/Type/getType_four", {{"id", "3"}}));
+  ASSERT_EQ(countOf(at(banks, {"data"})), 1u);
+  EXPECT_EQ(at(banks, {"data", "0", "QuestionID"}).stringValue(), "46");
+  EXPECT_EQ(at(banks, {"data", "0", "QuestionName"}).stringValue(), "大学英语四级词汇");
+  EXPECT_EQ(at(banks, {"data", "0", "QuestionCount"}).stringValue(), "500");
+  EXPECT_EQ(countOf(at(json(postForm("/index.php/Admin/Type/getType_four", {{"id", "204"}})), {"data"})), 0u);
+}
+
 TEST_F(EndpointsTest, CategoryListsAndKeywordSearchAnswerGetAndPost) {
   Value top = json(client_->Get("/app/GetClassType.ashx?type=typeOne"));
   EXPECT_EQ(at(top, {"status"}).intValue(), 1);
