@@ -6,8 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "codec/xml/dom_xml_document.h"
-#include "codec/xml/dom_xml_element.h"
+#include "catalogue/BankFileList.h"
 #include "net/ServiceHosts.h"
 #include "net/SignleDownLoad.h"
 #include "platform/foundation/collections.h"
@@ -49,18 +48,8 @@ bool runUntil(const std::function<bool()>& done, double maxSeconds) {
 
 // The parts an update file lists ("\images\a.png" becomes "/images/a.png").
 platform::ArrayRef partsOf(const std::optional<std::string>& updateFile) {
-  if (!updateFile) return nullptr;
-  auto document = DomXMLDocument::initWithXMLString(*updateFile, 0, nullptr);
-  auto root = document ? document->rootElement() : nullptr;
-  if (!root) return nullptr;
-  auto parts = platform::Array::make();
-  for (const auto& file : root->elementsForName("file")) {
-    auto path = file->attributeForName("path");
-    std::string entry = path ? path->stringValue().value_or("") : "";
-    std::replace(entry.begin(), entry.end(), '\\', '/');
-    if (!entry.empty()) parts->addObject(platform::Value(entry));
-  }
-  return parts;
+  std::optional<std::vector<BankFileEntry>> entries = updateFile ? BankFileList::read(*updateFile) : std::nullopt;
+  return entries ? BankFileList::pathArray(BankFileList::pathsOf(*entries)) : nullptr;
 }
 
 bool isBankId(const std::string& text) {

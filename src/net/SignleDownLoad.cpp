@@ -98,6 +98,11 @@ std::string SignleDownLoad::partURL(const std::string& examId, const std::string
                           escapedEntry(entry));
 }
 
+std::string SignleDownLoad::packageFileURL(const std::string& examId, const std::string& name) {
+  return platform::format("%@/%@/%@", ServiceHosts::current().packageHost(), escapedSegment(examId),
+                          escapedSegment(name));
+}
+
 // ---- Resume record ----
 
 std::string SignleDownLoad::resumeKey(const std::string& examId) {

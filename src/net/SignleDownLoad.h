@@ -108,6 +108,10 @@ class SignleDownLoad final : public WireHTTPRequestDelegate, public std::enable_
   // The URL of one part: the package host, "/", the escaped exam id, the
   // escaped entry and "._.zip".
   static std::string partURL(const std::string& examId, const std::string& entry);
+  // The URL of a file at the top of the bank's package, such as its list
+  // package "update.xml._.zip": the package host, "/", the escaped exam
+  // id, "/" and the escaped name.
+  static std::string packageFileURL(const std::string& examId, const std::string& name);
 
   // ---- Properties ----
   bool canuse() const { return canuse_; }

@@ -38,6 +38,7 @@ constexpr const char* kDownloadedFolder = "downloaded";
 constexpr const char* kBankDatabaseName = "vorq_update.db";
 constexpr const char* kUpdateFileName = "update.xml";
 constexpr const char* kNewUpdateFileName = "tempupdate.xml";
+constexpr const char* kFirstListName = "updater.xml";
 constexpr const char* kPartSuffix = "._.zip";
 constexpr const char* kAdvertisementPrefix = "adver";
 constexpr const char* kSignInRecordPrefix = "adverLogin";
@@ -578,7 +579,10 @@ bool TalvenorClient::unzipFileWithzipPath(const std::string& zipPath, std::strin
   std::optional<NameAndExtension> part = splitNameAndExtension(platform::lastPathComponent(zipPath));
   if (!part || !isSafeComponent(part->name) || !isSafeComponent(part->joined())) return refuse(error, "part name");
 
-  const std::string installedName = part->joined();
+  // The list package of a bank never started ("updater.xml._.zip") holds
+  // the same list as every other, which is read as "update.xml".
+  const bool isFirstList = part->joined() == kFirstListName;
+  const std::string installedName = isFirstList ? std::string(kUpdateFileName) : part->joined();
   std::string target = part->ext == "db" && part->name != "Thumbs" ? kBankDatabaseName : installedName;
   if (fileExists(join(*folder, installedName))) {
     // A later update file comes beside the current one, for the update scan
@@ -610,7 +614,8 @@ bool TalvenorClient::unzipFileWithzipPath(const std::string& zipPath, std::strin
   }
   LiveStagingFolders::shared().end(staging);
 
-  const std::string removedPart = target == kNewUpdateFileName ? std::string(kUpdateFileName) : target;
+  std::string removedPart = target == kNewUpdateFileName ? std::string(kUpdateFileName) : target;
+  if (isFirstList) removedPart = kFirstListName;
   files.removeItemAtPath(join(*folder, removedPart + kPartSuffix));
   return installed;
 }

@@ -166,7 +166,8 @@ class TalvenorClient final {
   // (relativeFolder is "downloaded/" + exam id). The part's one file
   // becomes "vorq_update.db" for a database ("Thumbs.db" keeps its name),
   // "tempupdate.xml" for an "update.xml" the folder already holds, else
-  // name.ext; it replaces the old file in one step, only once the archive
+  // name.ext; a never-started bank's list "updater.xml" counts as
+  // "update.xml"; it replaces the old file in one step, only once the archive
   // was extracted in full. Staging folders that no running unpack uses are
   // removed first. The part archive is removed either way. YES
   // when the part's file was installed.

@@ -317,8 +317,10 @@ TEST_F(TalvenorClientTest, UnpackingPartsNamesTheirFiles) {
   } cases[] = {
       {"41.db._.zip", "vorq_update.db", false},  // removal goes by the installed name
       {"Thumbs.db._.zip", "Thumbs.db", true},
-      {"update.xml._.zip", "update.xml", true},
       {"10002.mp4._.zip", "10002.mp4", true},
+      {"updater.xml._.zip", "update.xml", true},  // a never-started bank's list
+      {"update.xml._.zip", "tempupdate.xml", true},
+      {"updater.xml._.zip", "tempupdate.xml", true},
   };
   for (const auto& c : cases) {
     const std::string part = folder + "/" + c.part;
