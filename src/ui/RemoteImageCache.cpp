@@ -24,7 +24,6 @@ constexpr const char* kNamespacePrefix = "com.quillbarn.RemoteImageCache.";
 constexpr const char* kIOQueueLabel = "com.quillbarn.RemoteImageCache";
 // The platform posts this on a memory warning; the application layer here
 // names no constant for it.
-constexpr const char* kDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 
 // A file met while cleaning, with what the cleaning decides by.
 struct CachedFile {
@@ -69,7 +68,7 @@ void RemoteImageCache::observeApplication() {
       if (auto self = weak.lock()) ((*self).*action)();
     }));
   };
-  on(kDidReceiveMemoryWarningNotification, &RemoteImageCache::clearMemory);
+  on(platform::kApplicationDidReceiveMemoryWarningNotification, &RemoteImageCache::clearMemory);
   on(platform::kApplicationWillTerminateNotification, &RemoteImageCache::cleanDisk);
   on(platform::kApplicationDidEnterBackgroundNotification, &RemoteImageCache::backgroundCleanDisk);
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/playing_media.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/system_windows.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
 namespace talvenor::platform {
@@ -86,6 +87,13 @@ void Application::resignActive() {
   state_ = ApplicationState::Inactive;
   if (delegate_) delegate_->applicationWillResignActive(*this);
   post(kApplicationWillResignActiveNotification);
+}
+
+void Application::simulateMemoryWarning() {
+  auto keep = self<Application>();
+  if (delegate_) delegate_->applicationDidReceiveMemoryWarning(*this);
+  post(kApplicationDidReceiveMemoryWarningNotification);
+  for (const auto& controller : ViewController::controllersWithLoadedViews()) controller->didReceiveMemoryWarning();
 }
 
 void Application::enterBackground() {

@@ -54,6 +54,8 @@ inline constexpr const char* kApplicationDidEnterBackgroundNotification =
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
 inline constexpr const char* kApplicationWillChangeStatusBarOrientationNotification =
     "UIApplicationWillChangeStatusBarOrientationNotification";
 inline constexpr const char* kApplicationStatusBarOrientationUserInfoKey = "UIApplicationStatusBarOrientationUserInfoKey";
@@ -148,6 +150,10 @@ class Application final : public Responder {
   // (NO when it has neither method).
   bool openURLFromApplication(const URL& url, const std::string& sourceApplication, const Value& annotation = {});
   void receiveRemoteNotification(const DictionaryRef& userInfo);
+  // The system runs short of memory: the delegate hears it, then the
+  // notification is posted, then every controller whose view is loaded gets
+  // didReceiveMemoryWarning.
+  void simulateMemoryWarning();
 
   // ---- Windows ----
   std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }

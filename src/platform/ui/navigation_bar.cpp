@@ -41,6 +41,22 @@ void BarButtonItem::press() {
   action(*this);
 }
 
+std::shared_ptr<View> BarButtonItem::makeView(const void* owner) {
+  if (customView_) return customView_;
+  auto button = Button::buttonWithType(ButtonType::System);
+  if (!title_.empty()) button->setTitle(title_, kControlStateNormal);
+  if (image_) button->setImage(image_, kControlStateNormal);
+  button->setEnabled(enabled_);
+  button->setTag(tag_);
+  if (tint_) button->setTintColor(tint_);
+  std::weak_ptr<BarButtonItem> weak = std::static_pointer_cast<BarButtonItem>(shared_from_this());
+  button->addTarget(owner, [weak](Control&) {
+    if (auto strong = weak.lock()) strong->press();
+  }, kControlEventTouchUpInside);
+  button->sizeToFit();
+  return button;
+}
+
 void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool) { left_ = std::move(item); }
 void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool) { right_ = std::move(item); }
 void NavigationItem::setHidesBackButton(bool on, bool) { hidesBackButton_ = on; }
@@ -73,18 +89,7 @@ NavigationItem* NavigationBar::popNavigationItem(bool) {
 }
 
 std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item) {
-  if (item->customView()) return item->customView();
-  auto button = Button::buttonWithType(ButtonType::System);
-  if (!item->title().empty()) button->setTitle(item->title(), kControlStateNormal);
-  if (item->image()) button->setImage(item->image(), kControlStateNormal);
-  button->setEnabled(item->isEnabled());
-  button->setTag(item->tag());
-  std::weak_ptr<BarButtonItem> weak = item;
-  button->addTarget(this, [weak](Control&) {
-    if (auto strong = weak.lock()) strong->press();
-  }, kControlEventTouchUpInside);
-  button->sizeToFit();
-  return button;
+  return item->makeView(this);
 }
 
 void NavigationBar::backPressed() {

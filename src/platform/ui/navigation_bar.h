@@ -38,23 +38,45 @@ class BarButtonItem final : public Object {
   explicit BarButtonItem(std::shared_ptr<View> customView);
 
   const std::string& title() const { return title_; }
-  void setTitle(std::string title) { title_ = std::move(title); }
+  void setTitle(std::string title) {
+    title_ = std::move(title);
+    changed();
+  }
   std::shared_ptr<Image> image() const { return image_; }
   BarButtonItemStyle style() const { return style_; }
-  void setStyle(BarButtonItemStyle style) { style_ = style; }
+  void setStyle(BarButtonItemStyle style) {
+    style_ = style;
+    changed();
+  }
   std::optional<BarButtonSystemItem> systemItem() const { return systemItem_; }
   std::shared_ptr<View> customView() const { return customView_; }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool on) { enabled_ = on; }
+  void setEnabled(bool on) {
+    enabled_ = on;
+    changed();
+  }
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   double width() const { return width_; }
-  void setWidth(double w) { width_ = w; }
+  void setWidth(double w) {
+    width_ = w;
+    changed();
+  }
   std::optional<Color> tintColor() const { return tint_; }
-  void setTintColor(std::optional<Color> c) { tint_ = c; }
+  void setTintColor(std::optional<Color> c) {
+    tint_ = c;
+    changed();
+  }
   void setAction(Action action) { action_ = std::move(action); }
   // What a tap on the item does: its action, when enabled.
   void press();
+  // The view a bar shows for the item: its custom view, or a system button
+  // with its title or image, enabled state, tag and tint, which presses the
+  // item. `owner` is the bar (the button's target).
+  std::shared_ptr<View> makeView(const void* owner);
+  // Called after each change to what the item shows (title, style, enabled
+  // state, width, tint), so the bar showing it can follow; one bar at a time.
+  void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
 
   std::string className() const override { return "BarButtonItem"; }
 
@@ -69,6 +91,11 @@ class BarButtonItem final : public Object {
   double width_ = 0;
   std::optional<Color> tint_;
   Action action_;
+  std::function<void()> changeHandler_;
+
+  void changed() {
+    if (changeHandler_) changeHandler_();
+  }
 };
 
 class NavigationItem final {

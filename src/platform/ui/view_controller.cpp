@@ -13,9 +13,32 @@
 
 namespace talvenor::platform {
 
-ViewController::ViewController() = default;
+namespace {
+
+// Every controller alive, oldest first. Controllers live on the main thread
+// only, so no lock.
+std::vector<ViewController*>& liveControllers() {
+  static std::vector<ViewController*> controllers;
+  return controllers;
+}
+
+}  // namespace
+
+ViewController::ViewController() { liveControllers().push_back(this); }
+
+std::vector<std::shared_ptr<ViewController>> ViewController::controllersWithLoadedViews() {
+  std::vector<std::shared_ptr<ViewController>> loaded;
+  for (ViewController* controller : liveControllers()) {
+    // A controller being destroyed can no longer be locked.
+    auto strong = std::static_pointer_cast<ViewController>(controller->weak_from_this().lock());
+    if (strong && strong->isViewLoaded()) loaded.push_back(std::move(strong));
+  }
+  return loaded;
+}
 
 ViewController::~ViewController() {
+  auto& live = liveControllers();
+  live.erase(std::find(live.begin(), live.end(), this));
   for (auto& child : children_) child->parent_.reset();
 }
 

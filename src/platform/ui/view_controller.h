@@ -85,6 +85,9 @@ class ViewController : public Responder {
   virtual void viewWillLayoutSubviews() {}
   virtual void viewDidLayoutSubviews() {}
   virtual void didReceiveMemoryWarning() {}
+  // Every live controller whose view is loaded, oldest first (whom a
+  // memory warning reaches).
+  static std::vector<std::shared_ptr<ViewController>> controllersWithLoadedViews();
 
   const std::string& title() const { return title_; }
   virtual void setTitle(std::string title);

@@ -9,17 +9,13 @@
 #include "platform/security/digest.h"
 #include "platform/security/certificate.h"
 #include "platform/security/keychain.h"
+#include "sdk/PimApi/SdkResourceBundle.h"
 
 namespace talvenor {
 
 std::optional<std::string> IVSDKRSACryptor::certificatePath() {
   if (const char* configured = std::getenv(kCertificateVariable); configured && *configured) return configured;
-  auto main = platform::Bundle::mainBundle();
-  if (!main) return std::nullopt;
-  auto bundlePath = main->pathForResource(kResourceBundleName, "bundle");
-  if (!bundlePath) return std::nullopt;
-  auto resources = platform::Bundle::bundleWithPath(*bundlePath);
-  return resources ? resources->pathForResource("public_key", "der") : std::nullopt;
+  return sdkResourcePath("public_key", "der");
 }
 
 bool IVSDKRSACryptor::verify(const std::optional<platform::Data>& data, const std::optional<std::string>& key,

@@ -1,7 +1,5 @@
 #include "sdk/PimApi/IVWebViewKit.h"
 
-#include <array>
-
 #include "platform/foundation/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -17,20 +15,6 @@ namespace {
 constexpr double kNormalWindowLevel = 0;
 
 platform::Rect screenBounds() { return platform::Screen::mainScreen().bounds(); }
-
-// None of the window's four corners lies on the screen.
-bool isEntirelyOffScreen(const platform::Window& window) {
-  const platform::Rect screen = screenBounds();
-  const platform::Rect frame = window.frame();
-  const std::array<platform::Point, 4> corners = {platform::Point{frame.minX(), frame.minY()},
-                                                   platform::Point{frame.maxX(), frame.minY()},
-                                                   platform::Point{frame.minX(), frame.maxY()},
-                                                   platform::Point{frame.maxX(), frame.maxY()}};
-  for (const platform::Point& corner : corners) {
-    if (screen.containsPoint(corner)) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -89,8 +73,8 @@ bool IVWebViewKit::open() {
 
 void IVWebViewKit::collectWindowsToLeaveAlone() {
   windowsArray_ = {window_};
-  for (const auto& window : platform::Application::sharedApplication()->windows()) {
-    if (window != window_ && isEntirelyOffScreen(*window)) windowsArray_.push_back(window);
+  for (const auto& window : TcApiTool::windowsEntirelyOffScreen()) {
+    if (window != window_) windowsArray_.push_back(window);
   }
 }
 

@@ -1,9 +1,8 @@
 #include "sdk/PimApi/IraveziURLCache.h"
 
-#include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"
-#include "sdk/PimApi/IVSDKRSACryptor.h"
 #include "sdk/PimApi/PimApiSettings.h"
+#include "sdk/PimApi/SdkResourceBundle.h"
 
 namespace talvenor {
 
@@ -14,10 +13,7 @@ constexpr std::size_t kMemoryCapacity = 4u << 20;
 constexpr std::size_t kDiskCapacity = 20u << 20;
 
 std::optional<platform::Data> bundledScript() {
-  auto main = platform::Bundle::mainBundle();
-  auto bundlePath = main ? main->pathForResource(IVSDKRSACryptor::kResourceBundleName, "bundle") : std::nullopt;
-  auto bundle = bundlePath ? platform::Bundle::bundleWithPath(*bundlePath) : nullptr;
-  auto path = bundle ? bundle->pathForResource("jssdk", "js") : std::nullopt;
+  auto path = sdkResourcePath("jssdk", "js");
   return path ? platform::FileManager::defaultManager().contentsAtPath(*path) : std::nullopt;
 }
 

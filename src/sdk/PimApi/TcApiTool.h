@@ -41,6 +41,9 @@ class TcApiTool final {
                                        bool animation);
   static void MoveAllWindowIntoScreen(const std::vector<std::shared_ptr<platform::Window>>& leaveAlone,
                                       bool animation);
+  // The application's windows none of whose four corners lies on the
+  // screen: those the SDK's screens leave where they are.
+  static std::vector<std::shared_ptr<platform::Window>> windowsEntirelyOffScreen();
   // Sets the window's frame to `rect` inside a view animation of the name,
   // context and duration given, when `animationId` is none (the only way
   // it is called).

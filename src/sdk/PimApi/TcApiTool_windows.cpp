@@ -41,7 +41,26 @@ void moveWindows(const WindowList& leaveAlone, bool animation, double dx) {
 
 double screenWidth() { return platform::Screen::mainScreen().bounds().width(); }
 
+bool isEntirelyOffScreen(const platform::Window& window) {
+  const platform::Rect screen = platform::Screen::mainScreen().bounds();
+  const platform::Rect frame = window.frame();
+  const std::array<platform::Point, 4> corners = {platform::Point{frame.minX(), frame.minY()},
+                                                   platform::Point{frame.maxX(), frame.minY()},
+                                                   platform::Point{frame.minX(), frame.maxY()},
+                                                   platform::Point{frame.maxX(), frame.maxY()}};
+  return std::none_of(corners.begin(), corners.end(),
+                      [&](const platform::Point& corner) { return screen.containsPoint(corner); });
+}
+
 }  // namespace
+
+WindowList TcApiTool::windowsEntirelyOffScreen() {
+  WindowList offScreen;
+  for (const auto& window : platform::Application::sharedApplication()->windows()) {
+    if (isEntirelyOffScreen(*window)) offScreen.push_back(window);
+  }
+  return offScreen;
+}
 
 void TcApiTool::MoveAllWindowOutOfScreen(const WindowList& leaveAlone, bool animation) {
   moveWindows(leaveAlone, animation, screenWidth());

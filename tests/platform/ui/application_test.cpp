@@ -29,6 +29,7 @@ class RecordingAppDelegate final : public ApplicationDelegate {
   void applicationWillResignActive(Application&) override { log.push_back("willResignActive"); }
   void applicationDidEnterBackground(Application&) override { log.push_back("didEnterBackground"); }
   void applicationWillEnterForeground(Application&) override { log.push_back("willEnterForeground"); }
+  void applicationDidReceiveMemoryWarning(Application&) override { log.push_back("delegate memory warning"); }
   std::optional<bool> applicationOpenURL(Application&, const URL& url, const std::string& source,
                                          const Value&) override {
     if (!answersFourArgumentOpen) return std::nullopt;
@@ -60,6 +61,35 @@ class ApplicationTest : public UiTest {
   std::shared_ptr<Application> app_;
   std::shared_ptr<RecordingAppDelegate> delegate_;
 };
+
+// Logs the memory warnings it gets.
+class WarnedController final : public ViewController {
+ public:
+  WarnedController(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
+  void didReceiveMemoryWarning() override { log_->push_back(name_ + " memory warning"); }
+
+ private:
+  std::string name_;
+  Log* log_;
+};
+
+TEST_F(ApplicationTest, AMemoryWarningReachesTheDelegateTheObserversAndControllersWithLoadedViews) {
+  auto loaded = std::make_shared<WarnedController>("loaded", &delegate_->log);
+  auto unloaded = std::make_shared<WarnedController>("unloaded", &delegate_->log);
+  auto shown = std::make_shared<WarnedController>("shown", &delegate_->log);
+  loaded->view();
+  showInWindow(shown);
+  auto gone = std::make_shared<WarnedController>("gone", &delegate_->log);
+  gone->view();
+  gone.reset();
+  NotificationToken token = NotificationCenter::defaultCenter()->addObserver(
+      kApplicationDidReceiveMemoryWarningNotification, nullptr,
+      [this](const Notification&) { delegate_->log.push_back("notification"); });
+
+  app_->simulateMemoryWarning();
+  EXPECT_EQ(delegate_->log,
+            (Log{"delegate memory warning", "notification", "loaded memory warning", "shown memory warning"}));
+}
 
 TEST_F(ApplicationTest, LaunchSequenceAndStateChanges) {
   int activeNotifications = 0;
