@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/RunnerAvatarScreen.h"
 #include "app/RunnerTribuRest.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
@@ -206,8 +207,14 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
   }
   if (sdk == "iravezi-chirp") return runIraveziChirp(screen, url, out);
   if (sdk == "pim" && screen == "web-login" && url.empty()) return runPimWebLogin(out);
+  if (sdk == "pim" && screen == "avatar-screen" && !url.empty()) {
+    std::string nick;
+    std::getline(words >> std::ws, nick);
+    if (!avatarScreen_) avatarScreen_ = std::make_shared<RunnerAvatarScreen>(out, kRunnerAppId);
+    return avatarScreen_->open(url, nick.empty() ? std::nullopt : std::optional<std::string>(nick));
+  }
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk pim web-login | sdk tribu login|user | sdk chirp login | sdk tribu-rest ..."
+    out << "  usage: sdk pim page URL [TITLE] | sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ..."
            " | sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
     return false;
   }

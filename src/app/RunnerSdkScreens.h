@@ -11,6 +11,10 @@
 //       the token redirect closes it, then the outcome is printed
 //       ("pim web-login: signed in, open id ...", "... cancelled",
 //       "... failed, code N"; never the token).
+//   sdk pim avatar-screen PICTURE [NICK]
+//       opens the Pim SDK's avatar screen with the picture file, the runner
+//       standing for the sign-in facade (RunnerAvatarScreen.h): "选取"
+//       hands the square over, "设置成功" follows and the screen closes.
 //   sdk tribu login
 //       logs in with the Tribu client (the application's app id and keys):
 //       through the simulated Tribu application, which then waits for
@@ -47,6 +51,7 @@
 namespace talvenor {
 
 class IVLoginViewKit;
+class RunnerAvatarScreen;
 class IVUiKit;
 class RunnerPimWebLogin;
 class RunnerChirpReporter;
@@ -75,6 +80,7 @@ class RunnerSdkScreens final {
   std::unique_ptr<IVUiKit> pimUiKit_;
   std::shared_ptr<RunnerPimWebLogin> pimWebLoginReporter_;
   std::shared_ptr<IVLoginViewKit> pimLoginPage_;
+  std::shared_ptr<RunnerAvatarScreen> avatarScreen_;
   std::shared_ptr<RunnerTribuReporter> tribuReporter_;
   std::shared_ptr<RunnerChirpReporter> chirpReporter_;
   std::shared_ptr<TarraChirp> chirpClient_;

@@ -14,6 +14,7 @@
 
 #include "net/ServiceHosts.h"
 #include "platform/security/trust.h"
+#include "platform/ui/image.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "support/bank_fixture.h"
 #include "support/child_process.h"
@@ -195,6 +196,35 @@ TEST(RunnerProgramTest, ThePimWebSignInPageSignsInAgainstTheStandIn) {
   EXPECT_NE(transcript.find("pim web-login: signed in, open id 6A1F0C4E9B2D8753A1F0C4E9B2D87530\n"), std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find("access_token"), std::string::npos) << "the token was shown";
+  std::filesystem::remove(script);
+}
+
+TEST(RunnerProgramTest, TheAvatarScreenHandsTheSquareOverShowsTheSuccessAndCloses) {
+  const auto base = std::filesystem::temp_directory_path() / ("runner-avatar-" + std::to_string(::getpid()));
+  const auto picture = base.string() + ".png";
+  const auto script = base.string() + ".txt";
+  auto pixels = std::vector<std::uint8_t>(400 * 300 * 4, 0x80);
+  const auto png = platform::ImagePNGRepresentation(*platform::Image::imageWithPixels(400, 300, std::move(pixels)));
+  ASSERT_TRUE(png);
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                  static_cast<std::streamsize>(png->size()));
+  std::ofstream(script) << "sdk pim avatar-screen " << picture << " 阿明\nsdk pim avatar-screen " << picture
+                        << "\ntap 选取\nwait 2\nsdk pim avatar-screen /no/such/picture.png\nquit\n";
+  auto runner = startRunner({"--script", script});
+  ASSERT_TRUE(runner);
+  std::string transcript;
+  while (auto line = runner->readLine()) transcript += *line + "\n";
+  EXPECT_EQ(runner->waitForExit(), 1) << "the missing picture is refused" << transcript;
+  for (const char* expected :
+       {"pim avatar-screen: shown with a 400 x 300 picture\n", "pim avatar-screen: a screen is already shown\n",
+        "pim avatar-screen: notice \"设置成功\"\n", "pim avatar-screen: closed\n",
+        "pim avatar-screen: no picture in /no/such/picture.png\n"}) {
+    EXPECT_NE(transcript.find(expected), std::string::npos) << expected << transcript;
+  }
+  // Zoom 320 / 300: the square's side is 298.1, made whole outwards.
+  EXPECT_TRUE(std::regex_search(transcript, std::regex("handed a 300 x 300 square as \"pimPic\", sequence [0-9]+\n")))
+      << transcript;
+  std::filesystem::remove(picture);
   std::filesystem::remove(script);
 }
 
