@@ -35,7 +35,15 @@ const std::vector<std::string>& PimApplication::allSchemes() {
 }
 
 PimApplication::PimApplication()
-    : SignOnPeer(kBundleIdentifier, allSchemes(), {{"mpim"}, {"mpimOpensdkSSoLogin"}, {"mpimopensdkapiV2"}}) {}
+    : SignOnPeer(kBundleIdentifier, allSchemes(), {{"mpim"}, {"mpimOpensdkSSoLogin"}, {"mpimopensdkapiV2"}}) {
+  setURLReader([shares = shares_](const platform::URL& url) {
+    if (url.scheme() != kShareScheme || url.host() != kShareHost) return;
+    const auto generalScheme = platform::URL::URLWithString("mpimopensdkapiV2://");
+    const bool general = generalScheme && platform::Application::sharedApplication()->canOpenURL(*generalScheme);
+    PimObjectPasteboard board(kLargeDataPasteboard);
+    shares->push_back({url, (general ? board.objectFromGeneralPastboard() : board.object()).asDictionary(), general});
+  });
+}
 
 std::vector<std::shared_ptr<PimPluginMetadata>> PimApplication::registeredPlugins() const {
   return objectsOf<PimPluginMetadata>(PimArrayPasteboard(kPluginRegistryPasteboard).objectArray());

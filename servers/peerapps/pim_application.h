@@ -4,6 +4,8 @@
 // leaves on the shared pasteboards (the plug-in registry, the pending
 // message, the large data), keeps the ad items there, answers sign-on
 // requests (SignOnPeer) and answers by opening a URL into the application.
+// Opened with a share ("mpimapi://share?..."), it reads the share's large
+// data at once and keeps the share.
 //
 // It works on the same device folder as the application (the current
 // sandbox) through its own pasteboard objects, as another process would.
@@ -58,6 +60,20 @@ class PimApplication final : public SignOnPeer {
   // on the general pasteboard.
   platform::DictionaryRef largeData(bool general) const;
 
+  // A share the application opened Pim with, and the large data Pim read
+  // for it: from the general pasteboard when Pim has "mpimopensdkapiV2"
+  // (as the application's datastore lays it then), else from the named
+  // large-data pasteboard.
+  struct ReceivedShare {
+    platform::URL url;
+    platform::DictionaryRef largeData;
+    bool fromGeneralPasteboard = false;
+  };
+  static constexpr const char* kShareScheme = "mpimapi";
+  static constexpr const char* kShareHost = "share";
+  // The shares received since installation, oldest first.
+  const std::vector<ReceivedShare>& receivedShares() const { return *shares_; }
+
   // ---- Its own records ----
   void publishAdItems(const std::vector<std::shared_ptr<PimApiAdItem>>& items);
   std::vector<std::shared_ptr<PimApiAdItem>> adItems() const;
@@ -85,6 +101,10 @@ class PimApplication final : public SignOnPeer {
   // registered as `bundleIdentifier`; the URL opened, none when the
   // application has no record or the URL could not be made.
   std::optional<platform::URL> sendMessageURL(const std::string& bundleIdentifier, const MessageURL& message) const;
+
+ private:
+  // Shared with the installed handler, which may outlive this object.
+  std::shared_ptr<std::vector<ReceivedShare>> shares_ = std::make_shared<std::vector<ReceivedShare>>();
 };
 
 }  // namespace talvenor::peerapps

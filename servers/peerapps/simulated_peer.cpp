@@ -16,7 +16,10 @@ bool SimulatedPeer::install(const std::vector<std::string>& schemes) {
     if (std::find(allSchemes_.begin(), allSchemes_.end(), scheme) == allSchemes_.end()) return false;
   }
   platform::Application::sharedApplication()->installedApplications().install(
-      bundleIdentifier_, chosen, [received = received_](const platform::URL& url) { received->push_back(url); });
+      bundleIdentifier_, chosen, [received = received_, reader = reader_](const platform::URL& url) {
+        received->push_back(url);
+        if (*reader) (*reader)(url);
+      });
   return true;
 }
 

@@ -5,6 +5,7 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,14 @@ class SimulatedPeer {
   // The URLs the application opened into it, oldest first.
   const std::vector<platform::URL>& receivedURLs() const { return *received_; }
 
+  // Called with each URL opened into the application as it arrives
+  // (after it is kept); kept by the installed handler, so it must not refer
+  // to this object.
+  using URLReader = std::function<void(const platform::URL&)>;
+
  protected:
   ~SimulatedPeer() = default;
+  void setURLReader(URLReader reader) { *reader_ = std::move(reader); }
 
  private:
   const std::string bundleIdentifier_;
@@ -35,6 +42,7 @@ class SimulatedPeer {
   // Shared with the handler left in the registry, which may outlive this
   // object.
   std::shared_ptr<std::vector<platform::URL>> received_ = std::make_shared<std::vector<platform::URL>>();
+  std::shared_ptr<URLReader> reader_ = std::make_shared<URLReader>();
 };
 
 }  // namespace talvenor::peerapps

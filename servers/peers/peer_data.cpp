@@ -44,7 +44,10 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
     const std::string* text = reply.asString();
     data->openApiReplies_.emplace_back(call, text ? *text : serving::jsonText(reply));
   });
-  if (!data->loadScriptPackages(dataDir, generatedDir, error) || !data->loadWebPages(dataDir, error)) return nullptr;
+  if (!data->loadScriptPackages(dataDir, generatedDir, error) || !loadFolder(dataDir + "/pim/web", data->webPages_, error) ||
+      !loadFolder(dataDir + "/pim/previews", data->previews_, error)) {
+    return nullptr;
+  }
   data->tribu_ = loadTribu(dataDir, error);
   if (!data->tribu_) return nullptr;
   data->pim_ = loadPim(dataDir, error);
@@ -66,8 +69,8 @@ platform::DictionaryRef PeerData::loadTribu(const std::string& dataDir, std::str
   return readDictionary(dataDir + "/tribu.json", error);
 }
 
-bool PeerData::loadWebPages(const std::string& dataDir, std::string* error) {
-  const std::filesystem::path folder = dataDir + "/pim/web";
+bool PeerData::loadFolder(const std::string& path, std::map<std::string, std::string>& files, std::string* error) {
+  const std::filesystem::path folder = path;
   std::error_code failure;
   for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
     if (!entry.is_regular_file()) continue;
@@ -76,7 +79,7 @@ bool PeerData::loadWebPages(const std::string& dataDir, std::string* error) {
       *error = "cannot read " + entry.path().string();
       return false;
     }
-    webPages_[entry.path().filename().string()] = std::move(text);
+    files[entry.path().filename().string()] = std::move(text);
   }
   if (failure) *error = "cannot read " + folder.string();
   return !failure;

@@ -7,6 +7,8 @@
 //
 // pim/web/ holds the Pim web-page host's pages, served by file name.
 //
+// pim/previews/ holds the pictures served as links' previews, by file name.
+//
 // pim/bizup.json maps each business id of the script package service to
 // the package it offers: {"version": number, "package": "<name>.zip"}; the
 // package is the signed zip the build wrote to pim/packages/ of the
@@ -67,6 +69,8 @@ class PeerData final {
   const std::map<std::string, ScriptPackage>& scriptPackages() const { return scriptPackages_; }
   // The web-page host's pages by file name ("share.html") with their text.
   const std::map<std::string, std::string>& webPages() const { return webPages_; }
+  // The preview pictures by file name ("link.png") with their bytes.
+  const std::map<std::string, std::string>& previews() const { return previews_; }
   // The Tribu platform's data (tribu.json).
   const platform::DictionaryRef& tribu() const { return tribu_; }
   // The Pim platform's sign-on data (pim.json).
@@ -87,11 +91,13 @@ class PeerData final {
  private:
   PeerData() = default;
   bool loadScriptPackages(const std::string& dataDir, const std::string& generatedDir, std::string* error);
-  bool loadWebPages(const std::string& dataDir, std::string* error);
+  // Every file of the folder by name into `files`.
+  static bool loadFolder(const std::string& folder, std::map<std::string, std::string>& files, std::string* error);
 
   std::vector<std::pair<std::string, std::string>> openApiReplies_;
   std::map<std::string, ScriptPackage> scriptPackages_;
   std::map<std::string, std::string> webPages_;
+  std::map<std::string, std::string> previews_;
   platform::DictionaryRef tribu_;
   platform::DictionaryRef pim_;
   platform::DictionaryRef chirp_;

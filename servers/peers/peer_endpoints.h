@@ -24,6 +24,19 @@ void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 // the server's request log keeps every report it got.
 void addPimReportEndpoints(serving::Routes& routes);
 
+// The Pim presence service: GET "/getonline?Type=1&<number>:<number>:..."
+// answers, for each number in order, the entry "<number filled to ten
+// characters with 0><status>;" with the status pim.json's "presence" gives
+// the number ("0" for numbers it does not list).
+void addPimPresenceEndpoints(serving::Routes& routes, const PeerData& data);
+
+// What a share touches: POST "/pimconnectopen/upload_share_image" with a
+// multipart part "share_image" answers {"ret": 0, "result": {"url": a new
+// picture address}} (the request log keeps the picture's bytes), and
+// {"ret": 1} without the part; GET "/previews/<name>" serves the pictures
+// of pim/previews/.
+void addPimShareEndpoints(serving::Routes& routes, const PeerData& data);
+
 // The analytics collector: POST "/pimconnectutil/sdk" (pim_collector.h).
 void addPimCollectorEndpoints(serving::Routes& routes, PimCollector& collector);
 

@@ -54,6 +54,8 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   serving::Routes routes;
   addPimOpenApiEndpoints(routes, *server->data_);
   addPimReportEndpoints(routes);
+  addPimPresenceEndpoints(routes, *server->data_);
+  addPimShareEndpoints(routes, *server->data_);
   addPimScriptPackageEndpoints(routes, *server->data_);
   addPimWebPageEndpoints(routes, *server->data_);
   addTribuApiEndpoints(routes, *server->data_);

@@ -31,7 +31,9 @@ PeerHosts::PeerHosts(std::string origin)
       tribuWidgetHost_(origin),
       iraveziChirpOAuthHost_(origin),
       pimReportHost_(origin),
-      pimPortalHost_(std::move(origin)) {}
+      pimPortalHost_(origin),
+      pimPresenceHost_(origin),
+      pimConnectHost_(std::move(origin)) {}
 
 PeerHosts PeerHosts::current() { return fromLookup(environmentValue); }
 
@@ -48,6 +50,8 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kIraveziChirpOAuthHostVariable)) hosts.iraveziChirpOAuthHost_ = *origin;
   if (auto origin = originOf(lookup, kPimReportHostVariable)) hosts.pimReportHost_ = *origin;
   if (auto origin = originOf(lookup, kPimPortalHostVariable)) hosts.pimPortalHost_ = *origin;
+  if (auto origin = originOf(lookup, kPimPresenceHostVariable)) hosts.pimPresenceHost_ = *origin;
+  if (auto origin = originOf(lookup, kPimConnectHostVariable)) hosts.pimConnectHost_ = *origin;
   return hosts;
 }
 

@@ -19,6 +19,9 @@
 //                                ("<origin>/report/report")
 //   TALVENOR_PIM_PORTAL_HOST     the Pim portal, whose host name the SDK
 //                                probes for reachability
+//   TALVENOR_PIM_PRESENCE_HOST   the Pim presence service ("<origin>/getonline")
+//   TALVENOR_PIM_CONNECT_HOST    the Pim connect service
+//                                ("<origin>/pimconnectopen/upload_share_image")
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -52,6 +55,8 @@ class PeerHosts final {
   static constexpr const char* kIraveziChirpOAuthHostVariable = "TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST";
   static constexpr const char* kPimReportHostVariable = "TALVENOR_PIM_REPORT_HOST";
   static constexpr const char* kPimPortalHostVariable = "TALVENOR_PIM_PORTAL_HOST";
+  static constexpr const char* kPimPresenceHostVariable = "TALVENOR_PIM_PRESENCE_HOST";
+  static constexpr const char* kPimConnectHostVariable = "TALVENOR_PIM_CONNECT_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -82,6 +87,8 @@ class PeerHosts final {
   const std::string& iraveziChirpOAuthHost() const { return iraveziChirpOAuthHost_; }
   const std::string& pimReportHost() const { return pimReportHost_; }
   const std::string& pimPortalHost() const { return pimPortalHost_; }
+  const std::string& pimPresenceHost() const { return pimPresenceHost_; }
+  const std::string& pimConnectHost() const { return pimConnectHost_; }
   // The host name alone of an origin ("127.0.0.1" of "http://127.0.0.1:18931"),
   // what a reachability probe takes.
   static std::string hostName(const std::string& origin);
@@ -100,6 +107,8 @@ class PeerHosts final {
   std::string iraveziChirpOAuthHost_;
   std::string pimReportHost_;
   std::string pimPortalHost_;
+  std::string pimPresenceHost_;
+  std::string pimConnectHost_;
 };
 
 }  // namespace talvenor

@@ -11,6 +11,7 @@
 #include "sdk/PimApi/PimApiMessage.h"
 #include "sdk/PimApi/PimApiMessageAndUrlConverter.h"
 #include "sdk/PimApi/PimApiSettings.h"
+#include "sdk/PimApi/PimApiTaskGetPimUinOnlineStatues.h"
 #include "sdk/PimApi/PimOpenApiUtility.h"
 #include "sdk/PimApi/PimPluginMetadata.h"
 
@@ -158,6 +159,11 @@ bool PimApi::isPimInstalled() { return canOpen(kPimScheme); }
 bool PimApi::isPimSupportApi() { return canOpen(kApiScheme); }
 bool PimApi::isPimSupportApiForWallet() { return canOpen(kWalletScheme); }
 bool PimApi::isPimSupportApiForWPA() { return canOpen(kWPAScheme); }
+
+void PimApi::getPimUinOnlineStatues(const platform::ArrayRef& pimUins,
+                                    std::weak_ptr<PimApiOnlineStatusDelegate> delegate) {
+  PimApiTaskGetPimUinOnlineStatues::initWithPimUins(pimUins, std::move(delegate))->postOnMainThread();
+}
 
 std::string PimApi::getPimInstallURL() { return PimApiSettings::storePageURL(); }
 

@@ -17,6 +17,7 @@
 namespace talvenor {
 
 class PimApiMessage;
+class PimApiOnlineStatusDelegate;
 
 class PimApi final {
  public:
@@ -60,6 +61,12 @@ class PimApi final {
   static bool isPimSupportApi();
   static bool isPimSupportApiForWallet();
   static bool isPimSupportApiForWPA();
+
+  // Posts the task that asks the presence service about the numbers; the
+  // delegate (not kept alive) hears the answer. Nothing is asked while
+  // another task holds the running slot.
+  static void getPimUinOnlineStatues(const platform::ArrayRef& pimUins,
+                                     std::weak_ptr<PimApiOnlineStatusDelegate> delegate);
 
   // The web address of the Pim application's store page (a setting).
   static std::string getPimInstallURL();

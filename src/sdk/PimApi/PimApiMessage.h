@@ -4,6 +4,10 @@
 // "object", the archive of a PimApiObjectCoderImpl wrapping the object; a
 // stored "ApiVersion" of 0 or less decodes as an empty message.
 //
+// A message can be associated with the task working on it (a preview
+// task): the task is not kept alive by the message, and once a task has
+// been attached the message counts as associated for the rest of its life.
+//
 // Thread safety: a plain object; use it from one thread at a time.
 #pragma once
 
@@ -14,6 +18,8 @@
 #include "sdk/PimApi/PimApiObject.h"
 
 namespace talvenor {
+
+class PimApiTask;
 
 class PimApiMessage final : public platform::Object, public platform::Archivable {
  public:
@@ -35,6 +41,16 @@ class PimApiMessage final : public platform::Object, public platform::Archivable
   std::uint32_t type() const { return type_; }
   void setType(std::uint32_t type) { type_ = type; }
 
+  // Attaches the task without keeping it; none changes nothing.
+  void setAssociatedTask(const std::shared_ptr<PimApiTask>& task) {
+    if (!task) return;
+    associatedTask_ = task;
+    associated_ = true;
+  }
+  bool isAssociatedWithTask() const { return associated_; }
+  // The attached task while it lives.
+  std::shared_ptr<PimApiTask> associatedTask() const { return associatedTask_.lock(); }
+
   std::string className() const override { return kClassName; }
   void encodeWithCoder(platform::KeyedArchiver& coder) const override;
   bool initWithCoder(platform::KeyedUnarchiver& coder) override;
@@ -42,6 +58,8 @@ class PimApiMessage final : public platform::Object, public platform::Archivable
  private:
   std::shared_ptr<PimApiObject> object_;
   std::uint32_t type_ = 0;
+  std::weak_ptr<PimApiTask> associatedTask_;
+  bool associated_ = false;
 };
 
 }  // namespace talvenor

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/collections.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 
@@ -37,6 +38,19 @@ class PimOpenApiUtility final {
   // The decoded bytes read as UTF-8 text; none when they do not decode or
   // are no UTF-8.
   static std::optional<std::string> UTF8StringWithBase64String(std::string_view text);
+
+  // ---- Presence of Pim numbers ----
+  // The presence service's URL for the numbers: the presence host's
+  // "getonline" with the query "Type=1&" and "<number>:" for each number
+  // in order.
+  static std::string urlStringWithPimUinsArray(const platform::ArrayRef& pimUins);
+  // The presence reply read: entries separated by ";", the one after the
+  // last ";" ignored; the i-th entry's text from its eleventh character on
+  // is "1" (the i-th number "YES") or "0" ("NO"), anything else adds
+  // nothing, and so does an entry without a number or a number that is
+  // neither text nor a number. A reply without ";" gives an empty
+  // dictionary.
+  static platform::DictionaryRef dictionaryWithReturnString(std::string_view reply, const platform::ArrayRef& pimUins);
 };
 
 }  // namespace talvenor

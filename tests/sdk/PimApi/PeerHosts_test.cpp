@@ -9,6 +9,14 @@
 namespace talvenor {
 namespace {
 
+// The hosts an environment of these variables gives.
+PeerHosts hostsFrom(const std::map<std::string, std::string>& environment) {
+  return PeerHosts::fromLookup([&](std::string_view name) -> std::optional<std::string> {
+    auto it = environment.find(std::string(name));
+    return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+}
+
 TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
   struct Case {
     const char* name;
@@ -46,10 +54,7 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PeerHosts hosts = PeerHosts::fromLookup([&](std::string_view name) -> std::optional<std::string> {
-      auto it = c.environment.find(std::string(name));
-      return it == c.environment.end() ? std::nullopt : std::optional<std::string>(it->second);
-    });
+    const PeerHosts hosts = hostsFrom(c.environment);
     EXPECT_EQ(hosts.pimOpenApiHost(), c.openApiHost);
     EXPECT_EQ(hosts.pimOpenApiBase(), std::string(c.openApiHost) + "/");
     EXPECT_EQ(hosts.pimPackageHost(), c.packageHost);
@@ -60,10 +65,7 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
 TEST(PeerHostsTest, TheSocialPlatformsHostsFollowTheSameRules) {
   const std::map<std::string, std::string> environment{{"TALVENOR_PEER_HOST", "http://a.example:81"},
                                                        {"TALVENOR_CHIRP_API_HOST", "https://chirp.example"}};
-  const PeerHosts hosts = PeerHosts::fromLookup([&](std::string_view name) -> std::optional<std::string> {
-    auto it = environment.find(std::string(name));
-    return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
+  const PeerHosts hosts = hostsFrom(environment);
   EXPECT_EQ(hosts.tribuOAuthHost(), "http://a.example:81");
   EXPECT_EQ(hosts.tribuApiHost(), "http://a.example:81");
   EXPECT_EQ(hosts.chirpApiHost(), "https://chirp.example");
@@ -74,16 +76,23 @@ TEST(PeerHostsTest, TheReportAndPortalHostsFollowTheSameRulesAndTheProbeTakesThe
   const std::map<std::string, std::string> environment{{"TALVENOR_PEER_HOST", "http://a.example:81"},
                                                        {"TALVENOR_PIM_PORTAL_HOST", "https://portal.example:8443"},
                                                        {"TALVENOR_PIM_REPORT_HOST", "not an origin"}};
-  const PeerHosts hosts = PeerHosts::fromLookup([&](std::string_view name) -> std::optional<std::string> {
-    auto it = environment.find(std::string(name));
-    return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
+  const PeerHosts hosts = hostsFrom(environment);
   EXPECT_EQ(hosts.pimReportHost(), "http://a.example:81");
   EXPECT_EQ(hosts.pimPortalHost(), "https://portal.example:8443");
   EXPECT_EQ(PeerHosts::hostName(hosts.pimPortalHost()), "portal.example");
   EXPECT_EQ(PeerHosts::hostName("http://127.0.0.1:18931"), "127.0.0.1");
   EXPECT_EQ(PeerHosts::hostName("http://[::1]:18931"), "::1");
   EXPECT_EQ(PeerHosts::hostName("https://pim.example"), "pim.example");
+}
+
+TEST(PeerHostsTest, ThePresenceAndConnectHostsFollowTheSameRules) {
+  const std::map<std::string, std::string> environment{{"TALVENOR_PEER_HOST", "http://a.example:81"},
+                                                       {"TALVENOR_PIM_PRESENCE_HOST", "https://online.example"},
+                                                       {"TALVENOR_PIM_CONNECT_HOST", "connect.example/x"}};
+  const PeerHosts hosts = hostsFrom(environment);
+  EXPECT_EQ(hosts.pimPresenceHost(), "https://online.example");
+  EXPECT_EQ(hosts.pimConnectHost(), "http://a.example:81");
+  EXPECT_EQ(PeerHosts().pimConnectHost(), PeerHosts::kDefaultOrigin);
 }
 
 }  // namespace
