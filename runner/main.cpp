@@ -30,6 +30,7 @@
 #include "peers/peers_server.h"
 #include "platform/ui/application.h"
 #include "sdk/PimApi/PeerHosts.h"
+#include "standin/standin_commands.h"
 #include "standin/standin_server.h"
 
 namespace {
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
   bool ok = true;
   {
     talvenor::RunnerSession session(std::cout);
+    session.addCommand("standin", [&standin](const std::string& argument, std::ostream& out) {
+      return talvenor::standin::runStandinCommand(standin.get(), argument, out);
+    });
     session.launch();
     talvenor::peerapps::PeerApps peerApps;
     peerApps.installAll();

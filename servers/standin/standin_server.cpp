@@ -44,6 +44,7 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
   addStoreEndpoints(routes, *server->data_);
   server->packageRoots_ = options.extraPackageRoots;
   server->packageRoots_.push_back(options.generatedDir + "/packages");
+  server->nextPackageRoot_ = options.generatedDir + "/packages-next";
   server->webRoots_ = {options.generatedDir + "/web", options.dataDir + "/web"};
   addCoverEndpoint(routes, server->webRoots_);
   addNoPictureEndpoints(routes, server->webRoots_);
@@ -56,9 +57,36 @@ std::unique_ptr<StandinServer> StandinServer::start(const StandinOptions& option
   return server;
 }
 
+bool StandinServer::publishNextVersion(const std::string& bankId) {
+  std::error_code failed;
+  if (bankId.empty() || bankId.find('/') != std::string::npos || bankId == "." || bankId == ".." ||
+      !std::filesystem::is_directory(std::filesystem::path(nextPackageRoot_) / bankId, failed)) {
+    return false;
+  }
+  std::lock_guard guard(publishedLock_);
+  published_.insert(bankId);
+  return true;
+}
+
+void StandinServer::withdrawNextVersions() {
+  std::lock_guard guard(publishedLock_);
+  published_.clear();
+}
+
+bool StandinServer::servesNextVersion(const std::string& path) const {
+  // "/<bank id>/..."
+  const std::size_t end = path.find('/', 1);
+  if (path.empty() || path[0] != '/' || end == std::string::npos) return false;
+  std::lock_guard guard(publishedLock_);
+  return published_.count(path.substr(1, end - 1)) > 0;
+}
+
 Reply StandinServer::fileFor(const Exchange& exchange) const {
   const RecordedRequest& request = exchange.request;
   if (request.method == "GET" || request.method == "HEAD") {
+    if (servesNextVersion(request.path)) {
+      if (auto file = fileReply({nextPackageRoot_}, request.path)) return std::move(*file);
+    }
     if (auto file = fileReply(packageRoots_, request.path)) return std::move(*file);
     if (auto page = fileReply(webRoots_, request.path)) return std::move(*page);
   }

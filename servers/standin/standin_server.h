@@ -13,7 +13,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,15 +77,28 @@ class StandinServer final {
   KnobBoard& knobs() { return server_->knobs(); }
   RequestLog& requests() { return server_->requests(); }
 
+  // The publish knob: from now on the package host serves the bank's next
+  // version (packed at build time beside the current one, see
+  // standin_packer) wherever it has a file, and the current one elsewhere.
+  // False when the bank has no next version.
+  bool publishNextVersion(const std::string& bankId);
+  // Serves the current versions again.
+  void withdrawNextVersions();
+
  private:
   StandinServer();
   // A package or web file, else 404.
   Reply fileFor(const Exchange& exchange) const;
+  // Whether the request path lies in a bank whose next version is served.
+  bool servesNextVersion(const std::string& path) const;
 
   std::unique_ptr<ServiceData> data_;
   std::unique_ptr<OnlineQuestions> onlineQuestions_;
   std::unique_ptr<Accounts> accounts_;
   std::vector<std::string> packageRoots_;
+  std::string nextPackageRoot_;
+  mutable std::mutex publishedLock_;
+  std::set<std::string> published_;  // banks whose next version is served
   std::vector<std::string> webRoots_;
   std::unique_ptr<serving::RoutedServer> server_;
 };

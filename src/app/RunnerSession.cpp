@@ -11,10 +11,12 @@
 #include "app/RunnerSdkScreens.h"
 #include "app/shell/STProgressView.h"
 #include "app/shell/Unity.h"
+#include "net/SignleDownLoad.h"
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/lenient_number.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/navigation_controller.h"
@@ -305,7 +307,7 @@ const char* RunnerSession::commandHelp() {
          "          sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] |\n"
          "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user |\n"
          "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"
-         "          help | quit\n";
+         "          relaunch | standin publish BANK | standin stall PATH | standin release | help | quit\n";
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
@@ -332,6 +334,12 @@ void RunnerSession::settle(const std::function<void()>& eachTurn) {
 }
 
 void RunnerSession::launch() {
+  start();
+  out_ << "> launch\n";
+  printScreen();
+}
+
+void RunnerSession::start() {
   // A launch starts the way a fresh process does: no per-user or bank store
   // and no current-bank state left from an earlier session.
   TalvenorDB::clearDataBase();
@@ -342,9 +350,24 @@ void RunnerSession::launch() {
   application->setDelegate(delegate_);
   application->launch();
   settle();
-  out_ << "> launch\n";
-  printScreen();
 }
+
+void RunnerSession::relaunch() {
+  platform::Application::sharedApplication()->terminate();
+  settle();
+  // A download in flight ends with the process; what it received stays in
+  // its partial file.
+  auto downloader = SignleDownLoad::sampleSignleDownLoad();
+  downloader->requestStop();
+  downloader->clear();
+  sdkScreens_.reset();
+  delegate_.reset();
+  platform::Application::reset();
+  platform::UserDefaults::resetStandardUserDefaults();
+  start();
+}
+
+void RunnerSession::addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
 
 void RunnerSession::printScreen() {
   out_ << platform::ScreenDump::dumpKeyWindow() << "\n";
@@ -456,6 +479,11 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
     if (!sdkScreens_) sdkScreens_ = std::make_unique<RunnerSdkScreens>();
     return sdkScreens_->run(argument, out_);
   }
+  if (command == "relaunch") {
+    relaunch();
+    return true;
+  }
+  if (auto added = commands_.find(command); added != commands_.end()) return added->second(argument, out_);
   out_ << "! unknown command: " << command << "\n";
   return false;
 }

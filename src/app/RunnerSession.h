@@ -33,8 +33,13 @@
 //                               password grant or its authorisation page,
 //                               send a signed REST call, open a widget page
 //                               or the publish-photo dialog
+//   relaunch                    end the application and launch it again
+//                               in the same sandbox
 //   help                        list the commands
 //   quit                        end the session
+//
+// The program adds commands of its own (addCommand), such as those that
+// turn the stand-in's knobs: standin publish BANK | stall PATH | release.
 //
 // Blank lines and lines starting with "#" are skipped. A transient message
 // the application shows during a step prints as "  message: TEXT".
@@ -44,6 +49,7 @@
 
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -72,6 +78,15 @@ class RunnerSession final {
   // Launches the application with a fresh AppDelegate and prints the
   // first screen.
   void launch();
+  // Ends the application as the system ends a process (terminated, the
+  // process-wide objects dropped) and launches it again in the same
+  // sandbox, with what it stored on disk.
+  void relaunch();
+
+  // A command handled outside the application, by its first word; the
+  // handler answers whether it succeeded.
+  using Command = std::function<bool(const std::string& argument, std::ostream& out)>;
+  void addCommand(const std::string& name, Command command);
   // Runs one command; false once the session should end (quit). An unknown
   // or failed command prints why and goes on.
   bool execute(const std::string& line);
@@ -93,10 +108,13 @@ class RunnerSession final {
  private:
   bool run(const std::string& command, const std::string& argument);
   void printScreen();
+  // Makes a fresh AppDelegate and launches the application.
+  void start();
 
   std::ostream& out_;
   std::shared_ptr<AppDelegate> delegate_;
   std::unique_ptr<RunnerSdkScreens> sdkScreens_;
+  std::map<std::string, Command> commands_;
   bool failed_ = false;
 };
 

@@ -172,6 +172,39 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
   EXPECT_NE(out_.str().find("> screen"), std::string::npos);
 }
 
+TEST_F(RunnerSessionTest, RelaunchStartsAgainWithWhatWasStoredAndAddedCommandsRun) {
+  RunnerSession session(out_);
+  session.launch();
+  std::vector<std::string> firstStart;
+  for (const auto& line : RunnerSession::builtInTour()) {
+    if (line.rfind("# The home tab's recommended list", 0) == 0) break;
+    firstStart.push_back(line);
+  }
+  ASSERT_TRUE(session.play(firstStart)) << out_.str();
+  auto firstDelegate = session.delegate();
+  EXPECT_TRUE(session.execute("relaunch"));
+  // A new process: a new delegate, and no introduction or chooser again,
+  // since the first start was stored.
+  EXPECT_NE(session.delegate(), firstDelegate);
+  const std::string screen = out_.str().substr(out_.str().rfind("> relaunch"));
+  EXPECT_EQ(screen.find("PageControl"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("title=\"推荐\""), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("选择完毕，立即进入"), std::string::npos) << screen;
+  EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("isFirstLoading"), "NOT");
+
+  std::vector<std::string> heard;
+  session.addCommand("standin", [&](const std::string& argument, std::ostream& out) {
+    heard.push_back(argument);
+    out << "  heard\n";
+    return argument == "publish 41";
+  });
+  EXPECT_TRUE(session.execute("standin publish 41"));
+  EXPECT_TRUE(session.execute("standin publish 42"));
+  EXPECT_EQ(heard, (std::vector<std::string>{"publish 41", "publish 42"}));
+  EXPECT_NE(out_.str().find("! could not: standin publish 42"), std::string::npos);
+  EXPECT_EQ(out_.str().find("! could not: standin publish 41"), std::string::npos);
+}
+
 TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {
   RunnerSession session(out_);
   session.launch();

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
+#include <thread>
 
 #include "standin/packaging/bank_package.h"
+#include "standin/standin_commands.h"
 #include "standin_test_support.h"
 
 namespace talvenor::standin::testing {
@@ -153,6 +157,62 @@ TEST(BankPackagingTest, RefusesListsAndEntriesThatLeaveTheBankFolder) {
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root).parent_path() / "x.png._.zip"));
   std::filesystem::remove_all(root);
+}
+
+
+TEST_F(PackagesTest, BankFortyOnesNextVersionIsServedOncePublished) {
+  const std::string current = readText(defaultDataDir() + "/packages/41/update.xml");
+  const std::string next = readText(defaultDataDir() + "/packages/41/next/update.xml");
+  ASSERT_FALSE(next.empty());
+  ASSERT_NE(next, current);
+  EXPECT_EQ(onlyEntry("/41/update.xml._.zip"), current);
+  EXPECT_EQ(client_->Get("/41/images/menu/xinti.png._.zip")->status, 404);
+
+  EXPECT_FALSE(server_->publishNextVersion("42"));  // it has none
+  EXPECT_FALSE(server_->publishNextVersion("../41"));
+  ASSERT_TRUE(server_->publishNextVersion("41"));
+  EXPECT_EQ(onlyEntry("/41/update.xml._.zip"), next);
+  EXPECT_EQ(onlyEntry("/41/updater.xml._.zip"), next);
+  EXPECT_FALSE(onlyEntry("/41/images/menu/xinti.png._.zip").empty());
+  EXPECT_FALSE(onlyEntry("/41/images/menu/zhenti.png._.zip").empty());
+  // Other banks keep their one version.
+  EXPECT_EQ(onlyEntry("/42/update.xml._.zip"), readText(defaultDataDir() + "/packages/42/update.xml"));
+
+  server_->withdrawNextVersions();
+  EXPECT_EQ(onlyEntry("/41/update.xml._.zip"), current);
+}
+
+TEST_F(PackagesTest, TheRunnersStandinCommandsTurnTheKnobs) {
+  struct Case {
+    const char* argument;
+    bool succeeds;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"publish 41", true, "  published: the next version of bank 41\n"},
+      {"publish 42", false, "! bank 42 has no next version\n"},
+      {"publish", false, "! usage: standin publish BANK | stall PATH | release\n"},
+      {"stall 41", false, "! usage: standin publish BANK | stall PATH | release\n"},
+      {"unknown", false, "! usage: standin publish BANK | stall PATH | release\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    EXPECT_EQ(runStandinCommand(server_.get(), c.argument, out), c.succeeds) << c.argument;
+    EXPECT_EQ(out.str(), c.printed) << c.argument;
+  }
+  std::ostringstream out;
+  EXPECT_FALSE(runStandinCommand(nullptr, "publish 41", out));
+  EXPECT_EQ(out.str(), "! the services are not the stand-in of this process\n");
+
+  // A stalled answer goes on at the release.
+  ASSERT_TRUE(runStandinCommand(server_.get(), "stall /41/update.xml", out));
+  std::optional<httplib::Result> held;
+  std::thread fetch([&] { held = client_->Get("/41/update.xml._.zip"); });
+  while (server_->knobs().stalledCount() == 0) std::this_thread::yield();
+  ASSERT_TRUE(runStandinCommand(server_.get(), "release", out));
+  fetch.join();
+  ASSERT_TRUE(held && *held);
+  EXPECT_EQ((*held)->status, 200);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Builds the stand-in's generated data at build time: the bank packages of
 // every sample bank (servers/data/packages/<bank id>/update.xml, with the
 // bank database built from the bank SQL, or from "vorq_update_<bank id>.sql"
-// beside it when the bank has its own), the PNG pictures listed in
+// beside it when the bank has its own), the packages of a bank's next
+// version into packages-next/ (from <bank id>/next/update.xml, when there
+// is one), the PNG pictures listed in
 // servers/data/web/images.list and the media files (videos, audio) listed
 // in servers/data/web/media.list.
 //
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   fs::remove_all(outDir / "packages", ec);
+  fs::remove_all(outDir / "packages-next", ec);
   for (const auto& bank : fs::directory_iterator(dataDir / "packages")) {
     if (!bank.is_directory()) continue;
     BankSources sources;
@@ -127,6 +130,10 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!writeBankPackages((outDir / "packages").string(), sources, &error)) return failWith(error);
+    const fs::path next = bank.path() / "next" / "update.xml";
+    if (!fs::exists(next)) continue;
+    if (!readText(next, &sources.updateXml)) return failWith("cannot read " + next.string());
+    if (!writeBankPackages((outDir / "packages-next").string(), sources, &error)) return failWith(error);
   }
   std::string error;
   if (!writePictures(dataDir / "web" / "images.list", outDir / "web", &error)) return failWith(error);
