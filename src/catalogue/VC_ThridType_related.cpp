@@ -213,6 +213,14 @@ void VC_ThridType::addBooksNew() {
   Rect recommended = correlationBooksView_->frame();
   recommended.origin.y = bar.origin.y + 40;
   correlationBooksView_->setFrame(recommended);
+  // The contents follow the tab bar down, as the content height counts them
+  // below it; left where they were they would lie over the tabs and take
+  // their touches.
+  if (web_content_) {
+    Rect web = web_content_->frame();
+    web.origin.y = bar.origin.y + bar.height();
+    web_content_->setFrame(web);
+  }
   companionsShown_ = true;
   scr_Exe_->setContentSize(
       platform::Size{320, (web_content_ ? web_content_->frame().height() : 0) + kContentWithCompanions});

@@ -86,6 +86,8 @@ TEST_F(RelatedBanksTest, SevenCompanionsGiveFiveCellsPagesAndDots) {
   EXPECT_TRUE(inPage(kLeftArrowTag)->isHidden());
   EXPECT_EQ(page_->downView()->frame().origin.y, 278 + 143);
   EXPECT_EQ(page_->correlationBooksView()->frame().origin.y, 278 + 143 + 40);
+  // The contents lie below the tab bar, not over the strip and the tabs.
+  EXPECT_EQ(page_->web_content()->frame().origin.y, 278 + 143 + 44);
   EXPECT_EQ(page_->scr_Exe()->contentSize().height, webHeight() + 464);
 
   // The arrows walk the pages and hide at the ends.

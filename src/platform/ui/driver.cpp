@@ -66,6 +66,19 @@ bool showsTextWithin(const View& view, const std::string& text) {
   return !view.dumpsSubviews() && aVisibleSubviewShowsText(view, text);
 }
 
+// Whether a finger can land on the view's centre: touches reach a view only
+// through its enclosing views, so the centre must lie within each of them.
+// A row on a paging list's page scrolled out of sight, or in the part of a
+// list scrolled away, fails this even though it is not hidden.
+bool centreIsWithinEveryEnclosingView(const View& view) {
+  const Rect b = view.bounds();
+  const Point centre{b.midX(), b.midY()};
+  for (auto parent = view.superview(); parent; parent = parent->superview()) {
+    if (!parent->bounds().containsPoint(view.convertPointToView(centre, parent.get()))) return false;
+  }
+  return true;
+}
+
 bool hasLinkWithText(const WebView& webView, const std::string& text) {
   for (const PageLink& link : webView.pageLinks()) {
     if (link.text == text) return true;
@@ -81,11 +94,14 @@ std::shared_ptr<View> Driver::findByText(const std::string& text) const {
 
 bool Driver::tapText(const std::string& text) {
   // Later in the walk is further in front; a page's links lie in front of
-  // its web view and behind the views after it.
+  // its web view and behind the views after it. Views a finger cannot reach
+  // (scrolled out of sight) are passed over, so a text shown both on screen
+  // and on a page out of sight taps the one on screen.
   std::shared_ptr<View> view;
   std::shared_ptr<WebView> page;
   for (auto& candidate : visibleViews()) {
-    if (showsText(*candidate, text) || showsTextWithin(*candidate, text)) {
+    if ((showsText(*candidate, text) || showsTextWithin(*candidate, text)) &&
+        centreIsWithinEveryEnclosingView(*candidate)) {
       view = candidate;
       page.reset();
     }

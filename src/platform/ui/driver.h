@@ -38,7 +38,9 @@ class Driver final {
   // not visible in it. Whatever is front-most at that point gets the touch.
   bool tap(const std::shared_ptr<View>& view, int tapCount = 1);
   // Taps the front-most visible view showing the text (a button also by
-  // the text of a caption inside it), or the link with that text of a
+  // the text of a caption inside it) whose centre a finger can reach (it
+  // lies within every enclosing view, so not on a page or part of a list
+  // scrolled out of sight), or the link with that text of a
   // visible web view's page when that is further in front.
   bool tapText(const std::string& text);
   bool tapTag(int tag) { return tap(findByTag(tag)); }

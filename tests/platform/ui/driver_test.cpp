@@ -156,6 +156,38 @@ TEST_F(DriverTest, ACoveredViewIsNotTheOneTapped) {
   EXPECT_TRUE(screen_->log.empty());
 }
 
+TEST_F(DriverTest, AMatchScrolledOutOfSightGivesWayToTheOneOnScreen) {
+  // Two pages of a paging area show the same row; the second page, later in
+  // the tree, lies out of sight until the area is scrolled to it.
+  auto pages = std::make_shared<ScrollView>(Rect(0, 200, 320, 200));
+  pages->setContentSize(Size{640, 200});
+  Log log;
+  for (int page = 0; page < 2; ++page) {
+    auto row = Button::buttonWithType(ButtonType::Custom);
+    row->setFrame(Rect(320.0 * page, 0, 320, 100));
+    auto title = Label::create(Rect(10, 10, 300, 20));
+    title->setText("Row");
+    row->addSubview(title);
+    row->addTarget(screen_.get(), [&log, page](Control&) { log.push_back("page " + std::to_string(page)); },
+                   kControlEventTouchUpInside);
+    pages->addSubview(row);
+  }
+  screen_->view()->addSubview(pages);
+
+  ASSERT_TRUE(driver_.tapText("Row"));
+  EXPECT_EQ(log, (Log{"page 0"}));
+
+  pages->setContentOffset(Point{320, 0});
+  ASSERT_TRUE(driver_.tapText("Row"));
+  EXPECT_EQ(log, (Log{"page 0", "page 1"}));
+
+  // Scrolled to where neither page shows, no row is there to tap.
+  pages->setContentSize(Size{1280, 200});
+  pages->setContentOffset(Point{960, 0});
+  EXPECT_FALSE(driver_.tapText("Row"));
+  EXPECT_EQ(log.size(), 2u);
+}
+
 TEST_F(DriverTest, SwipeDragAndLongPressGoThroughTheWindow) {
   Log log;
   auto swipe = std::make_shared<SwipeGestureRecognizer>([&](GestureRecognizer&) { log.push_back("swiped back"); });
