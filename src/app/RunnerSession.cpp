@@ -56,6 +56,20 @@ void runRealSeconds(double seconds) {
   while (SteadyClock::now() < end) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
 }
 
+// Lets virtual time pass by `seconds` through the main loop, which fires
+// the timers due in that span and holds time back while network work is
+// in flight.
+void runVirtualSeconds(double seconds) {
+  auto loop = platform::RunLoop::main();
+  const double until = platform::Clock::now() + seconds;
+  while (platform::Clock::now() < until) {
+    const auto limit = platform::Date::dateWithTimeIntervalSince1970(until);
+    if (loop->runMode(platform::kDefaultRunLoopMode, limit) == platform::RunLoopResult::Finished) {
+      platform::Clock::advanceTo(until);
+    }
+  }
+}
+
 void runUntilIdle(const std::function<void()>& eachTurn) {
   using SteadyClock = std::chrono::steady_clock;
   const auto cap = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
@@ -333,16 +347,7 @@ void RunnerSession::settle() { settle({}); }
 
 void RunnerSession::settle(const std::function<void()>& eachTurn) {
   if (platform::Clock::isVirtual()) {
-    // Let the main loop move virtual time through the horizon; the loop
-    // holds time back while network work is in flight.
-    auto loop = platform::RunLoop::main();
-    const double until = platform::Clock::now() + kSettleHorizonSeconds;
-    while (platform::Clock::now() < until) {
-      const auto limit = platform::Date::dateWithTimeIntervalSince1970(until);
-      if (loop->runMode(platform::kDefaultRunLoopMode, limit) == platform::RunLoopResult::Finished) {
-        platform::Clock::advanceTo(until);
-      }
-    }
+    runVirtualSeconds(kSettleHorizonSeconds);
     return;
   }
   runUntilIdle(eachTurn);
@@ -474,7 +479,13 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
   if (command == "wait") {
     const double seconds = platform::lenientDouble(argument);
     if (!(seconds >= 0)) return false;
-    runRealSeconds(seconds);
+    // Under a virtual clock exactly that much virtual time passes; the
+    // loop alone would jump to whatever timer comes next, however far.
+    if (platform::Clock::isVirtual()) {
+      runVirtualSeconds(seconds);
+    } else {
+      runRealSeconds(seconds);
+    }
     return true;
   }
   if (command == "advance") {

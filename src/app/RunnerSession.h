@@ -13,7 +13,8 @@
 //   alert TITLE                 press the button TITLE on the front alert
 //   notify JSON                 deliver a remote notification payload
 //   open-url URL [SOURCE]       another application opens URL with us
-//   wait SECONDS                run the main loop for SECONDS of real time
+//   wait SECONDS                run the main loop for SECONDS of real time (of
+//                               virtual time under a virtual clock)
 //   advance SECONDS             move the (then virtual) clock forward
 //   end-movie                   end the playing movie
 //   download-bank ID            download a bank and add it to the user's
