@@ -198,18 +198,25 @@ Reply categorySearch(const ServiceData& data, const Exchange& exchange) {
 }
 
 // The banks a signed-in user has taken: the catalogue's ordered banks.
+// The banks the user ordered: those of the user's own entry in the orders
+// (whose "status" the reply takes as it is, text or number), else those
+// marked "ordered" in the catalogue.
 Reply userOrders(const ServiceData& data, const Exchange& exchange) {
-  if (exchange.request.field("user_id").value_or("").empty()) {
-    return jsonReply(statusResult(0, "请先登录"), exchange);
-  }
+  const std::string userId = exchange.request.field("user_id").value_or("");
+  if (userId.empty()) return jsonReply(statusResult(0, "请先登录"), exchange);
+  auto own = data.userOrders()->objectForKey(userId).asDictionary();
+  auto ordered = own ? own->objectForKey("banks").asArray() : nullptr;
   auto info = Array::make();
   for (const auto& book : allBooks(data)) {
-    if (!book->objectForKey("ordered").boolValue()) continue;
+    const bool listed = ordered ? ordered->containsObject(book->objectForKey("id"))
+                                : book->objectForKey("ordered").boolValue();
+    if (!listed) continue;
     info->addObject(Dictionary::make({{"questionID", book->objectForKey("id")},
                                       {"questionName", book->objectForKey("name")},
                                       {"questionCount", book->objectForKey("questionCount")}}));
   }
   auto reply = statusResult(1, "").asDictionary();
+  if (own) reply->setObject(own->objectForKey("status"), "status");
   reply->setObject(Dictionary::make({{"info", info}}), "data");
   return jsonReply(reply, exchange);
 }

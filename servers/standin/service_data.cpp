@@ -66,7 +66,7 @@ std::unique_ptr<ServiceData> ServiceData::load(const std::string& dataDir, std::
   std::unique_ptr<ServiceData> data(new ServiceData());
   data->dataDir_ = dataDir;
   std::string problem;
-  platform::Value books, classes, topics, freeBooks, menus, replies, lookup, terms;
+  platform::Value books, classes, topics, freeBooks, menus, replies, lookup, terms, orders;
   const bool ok = readJson(dataDir + "/admin/index/index.json", &data->introImages_, &problem) &&
                   readJson(dataDir + "/admin/index/adv.json", &data->advertisements_, &problem) &&
                   readJson(dataDir + "/catalogue/books.json", &books, &problem) &&
@@ -77,7 +77,8 @@ std::unique_ptr<ServiceData> ServiceData::load(const std::string& dataDir, std::
                   readJson(dataDir + "/feedback/replies.json", &replies, &problem) &&
                   readJson(dataDir + "/ebook/help.json", &data->help_, &problem) &&
                   readJson(dataDir + "/store/lookup.json", &lookup, &problem) &&
-                  readJson(dataDir + "/admin/service_terms.json", &terms, &problem);
+                  readJson(dataDir + "/admin/service_terms.json", &terms, &problem) &&
+                  readJson(dataDir + "/catalogue/orders.json", &orders, &problem);
   if (ok) {
     data->books_ = books.asArray();
     if (data->books_) appendGeneratedBooks(*data->books_);
@@ -88,9 +89,10 @@ std::unique_ptr<ServiceData> ServiceData::load(const std::string& dataDir, std::
     data->feedbackReplies_ = replies.asArray();
     data->storeLookup_ = lookup.asDictionary();
     data->serviceTerms_ = terms.asDictionary();
+    if (auto byUser = orders.asDictionary()) data->userOrders_ = byUser->objectForKey("users").asDictionary();
   }
   if (!ok || !data->books_ || !data->classes_ || !data->topics_ || !data->freeBooks_ || !data->onlineMenus_ ||
-      !data->feedbackReplies_ || !data->storeLookup_ || !data->serviceTerms_) {
+      !data->feedbackReplies_ || !data->storeLookup_ || !data->serviceTerms_ || !data->userOrders_) {
     if (error != nullptr) *error = problem.empty() ? "a data file has the wrong shape" : problem;
     return nullptr;
   }

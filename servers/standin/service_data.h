@@ -36,6 +36,9 @@ class ServiceData final {
   const platform::DictionaryRef& storeLookup() const { return storeLookup_; }
   // The HTML texts of the about, help and terms pages by type ("1" to "3").
   const platform::DictionaryRef& serviceTerms() const { return serviceTerms_; }
+  // The banks some users ordered, by user id: {"status" (as the reply
+  // gives it, text or number), "banks" (ids)}.
+  const platform::DictionaryRef& userOrders() const { return userOrders_; }
 
   // The bank record with that id, or null.
   platform::DictionaryRef bookWithId(const std::string& id) const;
@@ -55,6 +58,7 @@ class ServiceData final {
   platform::Value help_;
   platform::DictionaryRef storeLookup_;
   platform::DictionaryRef serviceTerms_;
+  platform::DictionaryRef userOrders_;
 };
 
 }  // namespace talvenor::standin

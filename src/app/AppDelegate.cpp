@@ -100,6 +100,14 @@ void AppDelegate::seleteTabIndex(long index) {
   if (auto bar = customTabBar()) bar->seleteTabIndex(index);
 }
 
+void AppDelegate::changeTheFirstSelectedBtnToMyeBookColumn() {
+  if (auto bar = customTabBar()) bar->changeTheFirstSelectedBtnToMyeBookColumn();
+}
+
+void AppDelegate::uncoverPage(long index) {
+  if (auto bar = customTabBar()) bar->uncoverPage(index);
+}
+
 const std::string& AppDelegate::userName() const {
   static const std::string kNone;
   return temporaryAccount_ ? temporaryAccount_->userName() : kNone;

@@ -126,6 +126,8 @@ class AppDelegate final : public platform::ApplicationDelegate,
   std::shared_ptr<platform::ViewController> mainViewController() const override;
   void changePageUseIndex(long index) override;
   void seleteTabIndex(long index) override;
+  void changeTheFirstSelectedBtnToMyeBookColumn() override;
+  void uncoverPage(long index) override;
   void setMainViewController(std::shared_ptr<STMainViewController> c) { mainViewController_ = std::move(c); }
   const std::string& userName() const override;
   platform::DictionaryRef pushUserInfo() const override { return pushUserInfo_; }

@@ -141,6 +141,11 @@ void CustomTabBarView::tempBtnPressed(int tag) {
   if (tag == kFirstTabItemTag + 2) {
     platform::NotificationCenter::defaultCenter()->postNotificationName("calculateTheCacheSize");
   }
+  uncoverPage(index);
+}
+
+void CustomTabBarView::uncoverPage(long index) {
+  auto pager = rootPager();
   if (!pager || index < 0 || index >= static_cast<long>(pager->childViewControllers().size())) return;
   auto pageView = pager->childViewControllers()[static_cast<std::size_t>(index)]->view();
   pageView->setTransform(platform::AffineTransform::identity());

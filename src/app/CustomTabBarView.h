@@ -40,6 +40,9 @@ class CustomTabBarView final : public platform::View {
   void seleteTabIndex(long index);
   // Selects "我的题库" and switches the pager to it without appearance calls.
   void changeTheFirstSelectedBtnToMyeBookColumn();
+  // Resets the transform of the pager's page `index` and removes the cover
+  // over it (tag 2233).
+  void uncoverPage(long index);
   void changeHightLightImageView(const std::string& iconName, const std::string& title, platform::Rect frame);
   void addRedPointHint();
   void removeRedPintHint();

@@ -8,6 +8,7 @@
 #include "platform/graphics/affine_transform.h"
 #include "platform/graphics/color.h"
 #include "platform/ui/image.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/image_view.h"
 
 namespace talvenor {
@@ -26,6 +27,13 @@ std::shared_ptr<platform::ViewController> PagerViewController::child(long index)
   const auto& children = childViewControllers();
   if (index < 0 || index >= static_cast<long>(children.size())) return nullptr;
   return children[static_cast<std::size_t>(index)];
+}
+
+std::shared_ptr<platform::ViewController> PagerViewController::pageScreen(long index) const {
+  auto controller = child(index);
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(controller);
+  auto top = stack ? stack->topViewController() : nullptr;
+  return top ? top : controller;
 }
 
 bool PagerViewController::childShows(long index) const {
@@ -96,8 +104,8 @@ void PagerViewController::switchTo(long index, bool tellChildren) {
   isTabBarSelected_ = true;
   currentIndex_ = index;
   if (tellChildren) {
-    if (auto leaving = child(static_cast<long>(page_))) leaving->viewWillDisappear(true);
-    if (auto coming = child(index)) coming->viewWillAppear(true);
+    if (auto leaving = pageScreen(static_cast<long>(page_))) leaving->viewWillDisappear(true);
+    if (auto coming = pageScreen(index)) coming->viewWillAppear(true);
   }
   if (!isViewLoaded()) view();
   scrollView_->setContentOffset(platform::Point{scrollView_->frame().size.width * static_cast<double>(index), 0},
@@ -115,8 +123,8 @@ void PagerViewController::changePageUseIndexNoRefreshTheView(long index) {
 }
 
 void PagerViewController::changePage(platform::PageControl& sender) {
-  if (auto leaving = child(static_cast<long>(page_))) leaving->viewWillDisappear(true);
-  if (auto coming = child(sender.currentPage())) coming->viewWillAppear(true);
+  if (auto leaving = pageScreen(static_cast<long>(page_))) leaving->viewWillDisappear(true);
+  if (auto coming = pageScreen(sender.currentPage())) coming->viewWillAppear(true);
   scrollView_->setContentOffset(
       platform::Point{scrollView_->frame().size.width * static_cast<double>(sender.currentPage()), 0}, true);
   pageControlUsed_ = true;

@@ -1,7 +1,8 @@
 // PagerViewController: the paging container that holds the three tab
 // stacks side by side in a horizontal scroll view, page n showing child n.
 // Pages change only by code (the tab bar); the container forwards the
-// appearance callbacks to the child on screen itself.
+// appearance callbacks to the child on screen itself, and on a change of
+// tab tells the screens on top of the leaving and the coming stacks.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -55,6 +56,9 @@ class PagerViewController final : public platform::ViewController, public platfo
 
  private:
   std::shared_ptr<platform::ViewController> child(long index) const;
+  // The screen a page shows: the top of its navigation stack (a stack
+  // passes no appearance calls on by itself), else the child.
+  std::shared_ptr<platform::ViewController> pageScreen(long index) const;
   long indicatorPage() const { return pageControl_ ? pageControl_->currentPage() : 0; }
   bool childShows(long index) const;
   void switchTo(long index, bool tellChildren);

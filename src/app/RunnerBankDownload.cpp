@@ -86,7 +86,11 @@ bool RunnerBankDownload::download(const std::string& examId, std::ostream& out, 
   auto failedToken = centre->addObserver(kDownloadFailedNotification, nullptr, [&](const auto&) { failed = true; });
   downloader->setPasuse(true);  // the download runs (it is not paused)
   downloader->startDownLoad(parts, examId);
-  if (!runUntil([&] { return complete || failed; }, maxSeconds) || !complete) {
+  const bool arrived = runUntil([&] { return complete || failed; }, maxSeconds) && complete;
+  // Done or given up, parts are no longer being fetched (the edit screen
+  // refuses deletions while they are).
+  downloader->setPasuse(false);
+  if (!arrived) {
     downloader->requestStop();
     out << "! bank " << examId << " did not download\n";
     return false;

@@ -1,23 +1,143 @@
-// VC_DownLoad: the root controller of the user's banks tab. For now it
-// shows an empty view; the downloads screen fills it.
+// VC_DownLoad: the user's banks tab ("我的题库"). One CustomLoadView row per
+// bank the user has taken into the device, rebuilt from the user's
+// database and the per-bank "Videoinfo" records (which keep a row's state
+// across restarts), with banks deleted in the last edit left out and the
+// signed-out user's banks merged in at sign-in. A bank handed over by the
+// detail page (the current-bank cache's `mArr_Info`) is stored as a row in
+// state 4 when the tab shows; a pull-down (and a sign-in) merges the
+// user's order list from the question-bank service. A tap on a downloaded
+// row opens the bank's menu; any other row goes to `buttonStatusClicked`,
+// the package downloader's entry. The edit button opens VC_EditDownLoad.
+// With no bank only the empty view with "添加题库" shows.
 //
-// Thread safety: main thread only.
+// Ids from the order list, the records and the database become folder
+// names: a row whose id is no safe path component is left out.
+//
+// The tab container makes the screen once; it lives as long as the
+// process. Thread safety: main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "catalogue/CustomLoadView.h"
+#include "catalogue/ScreenChrome.h"
+#include "catalogue/ScreenTabButtons.h"
+#include "net/MyPost.h"
+#include "platform/foundation/collections.h"
+#include "platform/ui/button.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
+#include "ui/RefreshTableView.h"
 
 namespace talvenor {
 
-class VC_DownLoad final : public platform::ViewController {
+class WireFormDataRequest;
+
+// The notifications the tab answers.
+inline constexpr const char* kDeleteExamNotification = "DELETEEXAM";
+inline constexpr const char* kBackToHomeNotification = "BACKTOHOME";
+inline constexpr const char* kBackToHomeworkNotification = "BACKTOHOMEWORK";
+inline constexpr const char* kLoginSuccessNotification = "LoginSuccess";
+// The tag of the empty view's button.
+inline constexpr int kAddBanksButtonTag = 86;
+// The key of the record of the banks removed in the last deletion.
+inline constexpr const char* kDeletedBanksRecordKey = "delete0";
+
+class VC_DownLoad final : public platform::ViewController,
+                          public platform::TableViewDataSource,
+                          public platform::TableViewDelegate,
+                          public RefreshTableViewDelegate,
+                          public CustomLoadViewDelegate,
+                          public getDataWithPostDelegate {
  public:
-  // The screen's layout name is kept for when the screen is built.
-  VC_DownLoad(std::string nibName = "VC_DownLoad");
+  // The screen's layout name is kept; the layout is built in code.
+  explicit VC_DownLoad(std::string nibName = "VC_DownLoad");
+  ~VC_DownLoad() override;
+
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  // Takes the bank the detail page handed over, if any, into the user's
+  // database (state 4), out of the deleted-banks record, then rebuilds.
+  void fromWhere();
+  // Rebuilds the rows from the database and the records (see the header).
+  void getAllExams();
+  // Fetches the user's order list; its banks join the database in state 4.
+  void refreshBooks();
+  // "BACKTOHOMEWORK": back to the tab's root screen.
+  void BackToHOmeWork();
+  // "DELETEEXAM": removes the rows at the indexes of "MARR", rebuilds and
+  // goes back to the tab's root screen (closing the edit screen).
+  void DeleteExam(const platform::DictionaryRef& userInfo);
+  void btn_editLoadlist();
+  void btn_gotoTalvenorQuestions();
+  void btn_tabSelected(int tag);
+
+  // CustomLoadViewDelegate: the entry of the package download (start,
+  // pause, resume); nothing is done here yet.
+  void buttonStatusClicked(const std::shared_ptr<platform::Button>& button) override;
+
+  // getDataWithPostDelegate, flag 1: status 1 rebuilds, otherwise the
+  // reply's "info" shows; a failure shows the network message.
+  void getDataWithPostFromServer(const std::optional<std::string>& text, int flag) override;
+  void getDataWithPostFromServerFailed(int flag) override;
+
+  // Table.
+  long tableViewNumberOfRowsInSection(platform::TableView& table, long section) override;
+  std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
+                                                                          const platform::IndexPath& path) override;
+  std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView& table,
+                                                         const platform::IndexPath& path) override;
+  void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& path) override;
+  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+  void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool decelerate) override;
+  // RefreshTableViewDelegate.
+  void pullingTableViewDidStartRefreshing(RefreshTableView& table) override;
+  std::optional<platform::Date> pullingTableViewRefreshingFinishedDate() override;
+
+  // Row records ("exam_id", "exam_name", "exam_q_count", "exam_size",
+  // "status", "progress", "isUpdate") and their row views, in row order.
+  const std::vector<platform::DictionaryRef>& mArr_dataScore() const { return mArr_dataScore_; }
+  const std::vector<std::shared_ptr<CustomLoadView>>& mArr_dataView() const { return mArr_dataView_; }
+  const std::shared_ptr<RefreshTableView>& tableView() const { return table_; }
+  const std::shared_ptr<platform::View>& emptyView() const { return emptyView_; }
+  const std::shared_ptr<platform::Button>& editButton() const { return editButton_; }
+  const ScreenTabButtons& tabButtons() const { return tabButtons_; }
+
+  // The running download's row view and index (none while nothing runs);
+  // the package download sets them.
+  const std::shared_ptr<CustomLoadView>& runningRowView() const { return runningRowView_; }
+  void setRunningRow(std::shared_ptr<CustomLoadView> view, long index) {
+    runningRowView_ = std::move(view);
+    runningRowIndex_ = index;
+  }
+  long runningRowIndex() const { return runningRowIndex_; }
 
  private:
+  void buildViews();
+  void observe();
+  // Shows the list and the edit button, or the empty view alone.
+  void showList(bool shown);
+  // Closes every screen opened from the tab.
+  void backToRoot();
+  // Opens the downloaded bank of the row in its menu.
+  void openDownloadedBank(const platform::DictionaryRef& record);
+  // The order list's reply.
+  void takeOrderList(const std::optional<std::string>& text);
+  void endOrderList();
+
   std::string nibName_;
+  ScreenTabButtons tabButtons_;
+  std::shared_ptr<RefreshTableView> table_;
+  std::shared_ptr<platform::View> emptyView_;
+  std::shared_ptr<platform::Button> editButton_;
+  std::vector<platform::DictionaryRef> mArr_dataScore_;
+  std::vector<std::shared_ptr<CustomLoadView>> mArr_dataView_;
+  std::shared_ptr<CustomLoadView> runningRowView_;
+  long runningRowIndex_ = -1;
+  std::shared_ptr<WireFormDataRequest> orderListRequest_;
 };
 
 }  // namespace talvenor

@@ -9,6 +9,8 @@
 #include "app/shell/Unity.h"
 #include "app/shell/ZoomPhotoView.h"
 #include "catalogue/ChoiceLayout.h"
+#include "catalogue/ScreenChrome.h"
+#include "catalogue/VC_DownLoad.h"
 #include "catalogue/ScreenTabButtons.h"
 #include "codec/json/json_codec_serializing.h"
 #include "net/ServiceHosts.h"
@@ -37,7 +39,6 @@ namespace {
 
 constexpr const char* kDirectoryHeightSelector = "resizeTheWebView";
 constexpr const char* kIntroductionSelector = "enableTheTabs";
-constexpr const char* kBackToHomeworkNotification = "BACKTOHOMEWORK";
 // The bank menu's mode for a bank practised online.
 constexpr const char* kOnlineBankMenuOrigin = "talvenor";
 constexpr double kTallScreen = 568;
@@ -98,18 +99,8 @@ void VC_ThridType::viewDidLoad() {
 
 void VC_ThridType::buildViews() {
   auto root = view();
-  if (isSystem7OrLater()) {
-    auto strip = std::make_shared<platform::View>(Rect(0, 0, 320, 20));
-    strip->setBackgroundColor(Unity::getGreenColor());
-    root->addSubview(strip);
-  }
-  auto navbar = std::make_shared<platform::View>(Rect(0, TalvenorClient::getIOS7OriginY(0), 320, 48));
-  navbar->setBackgroundColor(Unity::getGreenColor());
-  lab_tittle_ = makeLabel(Rect(60, 0, 200, 48), 18);
-  lab_tittle_->setTextAlignment(platform::TextAlignment::Center);
-  lab_tittle_->setTextColor(platform::Color::whiteColor());
-  lab_tittle_->setText("题库详情");
-  navbar->addSubview(lab_tittle_);
+  addStatusStrip(*root);
+  auto navbar = addTitleBar(*root, "题库详情", &lab_tittle_);
   auto backButton = platform::Button::buttonWithType(platform::ButtonType::Custom);
   backButton->setFrame(Rect(0, 0, 60, 48));
   backButton->setTitle("返回", platform::kControlStateNormal);
@@ -117,7 +108,6 @@ void VC_ThridType::buildViews() {
   backButton->addTarget(this, [weak](platform::Control&) { if (auto page = weak.lock()) page->back(); },
                         platform::kControlEventTouchUpInside);
   navbar->addSubview(backButton);
-  root->addSubview(navbar);
 
   const double screenHeight = TalvenorClient::getScreenHeight();
   scr_Exe_ = std::make_shared<platform::ScrollView>(

@@ -118,6 +118,10 @@ void ReqProtocol::PostCorrelationBooks(WireFormDataRequest& request, const std::
   setText(request, "id", bookId);
 }
 
+void ReqProtocol::PostUserOrderList(WireFormDataRequest& request, const std::string& userId) {
+  setText(request, "user_id", userId);
+}
+
 void ReqProtocol::PostNewOnlineDoExcercise(WireFormDataRequest& request, const std::string& questionId) {
   setText(request, "questionID", questionId);
 }

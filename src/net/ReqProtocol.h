@@ -57,6 +57,7 @@ class ReqProtocol final {
   static void PostCooperateBooks(WireFormDataRequest& request, const std::string& bookId);
   // The same single "id" field; no sender uses it.
   static void PostCorrelationBooks(WireFormDataRequest& request, const std::string& bookId);
+  static void PostUserOrderList(WireFormDataRequest& request, const std::string& userId);
   static void PostNewOnlineDoExcercise(WireFormDataRequest& request, const std::string& questionId);
   static void postPushNotifys(WireFormDataRequest& request, const std::string& token);
   static void postTellSeverIssueIsReaded(WireFormDataRequest& request, const std::string& issueId,

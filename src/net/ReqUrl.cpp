@@ -51,6 +51,10 @@ platform::URL ReqUrl::getPlomiBooksList() { return bankService("/app/GetEbookFor
 platform::URL ReqUrl::getClassDetail() { return bankService("/app/GetBooksListByTypeId.ashx"); }
 platform::URL ReqUrl::getCooperateBooksUrl() { return bankService("/app/UserOrderOtherBuy.ashx"); }
 platform::URL ReqUrl::getCorrelationBooksUrl() { return bankService("/app/ConfigEbook.ashx"); }
+platform::URL ReqUrl::getUserOrderListUrl() { return bankService("/app/GetUserOrderList.ashx"); }
+std::optional<platform::URL> ReqUrl::getBankCoverUrl(const std::string& examId) {
+  return platform::URL::URLWithString(ServiceHosts::current().bankServiceHost() + "/app/GetImgUrl.ashx?id=" + examId);
+}
 platform::URL ReqUrl::getNewOnlineDoExcerciseURL() { return bankService("/app/GetClassList.ashx"); }
 platform::URL ReqUrl::getPushNotifys() { return webSite("/Virude/ajax/GetUserFeedbackList.ashx"); }
 platform::URL ReqUrl::getTellSeverIssueIsReaded() { return webSite("/Virude/ajax/IsReadReplyContent.ashx"); }

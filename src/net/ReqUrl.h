@@ -10,6 +10,7 @@
 // configuration (see ServiceHosts for its contract).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/foundation/url.h"
@@ -37,6 +38,10 @@ class ReqUrl final {
   static platform::URL getTellSeverIssueIsReaded();
   static platform::URL getDetailIssueInfoURL();
   static platform::URL getCheckUpdateURL();
+  static platform::URL getUserOrderListUrl();
+  // The cover of a bank by its id ("app/GetImgUrl.ashx?id="); none when
+  // the id does not fit into an address.
+  static std::optional<platform::URL> getBankCoverUrl(const std::string& examId);
 
   // Operations nothing sends yet.
   static platform::URL getUser_LoginUrl();

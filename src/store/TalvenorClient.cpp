@@ -521,6 +521,14 @@ std::optional<std::string> TalvenorClient::readUpdateXmlFile(std::string_view ex
   return text;
 }
 
+void TalvenorClient::clearBankRecords(std::string_view key) {
+  clearquestioninfo(key);
+  cleardownloadfileInfo(key);
+  clearDownloadVideoinfo(key);
+}
+
+bool TalvenorClient::isSafePathComponent(std::string_view name) { return isSafeComponent(name); }
+
 bool TalvenorClient::DeleteFileManager(std::string_view examId, ErrorRef* error) {
   const std::string userId = getUserID();
   if (!isSafeUserFolder(userId)) return refuse(error, "user id");

@@ -87,6 +87,9 @@ class TalvenorClient final {
   static void setDownloadVideoinfo(const platform::DictionaryRef& info, std::string_view key);
   static platform::DictionaryRef readDownloadVideoinfo(std::string_view key);
   static void clearDownloadVideoinfo(std::string_view key);
+  // Clears the bank's "question", "downloadfile" and "Videoinfo" records
+  // under the key (the owner's id, or "0", followed by the bank id).
+  static void clearBankRecords(std::string_view key);
   // D/"updatefile<K>.plist"
   static void setUpdateUrlinfo(const platform::DictionaryRef& info, std::string_view key);
   static platform::DictionaryRef readUpdateUrlinfo(std::string_view key);
@@ -116,6 +119,10 @@ class TalvenorClient final {
   // `object` read as an integer is 0 or less, else replaces it by a copy
   // holding `object` under `key`; then writes the array back.
   static void updataADVPlist(const platform::Value& object, std::string_view key);
+
+  // Whether a name from outside (an exam id, a user id) may name one
+  // folder: not empty, not "." or "..", no separator and no NUL.
+  static bool isSafePathComponent(std::string_view name);
 
   // --- Bank folders and files (E an exam id, N a file name).
 

@@ -39,6 +39,12 @@ class AppShellHost {
   // Marks tab `index` selected on the bottom tab bar; nothing before the
   // tabs exist.
   virtual void seleteTabIndex(long index) { (void)index; }
+  // Shows the user's banks tab without telling the pages (a start with
+  // banks); nothing before the tabs exist.
+  virtual void changeTheFirstSelectedBtnToMyeBookColumn() {}
+  // Puts tab `index`'s page back in place: its transform reset and the
+  // cover over it (tag 2233) removed; nothing before the tabs exist.
+  virtual void uncoverPage(long index) { (void)index; }
   // The bank id a menu leaves for the user's banks.
   virtual const std::string& str_examid() const = 0;
   virtual void setStr_examid(std::string id) = 0;

@@ -1,0 +1,140 @@
+// The user's banks tab's rows: the hand-off from the detail page and the
+// rebuild from the database and the per-bank records.
+#include <algorithm>
+
+#include "catalogue/VC_DownLoad.h"
+#include "platform/foundation/format.h"
+#include "store/MangerCache.h"
+#include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
+
+namespace talvenor {
+
+namespace {
+
+std::string textOf(const platform::Value& value) { return platform::format("%@", value); }
+
+// The "info" list of a record file, or an empty list when the file is
+// missing or holds something else.
+platform::ArrayRef infoList(const platform::DictionaryRef& record) {
+  auto info = record ? record->objectForKey("info").asArray() : nullptr;
+  return info ? info : platform::Array::make();
+}
+
+// The ids of the banks removed in the last deletion.
+std::vector<std::string> deletedBankIds() {
+  std::vector<std::string> ids;
+  const auto deleted = infoList(TalvenorClient::readTheInsertDownloadinfo(kDeletedBanksRecordKey));
+  for (const platform::Value& entry : *deleted) {
+    if (auto bank = entry.asDictionary()) ids.push_back(textOf(bank->objectForKey("exam_id")));
+  }
+  return ids;
+}
+
+// The row record saved in a "Videoinfo" file: its "data" dictionary, or
+// nullptr when the file is missing or not of that form.
+platform::DictionaryRef savedRowRecord(const platform::DictionaryRef& videoInfo) {
+  return videoInfo ? videoInfo->objectForKey("data").asDictionary() : nullptr;
+}
+
+std::shared_ptr<TalvenorDB> reopenDatabase(const std::string& userId) {
+  TalvenorDB::clearDataBase();
+  return TalvenorDB::sampleDataBase(userId);
+}
+
+}  // namespace
+
+void VC_DownLoad::fromWhere() {
+  const std::string userId = TalvenorClient::getUserID();
+  auto cache = MangerCache::sampleMangerCacheWith(userId);
+  auto database = reopenDatabase(userId);
+  auto handed = cache->mArr_Info();
+  auto first = handed && handed->count() > 0 ? handed->objectAtIndex(0).asDictionary() : nullptr;
+  if (first) {
+    const std::string examId = textOf(first->objectForKey("exam_id"));
+    // Added again after a deletion, the bank stays: it leaves the record
+    // that the rebuild consults.
+    auto remaining = platform::Array::make();
+    const auto deleted = infoList(TalvenorClient::readTheInsertDownloadinfo(kDeletedBanksRecordKey));
+    for (const platform::Value& entry : *deleted) {
+      auto bank = entry.asDictionary();
+      if (!bank || textOf(bank->objectForKey("exam_id")) != examId) remaining->addObject(entry);
+    }
+    TalvenorClient::setTheInsertDownloadinfo(platform::Dictionary::make({{"info", platform::Value(remaining)}}),
+                                             kDeletedBanksRecordKey);
+    if (TalvenorClient::isSafePathComponent(examId)) database->insertInfoToDBWith(handed);
+    cache->setMArr_Info(platform::Array::make());
+  }
+  getAllExams();
+  if (table_) table_->reloadData();
+}
+
+void VC_DownLoad::getAllExams() {
+  const std::string userId = TalvenorClient::getUserID();
+  // The running row's position, so its live view survives the rebuild.
+  long runningRow = 0;
+  if (runningRowView_) {
+    for (const auto& rowView : mArr_dataView_) {
+      for (const auto& child : rowView->subviews()) {
+        auto button = std::dynamic_pointer_cast<platform::Button>(child);
+        if (!button || !button->isSelected()) continue;
+        if (auto running = runningRowView_->statusButton()) running->setSelected(true);
+        runningRow = button->tag() + 1;
+      }
+    }
+  }
+
+  auto database = reopenDatabase(userId);
+  if (!userId.empty()) {
+    // Banks deleted while signed out that sign-in had copied in go again.
+    const std::vector<std::string> deleted = deletedBankIds();
+    auto copiedIn = infoList(TalvenorClient::readTheInsertDownloadinfo(userId));
+    auto removed = platform::Array::make();
+    auto kept = platform::Array::make();
+    for (const platform::Value& id : *copiedIn) {
+      const bool gone = std::find(deleted.begin(), deleted.end(), textOf(id)) != deleted.end();
+      (gone ? removed : kept)->addObject(id);
+    }
+    if (removed->count() > 0) {
+      database->DeleteTheInsertExamWithExam_id(removed);
+      for (const platform::Value& id : *removed) {
+        if (TalvenorClient::isSafePathComponent(textOf(id))) TalvenorClient::clearBankRecords(userId + textOf(id));
+      }
+      TalvenorClient::setTheInsertDownloadinfo(platform::Dictionary::make({{"info", platform::Value(kept)}}), userId);
+    }
+    // The signed-out user's banks join the user's.
+    auto signedOutBanks = reopenDatabase("")->SelectTheDownloadInfoForUnLogin();
+    database = reopenDatabase(userId);
+    if (signedOutBanks && signedOutBanks->count() > 0) database->InsertTheDownLoadInfoToLogin(signedOutBanks);
+  }
+
+  auto banks = database->getDownLoadList();
+  auto ids = database->ReadTheQuestionDownload();
+  mArr_dataScore_.clear();
+  mArr_dataView_.clear();
+  const std::string keyOwner = userId.empty() ? "0" : userId;
+  for (std::size_t i = 0; ids && i < ids->count(); ++i) {
+    auto idRow = ids->objectAtIndex(i).asDictionary();
+    const platform::Value id = idRow ? idRow->objectForKey("exam_id") : platform::Value();
+    const std::string examId = textOf(id);
+    if (!id.isNilOrNull() && !TalvenorClient::isSafePathComponent(examId)) continue;  // cannot name a folder
+    auto saved = TalvenorClient::readDownloadVideoinfo(keyOwner + examId);
+    if (!userId.empty() && !id.isNilOrNull() &&
+        (TalvenorClient::TheFileManagerIsExist(examId) || !saved || saved->count() == 0)) {
+      // The bank was fetched while signed out: its state is kept under "0".
+      saved = TalvenorClient::readDownloadVideoinfo("0" + examId);
+    }
+    platform::DictionaryRef record = savedRowRecord(saved);
+    if (!record && banks && i < banks->count()) record = banks->objectAtIndex(i).asDictionary();
+    if (!record) record = platform::Dictionary::make();
+    mArr_dataScore_.push_back(record);
+    mArr_dataView_.push_back(CustomLoadView::customTheLoadView(
+        record, false, std::static_pointer_cast<CustomLoadViewDelegate>(self<VC_DownLoad>())));
+  }
+  if (runningRowView_ && runningRow > 0 && runningRow <= static_cast<long>(mArr_dataView_.size())) {
+    mArr_dataView_[static_cast<std::size_t>(runningRow - 1)] = runningRowView_;
+  }
+  if (table_) table_->reloadData();
+}
+
+}  // namespace talvenor
