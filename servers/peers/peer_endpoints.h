@@ -72,6 +72,18 @@ void addTribuApiEndpoints(serving::Routes& routes, const PeerData& data);
 // cancel, to help inside the page's own space and to elsewhere),
 // and "/callback.html".
 void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data);
+// The older Tribu payments: "/spay/appStatus" (POST; checks "app_id" and
+// "app_encode", the MD5 of app id, "time" and the app secret, and answers
+// {"payStatusCodes": [100]}, or an {"error_code": 401} reply), the pay
+// pages "/spay/iphone/test/submitOrder" (checks the token and "app_encode";
+// links to "rrpay://success#..." with the order's values, to
+// "rrpay://error?code=201...", to the deposit page and to "rrpay://error"
+// without a code) and "/spay/iphone/test/fixOrder" (checks the token and
+// "fix_encode"; links to "rrpay://repairsuccess#..." and
+// "rrpay://repairerror?code=202..."), a failed check giving a page whose
+// one link is the error with code 401, and the pay site's deposit page
+// "/pay/main/ui/entry/deposit/payment.do". Other status codes by knob.
+void addTribuPayEndpoints(serving::Routes& routes, const PeerData& data);
 
 // The web authorize pages of Tribu ("/oauth/v2/wap/authorize") and Tarra
 // Chirp ("/2/oauth2/authorize"), each a page with an "Approve" and a

@@ -63,6 +63,7 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addPimCollectorEndpoints(routes, *server->collector_);
   addOAuthEndpoints(routes, *server->data_);
   addTribuRestEndpoints(routes, *server->data_);
+  addTribuPayEndpoints(routes, *server->data_);
   server->pimAuthorizer_ = std::make_unique<PimAuthorizer>();
   addPimAuthorizeEndpoints(routes, *server->pimAuthorizer_);
   std::shared_ptr<serving::TlsServerContext> tls;

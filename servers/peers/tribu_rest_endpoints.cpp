@@ -5,8 +5,8 @@
 
 #include "peers/peer_data.h"
 #include "peers/peer_endpoints.h"
+#include "peers/tribu_pages.h"
 #include "platform/foundation/collections.h"
-#include "platform/foundation/percent_escape.h"
 #include "platform/security/digest.h"
 
 namespace talvenor::peers {
@@ -133,26 +133,6 @@ std::vector<std::string> splitIds(const std::string& text) {
   }
   return ids;
 }
-
-// A link of a page; the values are percent-escaped.
-std::string link(const std::string& id, const std::string& href, const std::string& text) {
-  return "<p><a id=\"" + id + "\" href=\"" + href + "\">" + text + "</a></p>\n";
-}
-
-// A form whose one button submits to `action`, as the pages' approve and
-// done controls are.
-std::string form(const std::string& id, const std::string& action, const std::string& text) {
-  std::string escapedAction;
-  for (char c : action) escapedAction += c == '&' ? std::string("&amp;") : std::string(1, c);
-  return "<form id=\"" + id + "\" action=\"" + escapedAction + "\"><button>" + text + "</button></form>\n";
-}
-
-std::string page(const std::string& title, const std::string& body) {
-  return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>\n<h1>" + title +
-         "</h1>\n" + body + "</body></html>\n";
-}
-
-std::string escaped(const std::string& value) { return platform::addingPercentEscapes(value, {}, "&=+?#/:"); }
 
 // Answers the REST methods for the signed-in account.
 class RestCalls {
@@ -287,18 +267,18 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data) {
     const std::string redirect = request.field("redirect_uri").value_or(exchange.origin + "/callback.html");
     if (request.field("client_id") != rest->stringForKey("api_key")) {
       return Reply{200, "text/html; charset=utf-8",
-                   page("授权", link("deny", redirect + "?error=invalid_client", "返回")), false};
+                   tribuPage("授权", tribuLink("deny", redirect + "?error=invalid_client", "返回")), false};
     }
     std::string body;
     for (const auto& each : *rest->objectForKey("accounts").asArray()) {
       const auto account = each.asDictionary();
-      body += form("approve-" + account->objectForKey("uid").description(),
-                   redirect + "#access_token=" + escaped(account->stringForKey("access_token")) +
+      body += tribuForm("approve-" + account->objectForKey("uid").description(),
+                   redirect + "#access_token=" + tribuEscaped(account->stringForKey("access_token")) +
                        "&expires_in=" + account->objectForKey("expires_in").description(),
                    "授权 " + account->stringForKey("username"));
     }
-    body += link("cancel", redirect + "?error=login_denied&error_description=" + escaped("用户取消"), "取消");
-    return Reply{200, "text/html; charset=utf-8", page("授权", body), false};
+    body += tribuLink("cancel", redirect + "?error=login_denied&error_description=" + tribuEscaped("用户取消"), "取消");
+    return Reply{200, "text/html; charset=utf-8", tribuPage("授权", body), false};
   });
 
   const auto widgets = rest->objectForKey("widgets").asArray();
@@ -307,11 +287,11 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data) {
     addPage("/dialog/" + widget, [widget](const Exchange& exchange) {
       const std::string redirect = exchange.request.field("redirect_uri").value_or(exchange.origin + "/callback.html");
       const std::string body =
-          form("done", redirect + "?flag=success&widget=" + widget + "&post_id=9100001", "完成") +
-          form("cancel", redirect + "?flag=cancel&widget=" + widget, "取消") +
-          link("help", exchange.origin + "/dialog/" + widget + "/help", "帮助") +
-          link("elsewhere", "http://tribu.test/about", "关于部落");
-      return Reply{200, "text/html; charset=utf-8", page(widget, body), false};
+          tribuForm("done", redirect + "?flag=success&widget=" + widget + "&post_id=9100001", "完成") +
+          tribuForm("cancel", redirect + "?flag=cancel&widget=" + widget, "取消") +
+          tribuLink("help", exchange.origin + "/dialog/" + widget + "/help", "帮助") +
+          tribuLink("elsewhere", "http://tribu.test/about", "关于部落");
+      return Reply{200, "text/html; charset=utf-8", tribuPage(widget, body), false};
     });
   }
 
@@ -321,7 +301,7 @@ void addTribuRestEndpoints(serving::Routes& routes, const PeerData& data) {
   });
 
   addPage("/callback.html", [](const Exchange&) {
-    return Reply{200, "text/html; charset=utf-8", page("完成", ""), false};
+    return Reply{200, "text/html; charset=utf-8", tribuPage("完成", ""), false};
   });
 }
 

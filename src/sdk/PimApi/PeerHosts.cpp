@@ -29,6 +29,8 @@ PeerHosts::PeerHosts(std::string origin)
       tribuApiHost_(origin),
       chirpApiHost_(origin),
       tribuWidgetHost_(origin),
+      tribuGraphHost_(origin),
+      tribuPayHost_(origin),
       iraveziChirpOAuthHost_(origin),
       pimReportHost_(origin),
       pimPortalHost_(origin),
@@ -47,6 +49,8 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kTribuApiHostVariable)) hosts.tribuApiHost_ = *origin;
   if (auto origin = originOf(lookup, kChirpApiHostVariable)) hosts.chirpApiHost_ = *origin;
   if (auto origin = originOf(lookup, kTribuWidgetHostVariable)) hosts.tribuWidgetHost_ = *origin;
+  if (auto origin = originOf(lookup, kTribuGraphHostVariable)) hosts.tribuGraphHost_ = *origin;
+  if (auto origin = originOf(lookup, kTribuPayHostVariable)) hosts.tribuPayHost_ = *origin;
   if (auto origin = originOf(lookup, kIraveziChirpOAuthHostVariable)) hosts.iraveziChirpOAuthHost_ = *origin;
   if (auto origin = originOf(lookup, kPimReportHostVariable)) hosts.pimReportHost_ = *origin;
   if (auto origin = originOf(lookup, kPimPortalHostVariable)) hosts.pimPortalHost_ = *origin;

@@ -13,6 +13,9 @@
 //   TALVENOR_TRIBU_API_HOST      the Tribu API ("/v2/...")
 //   TALVENOR_CHIRP_API_HOST      the Tarra Chirp open API ("/2/...")
 //   TALVENOR_TRIBU_WIDGET_HOST   the Tribu widget pages ("/dialog/...")
+//   TALVENOR_TRIBU_GRAPH_HOST    the Tribu payment service ("/spay/...") and
+//                                the login page the payments open
+//   TALVENOR_TRIBU_PAY_HOST      the Tribu pay site (its deposit page)
 //   TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST  the Iravezi Chirp OAuth server
 //                                ("/cgi-bin/oauth2/...")
 //   TALVENOR_PIM_REPORT_HOST     the Pim usage-report service
@@ -52,6 +55,8 @@ class PeerHosts final {
   static constexpr const char* kTribuApiHostVariable = "TALVENOR_TRIBU_API_HOST";
   static constexpr const char* kChirpApiHostVariable = "TALVENOR_CHIRP_API_HOST";
   static constexpr const char* kTribuWidgetHostVariable = "TALVENOR_TRIBU_WIDGET_HOST";
+  static constexpr const char* kTribuGraphHostVariable = "TALVENOR_TRIBU_GRAPH_HOST";
+  static constexpr const char* kTribuPayHostVariable = "TALVENOR_TRIBU_PAY_HOST";
   static constexpr const char* kIraveziChirpOAuthHostVariable = "TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST";
   static constexpr const char* kPimReportHostVariable = "TALVENOR_PIM_REPORT_HOST";
   static constexpr const char* kPimPortalHostVariable = "TALVENOR_PIM_PORTAL_HOST";
@@ -83,6 +88,10 @@ class PeerHosts final {
   // port and speaks https.
   const std::string& chirpApiHost() const { return chirpApiHost_; }
   const std::string& tribuWidgetHost() const { return tribuWidgetHost_; }
+  // The Tribu payment service and pay site (the older client's payments,
+  // host and port only, like the other Tribu hosts).
+  const std::string& tribuGraphHost() const { return tribuGraphHost_; }
+  const std::string& tribuPayHost() const { return tribuPayHost_; }
   // The Iravezi Chirp OAuth server (its SDK takes host and port, over https).
   const std::string& iraveziChirpOAuthHost() const { return iraveziChirpOAuthHost_; }
   const std::string& pimReportHost() const { return pimReportHost_; }
@@ -104,6 +113,8 @@ class PeerHosts final {
   std::string tribuApiHost_;
   std::string chirpApiHost_;
   std::string tribuWidgetHost_;
+  std::string tribuGraphHost_;
+  std::string tribuPayHost_;
   std::string iraveziChirpOAuthHost_;
   std::string pimReportHost_;
   std::string pimPortalHost_;

@@ -1,7 +1,8 @@
 // Where the older Tribu client's services live: the REST API, the OAuth
-// server and the widget host, read from the peer hosts (PeerHosts:
-// TALVENOR_TRIBU_API_HOST, TALVENOR_TRIBU_OAUTH_HOST,
-// TALVENOR_TRIBU_WIDGET_HOST). The client keeps its own schemes (plain
+// server, the widget host, the payment service (the graph host) and the pay
+// site, read from the peer hosts (PeerHosts: TALVENOR_TRIBU_API_HOST,
+// TALVENOR_TRIBU_OAUTH_HOST, TALVENOR_TRIBU_WIDGET_HOST,
+// TALVENOR_TRIBU_GRAPH_HOST, TALVENOR_TRIBU_PAY_HOST). The client keeps its own schemes (plain
 // http everywhere but the password grant, which goes over https) and so
 // takes only the host and port of those origins.
 //
@@ -22,6 +23,11 @@ class ROHosts final {
   static std::string oauthURL(const std::string& path, bool secure = false);
   // "http://<widget host><path>"
   static std::string widgetURL(const std::string& path);
+  // "http://<graph host><path>": the payment service and the login page
+  // the payments open.
+  static std::string graphURL(const std::string& path);
+  // "http://<pay host><path>"
+  static std::string payURL(const std::string& path);
 };
 
 }  // namespace talvenor

@@ -24,6 +24,15 @@ class ROSelfOwned {
   static std::shared_ptr<Self> lastShown() {
     return shownControllers().empty() ? nullptr : shownControllers().back();
   }
+  // The last of them that is a T, or nullptr.
+  template <typename T>
+  static std::shared_ptr<T> lastShownOfKind() {
+    const auto& shown = shownControllers();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+      if (auto controller = std::dynamic_pointer_cast<T>(*it)) return controller;
+    }
+    return nullptr;
+  }
 
  protected:
   void holdSelf(std::shared_ptr<Self> self) {

@@ -3,11 +3,7 @@
 namespace talvenor {
 
 std::shared_ptr<ROWebDialogViewController> ROWebDialogViewController::lastShown() {
-  const auto& shown = shownControllers();
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    if (auto dialog = std::dynamic_pointer_cast<ROWebDialogViewController>(*it)) return dialog;
-  }
-  return nullptr;
+  return lastShownOfKind<ROWebDialogViewController>();
 }
 
 void ROWebDialogViewController::initWithNibName() {
@@ -25,11 +21,6 @@ void ROWebDialogViewController::close() {
   ROBaseDialogViewController::close();
 }
 
-void ROWebDialogViewController::updateSubviewOrientation() {
-  const int orientation = roStatusBarOrientation();
-  webView()->stringByEvaluatingJavaScriptFromString(orientation == 3 || orientation == 4
-                                                        ? "document.body.setAttribute('orientation', 90);"
-                                                        : "document.body.removeAttribute('orientation');");
-}
+void ROWebDialogViewController::updateSubviewOrientation() { tellPageOrientation(); }
 
 }  // namespace talvenor

@@ -3,11 +3,7 @@
 namespace talvenor {
 
 std::shared_ptr<ROWebNavigationViewController> ROWebNavigationViewController::lastShown() {
-  const auto& shown = shownControllers();
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    if (auto page = std::dynamic_pointer_cast<ROWebNavigationViewController>(*it)) return page;
-  }
-  return nullptr;
+  return lastShownOfKind<ROWebNavigationViewController>();
 }
 
 void ROWebNavigationViewController::init() {

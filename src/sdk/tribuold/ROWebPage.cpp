@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "platform/foundation/collections.h"
-#include "platform/ui/application.h"
 #include "platform/ui/view_controller.h"
 #include "sdk/tribuold/ROError.h"
 #include "sdk/tribuold/ROHosts.h"
@@ -11,55 +10,21 @@
 
 namespace talvenor {
 
-namespace {
-
-// The parameters a redirect carries: its fragment's, or its query's.
-platform::DictionaryRef redirectParams(const platform::URL& url) {
-  if (url.fragment()) return ROUtility::parseURLParams(*url.fragment());
-  return ROUtility::parseURLParams(url.query().value_or(""));
-}
-
-}  // namespace
-
 std::string ROWebPage::userAgentToken() {
   const char* value = std::getenv(kUserAgentTokenVariable);
   return value != nullptr && *value != '\0' ? value : kDefaultUserAgentToken;
 }
 
-void ROWebPage::buildWebViews(const std::shared_ptr<platform::View>& parent, const platform::Rect& frame) {
-  webView_ = platform::WebView::create(frame);
-  webView_->setAutoresizingMask(platform::kAutoresizingFlexibleWidth | platform::kAutoresizingFlexibleHeight);
-  parent->addSubview(webView_);
-  indicatorView_ = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::WhiteLarge);
-  indicatorView_->setHidesWhenStopped(true);
-  indicatorView_->setCenter(webView_->center());
-  parent->addSubview(indicatorView_);
-}
-
 void ROWebPage::loadPage(std::weak_ptr<platform::WebViewDelegate> self) {
   if (!params_) params_ = platform::Dictionary::make();
   params_->setObject(userAgentToken(), "ua");
-  platform::URLRequest request(platform::URL::URLWithString(ROUtility::generateURL(serverURL_, params_)));
-  request.setHTTPMethod("POST");
-  webView_->setDelegate(std::move(self));
-  webView_->loadRequest(request);
-  indicatorView_->startAnimating();
+  loadInWebView(serverURL_, params_, std::move(self));
 }
 
-void ROWebPage::stopPage() {
-  if (!webView_) return;
-  webView_->setDelegate({});
-  webView_->stopLoading();
-  indicatorView_->stopAnimating();
+bool ROWebPage::isAuthDialog() const {
+  // The payments open the same login page on their own (graph) host.
+  return serverURL_ == ROHosts::oauthURL("/oauth/authorize") || serverURL_ == ROHosts::graphURL("/oauth/authorize");
 }
-
-void ROWebPage::openInBrowser(const platform::URL& url) {
-  const auto scheme = url.scheme().value_or("");
-  if (scheme != "http" && scheme != "https") return;
-  platform::Application::sharedApplication()->openURL(url);
-}
-
-bool ROWebPage::isAuthDialog() const { return serverURL_ == ROHosts::oauthURL("/oauth/authorize"); }
 
 void ROWebPage::report(unsigned operateType) {
   const auto listener = delegate_.lock();
@@ -130,7 +95,7 @@ void ROWebPage::dismissWithError(const platform::ErrorRef& error, bool) {
 }
 
 void ROWebPage::webViewDidFinishLoad(platform::WebView&) {
-  indicatorView_->stopAnimating();
+  indicatorView()->stopAnimating();
   pageDidFinish();
 }
 

@@ -26,14 +26,14 @@
 
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
-#include "platform/ui/small_controls.h"
 #include "platform/ui/web_view.h"
 #include "sdk/tribuold/ROResponse.h"
+#include "sdk/tribuold/ROWebViewHost.h"
 #include "sdk/tribuold/TribuDelegate.h"
 
 namespace talvenor {
 
-class ROWebPage : public platform::WebViewDelegate {
+class ROWebPage : public platform::WebViewDelegate, public ROWebViewHost {
  public:
   // The setting that replaces the "ua" token the pages are sent.
   static constexpr const char* kUserAgentTokenVariable = "TALVENOR_TRIBU_WIDGET_UA";
@@ -48,10 +48,9 @@ class ROWebPage : public platform::WebViewDelegate {
   void setDelegate(std::weak_ptr<RODialogDelegate> delegate) { delegate_ = std::move(delegate); }
   const ROResponseRef& response() const { return response_; }
   void setResponse(ROResponseRef response) { response_ = std::move(response); }
-  const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
-  const std::shared_ptr<platform::ActivityIndicatorView>& indicatorView() const { return indicatorView_; }
 
-  // The OAuth server's authorisation page (any other page is a widget).
+  // The authorisation page of the OAuth server or of the payments' graph
+  // host (any other page is a widget).
   bool isAuthDialog() const;
   void dialogDidSucceed(const platform::URL& url);
   void dialogDidCancel();
@@ -64,14 +63,8 @@ class ROWebPage : public platform::WebViewDelegate {
   void webViewDidFailLoadWithError(platform::WebView&, const platform::ErrorRef& error) override;
 
  protected:
-  // Makes the web view in `frame` and the indicator, on `parent`.
-  void buildWebViews(const std::shared_ptr<platform::View>& parent, const platform::Rect& frame);
   // Loads the page with the controller as the web view's delegate.
   void loadPage(std::weak_ptr<platform::WebViewDelegate> self);
-  // Stops the page and forgets the web view's delegate.
-  void stopPage();
-  // Opens the URL in the system browser when it is http or https.
-  static void openInBrowser(const platform::URL& url);
 
   // The controller, as the delegate sees it.
   virtual platform::ViewController& controller() = 0;
@@ -88,8 +81,6 @@ class ROWebPage : public platform::WebViewDelegate {
   platform::DictionaryRef params_;
   std::weak_ptr<RODialogDelegate> delegate_;
   ROResponseRef response_;
-  std::shared_ptr<platform::WebView> webView_;
-  std::shared_ptr<platform::ActivityIndicatorView> indicatorView_;
 };
 
 }  // namespace talvenor

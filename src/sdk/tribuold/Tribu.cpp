@@ -55,9 +55,11 @@ void Tribu::delUserSessionInfo() {
   deleteHostCookies();
 }
 
-void Tribu::deleteHostCookies() {
+void Tribu::deleteHostCookies() { deleteCookiesForURLs({ROHosts::oauthURL("/"), ROHosts::widgetURL("/")}); }
+
+void Tribu::deleteCookiesForURLs(const std::vector<std::string>& urls) {
   auto& cookies = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
-  for (const std::string& host : {ROHosts::oauthURL("/"), ROHosts::widgetURL("/")}) {
+  for (const std::string& host : urls) {
     const auto url = platform::URL::URLWithString(host);
     if (!url) continue;
     for (const auto& cookie : cookies.cookiesForURL(*url)) cookies.deleteCookie(cookie);

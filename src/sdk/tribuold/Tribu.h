@@ -71,6 +71,8 @@ class Tribu final : public RODialogDelegate, public RORequestDelegate, public st
   // Forgets the stored session and the cookies of the OAuth and widget
   // hosts.
   void delUserSessionInfo();
+  // Deletes every stored cookie for each of the URLs.
+  static void deleteCookiesForURLs(const std::vector<std::string>& urls);
   // Asks for the signed-in user's id unless it is stored; the reply stores
   // it under "session_UserId" and posts kNotificationDidGetLoggedInUserId.
   void getLoggedInUserId();

@@ -64,12 +64,17 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
 
 TEST(PeerHostsTest, TheSocialPlatformsHostsFollowTheSameRules) {
   const std::map<std::string, std::string> environment{{"TALVENOR_PEER_HOST", "http://a.example:81"},
-                                                       {"TALVENOR_CHIRP_API_HOST", "https://chirp.example"}};
+                                                       {"TALVENOR_CHIRP_API_HOST", "https://chirp.example"},
+                                                       {"TALVENOR_TRIBU_GRAPH_HOST", "http://graph.example:8080/"},
+                                                       {"TALVENOR_TRIBU_PAY_HOST", "not an origin"}};
   const PeerHosts hosts = hostsFrom(environment);
   EXPECT_EQ(hosts.tribuOAuthHost(), "http://a.example:81");
   EXPECT_EQ(hosts.tribuApiHost(), "http://a.example:81");
   EXPECT_EQ(hosts.chirpApiHost(), "https://chirp.example");
+  EXPECT_EQ(hosts.tribuGraphHost(), "http://graph.example:8080");
+  EXPECT_EQ(hosts.tribuPayHost(), "http://a.example:81");  // a value that is no origin is ignored
   EXPECT_EQ(PeerHosts().chirpApiHost(), PeerHosts::kDefaultOrigin);
+  EXPECT_EQ(PeerHosts().tribuPayHost(), PeerHosts::kDefaultOrigin);
 }
 
 TEST(PeerHostsTest, TheReportAndPortalHostsFollowTheSameRulesAndTheProbeTakesTheHostName) {

@@ -514,7 +514,7 @@ TEST_F(TribuFacadeTest, PublishingAPhotoWaitsForTheSignInWhenThereIsNoSession) {
 
   const auto pay = tribu_->getTribuPayWithSecret("app-secret", true);
   EXPECT_EQ(pay->tribu(), tribu_);
-  EXPECT_TRUE(pay->keepsLocalRecords());
+  EXPECT_NE(pay->payDao(), nullptr);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "sdk/tribuold/ROWebDialogViewController.h"
 #include "sdk/tribuold/ROWebNavigationViewController.h"
 #include "sdk/tribuold/Tribu.h"
+#include "sdk/tribuold/TribuPay.h"
 #include "sdk/tribuold/TribuSessionStore.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
@@ -121,6 +122,7 @@ class TribuOldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Application::reset();
+    TribuPay::resetPayStatus();
     std::string error;
     server_ = peers::PeersServer::start(peers::PeersOptions{}, &error);
     ASSERT_TRUE(server_) << error;
@@ -131,6 +133,7 @@ class TribuOldTest : public ::testing::Test {
   void TearDown() override {
     ROWebDialogViewController::shownControllers().clear();
     ROWebNavigationViewController::shownControllers().clear();
+    TribuPay::resetPayStatus();
     server_->stop();
     window_.reset();
     platform::Application::reset();
