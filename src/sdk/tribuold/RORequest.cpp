@@ -115,7 +115,10 @@ void RORequest::connect() {
   }
   auto self = shared_from_this();
   connection_ = platform::URLConnection::create(request, self);
-  if (connection_) return;
+  if (connection_) {
+    inFlight_.emplace();
+    return;
+  }
   // A URL the platform cannot load fails on the next turn of the loop, as
   // the platform reports it.
   std::weak_ptr<RORequest> weak = self;
@@ -208,6 +211,7 @@ void RORequest::connectionDidFailWithError(platform::URLConnection&, const platf
 void RORequest::finish() {
   responseData_.reset();
   connection_.reset();
+  inFlight_.reset();
 }
 
 void RORequest::handleResponseData(const Data& data) {

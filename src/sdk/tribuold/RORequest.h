@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/value.h"
 #include "platform/net/url_connection.h"
@@ -143,6 +144,9 @@ class RORequest final : public platform::URLConnectionDelegate, public std::enab
   std::string httpMethod_;
   platform::DictionaryRef params_;
   platform::URLConnectionRef connection_;
+  // Held while the connection runs: a virtual clock then waits for the
+  // reply instead of running on to the time-out.
+  std::optional<platform::BackgroundWork::Scope> inFlight_;
   std::optional<platform::Data> responseData_;
   RORequestParamRef requestParamObject_;
   ROResponseRef responseObject_;

@@ -174,19 +174,18 @@ TEST_F(ROPayDialogsTest, ALoadFailureIsReportedTheDialogClosesAndThePageStays) {
 }
 
 TEST_F(ROPayDialogsTest, APageThatCannotBeReachedReportsItsCode) {
-  testing::VirtualClock clock;
   server_->stop();
   auto dialog = payPage<ROPayDialogViewController>();
   dialog->show();
   ASSERT_TRUE(testing::runUntil([&] { return !delegate_->events.empty(); }));
   EXPECT_EQ(delegate_->events, std::vector<std::string>{platform::format(
                                    "pay error %d 页面加载失败，请检查网络连接后重试", platform::NSURLErrorCannotConnectToHost)});
-  testing::runFor(1);
-  EXPECT_FALSE(ROPayDialogViewController::lastShown());
+  EXPECT_TRUE(testing::runUntil([] { return !ROPayDialogViewController::lastShown(); }));
 }
 
+// The tests that wait for pages run on the real clock: a virtual one would
+// run on to the page's time-out while the stand-in answers.
 TEST_F(ROPayDialogsTest, TheDialogTellsThePageItsOrientationAfterEachLoad) {
-  testing::VirtualClock clock;
   // The page's body answers the attribute calls the scripts make.
   const std::string attributes =
       "var a = {}; document.body.setAttribute = function (n, v) { a[n] = String(v); };"
@@ -216,7 +215,6 @@ TEST_F(ROPayDialogsTest, TheDialogTellsThePageItsOrientationAfterEachLoad) {
 }
 
 TEST_F(ROPayDialogsTest, ThePageIsAskedForWithEveryParameterInTheQueryAndNoBody) {
-  testing::VirtualClock clock;
   auto dialog = payPage<ROPayDialogViewController>();
   dialog->setParams(platform::Dictionary::make({{"app_id", "614372"}, {"descr", "模拟 考试&"}}));
   dialog->show();

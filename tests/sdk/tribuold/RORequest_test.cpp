@@ -37,6 +37,21 @@ class RORequestTest : public testing::TribuOldTest {
   std::shared_ptr<RecordingDebugDelegate> debug_ = std::make_shared<RecordingDebugDelegate>();
 };
 
+TEST_F(RORequestTest, AVirtualClockWaitsForTheReplyInsteadOfTimingOut) {
+  // The reply takes real time; the idle loop must not move the clock on to
+  // the request's time-out meanwhile.
+  testing::VirtualClock clock;
+  peers::Knob slow;
+  slow.pathPrefix = "/restserver.do";
+  slow.delay = std::chrono::milliseconds(300);
+  server_->knobs().add(slow);
+  const double start = platform::Clock::now();
+  send(Dictionary::make({{"method", "users.getInfo"}}));
+  ASSERT_FALSE(delegate_->events.empty());
+  EXPECT_EQ(delegate_->events.back(), "ROfail tribuErrDomain 101 Invalid API key");  // the stand-in's answer
+  EXPECT_LT(platform::Clock::now() - start, 60);
+}
+
 TEST_F(RORequestTest, SendsAFormBodyByteForByte) {
   auto fields = Dictionary::make({{"method", "users.getInfo"},
                                   {"caption", "a b&c=d/e?f"},

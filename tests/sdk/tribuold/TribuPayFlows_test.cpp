@@ -105,8 +105,9 @@ TEST_F(TribuPayFlowsTest, SubmittingByPaymentStatusTestFlagAndSession) {
   EXPECT_FALSE(ROBaseDialogViewController::lastShown());
 }
 
+// The tests that wait for pages run on the real clock: a virtual one would
+// run on to the page's time-out while the stand-in answers.
 TEST_F(TribuPayFlowsTest, TheLoginBeforePayingThenSubmitsTheWaitingOrder) {
-  testing::VirtualClock clock;
   auto pay = makePay();
   tribu_->setAccessToken(std::string(kLin.accessToken));
   ROPayOrderInfo order = newOrder(*pay);
@@ -152,7 +153,6 @@ TEST_F(TribuPayFlowsTest, AFailedLoginIsReportedAndACancelledOneKeepsTheOrder) {
 }
 
 TEST_F(TribuPayFlowsTest, RepairingChecksTheStoredOrderFirst) {
-  testing::VirtualClock clock;
   signIn();
   auto pay = makePay();
   tribu_->isSessionValid();
@@ -168,7 +168,6 @@ TEST_F(TribuPayFlowsTest, RepairingChecksTheStoredOrderFirst) {
   auto list = ROCheckDialogViewController::lastShown();
   ASSERT_TRUE(list);
   ASSERT_EQ(list->result().size(), 2u);
-  testing::runFor(1);
   auto cellOf = [&](long row) {
     return std::dynamic_pointer_cast<ROCheckOrderCell>(list->orderView()->cellForRowAtIndexPath({0, row}));
   };
@@ -179,10 +178,10 @@ TEST_F(TribuPayFlowsTest, RepairingChecksTheStoredOrderFirst) {
   EXPECT_FALSE(ROPayDialogViewController::lastShown());
   EXPECT_TRUE(server_->requests().to(TribuPay::kRepairPath).empty());
 
-  testing::runFor(1);
+  ASSERT_TRUE(testing::runUntil([] { return !ROCheckDialogViewController::lastShown(); }));
   pay->queryOrderListWithDelegate(payDelegate_);
   list = ROCheckDialogViewController::lastShown();
-  testing::runFor(1);
+  ASSERT_TRUE(list);
   cellOf(1 - changedRow)->repair()->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
   const auto fix = ROPayDialogViewController::lastShown();
   ASSERT_TRUE(fix);
@@ -216,7 +215,6 @@ TEST_F(TribuPayFlowsTest, DeletingTheListTakesOnlyTheSignedInUsersOrders) {
 }
 
 TEST_F(TribuPayFlowsTest, EndToEndAnOrderPaidThenListedAndRepaired) {
-  testing::VirtualClock clock;
   signIn();
   auto pay = makePay();
   ASSERT_EQ(TribuPay::payStatus(), TribuPay::kPayStatusAllowed);
@@ -240,8 +238,7 @@ TEST_F(TribuPayFlowsTest, EndToEndAnOrderPaidThenListedAndRepaired) {
   const std::string number = *order.orderNum;
   EXPECT_EQ(payDelegate_->events, std::vector<std::string>{"paid " + number + " amount 10 time " + *order.orderTime +
                                                            " serial B" + number + " server 支付成功 pay 题库会员 code 100"});
-  testing::runFor(1);
-  EXPECT_FALSE(ROPayDialogViewController::lastShown());
+  EXPECT_TRUE(testing::runUntil([] { return !ROPayDialogViewController::lastShown(); }));
   auto saved = stored();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].payStatusCode, "100");
@@ -252,7 +249,6 @@ TEST_F(TribuPayFlowsTest, EndToEndAnOrderPaidThenListedAndRepaired) {
   pay->queryOrderListInNavigationWithDelegate(payDelegate_);
   auto list = ROCheckNavigationViewController::lastShown();
   ASSERT_TRUE(list);
-  testing::runFor(1);
   auto cell = std::dynamic_pointer_cast<ROCheckOrderCell>(list->orderView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->orderStatus()->text(), "支付成功");
@@ -260,8 +256,7 @@ TEST_F(TribuPayFlowsTest, EndToEndAnOrderPaidThenListedAndRepaired) {
   auto fix = ROPayNavigationViewController::lastShown();
   ASSERT_TRUE(fix);
   ASSERT_TRUE(testing::runUntil([&] { return loaded(fix, "修复订单"); }));
-  testing::runFor(1);
-  EXPECT_FALSE(ROCheckNavigationViewController::lastShown());
+  EXPECT_TRUE(testing::runUntil([] { return !ROCheckNavigationViewController::lastShown(); }));
   ASSERT_TRUE(fix->webView()->tapLinkWithText("修复订单"));
   ASSERT_TRUE(testing::runUntil([&] { return !payDelegate_->events.empty(); }));
   EXPECT_EQ(payDelegate_->events, std::vector<std::string>{"repaired " + number + " amount 10 time " + *order.orderTime +
@@ -269,22 +264,19 @@ TEST_F(TribuPayFlowsTest, EndToEndAnOrderPaidThenListedAndRepaired) {
   saved = stored();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].payStatusCode, "102");
-  testing::runFor(1);
-  EXPECT_FALSE(ROPayNavigationViewController::lastShown());
+  EXPECT_TRUE(testing::runUntil([] { return !ROPayNavigationViewController::lastShown(); }));
 }
 
 TEST_F(TribuPayFlowsTest, ThePayPagesErrorLinksReachTheDelegate) {
-  testing::VirtualClock clock;
   signIn();
   auto pay = makePay();
   tribu_->isSessionValid();
   pay->submitPayOrderInNavigationWithOrder(newOrder(*pay), {}, payDelegate_);
   auto page = ROPayNavigationViewController::lastShown();
   ASSERT_TRUE(testing::runUntil([&] { return loaded(page, "取消支付"); }));
-  // A link to an error without a code is neither reported nor followed.
+  // A link to an error without a code is neither reported nor followed:
+  // the cancel tapped after it is the only report.
   ASSERT_TRUE(page->webView()->tapLinkWithText("稍后再说"));
-  testing::runFor(1);
-  EXPECT_TRUE(payDelegate_->events.empty());
   ASSERT_TRUE(page->webView()->tapLinkWithText("取消支付"));
   ASSERT_TRUE(testing::runUntil([&] { return !payDelegate_->events.empty(); }));
   EXPECT_EQ(payDelegate_->events, std::vector<std::string>{"pay failed 201 用户取消支付"});
