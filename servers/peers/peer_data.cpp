@@ -52,6 +52,8 @@ std::unique_ptr<PeerData> PeerData::load(const std::string& dataDir, const std::
   if (!data->tribu_) return nullptr;
   data->pim_ = loadPim(dataDir, error);
   if (!data->pim_) return nullptr;
+  data->pimPolicy_ = readDictionary(dataDir + "/pim_policy.json", error);
+  if (!data->pimPolicy_) return nullptr;
   data->chirp_ = readDictionary(dataDir + "/chirp.json", error);
   if (!data->chirp_) return nullptr;
   data->tribuRest_ = readDictionary(dataDir + "/tribu_rest.json", error);

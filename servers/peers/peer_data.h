@@ -75,6 +75,8 @@ class PeerData final {
   const platform::DictionaryRef& tribu() const { return tribu_; }
   // The Pim platform's sign-on data (pim.json).
   const platform::DictionaryRef& pim() const { return pim_; }
+  // The Pim connect service's policy answer (pim_policy.json).
+  const platform::DictionaryRef& pimPolicy() const { return pimPolicy_; }
   // The Tarra Chirp platform's data (chirp.json).
   const platform::DictionaryRef& chirp() const { return chirp_; }
   // The older Tribu REST API's data (tribu_rest.json).
@@ -100,6 +102,7 @@ class PeerData final {
   std::map<std::string, std::string> previews_;
   platform::DictionaryRef tribu_;
   platform::DictionaryRef pim_;
+  platform::DictionaryRef pimPolicy_;
   platform::DictionaryRef chirp_;
   platform::DictionaryRef tribuRest_;
   platform::DictionaryRef iraveziChirp_;

@@ -37,6 +37,11 @@ void addPimPresenceEndpoints(serving::Routes& routes, const PeerData& data);
 // of pim/previews/.
 void addPimShareEndpoints(serving::Routes& routes, const PeerData& data);
 
+// The Pim connect service's policy: GET
+// "/pimconnectopen/openapi/policy_conf" answers the data's policy
+// (pim_policy.json); tests turn other answers on with canned-reply knobs.
+void addPimPolicyEndpoints(serving::Routes& routes, const PeerData& data);
+
 // The analytics collector: POST "/pimconnectutil/sdk" (pim_collector.h).
 void addPimCollectorEndpoints(serving::Routes& routes, PimCollector& collector);
 

@@ -56,6 +56,7 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addPimReportEndpoints(routes);
   addPimPresenceEndpoints(routes, *server->data_);
   addPimShareEndpoints(routes, *server->data_);
+  addPimPolicyEndpoints(routes, *server->data_);
   addPimScriptPackageEndpoints(routes, *server->data_);
   addPimWebPageEndpoints(routes, *server->data_);
   addTribuApiEndpoints(routes, *server->data_);
