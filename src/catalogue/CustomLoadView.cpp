@@ -85,7 +85,8 @@ bool CustomLoadView::buildCommon(const platform::DictionaryRef& record, double s
   str_count_ = text(record, "exam_q_count");
   str_size_ = text(record, "exam_size");
   str_status_ = text(record, "status");
-  MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID())->setStr_QuestionBankName(str_examname_);
+  // The cache ignores the user id: none is read for it (a file read per row).
+  MangerCache::sampleMangerCacheWith(std::nullopt)->setStr_QuestionBankName(str_examname_);
 
   title_ = VerticalAlignmentLabel::create(kTitleFrame);
   title_->setFont(platform::Font::fontWithName("Arial", 14));

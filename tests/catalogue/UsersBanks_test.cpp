@@ -6,6 +6,7 @@
 
 #include "catalogue/BankCell.h"
 #include "catalogue/users_banks_fixture.h"
+#include "support/bank_fixture.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/image.h"
 #include "practice/FirstInTheQuestionBankController.h"
@@ -304,6 +305,7 @@ TEST_F(UsersBanksTabTest, ADownloadedRowOpensTheBankMenuAndOthersGoToTheDownload
   addBank("", "41", "初级会计实务");
   addBank("", "42");
   saveRowRecord("041", rowRecord("41", "2"));
+  ASSERT_FALSE(buildBankDatabase(bankFolder("", "41").string()).empty());
   openTab();
   appear();
   ASSERT_EQ(tab_->mArr_dataScore().size(), 2u);
@@ -324,6 +326,8 @@ TEST_F(UsersBanksTabTest, ADownloadedRowOpensTheBankMenuAndOthersGoToTheDownload
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->str_fromWhere, "download");
   EXPECT_EQ(menu->str_tittle, "题库41");
+  // The menu comes from the downloaded bank's database, through the bank reader.
+  EXPECT_TRUE(runUntil([&] { return menu->dataArr && menu->dataArr->count() > 0; }));
 
   // "BACKTOHOMEWORK" brings the tab back to its root.
   platform::NotificationCenter::defaultCenter()->postNotificationName(kBackToHomeworkNotification);
