@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/RunnerAvatarScreen.h"
+#include "app/RunnerTribuPay.h"
 #include "app/RunnerTribuRest.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
@@ -205,6 +206,12 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     std::getline(words, rest);
     return tribuRest_->run(screen + " " + url + rest);
   }
+  if (sdk == "tribu-pay") {
+    if (!tribuPay_) tribuPay_ = std::make_unique<RunnerTribuPay>(out);
+    std::string rest;
+    std::getline(words, rest);
+    return tribuPay_->run(screen + " " + url + rest);
+  }
   if (sdk == "iravezi-chirp") return runIraveziChirp(screen, url, out);
   if (sdk == "pim" && screen == "web-login" && url.empty()) return runPimWebLogin(out);
   if (sdk == "pim" && screen == "avatar-screen" && !url.empty()) {
@@ -214,7 +221,7 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     return avatarScreen_->open(url, nick.empty() ? std::nullopt : std::optional<std::string>(nick));
   }
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ..."
+    out << "  usage: sdk pim page URL [TITLE] | sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ... | sdk tribu-pay ..."
            " | sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
     return false;
   }

@@ -28,6 +28,8 @@
 //       profile ("users/show.json").
 //   sdk tribu-rest ...
 //       the older Tribu client's commands (RunnerTribuRest.h).
+//   sdk tribu-pay submit AMOUNT | orders
+//       the older Tribu client's payments (RunnerTribuPay.h).
 //   sdk iravezi-chirp authorize
 //       shows the Iravezi Chirp authorize page in a web view over the
 //       application; its links are tapped by text, and the redirect is
@@ -59,6 +61,7 @@ class RunnerIraveziChirp;
 class RunnerTribuReporter;
 class TarraChirp;
 class RunnerTribuRest;
+class RunnerTribuPay;
 
 class RunnerSdkScreens final {
  public:
@@ -85,6 +88,7 @@ class RunnerSdkScreens final {
   std::shared_ptr<RunnerChirpReporter> chirpReporter_;
   std::shared_ptr<TarraChirp> chirpClient_;
   std::unique_ptr<RunnerTribuRest> tribuRest_;
+  std::unique_ptr<RunnerTribuPay> tribuPay_;
   std::shared_ptr<RunnerIraveziChirp> iraveziChirp_;
 };
 

@@ -350,6 +350,7 @@ const char* RunnerSession::commandHelp() {
          "          sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] |\n"
          "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user |\n"
          "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"
+         "          sdk tribu-pay submit AMOUNT | orders |\n"
          "          relaunch | standin publish BANK | standin stall PATH | standin release | help | quit\n";
 }
 

@@ -1,5 +1,5 @@
-// The runner's commands for the older Tribu client against the peer
-// stand-in.
+// The runner's commands for the older Tribu client and its payments against
+// the peer stand-in.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,7 +12,10 @@
 #include "platform/security/trust.h"
 #include "platform/ui/application.h"
 #include "sdk/PimApi/PeerHosts.h"
+#include "sdk/tribuold/ROCheckDialogViewController.h"
+#include "sdk/tribuold/ROPayDialogViewController.h"
 #include "sdk/tribuold/ROWebDialogViewController.h"
+#include "sdk/tribuold/TribuPay.h"
 #include "sdk/tribuold/TribuSessionStore.h"
 #include "standin/standin_server.h"
 #include "support/run_until.h"
@@ -27,6 +30,7 @@ class RunnerTribuRestTest : public ::testing::Test {
   void SetUp() override {
     platform::Application::reset();
     platform::UserDefaults::resetStandardUserDefaults();
+    TribuPay::resetPayStatus();
     std::string error;
     standin_ = standin::StandinServer::start(standin::StandinOptions{}, &error);
     ASSERT_TRUE(standin_) << error;
@@ -36,13 +40,18 @@ class RunnerTribuRestTest : public ::testing::Test {
     environment_.set(PeerHosts::kPeerHostVariable, peers_->origin());
   }
   void TearDown() override {
+    ROBaseDialogViewController::shownControllers().clear();
     peers_->stop();
+    TribuPay::resetPayStatus();
     platform::Application::reset();
     platform::UserDefaults::resetStandardUserDefaults();
   }
 
   bool printed(const std::string& text) {
     return runUntil([&] { return out_.str().find(text) != std::string::npos; });
+  }
+  static bool pageShows(const std::shared_ptr<ROPayDialogViewController>& page, const std::string& text) {
+    return runUntil([&] { return page && page->webView()->pageText().find(text) != std::string::npos; });
   }
 
   ScopedSandbox sandbox_;
@@ -115,6 +124,54 @@ TEST_F(RunnerTribuRestTest, ThePublishDialogIsTappedLikeAnyScreen) {
   EXPECT_NE(out_.str().find("上传照片至部落"), std::string::npos) << out_.str();
   ASSERT_TRUE(session.execute("tap 取消"));
   EXPECT_FALSE(session.anyFailed()) << out_.str();
+}
+
+constexpr const char* kLinToken = "195342|6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3.2592000.1765000000-700001";
+constexpr const char* kLinSessionKey = "6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3.2592000.1765000000-700001";
+constexpr const char* kLinSecret = "e41a9c07d2b85f36a1c9e04d7b2f8a65";
+
+TEST_F(RunnerTribuRestTest, AnOrderIsPaidListedAndRepairedByTapping) {
+  TribuSessionStore::save(
+      TribuSession{kLinToken, platform::Date::now().dateByAddingTimeInterval(3600), kLinSessionKey, kLinSecret});
+  TribuSessionStore::setUserId("700001");
+  RunnerSession session(out_);
+  session.launch();
+  ASSERT_TRUE(session.execute("sdk tribu-pay submit 10"));
+  EXPECT_TRUE(printed(", the pay page is shown")) << out_.str();
+  ASSERT_TRUE(pageShows(ROPayDialogViewController::lastShown(), "确认支付"));
+  ASSERT_TRUE(session.execute("tap 确认支付"));
+  EXPECT_TRUE(printed(", status 支付成功, code 100")) << out_.str();
+
+  ASSERT_TRUE(session.execute("sdk tribu-pay orders"));
+  EXPECT_TRUE(printed("tribu-pay: 1 orders")) << out_.str();
+  ASSERT_TRUE(ROCheckDialogViewController::lastShown());
+  ASSERT_TRUE(session.execute("tap 修复订单"));
+  ASSERT_TRUE(pageShows(ROPayDialogViewController::lastShown(), "修复订单"));
+  ASSERT_TRUE(session.execute("tap 修复订单"));
+  EXPECT_TRUE(printed("tribu-pay: repaired ")) << out_.str();
+  EXPECT_TRUE(printed(", status 已修复, code 102")) << out_.str();
+  EXPECT_FALSE(session.anyFailed()) << out_.str();
+  for (const char* secret : {kLinSecret, "6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3", "c47d02e9a1b5463f8e6d19b0a2c7f358"}) {
+    EXPECT_EQ(out_.str().find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(RunnerTribuRestTest, WithoutASessionTheLoginPageComesFirst) {
+  RunnerSession session(out_);
+  session.launch();
+  ASSERT_TRUE(session.execute("sdk tribu-pay submit 5"));
+  EXPECT_TRUE(printed(", the login page is shown")) << out_.str();
+  const auto login = ROWebDialogViewController::lastShown();
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(runUntil([&] { return login->webView()->pageText().find("mara.vell") != std::string::npos; }));
+  ASSERT_TRUE(session.execute("tap 授权 mara.vell@tribu.test"));
+  ASSERT_TRUE(pageShows(ROPayDialogViewController::lastShown(), "取消支付"));
+  ASSERT_TRUE(session.execute("tap 取消支付"));
+  EXPECT_TRUE(printed("tribu-pay: payment failed: 201 用户取消支付")) << out_.str();
+
+  session.execute("sdk tribu-pay submit ten");
+  EXPECT_TRUE(session.anyFailed());
+  EXPECT_NE(out_.str().find("usage: sdk tribu-pay submit AMOUNT | orders"), std::string::npos);
 }
 
 }  // namespace

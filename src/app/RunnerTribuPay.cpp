@@ -1,0 +1,94 @@
+#include "app/RunnerTribuPay.h"
+
+#include <sstream>
+
+#include "platform/foundation/format.h"
+#include "platform/foundation/lenient_number.h"
+#include "sdk/social/TribuAppKeys.h"
+#include "sdk/tribuold/ROPayOrderDao.h"
+#include "sdk/tribuold/Tribu.h"
+#include "sdk/tribuold/TribuPay.h"
+#include "sdk/tribuold/TribuSessionStore.h"
+
+namespace talvenor {
+
+namespace {
+
+constexpr const char* kDescription = "题库会员";
+
+std::string orderLine(const ROPayOrderInfo& order) {
+  return platform::format("%@, status %@, code %@", order.orderNum, order.serverOrderStatus, order.payStatusCode);
+}
+
+std::string errorLine(const ROPayError& error) { return platform::format("%@ %@", error.errorCode, error.description); }
+
+}  // namespace
+
+// Prints what the payments report.
+class RunnerTribuPayReporter final : public TribuPayDelegate {
+ public:
+  explicit RunnerTribuPayReporter(std::ostream& out) : out_(out) {}
+
+  void payDidSuccessWithOrder(const ROPayOrderInfo& order) override {
+    out_ << "tribu-pay: paid " << orderLine(order) << "\n";
+  }
+  void payDidFailWithError(const ROPayError& error) override {
+    out_ << "tribu-pay: payment failed: " << errorLine(error) << "\n";
+  }
+  void repairOrderDidSuccessWithOrder(const ROPayOrderInfo& order) override {
+    out_ << "tribu-pay: repaired " << orderLine(order) << "\n";
+  }
+  void repairOrderDidFailWithError(const ROPayError& error) override {
+    out_ << "tribu-pay: repair failed: " << errorLine(error) << "\n";
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+RunnerTribuPay::RunnerTribuPay(std::ostream& out)
+    : out_(out), reporter_(std::make_shared<RunnerTribuPayReporter>(out)) {}
+
+RunnerTribuPay::~RunnerTribuPay() = default;
+
+TribuPay& RunnerTribuPay::pay() {
+  if (!pay_) pay_ = Tribu::sharedTribu()->getTribuPayWithSecret(TribuAppKeys::current().secretKey, true);
+  return *pay_;
+}
+
+bool RunnerTribuPay::run(const std::string& arguments) {
+  std::istringstream words(arguments);
+  std::string command, amount;
+  words >> command >> amount;
+  if (command == "submit" && !amount.empty() && amount.find_first_not_of("0123456789") == std::string::npos) {
+    TribuPay& payments = pay();
+    const bool signedIn = payments.tribu()->isSessionValid();
+    const auto order = payments.makePayOrderWithOrderNum(
+        payments.getOrderNumber(), static_cast<unsigned>(platform::lenientLongLong(amount)), std::string(kDescription),
+        std::string(kDescription));
+    payments.submitPayOrderWithOrder(order, {}, reporter_);
+    if (TribuPay::payStatus() == TribuPay::kPayStatusRefused && !payments.isTest()) {
+      out_ << "tribu-pay: payments are refused for this application\n";
+      return true;
+    }
+    out_ << "tribu-pay: order " << order->orderNum.value_or("") << ", "
+         << (signedIn ? "the pay page is shown" : "the login page is shown") << "\n";
+    return true;
+  }
+  if (command == "orders" && amount.empty()) {
+    TribuPay& payments = pay();
+    if (!payments.payDao()) {
+      out_ << "tribu-pay: the order store could not be opened\n";
+      return false;
+    }
+    const auto userId = TribuSessionStore::userId();
+    const size_t count = userId ? payments.payDao()->queryOrderWithUserID(*userId).size() : 0;
+    payments.queryOrderListWithDelegate(reporter_);
+    out_ << "tribu-pay: " << count << " orders\n";
+    return true;
+  }
+  out_ << "  usage: sdk tribu-pay submit AMOUNT | orders\n";
+  return false;
+}
+
+}  // namespace talvenor
