@@ -17,6 +17,15 @@ using platform::Rect;
 
 platform::Color levelTextColour() { return platform::Color::fromRGB255(32, 103, 97); }
 
+void pushCategoryScreen(const std::shared_ptr<platform::ViewController>& current,
+                        const std::shared_ptr<platform::ViewController>& next) {
+  Unity::pushToViewControllerCurrentViewController(current, next, true, {});
+  if (next->view()->window() && next->appearanceState() == platform::AppearanceState::Disappeared) {
+    next->beginAppearanceTransition(true, false);
+    next->endAppearanceTransition();
+  }
+}
+
 CategoryLevelScreen::~CategoryLevelScreen() {
   if (pendingPost_) {
     pendingPost_->setDelegate(nullptr);
@@ -114,7 +123,7 @@ void CategoryLevelScreen::openCategory(const std::string& typeID, const std::str
   }
   next->setTypeID(typeID);
   next->setTittle(tittle);
-  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), next, true, {});
+  pushCategoryScreen(self<platform::ViewController>(), next);
 }
 
 void CategoryLevelScreen::SeleteItem(const std::shared_ptr<STBookTableItem>& item, int type) {
@@ -129,7 +138,7 @@ void CategoryLevelScreen::openBank(const std::string& name, const std::string& i
   auto detail = std::make_shared<VC_ThridType>();
   detail->str_tittle = name;
   detail->str_questionID = id;
-  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), detail, true, {});
+  pushCategoryScreen(self<platform::ViewController>(), detail);
 }
 
 // ---- One category ----

@@ -42,6 +42,13 @@ inline constexpr const char* kCategoryLevelFailedMessage = "网络请求超时�
 // The dark green of the levels' titles and rows: RGB (32, 103, 97).
 platform::Color levelTextColour();
 
+// Pushes `next` over `current` through Unity's screen stack. A screen
+// pushed on the home tab hears that it appears even though the tab's
+// stacks get their appearance calls from the pager by hand, so the bank
+// level builds its list there too.
+void pushCategoryScreen(const std::shared_ptr<platform::ViewController>& current,
+                        const std::shared_ptr<platform::ViewController>& next);
+
 class CategoryLevelScreen : public platform::ViewController,
                             public getDataWithPostDelegate,
                             public STBookTableViewDelegate,

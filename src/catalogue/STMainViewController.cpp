@@ -7,7 +7,6 @@
 #include "catalogue/AllClassityView.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FirstPageSeletedAttentionClassViewController.h"
-#include "catalogue/FollowedCategories.h"
 #include "catalogue/SearchResultViewNew.h"
 #include "catalogue/VC_ThridType.h"
 #include "platform/foundation/notification_center.h"
@@ -73,31 +72,15 @@ void STMainViewController::showChooserOnFirstStart() {
   defaults->setObject(platform::Value(kChooserShownValue), kIsFirstLoadingDefaultsKey);
   defaults->synchronize();
 
-  fpacc_ = std::make_shared<FirstPageSeletedAttentionClassViewController>();
-  auto chooser = fpacc_->view();
+  auto chooser = std::make_shared<FirstPageSeletedAttentionClassViewController>();
+  Rect frame = chooser->view()->frame();
   if (mainScreenHeight() < kTallScreenHeight) {
-    Rect frame = chooser->frame();
     frame.size.height = isSystem7OrLater() ? mainScreenHeight() : mainScreenHeight() - 20;
-    chooser->setFrame(frame);
   }
-  if (auto host = AppShellHost::overlayHostView()) host->addSubview(chooser);
-  platform::NotificationCenter::defaultCenter()->addObserver(
-      this, kAttentionClassesCompleteNotification, nullptr,
-      [this](const platform::Notification&) { haveSelectedAttentionClassesComplete(); });
+  chooser_.show(chooser, frame);
 }
 
-void STMainViewController::haveSelectedAttentionClassesComplete() {
-  platform::NotificationCenter::defaultCenter()->removeObserver(this, kAttentionClassesCompleteNotification, nullptr);
-  if (!fpacc_) return;
-  auto chooser = fpacc_->view();
-  std::weak_ptr<STMainViewController> weakSelf = std::static_pointer_cast<STMainViewController>(shared_from_this());
-  platform::View::animateWithDuration(
-      0.3, [chooser] { chooser->setAlpha(0); },
-      [chooser, weakSelf](bool) {
-        chooser->removeFromSuperview();
-        if (auto self = weakSelf.lock()) self->fpacc_.reset();
-      });
-}
+void STMainViewController::haveSelectedAttentionClassesComplete() { chooser_.haveSelectedAttentionClassesComplete(); }
 
 void STMainViewController::addMainScrollView(double height) {
   mainScrollView_ = std::make_shared<platform::ScrollView>(Rect(0, 48, kPageWidth, height));
@@ -117,7 +100,7 @@ void STMainViewController::addMainScrollViewContents(double height) {
   myRecommecdView_ = list(kRecommendedX);
   myNewDateView_ = list(640);
   myHumanView_ = list(960);
-  myAllClassityView_ = std::make_shared<AllClassityView>(Rect(1280, 0, kPageWidth, height));
+  myAllClassityView_ = AllClassityView::create(Rect(1280, 0, kPageWidth, height));
   searchView_ = std::make_shared<SearchResultViewNew>(Rect(kSearchX, 0, kPageWidth, height));
   searchView_->setDelegate(self);
   for (const std::shared_ptr<platform::View>& page : std::initializer_list<std::shared_ptr<platform::View>>{

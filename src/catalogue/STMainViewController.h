@@ -19,6 +19,7 @@
 
 #include "app/shell/BaseViewController.h"
 #include "catalogue/STBookTableView.h"
+#include "catalogue/FollowedChooserOverlay.h"
 #include "catalogue/STTitleTabView.h"
 #include "platform/ui/scroll_view.h"
 
@@ -81,7 +82,7 @@ class STMainViewController final : public BaseViewController,
   std::shared_ptr<SearchResultViewNew> searchView() const { return searchView_; }
   int currTabIndex() const { return currTabIndex_; }
   // The chooser while it is shown on the first start, else nullptr.
-  std::shared_ptr<FirstPageSeletedAttentionClassViewController> fpacc() const { return fpacc_; }
+  std::shared_ptr<FirstPageSeletedAttentionClassViewController> fpacc() const { return chooser_.chooser(); }
 
  private:
   // Marks the chooser shown (saved at once, so an interrupted first start
@@ -103,7 +104,7 @@ class STMainViewController final : public BaseViewController,
   int currTabIndex_ = 0;
   int currentPage_ = 0;
   bool isFirst_ = false;
-  std::shared_ptr<FirstPageSeletedAttentionClassViewController> fpacc_;
+  FollowedChooserOverlay chooser_;
 };
 
 }  // namespace talvenor

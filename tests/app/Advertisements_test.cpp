@@ -76,6 +76,14 @@ class AdvertisementsTest : public LaunchTest {
     }
     return n;
   }
+  // The window's own child with the tag: loading overlays deeper in the
+  // window share the container's tag.
+  std::shared_ptr<platform::View> windowChild(int tag) const {
+    for (const auto& view : delegate_->window()->subviews()) {
+      if (view->tag() == tag) return view;
+    }
+    return nullptr;
+  }
 
   std::string storedCount(const std::string& id) const {
     auto stored = TalvenorClient::readAdverinfowith(id);
@@ -266,9 +274,8 @@ TEST_F(AdvertisementsTest, TheOverlayCoversTheSmallScreenWithTheImageCentred) {
   ASSERT_TRUE(app()->launch());
   delegate_->CreateTimer(JSONValue(record("40", "false|1", "5", "30")));
   ASSERT_EQ(overlays(), 2);
-  auto window = delegate_->window();
-  auto dimming = window->viewWithTag(kAdvertDimmingTag);
-  auto container = window->viewWithTag(kAdvertContainerTag);
+  auto dimming = windowChild(kAdvertDimmingTag);
+  auto container = windowChild(kAdvertContainerTag);
   EXPECT_EQ(dimming->frame(), platform::Rect(0, 0, 320, 480));
   EXPECT_DOUBLE_EQ(dimming->alpha(), 0.6);
   EXPECT_EQ(container->frame(), platform::Rect(0, 0, 320, 480));

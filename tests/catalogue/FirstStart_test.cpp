@@ -61,7 +61,7 @@ TEST_F(FirstStartTest, TheChooserShowsOverTheRootViewOnceAndFadesOutWhenTheChoic
   // The next start in the same sandbox shows the home tab at once.
   auto again = loadHome();
   EXPECT_FALSE(again->fpacc());
-  EXPECT_EQ(root_->view()->subviews().size(), 0u);
+  EXPECT_TRUE(overlaysOver<FirstPageSeletedAttentionClassViewController>(root_->view()).empty());
   EXPECT_EQ(followedIds(), std::vector<std::string>{"204"});
 }
 

@@ -136,10 +136,21 @@ TEST_F(HomeTabTest, KindsOneToThreeOpenTheDetailPageAndOthersNothing) {
   // A tap on a row of a list goes the same way.
   home_->myHumanView()->myTableView()->simulateTapOnRow(platform::IndexPath{0, 0});
   ASSERT_EQ(home_->childViewControllers().size(), 1u);
-  // The pull-down of a list reloads the all-categories page.
-  const int before = home_->myAllClassityView()->refreshCount();
+}
+
+// A pull-down of a list reaches the all-categories page, which asks for
+// its list again while it is not loaded.
+TEST_F(HomeTabTest, APullDownReloadsAnUnloadedAllCategoriesPage) {
+  serving::Knob refusal;
+  refusal.pathPrefix = "/app/GetClassType.ashx";
+  refusal.reply = serving::CannedReply{200, "text/html; charset=utf-8", R"({"status":0})"};
+  refusal.times = 1;
+  server_->knobs().add(std::move(refusal));
+  loadHome();
+  auto page = home_->myAllClassityView();
+  EXPECT_FALSE(page->isSucceedLoading());
   home_->pullDownRefresh();
-  EXPECT_EQ(home_->myAllClassityView()->refreshCount(), before + 1);
+  ASSERT_TRUE(runUntil([&] { return page->isSucceedLoading(); }));
 }
 
 
