@@ -105,6 +105,9 @@ void AllClassityView::build() {
       });
   refreshContentTohaveSelectedClassesView(Unity::getAttentionClassesInfo());
   requestCategoryList();
+  // Each launch checks the downloaded banks for newer parts.
+  updateScan_ = BankUpdateScan::make();
+  updateScan_->startXmlDownload();
   decideFirstInThisClass();
 }
 

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/BankUpdateScan.h"
 #include "catalogue/FollowedChooserOverlay.h"
 #include "net/MyPost.h"
 #include "platform/foundation/collections.h"
@@ -86,6 +87,8 @@ class AllClassityView final : public platform::View, public getDataWithPostDeleg
   bool isSucceedLoading() const { return isSucceedLoading_; }
   bool isRequestingTheData() const { return isRequestingTheData_; }
   bool isFirstInThisClass() const { return isFirstInThisClass_; }
+  // The update scan started at creation.
+  const std::shared_ptr<BankUpdateScan>& updateScan() const { return updateScan_; }
   // The chooser while "[修改]" shows it, else nullptr.
   std::shared_ptr<FirstPageSeletedAttentionClassViewController> fpacc() const { return chooser_.chooser(); }
 
@@ -110,6 +113,7 @@ class AllClassityView final : public platform::View, public getDataWithPostDeleg
   bool isFirstInThisClass_ = false;
   std::shared_ptr<MyPost> listPost_;
   FollowedChooserOverlay chooser_;
+  std::shared_ptr<BankUpdateScan> updateScan_;  // from the first bank, once
 };
 
 }  // namespace talvenor

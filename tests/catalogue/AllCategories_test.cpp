@@ -16,6 +16,8 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/string_path.h"
 #include "platform/ui/label.h"
+#include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
 
 namespace talvenor::testing {
 namespace {
@@ -303,6 +305,27 @@ TEST_F(AllCategoriesTest, RepliesOfTheWrongShapeLeaveAnEmptyOrSmallerGridNeverAC
     for (auto& child : std::vector(home_->childViewControllers())) child->removeFromParentViewController();
     page_->removeFromSuperview();
   }
+}
+
+TEST_F(AllCategoriesTest, CreationChecksEveryDownloadedBankForUpdates) {
+  TalvenorDB::clearDataBase();
+  auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
+  for (const auto& [bank, status] : std::vector<std::pair<std::string, std::string>>{
+           {"41", "2"}, {"43", "3"}, {"44", "2"}}) {
+    database->InsertTheDownLoadInfoToLogin(platform::Array::make({Value(platform::Dictionary::make(
+        {{"exam_id", Value(bank)}, {"exam_name", Value("题库" + bank)}, {"exam_q_count", Value("26")},
+         {"exam_size", Value("2.5M")}, {"status", Value(status)}, {"isUpdate", Value("0")}}))}));
+  }
+  makePage();
+  ASSERT_TRUE(page_->updateScan());
+  ASSERT_TRUE(runUntil([&] { return page_->updateScan()->ended(); }));
+  std::vector<std::string> fetched;
+  for (const auto& request : server_->requests().all()) {
+    if (request.path.find("update.xml._.zip") != std::string::npos) fetched.push_back(request.path);
+  }
+  // The downloaded banks, not the one still downloading.
+  EXPECT_EQ(fetched, (std::vector<std::string>{"/41/update.xml._.zip", "/44/update.xml._.zip"}));
+  TalvenorDB::clearDataBase();
 }
 
 TEST_F(AllCategoriesTest, TheThreeColumnLayoutHasNothingToShow) {

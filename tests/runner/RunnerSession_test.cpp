@@ -68,12 +68,14 @@ TEST_F(RunnerSessionTest, TheTourGoesFromTheIntroductionToTheTabs) {
   ASSERT_TRUE(root);
   EXPECT_TRUE(root->myPageViewController());
   // The first start's choice: one search result followed, one
-  // sub-category followed and removed again.
+  // sub-category followed and removed again; then one more followed from
+  // the all-categories page's [修改].
   auto followed = Unity::getAttentionClassesInfo();
   ASSERT_TRUE(followed);
-  ASSERT_EQ(followed->count(), 1u);
+  ASSERT_EQ(followed->count(), 2u);
   EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("id"), "4");
   EXPECT_EQ(followed->objectAtIndex(0).asDictionary()->stringForKey("title"), "计算机类");
+  EXPECT_EQ(followed->objectAtIndex(1).asDictionary()->stringForKey("id"), "302");
   EXPECT_NE(transcript.find("text=\"注册会计师（0）\""), std::string::npos);  // the sub-category
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("isFirstLoading"), "NOT");
 }
