@@ -44,6 +44,7 @@ VC_DownLoad::VC_DownLoad(std::string nibName) : nibName_(std::move(nibName)) {
                       [this](const platform::Notification& note) { DeleteExam(note.userInfo); });
   center->addObserver(this, kBackToHomeworkNotification, nullptr,
                       [this](const platform::Notification&) { BackToHOmeWork(); });
+  center->addObserver(this, kBackToHomeNotification, nullptr, [this](const platform::Notification&) { BackToHome(); });
 }
 
 VC_DownLoad::~VC_DownLoad() {
@@ -61,6 +62,7 @@ void VC_DownLoad::viewDidLoad() {
   buildViews();
   platform::NotificationCenter::defaultCenter()->addObserver(
       this, kLoginSuccessNotification, nullptr, [this](const platform::Notification&) { refreshBooks(); });
+  observeDownloads();
 
   TalvenorDB::clearDataBase();
   auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
@@ -195,8 +197,6 @@ void VC_DownLoad::btn_gotoTalvenorQuestions() {
 }
 
 void VC_DownLoad::btn_tabSelected(int tag) { selectScreenTab(tabButtons_, tag); }
-
-void VC_DownLoad::buttonStatusClicked(const std::shared_ptr<platform::Button>&) {}
 
 // ---- Table ----
 

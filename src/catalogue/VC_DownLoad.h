@@ -7,7 +7,9 @@
 // state 4 when the tab shows; a pull-down (and a sign-in) merges the
 // user's order list from the question-bank service. A tap on a downloaded
 // row opens the bank's menu; any other row goes to `buttonStatusClicked`,
-// the package downloader's entry. The edit button opens VC_EditDownLoad.
+// the package download (VC_DownLoad_download.cpp): one bank at a time is
+// started, paused and resumed, its progress shown on its row and its end
+// recorded. The edit button opens VC_EditDownLoad.
 // With no bank only the empty view with "添加题库" shows.
 //
 // Ids from the order list, the records and the database become folder
@@ -25,7 +27,10 @@
 #include "catalogue/ScreenChrome.h"
 #include "catalogue/ScreenTabButtons.h"
 #include "net/MyPost.h"
+#include "net/SignleDownLoad.h"
 #include "platform/foundation/collections.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
@@ -50,7 +55,9 @@ class VC_DownLoad final : public platform::ViewController,
                           public platform::TableViewDelegate,
                           public RefreshTableViewDelegate,
                           public CustomLoadViewDelegate,
-                          public getDataWithPostDelegate {
+                          public getDataWithPostDelegate,
+                          public SignleDownLoadDelegate,
+                          public platform::AlertViewDelegate {
  public:
   // The screen's layout name is kept; the layout is built in code.
   explicit VC_DownLoad(std::string nibName = "VC_DownLoad");
@@ -75,9 +82,43 @@ class VC_DownLoad final : public platform::ViewController,
   void btn_gotoTalvenorQuestions();
   void btn_tabSelected(int tag);
 
-  // CustomLoadViewDelegate: the entry of the package download (start,
-  // pause, resume); nothing is done here yet.
+  // ---- The package download (VC_DownLoad_download.cpp) ----
+
+  // CustomLoadViewDelegate: a tap on the row whose status button this is
+  // (its tag is the row index): starts, pauses or resumes the bank. A
+  // start while another bank runs shows "请下载完当前试题后再进行下载".
   void buttonStatusClicked(const std::shared_ptr<platform::Button>& button) override;
+  // Pauses the row's bank: the downloader stops (the part's bytes stay for
+  // a range resume), the record becomes "4", the busy flag drops.
+  void stopDownLoadWith(long index);
+  // SignleDownLoadDelegate: the file list has arrived; its parts start
+  // unless the row was paused meanwhile. A list without parts shows the
+  // failure alert (tag 1011).
+  void downLoadFinish(const std::string& path) override;
+  // SignleDownLoadDelegate: a part or the list of the bank failed: the row
+  // pauses ("下载暂停") and "下载失败，请重新下载" shows; the next tap
+  // resumes at that part.
+  void downLoadFailed(const std::string& examId) override;
+  // SignleDownLoadDelegate: the byte progress (the downloader does not
+  // send it): bar and byte-progress value = fraction x 0.2.
+  void getProgress(float progress) override;
+  // Start the bank's parts: all of them, or those an update left.
+  void getDownload();
+  void getTheUpdateDownload();
+  // "ADDPROGRESS": the running row's bar grows by one part (capped at
+  // 0.95) and its record is saved.
+  void addProgress(const platform::Notification& note);
+  // "SETPROGRESS": the running bank is downloaded (state 2).
+  void UpdateTableViewProgress();
+  // The list failure alert's button: the row shows "下载暂停".
+  void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+  // "BACKTOHOME" (a new sign-in): forgets the current bank's resume index
+  // for the new user and pauses parts being fetched.
+  void BackToHome();
+
+  // Whether a download runs (the busy flag), and its bank.
+  bool isDownloading() const { return isDownloading_; }
+  const std::string& currentExamId() const { return currentExamId_; }
 
   // getDataWithPostDelegate, flag 1: status 1 rebuilds, otherwise the
   // reply's "info" shows; a failure shows the network message.
@@ -128,6 +169,23 @@ class VC_DownLoad final : public platform::ViewController,
   void takeOrderList(const std::optional<std::string>& text);
   void endOrderList();
 
+  // The package download's steps.
+  void observeDownloads();
+  std::shared_ptr<CustomLoadView> rowViewAt(long index) const;
+  platform::DictionaryRef rowRecordAt(long index) const;
+  // Replaces the row's record with a copy holding the values.
+  platform::DictionaryRef updateRecord(long index, std::initializer_list<std::pair<std::string, std::string>> values);
+  void runRow(long index, const std::shared_ptr<CustomLoadView>& row);
+  // Pauses as a tap on the running row does, with the subtitle.
+  void pauseRow(long index, const std::shared_ptr<CustomLoadView>& row, const char* subtitle);
+  void startBank(const std::string& examId, const char* listPackage);
+  void startPartsLater(void (VC_DownLoad::*start)());
+  void startParts(const std::vector<std::string>& parts);
+  // The part or the list of the current bank failed.
+  void takeFailure(const std::string& examId);
+  // Saves the running row's record as the bank's "Videoinfo" record.
+  void saveRunningRecord(const platform::DictionaryRef& record);
+
   std::string nibName_;
   ScreenTabButtons tabButtons_;
   std::shared_ptr<RefreshTableView> table_;
@@ -137,6 +195,14 @@ class VC_DownLoad final : public platform::ViewController,
   std::vector<std::shared_ptr<CustomLoadView>> mArr_dataView_;
   std::shared_ptr<CustomLoadView> runningRowView_;
   long runningRowIndex_ = -1;
+  bool isDownloading_ = false;       // the busy flag
+  float downloadProgress_ = 0;       // the byte-progress value (only getProgress sets it)
+  float partCount_ = 0;              // parts of the running download
+  std::string currentExamId_;
+  std::vector<std::string> mArr_parts_;        // from the file list, in order
+  std::vector<std::string> mArr_versions_;     // their versions
+  std::vector<std::string> mArr_updateParts_;  // parts an update left to fetch again
+  std::string listURL_;                        // the file-list package fetched last
   std::shared_ptr<WireFormDataRequest> orderListRequest_;
 };
 

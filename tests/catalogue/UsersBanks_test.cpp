@@ -309,7 +309,7 @@ TEST_F(UsersBanksTabTest, ADownloadedRowOpensTheBankMenuAndOthersGoToTheDownload
   openTab();
   appear();
   ASSERT_EQ(tab_->mArr_dataScore().size(), 2u);
-  tab_->tableView()->simulateTapOnRow(platform::IndexPath{0, 1});  // state 4: the download's entry, nothing yet
+  tab_->tableView()->simulateTapOnRow(platform::IndexPath{0, 1});  // state 4: its download starts
   settle();
   EXPECT_TRUE(tab_->childViewControllers().empty());
 
