@@ -1,0 +1,155 @@
+// The bank road end to end through the runner, against the stand-in
+// in-process: a first start with its category chooser, the recommended
+// list, a bank's detail page, the bank added to the user's banks,
+// downloaded there, opened into its bank menu, and at the end deleted,
+// checking each screen and what the stand-in received. Later roads (search,
+// the categories, the update scan, the sign-ins) extend this one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/RunnerSession.h"
+#include "net/ServiceHosts.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/ui/application.h"
+#include "standin/standin_commands.h"
+#include "standin/standin_server.h"
+#include "store/MangerCache.h"
+#include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
+#include "store/Talvenor_VorqDB.h"
+#include "support/run_until.h"
+#include "support/sandbox_fixture.h"
+
+namespace talvenor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBankTitle = "[3Zor]初级会计实务[免费下载]";
+const std::vector<std::string> kBankParts = {
+    "/41/41.db._.zip",
+    "/41/images/menu/zhenti.png._.zip",
+    "/41/images/menu/zhangjie.png._.zip",
+    "/41/images/menu/moni.png._.zip",
+    "/41/images/menu/cuoti.png._.zip",
+    "/41/images/menu/shoucang.png._.zip",
+    "/41/images/menu/tongji.png._.zip",
+};
+
+class BankRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forgetSharedStores();
+    platform::Application::reset();
+    platform::UserDefaults::resetStandardUserDefaults();
+    std::string error;
+    server_ = standin::StandinServer::start(standin::StandinOptions{}, &error);
+    ASSERT_TRUE(server_) << error;
+    setenv(ServiceHosts::kServiceHostVariable, server_->origin().c_str(), 1);
+    session_.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
+      return standin::runStandinCommand(server_.get(), argument, out);
+    });
+  }
+  void TearDown() override {
+    forgetSharedStores();
+    platform::Application::reset();
+    platform::UserDefaults::resetStandardUserDefaults();
+    unsetenv(ServiceHosts::kServiceHostVariable);
+  }
+  static void forgetSharedStores() {
+    TalvenorDB::clearDataBase();
+    Talvenor_VorqDB::clearDataBase();
+    MangerCache::clearMangerCache();
+  }
+
+  // Runs the step and answers the screen it printed.
+  std::string step(const std::string& line) {
+    const std::size_t from = out_.str().size();
+    EXPECT_TRUE(session_.execute(line)) << line;
+    return out_.str().substr(from);
+  }
+  // The first start of the tour: the introduction and the chooser.
+  void firstStart() {
+    session_.launch();
+    std::vector<std::string> lines;
+    for (const auto& line : RunnerSession::builtInTour()) {
+      if (line.rfind("# The home tab's recommended list", 0) == 0) break;
+      lines.push_back(line);
+    }
+    ASSERT_TRUE(session_.play(lines)) << out_.str();
+  }
+  std::size_t requestsTo(const std::string& path) const { return server_->requests().to(path).size(); }
+  static fs::path bankFolder() {
+    return fs::path(platform::Sandbox::current()->caches()) / TalvenorClient::getUserID() / "downloaded" / "41";
+  }
+  static platform::ArrayRef banks() {
+    TalvenorDB::clearDataBase();
+    return TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->getDownLoadList();
+  }
+
+  VirtualClock clock_;
+  ScopedSandbox sandbox_;
+  std::unique_ptr<standin::StandinServer> server_;
+  std::ostringstream out_;
+  RunnerSession session_{out_};
+};
+
+TEST_F(BankRoadTest, FromTheFirstStartToADownloadedBankAndItsDeletion) {
+  firstStart();
+  EXPECT_FALSE(server_->requests().to("/app/GetClassType.ashx").empty());
+
+  // The recommended list.
+  std::string screen = step("tap 推荐");
+  EXPECT_NE(screen.find(kBankTitle), std::string::npos) << screen;
+  const auto lists = server_->requests().to("/app/GetEbookForOrder.ashx");
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(lists.front().field("order"), "3");
+
+  // The detail page, and the bank added to the user's banks.
+  screen = step(std::string("tap ") + kBankTitle);
+  const auto details = server_->requests().to("/index.php/Admin/Question/getQuestion");
+  ASSERT_FALSE(details.empty());
+  EXPECT_EQ(details.back().field("id"), "41");
+  EXPECT_NE(screen.find("添加题库"), std::string::npos) << screen;
+  step("tap 添加题库");
+  screen = step("alert 确定");
+  EXPECT_NE(screen.find("开始下载"), std::string::npos) << screen;
+  ASSERT_EQ(banks()->count(), 1u);
+  EXPECT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "4");
+
+  // Downloaded from the row: the list, then each part once.
+  step(std::string("tap ") + kBankTitle);
+  ASSERT_TRUE(runUntil([&] { return requestsTo(kBankParts.back()) == 1; }, 30)) << out_.str();
+  screen = step("alert 确定");  // "下载完成"
+  EXPECT_NE(out_.str().find("下载完成"), std::string::npos);
+  EXPECT_NE(screen.find("共26题"), std::string::npos) << screen;
+  EXPECT_EQ(requestsTo("/41/update.xml._.zip"), 1u);
+  for (const std::string& part : kBankParts) EXPECT_EQ(requestsTo(part), 1u) << part;
+  EXPECT_TRUE(fs::exists(bankFolder() / "vorq_update.db"));
+  EXPECT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
+
+  // Opened into its bank menu, read from the downloaded database.
+  screen = step(std::string("tap ") + kBankTitle);
+  EXPECT_NE(screen.find("章节练习"), std::string::npos) << screen;
+  EXPECT_TRUE(server_->requests().to("/app/GetClassList.ashx").empty());
+  step("tap 返回");
+
+  // Deleted: the rows, the files and the records go, the empty view shows.
+  step("tap 编辑");
+  step("tap 全选");
+  step("tap 删除");
+  screen = step("tap 确定");
+  EXPECT_EQ(banks()->count(), 0u);
+  EXPECT_FALSE(fs::exists(bankFolder()));
+  EXPECT_NE(screen.find("添加题库"), std::string::npos) << screen;
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+}
+
+}  // namespace
+}  // namespace talvenor::testing
