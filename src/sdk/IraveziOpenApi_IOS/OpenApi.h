@@ -41,6 +41,7 @@ class Pasteboard;
 
 namespace talvenor {
 
+class IraveziJSObject;
 class IraveziJSRunEnv;
 class IraveziScriptTarget;
 
@@ -188,6 +189,8 @@ class OpenApi final {
   // The class as a script target (one per process, kept for the process's
   // life, since script objects hold their targets weakly).
   static std::shared_ptr<IraveziScriptTarget> scriptTarget();
+  // The script object "openApi" or "openapi" with its functions.
+  static std::shared_ptr<IraveziJSObject> scriptObject(const std::string& name);
   // Registers the script objects "openApi" (isAppVersion,
   // handleOpenUrlJudge) and "openapi" (the operations above) on `env`;
   // NO when either could not be registered.

@@ -86,18 +86,20 @@ std::shared_ptr<IraveziScriptTarget> OpenApi::scriptTarget() {
   return target;
 }
 
+std::shared_ptr<IraveziJSObject> OpenApi::scriptObject(const std::string& name) {
+  auto object = std::make_shared<IraveziJSObject>();
+  object->transformNativeObj(scriptTarget(), name);
+  for (const ScriptMethod& method : scriptMethods()) {
+    if (method.object == name) {
+      object->transformNativeMethod(method.selector, method.function, method.result, method.arguments);
+    }
+  }
+  return object;
+}
+
 bool OpenApi::registerScriptObjects(IraveziJSRunEnv& env) {
   bool registered = true;
-  for (const char* name : {"openApi", "openapi"}) {
-    auto object = std::make_shared<IraveziJSObject>();
-    object->transformNativeObj(scriptTarget(), name);
-    for (const ScriptMethod& method : scriptMethods()) {
-      if (std::string_view(method.object) == name) {
-        object->transformNativeMethod(method.selector, method.function, method.result, method.arguments);
-      }
-    }
-    registered = env.registNativeObj(object) && registered;
-  }
+  for (const char* name : {"openApi", "openapi"}) registered = env.registNativeObj(scriptObject(name)) && registered;
   return registered;
 }
 
