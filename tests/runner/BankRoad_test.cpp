@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/RunnerSession.h"
+#include "app/shell/Unity.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
@@ -148,6 +149,58 @@ TEST_F(BankRoadTest, FromTheFirstStartToADownloadedBankAndItsDeletion) {
   EXPECT_EQ(banks()->count(), 0u);
   EXPECT_FALSE(fs::exists(bankFolder()));
   EXPECT_NE(screen.find("添加题库"), std::string::npos) << screen;
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+}
+
+
+TEST_F(BankRoadTest, ACategoryFollowedThroughModifyAndDrilledDownToABanksDetailPage) {
+  firstStart();
+  // The all-categories page: the category followed in the chooser, then
+  // one more through [修改].
+  step("tap 最热");
+  std::string screen = step("drag -200 0 -600 0");
+  EXPECT_NE(screen.find("text=\"计算机类（70）\""), std::string::npos) << screen;
+  // The chooser asks by GET, the page by POST.
+  bool pagePosted = false;
+  for (const auto& request : server_->requests().to("/app/GetClassType.ashx")) {
+    pagePosted = pagePosted || (request.method == "POST" && request.field("type") == "typeOne");
+  }
+  EXPECT_TRUE(pagePosted);
+  step("tap [修改]");
+  step("tap 外语类考试（1）");
+  step("tap 大学英语六级（0）");
+  step("tap 返回");
+  screen = step("tap 选择完毕，立即进入");
+  EXPECT_NE(screen.find("text=\"大学英语六级（0）\""), std::string::npos) << screen;
+  auto followed = Unity::getAttentionClassesInfo();
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(followed->count(), 2u);
+
+  // Down the category: its groups, a deeper level, its bank list, the
+  // bank's detail page; then back to the home tab.
+  screen = step("tap 外语类考试（1）");
+  const auto groups = server_->requests().to("/index.php/Admin/Type/getType");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].field("id"), "3");
+  EXPECT_NE(screen.find("背景_减.png"), std::string::npos) << screen;
+  screen = step("tap 大学英语四级");
+  EXPECT_NE(screen.find("背景_加.png"), std::string::npos) << screen;
+  step("tap 大学英语四级");
+  step("tap 四级词汇");
+  const auto deeper = server_->requests().to("/index.php/Admin/Type/getType_three");
+  ASSERT_EQ(deeper.size(), 1u);
+  EXPECT_EQ(deeper[0].field("id"), "30103");
+  screen = step("tap 四级核心词汇");
+  const auto bankList = server_->requests().to("/app/GetBooksListByTypeId.ashx");
+  ASSERT_FALSE(bankList.empty());
+  EXPECT_EQ(bankList.back().field("typeId"), "3010301");
+  EXPECT_NE(screen.find("[3Zor]大学英语四级词汇[免费下载]"), std::string::npos) << screen;
+  screen = step("tap [3Zor]大学英语四级词汇[免费下载]");
+  const auto details = server_->requests().to("/index.php/Admin/Question/getQuestion");
+  ASSERT_FALSE(details.empty());
+  EXPECT_EQ(details.back().field("id"), "46");
+  EXPECT_NE(screen.find("text=\"500题\""), std::string::npos) << screen;
+  for (int i = 0; i < 4; ++i) step("tap 返回");
   EXPECT_FALSE(session_.anyFailed()) << out_.str();
 }
 
