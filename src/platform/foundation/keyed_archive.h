@@ -123,6 +123,15 @@ class KeyedArchiver final {
   // As above; the bytes of a data value are moved into the archive rather
   // than copied.
   void encodeObject(Value&& value, std::string_view key);
+  // As encodeObject with a data value holding `bytes`, written straight
+  // from the caller's bytes rather than from a copy of them in a Value.
+  void encodeDataView(std::span<const std::uint8_t> bytes, std::string_view key);
+  // As encodeObject with a data value holding the archive
+  // archivedDataWithRootObject(root) would answer: an archive nested in
+  // this one, its bytes handed to this archive without a copy in between.
+  // false (and nothing written) when `root` cannot be archived; this
+  // archive's own encoding is not failed by it.
+  bool encodeArchiveOfRootObject(const Value& root, std::string_view key);
   void encodeBool(bool value, std::string_view key);
   void encodeInteger(long long value, std::string_view key);
   void encodeDouble(double value, std::string_view key);

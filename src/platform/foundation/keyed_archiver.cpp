@@ -67,6 +67,27 @@ struct KeyedArchiver::State {
   void fail(std::string description) {
     if (!error) error = cocoaError(NSCoderInvalidValueError, std::move(description));
   }
+
+  // The archive's whole tree, taking the table and "$top" out of the
+  // state; nullptr (and *error) when finished already or failed.
+  plist_node::Ptr finish(ErrorRef* failure) {
+    if (finished) {
+      talvenor::platform::fail(failure, cocoaError(NSCoderInvalidValueError, "The archive has already been finished."));
+      return nullptr;
+    }
+    finished = true;
+    if (error) {
+      talvenor::platform::fail(failure, error);
+      return nullptr;
+    }
+    plist_node::Ptr root(plist_new_dict());
+    plist_dict_set_item(root.get(), std::string(format::kVersionKey).c_str(), plist_new_uint(format::kVersion));
+    plist_dict_set_item(root.get(), std::string(format::kArchiverKey).c_str(),
+                        plist_new_string(std::string(format::kArchiverName).c_str()));
+    plist_dict_set_item(root.get(), std::string(format::kTopKey).c_str(), top.release());
+    plist_dict_set_item(root.get(), std::string(format::kObjectsKey).c_str(), objects.release());
+    return root;
+  }
 };
 
 namespace {
@@ -121,8 +142,7 @@ class ValueWriter {
       case Value::Type::String:
         return writeString(*value.asString());
       case Value::Type::Data: {
-        const Data& data = *value.asData();
-        return state_.append(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+        return state_.append(plist_node::newData(*value.asData()));
       }
       case Value::Type::Date: {
         plist_t node = plist_new_dict();
@@ -145,7 +165,7 @@ class ValueWriter {
   std::uint64_t write(Value&& value) {
     if (state_.error || !value.isData()) return write(std::as_const(value));
     const Data bytes = *value.takeData();
-    return state_.append(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return state_.append(plist_node::newData(bytes));
   }
 
  private:
@@ -255,6 +275,25 @@ void KeyedArchiver::encodeObject(Value&& value, std::string_view key) {
   plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_uid(id));
 }
 
+void KeyedArchiver::encodeDataView(std::span<const std::uint8_t> bytes, std::string_view key) {
+  if (state_->finished) return;
+  std::uint64_t id = state_->error ? 0 : state_->append(plist_node::newData(bytes));
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_uid(id));
+}
+
+bool KeyedArchiver::encodeArchiveOfRootObject(const Value& root, std::string_view key) {
+  if (state_->finished) return false;
+  KeyedArchiver nested;
+  nested.encodeObject(root, format::kRootKey);
+  plist_t entry = nullptr;
+  if (plist_node::Ptr tree = nested.state_->finish(nullptr)) entry = plist_node::serializeAsDataNode(tree.get());
+  if (!entry) return false;
+  std::uint64_t id = state_->error ? 0 : state_->append(entry);
+  if (id == 0) plist_free(entry);
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_uid(id));
+  return true;
+}
+
 void KeyedArchiver::encodeBool(bool value, std::string_view key) {
   if (state_->finished) return;
   plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_bool(value ? 1 : 0));
@@ -272,26 +311,12 @@ void KeyedArchiver::encodeDouble(double value, std::string_view key) {
 
 void KeyedArchiver::encodeBytes(const Data& bytes, std::string_view key) {
   if (state_->finished) return;
-  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(),
-                      plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_node::newData(bytes));
 }
 
 std::optional<Data> KeyedArchiver::finishEncoding(ErrorRef* error) {
-  if (state_->finished) {
-    fail(error, cocoaError(NSCoderInvalidValueError, "The archive has already been finished."));
-    return std::nullopt;
-  }
-  state_->finished = true;
-  if (state_->error) {
-    fail(error, state_->error);
-    return std::nullopt;
-  }
-  plist_node::Ptr root(plist_new_dict());
-  plist_dict_set_item(root.get(), std::string(format::kVersionKey).c_str(), plist_new_uint(format::kVersion));
-  plist_dict_set_item(root.get(), std::string(format::kArchiverKey).c_str(),
-                      plist_new_string(std::string(format::kArchiverName).c_str()));
-  plist_dict_set_item(root.get(), std::string(format::kTopKey).c_str(), state_->top.release());
-  plist_dict_set_item(root.get(), std::string(format::kObjectsKey).c_str(), state_->objects.release());
+  plist_node::Ptr root = state_->finish(error);
+  if (!root) return std::nullopt;
   return plist_node::serialize(root.get(), PropertyListFormat::Binary, error);
 }
 

@@ -124,7 +124,10 @@ class ValueReader {
     uint64_t index = 0;
     plist_get_uid_val(reference, &index);
     Value value = readEntry(index);
-    return withinByteBudget(value) ? value : Value();
+    // Returned by name, so a large string or data value is moved out, not
+    // copied (a conditional expression would copy it).
+    if (!withinByteBudget(value)) return {};
+    return value;
   }
 
  private:

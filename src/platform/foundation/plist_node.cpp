@@ -80,6 +80,16 @@ std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef*
   return data;
 }
 
+plist_t serializeAsDataNode(plist_t node) {
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(node, &bytes, &length);
+  if (!bytes) return nullptr;
+  plist_t data = plist_new_data(bytes, length);
+  plist_to_bin_free(bytes);
+  return data;
+}
+
 plist_t newInteger(const Number& number) {
   if (number.isUnsigned()) {
     unsigned long long value = number.unsignedLongLongValue();
@@ -105,6 +115,10 @@ std::string stringValue(plist_t node) {
   uint64_t length = 0;
   const char* text = plist_get_string_ptr(node, &length);
   return text ? std::string(text, length) : std::string();
+}
+
+plist_t newData(std::span<const std::uint8_t> bytes) {
+  return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 Data dataValue(plist_t node) {

@@ -30,6 +30,9 @@ Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorR
 
 // The bytes of a node in the given format.
 std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef* error);
+// A data node holding the binary form of `node`, made from libplist's
+// output buffer directly; nullptr when it cannot be written.
+plist_t serializeAsDataNode(plist_t node);
 
 // An integer node for a number: 64-bit signed, or the wide unsigned form
 // for an unsigned value past the signed range. REQUIRES: !number.isFloatingPoint().
@@ -40,6 +43,8 @@ Number integerValue(plist_t node);
 
 // The text of a string node (empty for other kinds).
 std::string stringValue(plist_t node);
+// A data node holding a copy of `bytes`.
+plist_t newData(std::span<const std::uint8_t> bytes);
 // The bytes of a data node (empty for other kinds).
 Data dataValue(plist_t node);
 

@@ -10,6 +10,7 @@ namespace talvenor {
 namespace {
 
 using pim_archiving::decodeData;
+using pim_archiving::encodeData;
 using pim_archiving::decodeText;
 using pim_archiving::optionalValue;
 using iravezi_archiving::decodeInt32;
@@ -110,9 +111,9 @@ bool IraveziImageMessageObjV1::isVaild() const {
 
 void IraveziImageMessageObjV1::encodeWithCoder(platform::KeyedArchiver& coder) const {
   IraveziBaseMessageObj::encodeWithCoder(coder);
-  coder.encodeObject(optionalValue(dataImage_), kDataImageKey);
+  encodeData(coder, dataImage_, kDataImageKey);
   coder.encodeObject(optionalValue(sUrl_), kUrlKey);
-  coder.encodeObject(optionalValue(dataThumbImage_), kThumbKey);
+  encodeData(coder, dataThumbImage_, kThumbKey);
   coder.encodeObject(optionalValue(sDescription_), kDescriptionKey);
   coder.encodeFloat(szImage_.width, kWidthKey);
   coder.encodeFloat(szImage_.height, kHeightKey);
@@ -140,7 +141,7 @@ bool IraveziMediaMessageObj::isVaild() const {
 void IraveziMediaMessageObj::encodeMedia(platform::KeyedArchiver& coder) const {
   coder.encodeObject(optionalValue(sUrl_), kUrlKey);
   coder.encodeObject(optionalValue(sImagePreviewUrl_), kPreviewUrlKey);
-  coder.encodeObject(optionalValue(dataImagePreview_), kPreviewDataKey);
+  encodeData(coder, dataImagePreview_, kPreviewDataKey);
   coder.encodeObject(optionalValue(sDescription_), kDescriptionKey);
 }
 

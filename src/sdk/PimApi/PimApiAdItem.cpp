@@ -24,7 +24,7 @@ void PimApiAdItem::encodeWithCoder(platform::KeyedArchiver& coder) const {
   coder.encodeInteger(1, kVersionKey);
   coder.encodeObject(pim_archiving::optionalValue(title_), kTitleKey);
   coder.encodeObject(pim_archiving::optionalValue(description_), kDescKey);
-  coder.encodeObject(pim_archiving::optionalValue(imageData_), kImageDataKey);
+  pim_archiving::encodeData(coder, imageData_, kImageDataKey);
   coder.encodeObject(platform::ArchivedURL::value(target_), kTargetKey);
 }
 

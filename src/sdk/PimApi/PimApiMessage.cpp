@@ -28,12 +28,10 @@ void PimApiMessage::encodeWithCoder(platform::KeyedArchiver& coder) const {
   coder.encodeInteger(1, kApiVersionKey);
   coder.encodeInteger(type_, kTypeKey);
   auto wrapper = std::make_shared<PimApiObjectCoderImpl>(object_);
-  std::optional<platform::Data> objectArchive = pim_archiving::archive(platform::Value(wrapper));
-  if (!objectArchive) {
+  pim_archiving::registerClasses();  // the coder's record and the URLs it holds
+  if (!coder.encodeArchiveOfRootObject(platform::Value(wrapper), kObjectKey)) {
     coder.failWithError(platform::Error::make("NSCocoaErrorDomain", 4866, "The message object cannot be archived."));
-    return;
   }
-  coder.encodeObject(platform::Value(std::move(*objectArchive)), kObjectKey);
 }
 
 bool PimApiMessage::initWithCoder(platform::KeyedUnarchiver& coder) {

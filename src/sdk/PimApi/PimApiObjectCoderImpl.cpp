@@ -12,6 +12,7 @@ namespace talvenor {
 namespace {
 
 using pim_archiving::decodeData;
+using pim_archiving::encodeData;
 using pim_archiving::decodeText;
 using pim_archiving::decodeURL;
 using pim_archiving::optionalValue;
@@ -37,8 +38,8 @@ void decodeTextFields(PimApiObject& object, platform::KeyedUnarchiver& coder) {
 
 void encodeExtend(const PimApiObject& object, platform::KeyedArchiver& coder) {
   const auto& file = static_cast<const PimApiExtendObject&>(object);
-  coder.encodeObject(optionalValue(file.data()), kDataKey);
-  coder.encodeObject(optionalValue(file.previewImageData()), kPreviewImageDataKey);
+  encodeData(coder, file.data(), kDataKey);
+  encodeData(coder, file.previewImageData(), kPreviewImageDataKey);
 }
 void decodeExtend(PimApiObject& object, platform::KeyedUnarchiver& coder) {
   auto& file = static_cast<PimApiExtendObject&>(object);
@@ -50,7 +51,7 @@ void encodeLink(const PimApiObject& object, platform::KeyedArchiver& coder) {
   const auto& link = static_cast<const PimApiURLObject&>(object);
   coder.encodeInteger(link.targetContentType(), kTargetContentTypeKey);
   coder.encodeObject(platform::ArchivedURL::value(link.url()), kUrlKey);
-  coder.encodeObject(optionalValue(link.previewImageData()), kPreviewImageDataKey);
+  encodeData(coder, link.previewImageData(), kPreviewImageDataKey);
 }
 void decodeLink(PimApiObject& object, platform::KeyedUnarchiver& coder) {
   auto& link = static_cast<PimApiURLObject&>(object);

@@ -62,8 +62,12 @@ platform::Value optionalValue(const std::optional<std::string>& text) {
   return text ? platform::Value(*text) : platform::Value();
 }
 
-platform::Value optionalValue(const std::optional<platform::Data>& bytes) {
-  return bytes ? platform::Value(*bytes) : platform::Value();
+void encodeData(platform::KeyedArchiver& coder, const std::optional<platform::Data>& bytes, std::string_view key) {
+  if (bytes) {
+    coder.encodeDataView(*bytes, key);
+  } else {
+    coder.encodeObject(platform::Value(), key);
+  }
 }
 
 }  // namespace talvenor::pim_archiving

@@ -42,8 +42,10 @@ platform::Value unarchiveNestedObject(platform::KeyedUnarchiver& coder, std::str
 std::optional<std::string> decodeText(platform::KeyedUnarchiver& coder, std::string_view key);
 std::optional<platform::Data> decodeData(platform::KeyedUnarchiver& coder, std::string_view key);
 std::optional<platform::URL> decodeURL(platform::KeyedUnarchiver& coder, std::string_view key);
-// An optional text or byte block as the value to encode (absent for none).
+// An optional text as the value to encode (absent for none).
 platform::Value optionalValue(const std::optional<std::string>& text);
-platform::Value optionalValue(const std::optional<platform::Data>& bytes);
+// Encodes an optional byte block under `key` (absent for none), written
+// from the caller's bytes without a copy in between.
+void encodeData(platform::KeyedArchiver& coder, const std::optional<platform::Data>& bytes, std::string_view key);
 
 }  // namespace talvenor::pim_archiving

@@ -551,6 +551,39 @@ TEST_F(KeyedArchiveTest, DataHandedOverIsMovedAndStaysReadable) {
   EXPECT_EQ(unarchiver->decodeObjectForKey("copy"), Value(Data{1, 2}));
 }
 
+// Bytes written from a view and an archive nested without a copy come out
+// exactly as the same values encoded as data; a nested root that cannot be
+// archived writes nothing and leaves the outer archive sound.
+TEST_F(KeyedArchiveTest, DataViewsAndNestedArchivesAreWrittenAsTheirDataValues) {
+  auto book = std::make_shared<BookDetail>();
+  book->title = "Atlas";
+  book->cover = Data(3000, 7);
+  const Data bytes(5000, 3);
+
+  KeyedArchiver inPlace;
+  inPlace.encodeDataView(bytes, "view");
+  EXPECT_TRUE(inPlace.encodeArchiveOfRootObject(Value(book), "nested"));
+  EXPECT_FALSE(inPlace.encodeArchiveOfRootObject(Value(std::make_shared<Unregistered>()), "refused"));
+  ErrorRef error;
+  auto written = inPlace.finishEncoding(&error);
+  ASSERT_TRUE(written) << (error ? error->description() : "");
+
+  KeyedArchiver asValues;
+  asValues.encodeObject(Value(bytes), "view");
+  asValues.encodeObject(Value(*KeyedArchiver::archivedDataWithRootObject(Value(book))), "nested");
+  EXPECT_EQ(written, asValues.finishEncoding());
+
+  auto unarchiver = KeyedUnarchiver::make(*written, {});
+  ASSERT_TRUE(unarchiver);
+  EXPECT_FALSE(unarchiver->containsValueForKey("refused"));
+  auto nested = unarchiver->decodeDataViewForKey("nested");
+  ASSERT_TRUE(nested);
+  auto back = KeyedUnarchiver::unarchiveObjectWithData(*nested, allowBooks()).asObjectOf<BookDetail>();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->title, "Atlas");
+  EXPECT_EQ(back->cover, book->cover);
+}
+
 // A data value read in place: the plain form the archiver writes, the
 // record form of other writers, and keys that hold no data.
 TEST_F(KeyedArchiveTest, DataViewsReadInPlace) {
