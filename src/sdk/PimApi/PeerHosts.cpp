@@ -34,6 +34,7 @@ PeerHosts::PeerHosts(std::string origin)
       iraveziChirpOAuthHost_(origin),
       pimReportHost_(origin),
       pimPortalHost_(origin),
+      zaverWebHost_(origin),
       pimPresenceHost_(origin),
       pimConnectHost_(std::move(origin)) {}
 
@@ -56,6 +57,7 @@ PeerHosts PeerHosts::fromLookup(const ServiceHosts::Lookup& lookup) {
   if (auto origin = originOf(lookup, kPimPortalHostVariable)) hosts.pimPortalHost_ = *origin;
   if (auto origin = originOf(lookup, kPimPresenceHostVariable)) hosts.pimPresenceHost_ = *origin;
   if (auto origin = originOf(lookup, kPimConnectHostVariable)) hosts.pimConnectHost_ = *origin;
+  if (auto origin = originOf(lookup, kZAverWebHostVariable)) hosts.zaverWebHost_ = *origin;
   return hosts;
 }
 

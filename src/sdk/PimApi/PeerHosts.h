@@ -25,6 +25,8 @@
 //   TALVENOR_PIM_PRESENCE_HOST   the Pim presence service ("<origin>/getonline")
 //   TALVENOR_PIM_CONNECT_HOST    the Pim connect service
 //                                ("<origin>/pimconnectopen/upload_share_image")
+//   TALVENOR_ZAVER_WEB_HOST      the ZAver web origin, whose web storage
+//                                receives the single sign-on's token
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
@@ -62,6 +64,7 @@ class PeerHosts final {
   static constexpr const char* kPimPortalHostVariable = "TALVENOR_PIM_PORTAL_HOST";
   static constexpr const char* kPimPresenceHostVariable = "TALVENOR_PIM_PRESENCE_HOST";
   static constexpr const char* kPimConnectHostVariable = "TALVENOR_PIM_CONNECT_HOST";
+  static constexpr const char* kZAverWebHostVariable = "TALVENOR_ZAVER_WEB_HOST";
 
   // Every host at `origin` (which must be a valid origin).
   explicit PeerHosts(std::string origin = kDefaultOrigin);
@@ -98,6 +101,7 @@ class PeerHosts final {
   const std::string& pimPortalHost() const { return pimPortalHost_; }
   const std::string& pimPresenceHost() const { return pimPresenceHost_; }
   const std::string& pimConnectHost() const { return pimConnectHost_; }
+  const std::string& zaverWebHost() const { return zaverWebHost_; }
   // The host name alone of an origin ("127.0.0.1" of "http://127.0.0.1:18931"),
   // what a reachability probe takes.
   static std::string hostName(const std::string& origin);
@@ -118,6 +122,7 @@ class PeerHosts final {
   std::string iraveziChirpOAuthHost_;
   std::string pimReportHost_;
   std::string pimPortalHost_;
+  std::string zaverWebHost_;
   std::string pimPresenceHost_;
   std::string pimConnectHost_;
 };

@@ -100,5 +100,12 @@ TEST(PeerHostsTest, ThePresenceAndConnectHostsFollowTheSameRules) {
   EXPECT_EQ(PeerHosts().pimConnectHost(), PeerHosts::kDefaultOrigin);
 }
 
+TEST(PeerHostsTest, TheZAverWebHostFollowsTheSameRules) {
+  EXPECT_EQ(hostsFrom({{"TALVENOR_PEER_HOST", "http://a.example:81"}}).zaverWebHost(), "http://a.example:81");
+  EXPECT_EQ(hostsFrom({{"TALVENOR_ZAVER_WEB_HOST", "http://web.zaver.example"}}).zaverWebHost(),
+            "http://web.zaver.example");
+  EXPECT_EQ(hostsFrom({{"TALVENOR_ZAVER_WEB_HOST", "web.zaver.example"}}).zaverWebHost(), PeerHosts::kDefaultOrigin);
+}
+
 }  // namespace
 }  // namespace talvenor
