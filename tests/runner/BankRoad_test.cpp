@@ -204,5 +204,39 @@ TEST_F(BankRoadTest, ACategoryFollowedThroughModifyAndDrilledDownToABanksDetailP
   EXPECT_FALSE(session_.anyFailed()) << out_.str();
 }
 
+
+TEST_F(BankRoadTest, ANewerVersionIsFoundAtTheNextLaunchAndOnlyItsChangedPartsFetched) {
+  firstStart();
+  step("tap 推荐");
+  step(std::string("tap ") + kBankTitle);
+  step("tap 添加题库");
+  step("alert 确定");
+  step(std::string("tap ") + kBankTitle);
+  ASSERT_TRUE(runUntil([&] { return requestsTo(kBankParts.back()) == 1; }, 30)) << out_.str();
+  step("alert 确定");
+  ASSERT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
+  const std::size_t listsBefore = requestsTo("/41/update.xml._.zip");
+
+  // Published, then found by the scan of the next launch's all-categories page.
+  step("standin publish 41");
+  step("relaunch");
+  EXPECT_EQ(requestsTo("/41/update.xml._.zip"), listsBefore + 1) << out_.str();
+  std::string screen = step("tap 我的题库");
+  EXPECT_NE(screen.find("newUpdateState.png"), std::string::npos) << screen;
+  auto row = banks()->objectAtIndex(0).asDictionary();
+  EXPECT_EQ(row->stringForKey("status"), "4");
+  EXPECT_EQ(row->stringForKey("isUpdate"), "1");
+
+  // Its download fetches the raised database and the added picture only.
+  step(std::string("tap ") + kBankTitle);
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/41/images/menu/xinti.png._.zip") == 1; }, 30)) << out_.str();
+  step("alert 确定");
+  EXPECT_EQ(requestsTo("/41/41.db._.zip"), 2u);
+  for (std::size_t i = 1; i < kBankParts.size(); ++i) EXPECT_EQ(requestsTo(kBankParts[i]), 1u) << kBankParts[i];
+  row = banks()->objectAtIndex(0).asDictionary();
+  EXPECT_EQ(row->stringForKey("status"), "2");
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+}
+
 }  // namespace
 }  // namespace talvenor::testing
