@@ -30,7 +30,7 @@ platform::URL webSite(std::string_view path) {
 }
 
 platform::URL bankService(std::string_view path) {
-  return urlFromText(ServiceHosts::current().bankServiceHost() + std::string(path));
+  return urlFromText(ServiceHosts::currentBankServiceHost() + std::string(path));
 }
 
 platform::URL secondSite(std::string_view path) {
@@ -53,7 +53,7 @@ platform::URL ReqUrl::getCooperateBooksUrl() { return bankService("/app/UserOrde
 platform::URL ReqUrl::getCorrelationBooksUrl() { return bankService("/app/ConfigEbook.ashx"); }
 platform::URL ReqUrl::getUserOrderListUrl() { return bankService("/app/GetUserOrderList.ashx"); }
 std::optional<platform::URL> ReqUrl::getBankCoverUrl(const std::string& examId) {
-  return platform::URL::URLWithString(ServiceHosts::current().bankServiceHost() + "/app/GetImgUrl.ashx?id=" + examId);
+  return platform::URL::URLWithString(ServiceHosts::currentBankServiceHost() + "/app/GetImgUrl.ashx?id=" + examId);
 }
 platform::URL ReqUrl::getNewOnlineDoExcerciseURL() { return bankService("/app/GetClassList.ashx"); }
 platform::URL ReqUrl::getPushNotifys() { return webSite("/Virude/ajax/GetUserFeedbackList.ashx"); }

@@ -20,6 +20,15 @@ std::string authorityOf(const std::string& origin) {
   return start == std::string::npos ? origin : origin.substr(start + 3);
 }
 
+// The origin `lookup` gives under `name`, or `fallback` when it gives none
+// that is usable.
+std::string originOr(const ServiceHosts::Lookup& lookup, const char* name, std::string fallback) {
+  if (auto value = lookup(name)) {
+    if (auto origin = ServiceHosts::normalizedOrigin(*value)) return *origin;
+  }
+  return fallback;
+}
+
 }  // namespace
 
 ServiceHosts::ServiceHosts(std::string origin)
@@ -39,17 +48,14 @@ ServiceHosts::ServiceHosts(std::string origin)
 
 ServiceHosts ServiceHosts::current() { return fromLookup(environmentValue); }
 
+std::string ServiceHosts::currentBankServiceHost() {
+  const Lookup lookup = environmentValue;
+  return originOr(lookup, kBankServiceHostVariable, originOr(lookup, kServiceHostVariable, kDefaultOrigin));
+}
+
 ServiceHosts ServiceHosts::fromLookup(const Lookup& lookup) {
-  std::string common = kDefaultOrigin;
-  if (auto value = lookup(kServiceHostVariable)) {
-    if (auto origin = normalizedOrigin(*value)) common = *origin;
-  }
-  ServiceHosts hosts(common);
-  auto pick = [&lookup](const char* name, std::string& field) {
-    if (auto value = lookup(name)) {
-      if (auto origin = normalizedOrigin(*value)) field = *origin;
-    }
-  };
+  ServiceHosts hosts(originOr(lookup, kServiceHostVariable, kDefaultOrigin));
+  auto pick = [&lookup](const char* name, std::string& field) { field = originOr(lookup, name, field); };
   pick(kEbookApiHostVariable, hosts.ebookApiHost_);
   pick(kEbookServiceHostVariable, hosts.ebookServiceHost_);
   pick(kWebSiteHostVariable, hosts.webSiteHost_);

@@ -79,6 +79,9 @@ class ServiceHosts final {
 
   // The configuration the process environment gives.
   static ServiceHosts current();
+  // The bank service host the process environment gives, as current()
+  // has it, without reading the other hosts: a list asks it once a row.
+  static std::string currentBankServiceHost();
   // The configuration that `lookup` gives, by the rules above.
   static ServiceHosts fromLookup(const Lookup& lookup);
 

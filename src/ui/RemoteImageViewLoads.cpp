@@ -1,5 +1,7 @@
 #include "ui/RemoteImageViewLoads.h"
 
+#include <algorithm>
+
 namespace talvenor {
 
 RemoteImageViewLoads& RemoteImageViewLoads::shared() {
@@ -20,7 +22,7 @@ void RemoteImageViewLoads::cancel(const platform::View& view, Slot slot) {
 }
 
 void RemoteImageViewLoads::set(const std::shared_ptr<platform::View>& view, Slot slot, Loads loads) {
-  dropGoneViews();
+  if (entries_.size() >= sweepAt_) dropGoneViews();
   entries_[Key{view.get(), slot}] = Entry{view, std::move(loads)};
 }
 
@@ -32,6 +34,9 @@ RemoteImageViewLoads::Loads RemoteImageViewLoads::get(const platform::View& view
 
 void RemoteImageViewLoads::dropGoneViews() {
   std::erase_if(entries_, [](const auto& entry) { return entry.second.view.expired(); });
+  // The next sweep waits until the entries have doubled, so a screen that
+  // sets the covers of many rows does not walk every entry per row.
+  sweepAt_ = std::max(kFewestBeforeSweep, 2 * entries_.size());
 }
 
 }  // namespace talvenor

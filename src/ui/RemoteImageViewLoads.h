@@ -3,8 +3,9 @@
 // load and, separately, its list of animation-frame loads; a button keeps
 // one load for all its states, image and background alike.
 //
-// Entries are found by the view's identity; an entry whose view has gone
-// is dropped when next met.
+// Entries are found by the view's identity; entries whose views have gone
+// are dropped in a sweep once the entries have doubled since the last one
+// (never more than twice the live views' entries are kept).
 //
 // Thread safety: main thread only.
 #pragma once
@@ -38,9 +39,11 @@ class RemoteImageViewLoads final {
     Loads loads;
   };
   using Key = std::pair<const platform::View*, Slot>;
+  static constexpr std::size_t kFewestBeforeSweep = 16;
   void dropGoneViews();
 
   std::map<Key, Entry> entries_;
+  std::size_t sweepAt_ = kFewestBeforeSweep;  // the entry count that starts the next sweep
 };
 
 }  // namespace talvenor

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/ServiceHosts.h"
@@ -108,6 +109,40 @@ TEST(ReqUrlDefaults, OneCommonHostMovesEveryBase) {
             "http://127.0.0.1:40001/EBookMobileService/MobileUserReg.ashx");
   EXPECT_EQ(ReqUrl::getFullSetBooksInfoUrl().absoluteString(), "http://127.0.0.1:40001/app/GetAllBooks.ashx");
   EXPECT_EQ(ReqUrl::getCheckUpdateURL().absoluteString(), "http://127.0.0.1:40001/lookup");
+}
+
+// The bank service getters read that host alone; they must agree with the
+// whole configuration whatever the two settings behind it hold.
+TEST(ReqUrlDefaults, BankServiceUrlsFollowTheBankHostAsTheWholeConfigurationHasIt) {
+  struct Setting {
+    const char* common;  // nullptr: not set
+    const char* bank;
+    const char* origin;
+  };
+  const std::vector<Setting> settings = {
+      {nullptr, nullptr, "http://127.0.0.1:18930"},
+      {"http://common.test/", nullptr, "http://common.test"},
+      {nullptr, "http://bank.test", "http://bank.test"},
+      {"http://common.test", "https://bank.test:8443/", "https://bank.test:8443"},
+      {"http://common.test", "http://bank.test/path", "http://common.test"},
+      {"ftp://common.test", "", "http://127.0.0.1:18930"},
+  };
+  for (const Setting& setting : settings) {
+    ScopedEnvironment env;
+    for (auto [name, value] : {std::pair{ServiceHosts::kServiceHostVariable, setting.common},
+                               std::pair{ServiceHosts::kBankServiceHostVariable, setting.bank}}) {
+      if (value) {
+        env.set(name, value);
+      } else {
+        env.unset(name);
+      }
+    }
+    const std::string origin = setting.origin;
+    EXPECT_EQ(ServiceHosts::currentBankServiceHost(), ServiceHosts::current().bankServiceHost()) << origin;
+    EXPECT_EQ(ServiceHosts::currentBankServiceHost(), origin);
+    EXPECT_EQ(ReqUrl::getBankCoverUrl("41")->absoluteString(), origin + "/app/GetImgUrl.ashx?id=41");
+    EXPECT_EQ(ReqUrl::getUserOrderListUrl().absoluteString(), origin + "/app/GetUserOrderList.ashx");
+  }
 }
 
 }  // namespace
