@@ -42,6 +42,8 @@ constexpr double kSettleHorizonSeconds = 0.8;
 // within the horizon would otherwise hold it for ever).
 constexpr double kSettleCapSeconds = 5.0;
 constexpr double kTurnSeconds = 0.005;
+// How long wait-for waits for its text, in real time.
+constexpr double kWaitForCapSeconds = 60.0;
 
 bool applicationIsIdle() {
   return !platform::BackgroundWork::any() &&
@@ -195,15 +197,19 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "# the top, added to the user's banks, which the tabs then show; the home",
       "# tab's page is left again for the popular list",
       "tap 推荐",
-      "tap [3Zor]经济法基础[免费下载]",
+      "tap [3Zor]初级会计实务[免费下载]",
       "tap 简介",
       "wait 1.1",
       "tap 推荐",
       "drag 0 4000",
       "tap 添加题库",
       "alert 确定",
-      "# The user's banks tab shows the new row; pulled down, it merges the",
-      "# user's order list",
+      "# The user's banks tab shows the new row, downloaded from the row: the list,",
+      "# then the parts one after another, the row ending at \"共26题\"",
+      "tap [3Zor]初级会计实务[免费下载]",
+      "wait-for 共26题",
+      "alert 确定",
+      "# Pulled down, the tab merges the user's order list",
       "drag 0 300",
       "tap 全部题库",
       "tap 返回",
@@ -232,10 +238,11 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "screen",
       "tap-tag 1001",
       "tap 全部题库",
-      "# A bank downloaded, and a paper of it opened offline",
-      "download-bank 41",
-      "alert 确定",
-      "open paper 41 6001 download",
+      "# A bank downloaded, and a paper of it opened offline: the row downloaded",
+      "# above opened into its bank menu, and the menu's mock paper",
+      "tap 我的题库",
+      "tap [3Zor]初级会计实务[免费下载]",
+      "tap 初级会计实务 模拟试卷（一）",
       "# An option chosen, then the answer card, and a question on it",
       "# (the front-most \"3\": the last section's third question)",
       "tap C.应收账款",
@@ -349,6 +356,8 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "tap 返回",
       "tap 确定",
       "tap 我的题库",
+      "# (the bank menu opened from the row is left first)",
+      "tap 返回",
       "tap 编辑",
       "tap 全选",
       "tap 删除",
@@ -363,7 +372,7 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
 const char* RunnerSession::commandHelp() {
   return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
-         "          advance SECONDS | end-movie | download-bank ID | photo add [SECONDS_AGO] |\n"
+         "          wait-for TEXT | advance SECONDS | end-movie | download-bank ID | photo add [SECONDS_AGO] |\n"
          "          picker pick N|cancel |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
          "          open bank BANK online|download | open tiles BANK online|download |\n"
@@ -421,6 +430,18 @@ void RunnerSession::relaunch() {
   platform::Application::reset();
   platform::UserDefaults::resetStandardUserDefaults();
   start();
+}
+
+bool RunnerSession::waitFor(const std::string& text) {
+  if (text.empty()) return false;
+  using SteadyClock = std::chrono::steady_clock;
+  const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                 std::chrono::duration<double>(kWaitForCapSeconds));
+  while (platform::ScreenDump::dumpKeyWindow().find(text) == std::string::npos) {
+    if (SteadyClock::now() >= deadline) return false;
+    settle();
+  }
+  return true;
 }
 
 void RunnerSession::addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
@@ -512,6 +533,7 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
     out_ << "  opened: " << (application->openURLFromApplication(*parsed, source) ? "YES" : "NO") << "\n";
     return true;
   }
+  if (command == "wait-for") return waitFor(argument);
   if (command == "wait") {
     const double seconds = platform::lenientDouble(argument);
     if (!(seconds >= 0)) return false;

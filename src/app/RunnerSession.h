@@ -13,7 +13,9 @@
 //   alert TITLE                 press the button TITLE on the front alert
 //   notify JSON                 deliver a remote notification payload
 //   open-url URL [SOURCE]       another application opens URL with us
-//   wait SECONDS                run the main loop for SECONDS of real time (of
+//   wait SECONDS                run the main loop for SECONDS of real time
+//   wait-for TEXT               settle steps until the screen shows TEXT
+//                               (a minute at most) (of
 //                               virtual time under a virtual clock)
 //   advance SECONDS             move the (then virtual) clock forward
 //   end-movie                   end the playing movie
@@ -64,7 +66,7 @@ class RunnerSdkScreens;
 class RunnerSession final {
  public:
   // A short tour of a first start: the introduction pages, pulling past the
-  // last one into the tabs, the choice of followed categories, a tab switch, then a bank downloaded and one of
+  // last one into the tabs, the choice of followed categories, a tab switch, a bank added from its detail page, downloaded from its row and opened into its bank menu, one of
   // its papers opened offline, an option chosen and a question picked on
   // the answer card.
   static const std::vector<std::string>& builtInTour();
@@ -111,6 +113,7 @@ class RunnerSession final {
   void printScreen();
   // Makes a fresh AppDelegate and launches the application.
   void start();
+  bool waitFor(const std::string& text);
 
   std::ostream& out_;
   std::shared_ptr<AppDelegate> delegate_;

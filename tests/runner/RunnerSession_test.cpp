@@ -143,6 +143,8 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
       {"notify {\"aps\":{\"PushType\":2}}", true, false},
       {"notify not json", true, true},
       {"end-movie", true, true},  // no movie plays
+      {"wait-for", true, true},   // nothing to wait for
+      {"wait-for PageControl", true, false},  // the introduction shows it
       {"download-bank 4x1", true, true},  // not a bank id
       {"download-bank 999", true, true},  // no such bank on the package host
       {"open nothing", true, true},
