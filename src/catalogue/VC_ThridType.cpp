@@ -479,8 +479,18 @@ void VC_ThridType::handleTapFrom() {
 
 void VC_ThridType::showCover(const std::shared_ptr<platform::Image>& image) {
   const bool tallMode = platform::Screen::mainScreen().currentModeSize() == platform::Size{640, 1136};
-  const double height = tallMode ? 568 : 480;
-  show_Pic_ = ZoomPhotoView::create(Rect(0, 0, 320, height));
+  showCoverIn(AppShellHost::overlayHostView(), Rect(0, 0, 320, tallMode ? 568 : 480), image);
+}
+
+void VC_ThridType::webImageManagerDidFinishWithImage(RemoteImageManager&,
+                                                     const std::shared_ptr<platform::Image>& image) {
+  TalvenorClientOverlays::removeLoadingView(nullptr, kBankInfoOverlayTag);
+  showCoverIn(view(), Rect(0, TalvenorClient::getIOS7OriginY(0), 320, TalvenorClient::getScreenHeight()), image);
+}
+
+void VC_ThridType::showCoverIn(const std::shared_ptr<platform::View>& parent, const Rect& frame,
+                               const std::shared_ptr<platform::Image>& image) {
+  show_Pic_ = ZoomPhotoView::create(frame);
   show_Pic_->setBackgroundColor(platform::Color::whiteColor());
   show_Pic_->setImage(image);
   std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
@@ -488,7 +498,7 @@ void VC_ThridType::showCover(const std::shared_ptr<platform::Image>& image) {
                                                              [weak](const platform::Notification&) {
                                                                if (auto page = weak.lock()) page->displayimg();
                                                              });
-  if (auto host = AppShellHost::overlayHostView()) host->addSubview(show_Pic_);
+  if (parent) parent->addSubview(show_Pic_);
 }
 
 void VC_ThridType::displayimg() {

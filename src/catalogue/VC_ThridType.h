@@ -37,6 +37,7 @@
 
 namespace talvenor {
 
+class RemoteImageManager;
 class ZoomPhotoView;
 
 inline constexpr int kBankInfoFlag = 1;
@@ -88,6 +89,10 @@ class VC_ThridType final : public platform::ViewController,
   void handleTapFrom();
   // "displayimg": the full-screen cover goes away.
   void displayimg();
+  // The image manager's finish call in its delegate form: the cover is shown
+  // inside the page's own view. No request of the page names the page as its
+  // delegate, so only a caller that does reaches it.
+  void webImageManagerDidFinishWithImage(RemoteImageManager& manager, const std::shared_ptr<platform::Image>& image);
 
   // ---- Related banks ----
   void getCooperateBooksInfo();
@@ -149,6 +154,8 @@ class VC_ThridType final : public platform::ViewController,
   double contentsHeight();
   void sizePageForContents(double height);
   void showCover(const std::shared_ptr<platform::Image>& image);
+  void showCoverIn(const std::shared_ptr<platform::View>& parent, const platform::Rect& frame,
+                   const std::shared_ptr<platform::Image>& image);
   // The strip came to rest: the page dot and the arrows follow it.
   void stripSettled(platform::ScrollView& scrollView);
   void openRelated(const std::vector<std::shared_ptr<ST_Book_List_Item>>& banks, int tag);

@@ -337,6 +337,23 @@ TEST_F(BankDetailTest, TheFullScreenCoverOpensOverEverythingAndGoesOnDisplayimg)
   for (const auto& view : root_->view()->subviews()) EXPECT_FALSE(std::dynamic_pointer_cast<ZoomPhotoView>(view));
 }
 
+// The image manager's delegate form shows the cover inside the page itself,
+// below the status strip, and "displayimg" takes it away the same way.
+TEST_F(BankDetailTest, TheImageManagersFinishCallShowsTheCoverInsideThePage) {
+  open("41");
+  auto image = platform::Image::imageWithPixels(4, 3, std::vector<std::uint8_t>(4 * 3 * 4, 200));
+  page_->webImageManagerDidFinishWithImage(*RemoteImageManager::sharedManager(), image);
+  ASSERT_TRUE(page_->show_Pic());
+  EXPECT_EQ(page_->show_Pic()->superview(), page_->view());
+  EXPECT_EQ(page_->show_Pic()->frame(),
+            platform::Rect(0, TalvenorClient::getIOS7OriginY(0), 320, TalvenorClient::getScreenHeight()));
+  EXPECT_EQ(page_->show_Pic()->imageView()->image(), image);
+  EXPECT_EQ(page_->show_Pic()->backgroundColor(), platform::Color::whiteColor());
+  platform::NotificationCenter::defaultCenter()->postNotificationName(kDisplayImageNotification);
+  EXPECT_FALSE(page_->show_Pic());
+  for (const auto& view : page_->view()->subviews()) EXPECT_FALSE(std::dynamic_pointer_cast<ZoomPhotoView>(view));
+}
+
 // From the home tab's list into a bank's page, practising online into the
 // bank menu, and back out again.
 TEST_F(BankDetailTest, FromTheHomeTabsListIntoTheBankMenuAndBack) {
