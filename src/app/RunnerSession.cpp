@@ -1,6 +1,8 @@
 #include "app/RunnerSession.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 
 #include "Tools/share/POAEncoding.h"
@@ -13,6 +15,7 @@
 #include "app/shell/Unity.h"
 #include "net/SignleDownLoad.h"
 #include "platform/foundation/background_work.h"
+#include "platform/foundation/calendar.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/lenient_number.h"
 #include "platform/foundation/run_loop.h"
@@ -44,6 +47,9 @@ constexpr double kSettleCapSeconds = 5.0;
 constexpr double kTurnSeconds = 0.005;
 // How long wait-for waits for its text, in real time.
 constexpr double kWaitForCapSeconds = 60.0;
+// Under a virtual clock a step's horizon is served in slices this long, so
+// that messages shown within it are seen.
+constexpr double kVirtualSliceSeconds = 0.05;
 
 bool applicationIsIdle() {
   return !platform::BackgroundWork::any() &&
@@ -61,14 +67,19 @@ void runRealSeconds(double seconds) {
 // Lets virtual time pass by `seconds` through the main loop, which fires
 // the timers due in that span and holds time back while network work is
 // in flight.
-void runVirtualSeconds(double seconds) {
+// Lets the main loop move virtual time on by `seconds`, in slices, so that
+// eachTurn sees what shows within them; the loop holds time back while
+// network work is in flight.
+void runVirtualSeconds(double seconds, const std::function<void()>& eachTurn = {}) {
   auto loop = platform::RunLoop::main();
   const double until = platform::Clock::now() + seconds;
   while (platform::Clock::now() < until) {
-    const auto limit = platform::Date::dateWithTimeIntervalSince1970(until);
+    const double sliceEnd = std::min(until, platform::Clock::now() + kVirtualSliceSeconds);
+    const auto limit = platform::Date::dateWithTimeIntervalSince1970(sliceEnd);
     if (loop->runMode(platform::kDefaultRunLoopMode, limit) == platform::RunLoopResult::Finished) {
-      platform::Clock::advanceTo(until);
+      platform::Clock::advanceTo(sliceEnd);
     }
+    if (eachTurn) eachTurn();
   }
 }
 
@@ -141,10 +152,32 @@ std::string echoed(const std::string& command, const std::string& argument, cons
   return "type " + std::to_string(tag) + " " + platform::maskedText(trimmed(typed));
 }
 
+// "HH:MM" or "HH:MM:SS": switches the clock to virtual time (when it is
+// not already) and moves it on to the next moment the local clock reads
+// that time, later today or else tomorrow, so time never runs backwards.
+bool setClock(const std::string& text) {
+  int hour = 0, minute = 0, second = 0;
+  char tail = 0;
+  const int read = std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &tail);
+  const bool shortForm = read == 2 && text.size() <= 5;
+  if (!(read == 3 || shortForm) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59) {
+    return false;
+  }
+  if (!platform::Clock::isVirtual()) platform::Clock::setVirtual(true);
+  auto next = platform::Calendar::currentCalendar().nextDateWithTime(platform::Date::now(), hour, minute, second);
+  if (!next) return false;
+  platform::Clock::advanceTo(next->timeIntervalSince1970());
+  platform::RunLoop::wakeUpAll();
+  return true;
+}
+
 }  // namespace
 
 const std::vector<std::string>& RunnerSession::builtInTour() {
   static const std::vector<std::string> tour = {
+      "# The clock set to half past twelve, within the first free window of the day",
+      "clock 12:30",
       "# The introduction pages of a first start",
       "drag -200 0 -600 0",
       "drag -200 0 -600 0",
@@ -372,7 +405,8 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
 const char* RunnerSession::commandHelp() {
   return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
          "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
-         "          wait-for TEXT | advance SECONDS | end-movie | download-bank ID | photo add [SECONDS_AGO] |\n"
+         "          wait-for TEXT | advance SECONDS | clock HH:MM[:SS] | end-movie | download-bank ID |\n"
+         "          photo add [SECONDS_AGO] |\n"
          "          picker pick N|cancel |\n"
          "          open paper BANK PAPER online|download [MODULE] |\n"
          "          open bank BANK online|download | open tiles BANK online|download |\n"
@@ -392,7 +426,7 @@ void RunnerSession::settle() { settle({}); }
 
 void RunnerSession::settle(const std::function<void()>& eachTurn) {
   if (platform::Clock::isVirtual()) {
-    runVirtualSeconds(kSettleHorizonSeconds);
+    runVirtualSeconds(kSettleHorizonSeconds, eachTurn);
     return;
   }
   runUntilIdle(eachTurn);
@@ -554,6 +588,7 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
     platform::RunLoop::wakeUpAll();
     return true;
   }
+  if (command == "clock") return setClock(argument);
   if (command == "end-movie") return driver.endMoviePlayback();
   if (command == "download-bank") return RunnerBankDownload::download(argument, out_);
   if (command == "open") return RunnerOpenScreen::open(argument, out_);

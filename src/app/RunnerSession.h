@@ -18,6 +18,8 @@
 //                               (a minute at most) (of
 //                               virtual time under a virtual clock)
 //   advance SECONDS             move the (then virtual) clock forward
+//   clock HH:MM[:SS]            move the (then virtual) clock on to the
+//                               next moment the local time reads so
 //   end-movie                   end the playing movie
 //   download-bank ID            download a bank and add it to the user's
 //                               banks (RunnerBankDownload.h)

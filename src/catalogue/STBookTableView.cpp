@@ -92,7 +92,7 @@ void STBookTableView::updateTableData(int kind) {
 
 void STBookTableView::addSpecialTopicScrollView() {
   if (headerView_) return;
-  headerView_ = std::make_shared<STTabelViewHeaderView>(Rect(0, 0, frame().size.width, kListHeaderHeight));
+  headerView_ = STTabelViewHeaderView::create(Rect(0, 0, frame().size.width, kListHeaderHeight));
   headerView_->setDelegate(std::static_pointer_cast<STBookTableView>(shared_from_this()));
   myTableView_->setTableHeaderView(headerView_);
 }
@@ -103,7 +103,7 @@ void STBookTableView::pullingTableViewDidStartRefreshing(RefreshTableView&) {
   refreshTableData();
   if (tableType_ == 3 && headerView_) {
     if (headerView_->booksArray()->empty()) getTopicData();
-    if (headerView_->freeBooksArr()->empty()) getTodayFreeBooks();
+    if (headerView_->freeBooksArr().empty()) getTodayFreeBooks();
   }
   if (auto delegate = delegate_.lock()) delegate->pullDownRefresh();
 }

@@ -119,6 +119,7 @@ class STBookTableView final : public platform::View,
   void freeGetBookBtnClicked(const std::shared_ptr<ST_Book_List_Item>& item) override;
   void gotoTommorowFreeBooksController() override;
   void gotoTopicController(const platform::DictionaryRef& topic) override;
+  std::shared_ptr<platform::TableView> tableViewForHeader() override { return myTableView_; }
 
  private:
   // How a reply was taken.

@@ -1,12 +1,40 @@
 #include "catalogue/STTableViewHeaderView_BookView.h"
 
+#include "app/shell/BundlePicture.h"
 #include "app/shell/Unity.h"
+#include "catalogue/BankCell.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/text.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"
+#include "ui/ImageViewRemoteImage.h"
 
 namespace talvenor {
 
 using platform::Rect;
+
+namespace {
+
+constexpr double kLabelDrop = 20;  // points the labels move down without the badge
+constexpr double kLabelFontSize = 13;
+
+// "下载：%@次" with the count in red.
+platform::AttributedString downloadsText(const std::string& count, const platform::Font& font) {
+  const std::string text = platform::format("下载：%@次", count);
+  platform::TextAttributes plain;
+  plain.font = font;
+  plain.foregroundColor = Unity::getTextColor();
+  platform::AttributedString shown(text, plain);
+  const std::size_t at = text.find(count);
+  if (at != std::string::npos && !count.empty()) {
+    platform::TextAttributes red = plain;
+    red.foregroundColor = Unity::getRedColor();
+    shown.addAttributes(red, platform::Range{platform::utf16Length(text.substr(0, at)), platform::utf16Length(count)});
+  }
+  return shown;
+}
+
+}  // namespace
 
 std::shared_ptr<STTableViewHeaderView_BookView> STTableViewHeaderView_BookView::create(Rect frame) {
   auto tile = std::make_shared<STTableViewHeaderView_BookView>(frame);
@@ -30,7 +58,7 @@ void STTableViewHeaderView_BookView::build() {
 
   auto makeLabel = [&](Rect frame) {
     auto label = platform::Label::create(frame);
-    label->setFont(platform::Font::fontWithName(Unity::getFontName(), 13));
+    label->setFont(platform::Font::fontWithName(Unity::getFontName(), kLabelFontSize));
     label->setTextColor(Unity::getTextColor());
     label->setBackgroundColor(platform::Color::clearColor());
     addSubview(label);
@@ -52,6 +80,46 @@ void STTableViewHeaderView_BookView::build() {
   button->setFrame(bounds());
   addSubview(button);
   freeGetBookBtn_ = button;
+}
+
+
+void STTableViewHeaderView_BookView::showBank(const ST_Book_List_Item& bank, BankTileStyle style) {
+  std::weak_ptr<STTableViewHeaderView_BookView> weakTile =
+      std::static_pointer_cast<STTableViewHeaderView_BookView>(shared_from_this());
+  setImageWithURL(bookImageView(), platform::URL::URLWithString(bank.item_Pic),
+                  [weakTile](std::shared_ptr<platform::Image> image, platform::ErrorRef, RemoteImageCacheType) {
+                    auto tile = weakTile.lock();
+                    auto cover = tile ? tile->bookImageView() : nullptr;
+                    if (!cover) return;
+                    if (!image) {
+                      image = bundlePicture("tk_nopic.jpg");
+                      cover->setImage(image);
+                    }
+                    fitImageViewInSquare(*cover, image.get(), coverCorner(), kBookTileCoverSide);
+                  });
+  auto name = bookNameLabel();
+  name->setNumberOfLines(100);
+  name->setLineBreakMode(platform::LineBreakMode::CharWrap);
+  if (style.decoratedName) {
+    name->setText(Unity::getNewTitile(bank.item_Name, false));
+    Unity::refreshTheNewTypeTitle(*name, bank.item_Name, false);
+  } else {
+    name->setText(bank.item_Name);
+  }
+  auto size = bookSizeLabel();
+  size->setText(platform::format("大小：%@", platform::format("%.2fM", static_cast<double>(bank.item_size) / 1024 / 1024)));
+  auto downloads = bookDownCntLabel();
+  downloads->setAttributedText(
+      downloadsText(bank.item_down, platform::Font::fontWithName(Unity::getFontName(), kLabelFontSize)));
+  if (style.freeBadge) return;
+  for (const std::shared_ptr<platform::View>& label : {std::static_pointer_cast<platform::View>(size),
+                                                       std::static_pointer_cast<platform::View>(downloads)}) {
+    Rect frame = label->frame();
+    frame.origin.y += kLabelDrop;
+    label->setFrame(frame);
+  }
+  freeGetBookImageView()->setHidden(true);
+  freeGetLabel()->setHidden(true);
 }
 
 }  // namespace talvenor

@@ -49,6 +49,28 @@ void ST_Book_List_Item::parseModelData(const Value& value) {
   item_size = longOf(entry->objectForKey("size"));
 }
 
+std::shared_ptr<ST_Book_List_Item> ST_Book_List_Item::fromOfferEntry(const Value& value) {
+  auto entry = value.asDictionary();
+  if (!entry) return nullptr;
+  auto item = std::make_shared<ST_Book_List_Item>();
+  item->item_Name = textOf(*entry, "name");
+  item->item_Pic = textOf(*entry, "pic");
+  item->item_down = textOf(*entry, "downNum");
+  item->item_size = longOf(entry->objectForKey("size"));
+  item->item_Id = std::to_string(replyInt32(entry->objectForKey("id")));
+  return item;
+}
+
+std::vector<std::shared_ptr<ST_Book_List_Item>> ST_Book_List_Item::fromOfferEntries(const Value& entries) {
+  std::vector<std::shared_ptr<ST_Book_List_Item>> items;
+  auto list = entries.asArray();
+  if (!list) return items;
+  for (const Value& entry : *list) {
+    if (auto item = fromOfferEntry(entry)) items.push_back(std::move(item));
+  }
+  return items;
+}
+
 void ST_Book_List::parseModelData(std::string_view text) { parseModelData(JSONValue(text)); }
 
 void ST_Book_List::parseModelData(const Value& reply) {

@@ -25,6 +25,15 @@ class ST_Book_List_Item final {
   // missing id gives "0"), "name", "pic", "author" and "date" as texts,
   // "size" as an integer of bytes.
   void parseModelData(const platform::Value& entry);
+  // Fills the fields from one bank of an offer or a topic ("BookInfo",
+  // "books"): "name", "pic" and "downNum" as texts (numbers as their
+  // text, anything else ""), "size" as an integer of bytes, "id" read as a
+  // 32-bit integer and written back as decimal text. nullptr when the entry
+  // is not a dictionary.
+  static std::shared_ptr<ST_Book_List_Item> fromOfferEntry(const platform::Value& entry);
+  // Every dictionary entry of `entries` (an array; anything else gives
+  // none) read with fromOfferEntry, in order.
+  static std::vector<std::shared_ptr<ST_Book_List_Item>> fromOfferEntries(const platform::Value& entries);
 
   std::string item_Id;
   std::string item_Name;

@@ -48,39 +48,9 @@ std::shared_ptr<WireFormDataRequest> relatedRequest(const platform::URL& url, do
 
 // The banks of a reply whose "query"."run_number" is 1; none otherwise.
 std::vector<std::shared_ptr<ST_Book_List_Item>> relatedBanksOf(const std::optional<std::string>& text) {
-  std::vector<std::shared_ptr<ST_Book_List_Item>> banks;
   const platform::Value reply = JSONValue(text);
-  if (replyInteger(replyField(replyField(reply, "query"), "run_number")) != 1) return banks;
-  auto entries = replyField(reply, "BookInfo").asArray();
-  if (!entries) return banks;
-  for (const platform::Value& entry : *entries) {
-    auto fields = entry.asDictionary();
-    if (!fields) continue;
-    auto bank = std::make_shared<ST_Book_List_Item>();
-    bank->item_Name = platform::format("%@", fields->objectForKey("name"));
-    bank->item_Pic = platform::format("%@", fields->objectForKey("pic"));
-    bank->item_down = platform::format("%@", fields->objectForKey("downNum"));
-    bank->item_size = platform::lenientLongLong(platform::format("%@", fields->objectForKey("size")));
-    bank->item_Id = std::to_string(replyInt32(fields->objectForKey("id")));
-    banks.push_back(std::move(bank));
-  }
-  return banks;
-}
-
-// The count in red inside "下载：%@次".
-platform::AttributedString downloadsText(const std::string& count, const platform::Font& font) {
-  const std::string text = platform::format("下载：%@次", count);
-  platform::TextAttributes plain;
-  plain.font = font;
-  plain.foregroundColor = Unity::getTextColor();
-  platform::AttributedString shown(text, plain);
-  const std::size_t at = text.find(count);
-  if (at != std::string::npos && !count.empty()) {
-    platform::TextAttributes red = plain;
-    red.foregroundColor = Unity::getRedColor();
-    shown.addAttributes(red, platform::Range{platform::utf16Length(text.substr(0, at)), platform::utf16Length(count)});
-  }
-  return shown;
+  if (replyInteger(replyField(replyField(reply, "query"), "run_number")) != 1) return {};
+  return ST_Book_List_Item::fromOfferEntries(replyField(reply, "BookInfo"));
 }
 
 }  // namespace
@@ -275,41 +245,12 @@ void VC_ThridType::stripSettled(platform::ScrollView& scrollView) {
 
 void VC_ThridType::addcorrelationBooks() {
   const double width = view()->frame().width();
-  const platform::Font font = platform::Font::fontWithName(Unity::getFontName(), 13);
   std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
   for (std::size_t i = 0; i < correlationBooksArr_.size(); ++i) {
     const auto& bank = *correlationBooksArr_[i];
     auto tile = STTableViewHeaderView_BookView::create(Rect(0, kBookTileHeight * static_cast<double>(i), width,
                                                             kBookTileHeight));
-    std::weak_ptr<STTableViewHeaderView_BookView> weakTile = tile;
-    setImageWithURL(tile->bookImageView(), platform::URL::URLWithString(bank.item_Pic),
-                    [weakTile](std::shared_ptr<platform::Image> image, platform::ErrorRef, RemoteImageCacheType) {
-                      auto shown = weakTile.lock();
-                      if (!shown) return;
-                      auto cover = shown->bookImageView();
-                      if (!image) {
-                        image = bundlePicture("tk_nopic.jpg");
-                        cover->setImage(image);
-                      }
-                      fitImageViewInSquare(*cover, image.get(), STTableViewHeaderView_BookView::coverCorner(),
-                                           kBookTileCoverSide);
-                    });
-    auto name = tile->bookNameLabel();
-    name->setNumberOfLines(100);
-    name->setLineBreakMode(platform::LineBreakMode::CharWrap);
-    name->setText(Unity::getNewTitile(bank.item_Name, false));
-    Unity::refreshTheNewTypeTitle(*name, bank.item_Name, false);
-    auto size = tile->bookSizeLabel();
-    size->setText(platform::format("大小：%@", platform::format("%.2fM", static_cast<double>(bank.item_size) / 1024 / 1024)));
-    auto downloads = tile->bookDownCntLabel();
-    downloads->setAttributedText(downloadsText(bank.item_down, font));
-    for (const auto& label : {std::static_pointer_cast<platform::View>(size), std::static_pointer_cast<platform::View>(downloads)}) {
-      Rect frame = label->frame();
-      frame.origin.y += 20;
-      label->setFrame(frame);
-    }
-    tile->freeGetBookImageView()->setHidden(true);
-    tile->freeGetLabel()->setHidden(true);
+    tile->showBank(bank, BankTileStyle{.decoratedName = true, .freeBadge = false});
     auto button = tile->freeGetBookBtn();
     button->setTag(kItemTagBase + static_cast<int>(i));
     button->addTarget(this,

@@ -88,6 +88,9 @@ TEST_F(BookCellTest, ALongTitleIsCutToSeventyAndTheSecondLineSitsAt78) {
   list->updateTableData(3);
   ASSERT_TRUE(runUntil([&] { return list->myTableDataArray().size() == 2; }));
   settle();
+  // The header with today's free banks is taller than the table: the rows
+  // are scrolled into view.
+  list->myTableView()->setContentOffset(platform::Point{0, list->headerView()->frame().height()});
   list->myTableView()->layoutIfNeeded();
   auto longCell = std::dynamic_pointer_cast<SearchResultCell>(
       list->myTableView()->cellForRowAtIndexPath(platform::IndexPath{0, 0}));

@@ -63,7 +63,10 @@ TEST_F(HomeTabTest, ThePagesAndTheirFirstLoads) {
   EXPECT_EQ(home_->myNewDateView()->tableType(), 2);
   EXPECT_EQ(home_->myHumanView()->tableType(), 1);
   EXPECT_TRUE(home_->myRecommecdView()->headerView());
-  EXPECT_EQ(home_->myRecommecdView()->headerView()->frame(), Rect(0, 0, 320, 234));
+  // The stand-in offers two free banks today: the header grows by two tiles
+  // and heads the recommended table again.
+  EXPECT_EQ(home_->myRecommecdView()->headerView()->frame(), Rect(0, 0, 320, 234 + 2 * 119));
+  EXPECT_EQ(home_->myRecommecdView()->myTableView()->tableHeaderView(), home_->myRecommecdView()->headerView());
   EXPECT_EQ(home_->myHumanView()->myTableDataArray().size(), 30u);
   // Each list pulled open for its first load closes again at its top.
   for (const auto& list : {home_->myRecommecdView(), home_->myNewDateView(), home_->myHumanView()}) {

@@ -13,6 +13,8 @@
 #include "app/shell/Unity.h"
 #include "peerapps/tribu_application.h"
 #include "net/ServiceHosts.h"
+#include "platform/foundation/calendar.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/media/movie_player.h"
@@ -207,6 +209,44 @@ TEST_F(RunnerSessionTest, RelaunchStartsAgainWithWhatWasStoredAndAddedCommandsRu
   EXPECT_EQ(heard, (std::vector<std::string>{"publish 41", "publish 42"}));
   EXPECT_NE(out_.str().find("! could not: standin publish 42"), std::string::npos);
   EXPECT_EQ(out_.str().find("! could not: standin publish 41"), std::string::npos);
+}
+
+TEST_F(RunnerSessionTest, ClockMovesTimeOnToTheLocalTimeItNames) {
+  RunnerSession session(out_);
+  session.launch();
+  const auto calendar = platform::Calendar::currentCalendar();
+  struct Case {
+    const char* time;
+    bool fails;
+    int hour, minute, second;
+  };
+  const Case cases[] = {
+      {"12:30", false, 12, 30, 0},
+      {"12:30:15", false, 12, 30, 15},
+      {"08:05:00", false, 8, 5, 0},  // earlier in the day: the next morning
+      {"23:59:59", false, 23, 59, 59},
+      {"24:00", true, 0, 0, 0},
+      {"12:60", true, 0, 0, 0},
+      {"12:30:15 later", true, 0, 0, 0},
+      {"noon", true, 0, 0, 0},
+      {"", true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    const double before = platform::Clock::now();
+    out_.str("");
+    session.execute(std::string("clock ") + c.time);
+    EXPECT_EQ(out_.str().find("! could not") != std::string::npos, c.fails) << out_.str();
+    if (c.fails) continue;
+    // The step then settles for less than a second of the new time.
+    const double set = platform::Clock::now();
+    EXPECT_GT(set, before);
+    EXPECT_LT(set - before, 24 * 3600 + 1);
+    const auto named = calendar.components(platform::Date::dateWithTimeIntervalSince1970(set));
+    EXPECT_EQ(named.hour, c.hour);
+    EXPECT_EQ(named.minute, c.minute);
+    EXPECT_EQ(named.second, c.second);
+  }
 }
 
 TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {

@@ -57,6 +57,20 @@ std::optional<Date> Calendar::dateFromComponents(const DateComponents& c) const 
   return icu_time::fromUDate(millis).dateByAddingTimeInterval(c.nanosecond / 1e9);
 }
 
+std::optional<Date> Calendar::nextDateWithTime(Date from, int hour, int minute, int second) const {
+  DateComponents wanted = components(from);
+  wanted.hour = hour;
+  wanted.minute = minute;
+  wanted.second = second;
+  wanted.nanosecond = 0;
+  auto date = dateFromComponents(wanted);
+  if (date && date->timeIntervalSince1970() < from.timeIntervalSince1970()) {
+    ++wanted.day;  // rolls over into the next month or year
+    date = dateFromComponents(wanted);
+  }
+  return date;
+}
+
 DateDifference Calendar::difference(Date from, Date to) const {
   DateDifference out;
   auto calendar = calendarIn(zone_);

@@ -51,6 +51,10 @@ class Calendar final {
   // nullopt when ICU cannot compute it.
   std::optional<Date> dateFromComponents(const DateComponents& components) const;
   DateDifference difference(Date from, Date to) const;
+  // The first date at or after `from` at which the calendar's clock reads
+  // hour:minute:second (later the same day, else the next day); nullopt
+  // when ICU cannot compute it.
+  std::optional<Date> nextDateWithTime(Date from, int hour, int minute, int second) const;
 
  private:
   TimeZone zone_;

@@ -159,6 +159,31 @@ TEST(CalendarTest, ComponentsInTwoZones) {
   EXPECT_EQ(gmt.components(*gmt.dateFromComponents(rolled)).year, 1995);
 }
 
+TEST(CalendarTest, NextDateWithATimeOfDay) {
+  Calendar shanghai(zoneNamed("Asia/Shanghai"));
+  // kSample reads 16:49:37 in Shanghai on 1994-11-06.
+  struct Case {
+    const char* name;
+    int hour, minute, second;
+    DateComponents expected;
+  };
+  const Case cases[] = {
+      {"later the same day", 18, 0, 0, {1, 1994, 11, 6, 18, 0, 0, 0, 1, 310}},
+      {"the very moment", 16, 49, 37, {1, 1994, 11, 6, 16, 49, 37, 0, 1, 310}},
+      {"earlier: the next day", 12, 30, 0, {1, 1994, 11, 7, 12, 30, 0, 0, 2, 311}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto next = shanghai.nextDateWithTime(kSample, c.hour, c.minute, c.second);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(shanghai.components(*next), c.expected);
+  }
+  // The last day of a year rolls into the next.
+  Calendar gmt(TimeZone::GMT());
+  const Date newYearsEve = *gmt.dateFromComponents({1, 1999, 12, 31, 23, 0, 0, 0, 0, 0});
+  EXPECT_EQ(gmt.components(*gmt.nextDateWithTime(newYearsEve, 0, 0, 1)).year, 2000);
+}
+
 TEST(CalendarTest, WholeUnitsBetweenDates) {
   Calendar gmt(TimeZone::GMT());
   const Date birth = *gmt.dateFromComponents({1, 1990, 3, 15, 12, 0, 0, 0, 0, 0});
