@@ -7,6 +7,7 @@
 #include "app/shell/ReplyValue.h"
 #include "app/shell/Unity.h"
 #include "catalogue/BankCell.h"
+#include "catalogue/FreeBanksRequest.h"
 #include "catalogue/SearchResultCell.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ReqProtocol.h"
@@ -261,17 +262,14 @@ std::optional<platform::Date> STBookTableView::pullingTableViewRefreshingFinishe
 // ---- Header data ----
 
 void STBookTableView::getTodayFreeBooks() {
-  auto request = listRequest(ReqUrl::getFreeBooksUrl());
-  ReqProtocol::PostFreeBooks(*request, 2, 1, 1);
+  auto request = freeBanksRequest(2, 1, kTodaysOffer, kListRequestTimeout);
   std::weak_ptr<STBookTableView> weakSelf = std::static_pointer_cast<STBookTableView>(shared_from_this());
   std::weak_ptr<WireFormDataRequest> weakRequest = request;
   request->setCompletionBlock([weakSelf, weakRequest] {
     auto self = weakSelf.lock();
     auto finished = weakRequest.lock();
     if (!self || !finished || !self->headerView_) return;
-    const Value reply = JSONValue(finished->responseString());
-    if (replyInteger(replyField(replyField(reply, "query"), "run_number")) != 1) return;
-    self->headerView_->refreshTodayBooks(replyField(reply, "AppFreeEbook"));
+    if (auto offer = freeBanksOffer(finished->responseString())) self->headerView_->refreshTodayBooks(*offer);
   });
   request->startAsynchronous();
 }

@@ -7,7 +7,10 @@
 #include "catalogue/AllClassityView.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FirstPageSeletedAttentionClassViewController.h"
+#include "catalogue/FreeBanksRequest.h"
 #include "catalogue/SearchResultViewNew.h"
+#include "catalogue/TommorowFreeBooksViewController.h"
+#include "catalogue/TopicViewController.h"
 #include "catalogue/VC_ThridType.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -23,6 +26,8 @@ namespace {
 
 // Screens shorter than this give the chooser their own height.
 constexpr double kTallScreenHeight = 568;
+constexpr int kFreeBanksOverlayTag = 1;
+constexpr double kFreeBanksTimeout = 10;  // seconds
 constexpr const char* kHideSearchKeyboardNotification = "hideTheSearchViewKeyBoard";
 // The paging area: seven page slots, the first and the last for the pages
 // moved in while the area wraps around.
@@ -174,6 +179,35 @@ void STMainViewController::openBank(const std::string& name, const std::string& 
   detail->str_tittle = name;
   detail->str_questionID = id;
   Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), detail, true, {});
+}
+
+void STMainViewController::gotoTommorowFreeBooksController() {
+  Unity::addLoadingView(nullptr, kFreeBanksOverlayTag, "正在加载，请稍后...");
+  auto request = freeBanksRequest(1, 1, kTomorrowsOffer, kFreeBanksTimeout);
+  std::weak_ptr<STMainViewController> weak = self<STMainViewController>();
+  std::weak_ptr<WireFormDataRequest> weakRequest = request;
+  request->setCompletionBlock([weak, weakRequest] {
+    auto home = weak.lock();
+    auto finished = weakRequest.lock();
+    auto offer = home && finished ? freeBanksOffer(finished->responseString()) : std::nullopt;
+    if (offer) {
+      auto screen = std::make_shared<TommorowFreeBooksViewController>();
+      screen->setRootDict(*offer);
+      Unity::pushToViewControllerCurrentViewController(home->self<platform::ViewController>(), screen, true, {});
+    }
+    Unity::removeLoadingView(nullptr, kFreeBanksOverlayTag);
+  });
+  request->setFailedBlock([] {
+    Unity::removeLoadingView(nullptr, kFreeBanksOverlayTag);
+    Unity::showAlert("网络连接失败！请检查网络连接情况！");
+  });
+  request->startAsynchronous();
+}
+
+void STMainViewController::gotoTopicController(const platform::DictionaryRef& topic) {
+  auto page = std::make_shared<TopicViewController>();
+  page->setContentDict(topic);
+  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), page, true, {});
 }
 
 void STMainViewController::pullDownRefresh() {

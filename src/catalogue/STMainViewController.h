@@ -63,8 +63,11 @@ class STMainViewController final : public BaseViewController,
   // Kinds 1 to 3 open the bank's detail page; other kinds nothing.
   void SeleteItem(const std::shared_ptr<STBookTableItem>& item, int type) override;
   void freeBookClicked(const std::shared_ptr<ST_Book_List_Item>& item) override;
-  void gotoTommorowFreeBooksController() override {}
-  void gotoTopicController(const platform::DictionaryRef&) override {}
+  // Fetches tomorrow's offer under the loading overlay (tag 1) and pushes
+  // the free-banks screen with it; a failure shows a message.
+  void gotoTommorowFreeBooksController() override;
+  // Pushes the topic's page.
+  void gotoTopicController(const platform::DictionaryRef& topic) override;
   // A list was pulled down: the all-categories page reloads too.
   void pullDownRefresh() override;
 

@@ -320,19 +320,10 @@ void STTabelViewHeaderView::addBooks() {
   tiles_.clear();
   const double width = frame().width();
   std::weak_ptr<STTabelViewHeaderView> weak = std::static_pointer_cast<STTabelViewHeaderView>(shared_from_this());
-  for (std::size_t i = 0; i < freeBooksArr_.size(); ++i) {
-    auto tile = STTableViewHeaderView_BookView::create(
-        Rect(0, kFreeTilesTop + kBookTileHeight * static_cast<double>(i), width, kBookTileHeight));
-    tile->showBank(*freeBooksArr_[i], BankTileStyle{.decoratedName = true, .freeBadge = true});
-    tile->setUserInteractionEnabled(true);
-    auto button = tile->freeGetBookBtn();
-    button->setTag(kFreeTileButtonTagBase + static_cast<int>(i));
-    button->addTarget(
-        this, [weak](platform::Control& sender) { if (auto header = weak.lock()) header->freeGetBtnClicked(sender.tag()); },
-        platform::kControlEventTouchUpInside);
-    addSubview(tile);
-    tiles_.push_back(std::move(tile));
-  }
+  tiles_ = layBankTiles(*this, freeBooksArr_, kFreeTilesTop, width, BankTileStyle{.decoratedName = true, .freeBadge = true},
+                        [weak](int tag) {
+                          if (auto header = weak.lock()) header->freeGetBtnClicked(tag);
+                        });
   // The dots stay in front whichever reply came first.
   bringSubviewToFront(pageControl_.get());
   // The heading goes under the last tile, however many there are.

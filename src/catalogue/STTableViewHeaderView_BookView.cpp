@@ -122,4 +122,22 @@ void STTableViewHeaderView_BookView::showBank(const ST_Book_List_Item& bank, Ban
   freeGetLabel()->setHidden(true);
 }
 
+std::vector<std::shared_ptr<STTableViewHeaderView_BookView>> layBankTiles(
+    platform::View& container, const std::vector<std::shared_ptr<ST_Book_List_Item>>& banks, double top,
+    double width, BankTileStyle style, const std::function<void(int tag)>& onTap) {
+  std::vector<std::shared_ptr<STTableViewHeaderView_BookView>> tiles;
+  for (std::size_t i = 0; i < banks.size(); ++i) {
+    auto tile = STTableViewHeaderView_BookView::create(
+        Rect(0, top + kBookTileHeight * static_cast<double>(i), width, kBookTileHeight));
+    container.addSubview(tile);
+    tile->showBank(*banks[i], style);
+    auto button = tile->freeGetBookBtn();
+    button->setTag(kBookTileButtonTagBase + static_cast<int>(i));
+    button->addTarget(&container, [onTap](platform::Control& sender) { onTap(sender.tag()); },
+                      platform::kControlEventTouchUpInside);
+    tiles.push_back(std::move(tile));
+  }
+  return tiles;
+}
+
 }  // namespace talvenor

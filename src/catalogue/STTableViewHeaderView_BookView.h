@@ -8,7 +8,9 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/shell/VerticalAlignmentLabel.h"
 #include "catalogue/ST_Book_List.h"
@@ -20,6 +22,7 @@
 namespace talvenor {
 
 inline constexpr double kBookTileHeight = 119;
+inline constexpr int kBookTileButtonTagBase = 879;  // + the bank's index
 inline constexpr double kBookTileCoverSide = 105;
 
 // How a tile shows its bank.
@@ -65,5 +68,13 @@ class STTableViewHeaderView_BookView final : public platform::View {
   std::weak_ptr<platform::Button> freeGetBookBtn_;
   std::weak_ptr<platform::Label> freeGetLabel_;
 };
+
+// Lays one tile per bank into `container`, one under the other from `top`,
+// each as wide as `width` and filled with showBank; a tile's button gets
+// the tag 879 + the bank's index and calls `onTap` with that tag on
+// touch-up inside. Answers the tiles in order.
+std::vector<std::shared_ptr<STTableViewHeaderView_BookView>> layBankTiles(
+    platform::View& container, const std::vector<std::shared_ptr<ST_Book_List_Item>>& banks, double top,
+    double width, BankTileStyle style, const std::function<void(int tag)>& onTap);
 
 }  // namespace talvenor

@@ -246,18 +246,10 @@ void VC_ThridType::stripSettled(platform::ScrollView& scrollView) {
 void VC_ThridType::addcorrelationBooks() {
   const double width = view()->frame().width();
   std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
-  for (std::size_t i = 0; i < correlationBooksArr_.size(); ++i) {
-    const auto& bank = *correlationBooksArr_[i];
-    auto tile = STTableViewHeaderView_BookView::create(Rect(0, kBookTileHeight * static_cast<double>(i), width,
-                                                            kBookTileHeight));
-    tile->showBank(bank, BankTileStyle{.decoratedName = true, .freeBadge = false});
-    auto button = tile->freeGetBookBtn();
-    button->setTag(kItemTagBase + static_cast<int>(i));
-    button->addTarget(this,
-                      [weak](platform::Control& sender) { if (auto page = weak.lock()) page->correlateBookClicked(sender.tag()); },
-                      platform::kControlEventTouchUpInside);
-    correlationBooksView_->addSubview(tile);
-  }
+  layBankTiles(*correlationBooksView_, correlationBooksArr_, 0, width,
+               BankTileStyle{.decoratedName = true, .freeBadge = false}, [weak](int tag) {
+                 if (auto page = weak.lock()) page->correlateBookClicked(tag);
+               });
   correlationBooksView_->setFrame(Rect(correlationBooksView_->frame().origin.x, downView_->frame().origin.y + 40,
                                        width, kBookTileHeight * static_cast<double>(correlationBooksArr_.size())));
 }

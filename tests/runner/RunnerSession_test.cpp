@@ -193,7 +193,8 @@ TEST_F(RunnerSessionTest, RelaunchStartsAgainWithWhatWasStoredAndAddedCommandsRu
   // since the first start was stored.
   EXPECT_NE(session.delegate(), firstDelegate);
   const std::string screen = out_.str().substr(out_.str().rfind("> relaunch"));
-  EXPECT_EQ(screen.find("PageControl"), std::string::npos) << screen;
+  // The introduction's page control (the list header's dots are a DotPageControl).
+  EXPECT_EQ(screen.find(" PageControl frame="), std::string::npos) << screen;
   EXPECT_NE(screen.find("title=\"推荐\""), std::string::npos) << screen;
   EXPECT_EQ(screen.find("选择完毕，立即进入"), std::string::npos) << screen;
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("isFirstLoading"), "NOT");

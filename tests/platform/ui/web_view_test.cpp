@@ -13,6 +13,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/local_storage.h"
 #include "platform/ui/web_page_source.h"
+#include "support/http_server/gate.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"
 #include "web_view_fixture.h"
@@ -148,6 +149,39 @@ TEST_F(WebViewTest, RemotePagesLoadAndTheirRedirectsAreAskedOfTheDelegate) {
   server.stop();
   loadAndWait(*URL::URLWithString(gone));
   EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1004"), std::string::npos);
+}
+
+TEST_F(WebViewTest, ARemotePageKeepsItsRequestsTimeOutAndCachePolicy) {
+  Clock::setVirtual(false);  // real connections time out in real time
+  test::TestHttpServer server;
+  test::Gate stalled;
+  server.route("GET", "/slow.html", [&stalled](const test::RecordedRequest&) {
+    stalled.wait();
+    return test::TestResponse{};
+  });
+  test::TestResponse page;
+  page.body = "<body><p>fresh</p></body>";
+  server.route("GET", "/fresh.html", page);
+
+  // A page that does not answer within the request's time-out fails with it.
+  URLRequest slow(URL::URLWithString(server.url("/slow.html")), URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                  0.2);
+  webView_->loadRequest(slow);
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView_->isLoading(); }));
+  ASSERT_FALSE(delegate_->log.empty());
+  EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1001"), std::string::npos) << delegate_->log.back();
+  EXPECT_FALSE(webView_->pageURL());
+  stalled.open();
+
+  // "Cache only" for a page never fetched: no request goes out and the load fails.
+  delegate_->log.clear();
+  URLRequest cachedOnly(URL::URLWithString(server.url("/fresh.html")),
+                        URLRequestCachePolicy::ReturnCacheDataDontLoad);
+  const auto before = server.requestCount();
+  webView_->loadRequest(cachedOnly);
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView_->isLoading(); }));
+  EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1008"), std::string::npos) << delegate_->log.back();
+  EXPECT_EQ(server.requestCount(), before);
 }
 
 TEST_F(WebViewTest, ARedirectToAnotherSchemeIsAskedOfTheDelegateAndNeverLoaded) {
