@@ -112,7 +112,10 @@ TEST_F(BankRoadTest, FromTheFirstStartToADownloadedBankAndItsDeletion) {
   ASSERT_FALSE(lists.empty());
   EXPECT_EQ(lists.front().field("order"), "3");
 
-  // The detail page, and the bank added to the user's banks.
+  // The detail page, and the bank added to the user's banks (the list's
+  // header with today's free banks is taller than the page: its rows are
+  // dragged into view first).
+  step("drag 0 -300");
   screen = step(std::string("tap ") + kBankTitle);
   const auto details = server_->requests().to("/index.php/Admin/Question/getQuestion");
   ASSERT_FALSE(details.empty());
