@@ -211,6 +211,7 @@ TEST_F(BankRoadTest, ACategoryFollowedThroughModifyAndDrilledDownToABanksDetailP
 TEST_F(BankRoadTest, ANewerVersionIsFoundAtTheNextLaunchAndOnlyItsChangedPartsFetched) {
   firstStart();
   step("tap 推荐");
+  step("drag 0 -300");  // the rows under the list's header
   step(std::string("tap ") + kBankTitle);
   step("tap 添加题库");
   step("alert 确定");
