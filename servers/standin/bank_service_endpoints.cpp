@@ -55,8 +55,8 @@ Value bookListReply(const std::vector<DictionaryRef>& books, long long first, lo
 }
 
 // "order": 1 popular, 2 newest, 3 recommended, 4 search results (whose
-// "itemstart" counts from 1); "KeyWord" narrows by name, "ids" to the
-// followed categories.
+// "itemstart" counts from 1); "KeyWord" narrows to the banks whose name or
+// author holds it, "ids" to the followed categories.
 Reply orderedBooks(const ServiceData& data, const Exchange& exchange) {
   const RecordedRequest& request = exchange.request;
   const long long order = integerField(request, "order", -1);
@@ -64,7 +64,8 @@ Reply orderedBooks(const ServiceData& data, const Exchange& exchange) {
   std::vector<DictionaryRef> books = allBooks(data);
   if (auto keyword = request.field("KeyWord"); keyword && !keyword->empty()) {
     std::erase_if(books, [&](const DictionaryRef& book) {
-      return book->stringForKey("name").find(*keyword) == std::string::npos;
+      return book->stringForKey("name").find(*keyword) == std::string::npos &&
+             book->stringForKey("author").find(*keyword) == std::string::npos;
     });
   }
   if (auto ids = request.field("ids"); ids && !ids->empty()) {

@@ -10,7 +10,11 @@ namespace {
 
 platform::DictionaryRef pick(const platform::Dictionary& book, std::initializer_list<const char*> keys) {
   auto out = platform::Dictionary::make();
-  for (const char* key : keys) out->setObject(book.objectForKey(key), key);
+  // A key the record lacks (the generated banks have no "dir", "pages"...)
+  // is left out of the reply.
+  for (const char* key : keys) {
+    if (const platform::Value& value = book.objectForKey(key); !value.isAbsent()) out->setObject(value, key);
+  }
   return out;
 }
 

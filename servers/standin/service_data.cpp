@@ -29,8 +29,11 @@ bool readJson(const std::string& path, platform::Value* value, std::string* erro
 // The catalogue's generated tail: practice banks after the sample ones, so
 // the lists run to three pages of thirty. They are less downloaded and
 // older than the sample banks and never recommended, so the sample banks
-// lead every order; they belong to the top-level 计算机类.
+// lead every order; they belong to the top-level 计算机类. The first 25 are
+// written by "计算机等级考试组", so a search for "等级考试" (which the
+// service matches in names and authors) finds 25 banks over three pages.
 constexpr int kGeneratedBanks = 70;
+constexpr int kExamGroupBanks = 25;
 
 void appendGeneratedBooks(platform::Array& books) {
   for (int i = 0; i < kGeneratedBanks; ++i) {
@@ -42,7 +45,7 @@ void appendGeneratedBooks(platform::Array& books) {
         {"questionCount", platform::Value("20")},
         {"name", platform::Value("计算机练习题库" + id)},
         {"pic", platform::Value("{{origin}}/images/covers/46.png")},
-        {"author", platform::Value("练习题库编写组")},
+        {"author", platform::Value(i < kExamGroupBanks ? "计算机等级考试组" : "练习题库编写组")},
         {"date", platform::Value(std::string(date))},
         {"version", platform::Value("1")},
         {"downum", platform::Value(200 - i)},

@@ -11,6 +11,7 @@
 #include "catalogue/SearchResultViewNew.h"
 #include "catalogue/TommorowFreeBooksViewController.h"
 #include "catalogue/TopicViewController.h"
+#include "catalogue/SearchViewController.h"
 #include "catalogue/VC_ThridType.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr double kTallScreenHeight = 568;
 constexpr int kFreeBanksOverlayTag = 1;
 constexpr double kFreeBanksTimeout = 10;  // seconds
-constexpr const char* kHideSearchKeyboardNotification = "hideTheSearchViewKeyBoard";
 // The paging area: seven page slots, the first and the last for the pages
 // moved in while the area wraps around.
 constexpr double kRecommendedX = 320;
@@ -106,7 +106,7 @@ void STMainViewController::addMainScrollViewContents(double height) {
   myNewDateView_ = list(640);
   myHumanView_ = list(960);
   myAllClassityView_ = AllClassityView::create(Rect(1280, 0, kPageWidth, height));
-  searchView_ = std::make_shared<SearchResultViewNew>(Rect(kSearchX, 0, kPageWidth, height));
+  searchView_ = SearchResultViewNew::create(Rect(kSearchX, 0, kPageWidth, height));
   searchView_->setDelegate(self);
   for (const std::shared_ptr<platform::View>& page : std::initializer_list<std::shared_ptr<platform::View>>{
            myRecommecdView_, myNewDateView_, myHumanView_, myAllClassityView_, searchView_}) {
@@ -208,6 +208,10 @@ void STMainViewController::gotoTopicController(const platform::DictionaryRef& to
   auto page = std::make_shared<TopicViewController>();
   page->setContentDict(topic);
   Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), page, true, {});
+void STMainViewController::searchPressed() {
+  auto search = std::make_shared<SearchViewController>();
+  search->setDelegate(std::static_pointer_cast<STMainViewController>(shared_from_this()));
+  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), search, true, {});
 }
 
 void STMainViewController::pullDownRefresh() {

@@ -56,8 +56,12 @@ class STMainViewController final : public BaseViewController,
   // ---- Title strip ----
   // Tab 1 to 5: "hideTheSearchViewKeyBoard", then the pages move to 320 x i.
   void titleTabSeleteIndex(int index) override;
-  // Opens the older search screen; nothing of the home tab sends it.
-  void searchPressed() override {}
+  // Pushes the search screen with the tab as its delegate; nothing of the
+  // application sends it (the runner's `open search` does).
+  void searchPressed() override;
+  void gotoSearchViewController() { searchPressed(); }
+  bool isGoingToSearchViewController() const { return isGoingToSearchViewController_; }
+  void setIsGoingToSearchViewController(bool on) { isGoingToSearchViewController_ = on; }
 
   // ---- Lists ----
   // Kinds 1 to 3 open the bank's detail page; other kinds nothing.
@@ -107,6 +111,7 @@ class STMainViewController final : public BaseViewController,
   int currTabIndex_ = 0;
   int currentPage_ = 0;
   bool isFirst_ = false;
+  bool isGoingToSearchViewController_ = false;  // set by the search screen
   FollowedChooserOverlay chooser_;
 };
 

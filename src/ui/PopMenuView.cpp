@@ -17,9 +17,9 @@ using platform::Size;
 namespace {
 
 // The body colour when no class-wide tint is set.
-constexpr Color kDefaultTint{0.267, 0.303, 0.335, 1};
+const Color kDefaultTint{0.267, 0.303, 0.335, 1};
 // Down and right arrows are drawn near-black whatever the tint.
-constexpr Color kDarkArrow{0.04, 0.04, 0.04, 1};
+const Color kDarkArrow{0.04, 0.04, 0.04, 1};
 constexpr double kDefaultTitleFontSize = 16;
 // The arrow's triangle reaches this far from its tip.
 constexpr double kArrowReach = kPopMenuArrowSize + kPopMenuArrowOverlap;

@@ -1,5 +1,8 @@
 // A colour: red, green, blue and alpha components in 0...1, made from RGB,
 // a white level, one of the platform's named colours, or hexadecimal text.
+// A pattern colour paints by tiling an image instead (made and read by the
+// UI layer, platform/ui/image.h, which knows images); it compares equal
+// only to a pattern colour of the same image.
 //
 // Thread safety: a plain value.
 #pragma once
@@ -8,10 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/value.h"
+
 namespace talvenor::platform {
 
 struct Color {
   double red = 0, green = 0, blue = 0, alpha = 1;
+  // The tiled image of a pattern colour (a platform Image); null otherwise.
+  std::shared_ptr<const Object> patternImage = nullptr;
 
   bool operator==(const Color&) const = default;
 

@@ -203,6 +203,17 @@ void appendBytes(void* context, void* data, int size) {
 }
 }  // namespace
 
+Color colorWithPatternImage(std::shared_ptr<const Image> image) {
+  Color color = Color::clearColor();
+  color.alpha = image ? 1 : 0;
+  color.patternImage = std::move(image);
+  return color;
+}
+
+std::shared_ptr<const Image> patternImageOf(const Color& color) {
+  return std::dynamic_pointer_cast<const Image>(color.patternImage);
+}
+
 std::optional<Data> ImagePNGRepresentation(const Image& image) {
   if (image.rgba().empty()) return std::nullopt;
   Data out;

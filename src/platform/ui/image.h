@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/foundation/value.h"
+#include "platform/graphics/color.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/graphics/geometry.h"
 
@@ -138,6 +139,12 @@ class Image final : public Object {
 };
 
 // PNG data of the image (nullopt when it has no pixels).
+// A colour that paints by tiling the image (colorWithPatternImage); a
+// plain clear colour without an image.
+Color colorWithPatternImage(std::shared_ptr<const Image> image);
+// The image a pattern colour tiles; nullptr for a plain colour.
+std::shared_ptr<const Image> patternImageOf(const Color& color);
+
 std::optional<Data> ImagePNGRepresentation(const Image& image);
 // JPEG data at a quality from 0.0 (smallest) to 1.0 (best).
 std::optional<Data> ImageJPEGRepresentation(const Image& image, double quality);
