@@ -1,4 +1,6 @@
 #include "app/RunnerOpenScreen.h"
+#include "app/AppDelegate.h"
+#include "catalogue/STMainViewController.h"
 
 #include "account/AboutViewController.h"
 #include "account/VC_Login.h"
@@ -234,6 +236,13 @@ bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
   if (name == "list") return openList(words, out);
   if (name == "bank") return openBank(words, out);
   if (name == "tiles") return openTiles(words, out);
+  if (name == "search") {
+    // The home tab's search screen, which no control of the application opens.
+    auto home = std::dynamic_pointer_cast<STMainViewController>(AppDelegate::getInstance()->mainViewController());
+    if (!home) return false;
+    home->gotoSearchViewController();
+    return true;
+  }
   if (auto screen = accountScreen(name)) {
     auto host = frontMostScreen();
     if (!host) return false;

@@ -6,6 +6,8 @@
 //       (module name "Examtest" when none is given): the screen's fields and
 //       the current bank, paper and title in MangerCache as that opener
 //       sets them; the title is the module name.
+//   search
+//       pushes the home tab's search screen, as its searchPressed does.
 //   login | register | about | help | terms
 //       slides the login screen, the sign-up screen or an information
 //       page in over the front-most screen, as the settings tab does.

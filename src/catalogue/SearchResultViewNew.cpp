@@ -38,6 +38,7 @@ SearchResultViewNew::~SearchResultViewNew() {
 }
 
 void SearchResultViewNew::build() {
+  setTag(kSearchPageTag);
   addSearchView();
   const Rect bounds = this->bounds();
   mySearchResultView_ = SearchResultView::create(

@@ -22,6 +22,8 @@
 
 namespace talvenor {
 
+// The page's own tag, by which the runner taps it.
+inline constexpr int kSearchPageTag = 4601;
 inline constexpr const char* kSearchEmptyReplyMessage = "搜索数据返回出错！请稍后重试！";
 
 class SearchResultViewNew final : public platform::View,

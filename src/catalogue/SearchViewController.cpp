@@ -100,23 +100,26 @@ void SearchViewController::backBtnClicked() {
 }
 
 void SearchViewController::swipeGestureExecute(unsigned direction) {
-  auto home = delegate_.lock();
+  if (direction != platform::kSwipeDirectionRight && direction != platform::kSwipeDirectionLeft) return;
+  const bool right = direction == platform::kSwipeDirectionRight;
+  if (auto home = delegate_.lock()) {
+    home->setIsGoingToSearchViewController(false);
+    // The page of the strip button chosen below: strip index i shows the
+    // page at (i + 1) widths, the first slot being the wrap-around's.
+    const int stripIndex = right ? 3 : 0;
+    auto pages = home->getMainScrollView();
+    pages->setContentOffset(
+        platform::Point{(stripIndex + 1) * view()->frame().size.width, pages->contentOffset().y});
+    if (right) {
+      home->getTitleTabView()->allClassifyBtnPressed(std::to_string(stripIndex));
+    } else {
+      home->getTitleTabView()->recommendBtnPressed(std::to_string(stripIndex));
+    }
+  }
   auto self = this->self<platform::ViewController>();
-  if (direction == platform::kSwipeDirectionRight) {
-    if (home) {
-      home->setIsGoingToSearchViewController(false);
-      auto pages = home->getMainScrollView();
-      pages->setContentOffset(platform::Point{3 * view()->frame().size.width, pages->contentOffset().y});
-      home->getTitleTabView()->allClassifyBtnPressed(std::string("3"));
-    }
+  if (right) {
     Unity::popViewController(self);
-  } else if (direction == platform::kSwipeDirectionLeft) {
-    if (home) {
-      home->setIsGoingToSearchViewController(false);
-      auto pages = home->getMainScrollView();
-      pages->setContentOffset(platform::Point{0, pages->contentOffset().y});
-      home->getTitleTabView()->recommendBtnPressed(std::string("0"));
-    }
+  } else {
     Unity::popViewControllerNew(self);
   }
 }

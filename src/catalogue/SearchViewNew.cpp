@@ -86,6 +86,7 @@ void SearchViewNew::build() {
   searchFiled_->setTextColor(Unity::getTextColor());
   searchFiled_->setReturnKeyType(platform::ReturnKeyType::Search);
   searchFiled_->setDelegate(this);
+  searchFiled_->setTag(kSearchFieldTag);
   content->addSubview(searchFiled_);
 
   MyCancleImageView_ = std::make_shared<platform::ImageView>(Rect(44 + fieldWidth - 24, 16, 16, 16));
@@ -101,6 +102,7 @@ void SearchViewNew::build() {
   searchBtn_ = platform::Button::buttonWithType(platform::ButtonType::Custom);
   searchBtn_->setFrame(Rect(width - 56, 8, 50, 32));
   searchBtn_->setTitle("搜索", platform::kControlStateNormal);
+  searchBtn_->setTag(kSearchButtonTag);
   searchBtn_->setTitleColor(Unity::getWhiteColor(), platform::kControlStateNormal);
   searchBtn_->addTarget(this, act(&SearchViewNew::searchBtnPressed), platform::kControlEventTouchUpInside);
   content->addSubview(searchBtn_);

@@ -28,6 +28,8 @@ namespace talvenor {
 // Tags of the back control's two views, which the home tab's page hides.
 inline constexpr int kSearchBackImageTag = 47;
 inline constexpr int kSearchBackButtonTag = 48;
+inline constexpr int kSearchFieldTag = 46;
+inline constexpr int kSearchButtonTag = 45;
 inline constexpr int kSearchLoadingTag = 1;
 inline constexpr double kSearchBoxHeight = 48;
 inline constexpr const char* kSearchEmptyFieldMessage = "请先输入要搜索的词！";

@@ -521,13 +521,13 @@ TEST_F(SearchTest, TheSearchScreenOpensFromTheHomeTabAndSwipesBackToIt) {
     int stripIndex;
   };
   const Case cases[] = {
-      {"right swipe: all categories", platform::kSwipeDirectionRight, 960, 3},
-      {"left swipe: recommended", platform::kSwipeDirectionLeft, 0, 0},
-      {"back control: where it was", 0, 320, 1},
+      {"right swipe: all categories", platform::kSwipeDirectionRight, 1280, 3},
+      {"left swipe: recommended", platform::kSwipeDirectionLeft, 320, 0},
+      {"back control: where it was", 0, 640, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    home->getMainScrollView()->setContentOffset(platform::Point{320, 0});
+    home->getMainScrollView()->setContentOffset(platform::Point{640, 0});
     home->getTitleTabView()->newdateBtnPressed(std::string("1"));
     home->setIsGoingToSearchViewController(true);
     home->gotoSearchViewController();
@@ -554,6 +554,8 @@ TEST_F(SearchTest, TheSearchScreenOpensFromTheHomeTabAndSwipesBackToIt) {
     EXPECT_FALSE(home->isGoingToSearchViewController());
     EXPECT_EQ(home->getMainScrollView()->contentOffset().x, c.offset);
     EXPECT_EQ(home->getTitleTabView()->currIndex(), c.stripIndex);
+    // The page shown is the one the strip marks.
+    EXPECT_EQ(home->getMainScrollView()->contentOffset().x, 320.0 * (home->getTitleTabView()->currIndex() + 1));
   }
   home->view()->removeFromSuperview();
 }
