@@ -327,7 +327,7 @@ TEST_F(PopMenuTest, AnItemWithoutTargetOrActionHasNoButton) {
     Color colour;
   };
   const Color defaultColour = platform::Label().textColor();
-  for (const Case c : {Case{0, false, 16, rowWidth - 32, Color{1, 0, 0, 1}},
+  for (const Case& c : {Case{0, false, 16, rowWidth - 32, Color{1, 0, 0, 1}},
                        Case{1, false, titleLeft, rowWidth - titleLeft - 8, Color{0, 0.5, 0.5, 1}},
                        Case{2, false, 16, rowWidth - 32, defaultColour},
                        Case{3, true, titleLeft, rowWidth - titleLeft - 8, defaultColour}}) {
