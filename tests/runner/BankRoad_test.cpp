@@ -2,8 +2,10 @@
 // in-process: a first start with its category chooser, the recommended
 // list, a bank's detail page, the bank added to the user's banks,
 // downloaded there, opened into its bank menu, and at the end deleted,
-// checking each screen and what the stand-in received. Later roads (search,
-// the categories, the update scan, the sign-ins) extend this one.
+// checking each screen and what the stand-in received; and a bank found by
+// the search, checked, opened and added; and a category followed and
+// drilled down to a bank. Later roads (the update scan, the sign-ins)
+// extend these.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -239,6 +241,39 @@ TEST_F(BankRoadTest, ANewerVersionIsFoundAtTheNextLaunchAndOnlyItsChangedPartsFe
   for (std::size_t i = 1; i < kBankParts.size(); ++i) EXPECT_EQ(requestsTo(kBankParts[i]), 1u) << kBankParts[i];
   row = banks()->objectAtIndex(0).asDictionary();
   EXPECT_EQ(row->stringForKey("status"), "2");
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+}
+
+TEST_F(BankRoadTest, ASearchResultIsCheckedOpenedAndAdded) {
+  firstStart();
+  step("tap 推荐");
+  // The home tab's search page, one swipe right of the recommended list.
+  step("drag 200 0 600 0");
+  step("type 46 等级考试");
+  std::string screen = step("tap-tag 4601");
+  const auto searches = server_->requests().to("/app/GetEbookForOrder.ashx");
+  ASSERT_FALSE(searches.empty());
+  EXPECT_EQ(searches.back().field("order"), "4");
+  EXPECT_EQ(searches.back().field("itemstart"), "1");
+  EXPECT_EQ(searches.back().field("KeyWord"), "等级考试");
+  EXPECT_NE(screen.find("以下是您要找的书："), std::string::npos) << screen;
+
+  // The result is checked with the e-book service before its detail page opens.
+  screen = step("tap 计算机练习题库1001");
+  const auto checks = server_->requests().to("/api/v1/book_detail.php");
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].field("book_id"), "1001");
+  const auto details = server_->requests().to("/index.php/Admin/Question/getQuestion");
+  ASSERT_FALSE(details.empty());
+  EXPECT_EQ(details.back().field("id"), "1001");
+  EXPECT_NE(screen.find("添加题库"), std::string::npos) << screen;
+
+  // Added to the user's banks.
+  step("tap 添加题库");
+  step("alert 确定");
+  ASSERT_EQ(banks()->count(), 1u);
+  EXPECT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("exam_id"), "1001");
+  EXPECT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "4");
   EXPECT_FALSE(session_.anyFailed()) << out_.str();
 }
 
