@@ -208,6 +208,8 @@ void STMainViewController::gotoTopicController(const platform::DictionaryRef& to
   auto page = std::make_shared<TopicViewController>();
   page->setContentDict(topic);
   Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), page, true, {});
+}
+
 void STMainViewController::searchPressed() {
   auto search = std::make_shared<SearchViewController>();
   search->setDelegate(std::static_pointer_cast<STMainViewController>(shared_from_this()));
