@@ -26,6 +26,7 @@
 #include "sdk/social/TribuAppKeys.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
+#include "standin/standin_commands.h"
 #include "standin/standin_server.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
@@ -49,6 +50,14 @@ class RunnerSessionTest : public ::testing::Test {
     unsetenv(ServiceHosts::kServiceHostVariable);
   }
 
+  // The tour turns the stand-in's knobs (a newer bank published), as the
+  // program lets it.
+  void addStandinCommands(RunnerSession& session) {
+    session.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
+      return standin::runStandinCommand(server_.get(), argument, out);
+    });
+  }
+
   // The session settles each step by letting the main loop move virtual
   // time until nothing is pending, so the tests never wait on real time.
   VirtualClock clock_;
@@ -59,6 +68,7 @@ class RunnerSessionTest : public ::testing::Test {
 
 TEST_F(RunnerSessionTest, TheTourGoesFromTheIntroductionToTheTabs) {
   RunnerSession session(out_);
+  addStandinCommands(session);
   session.launch();
   EXPECT_NE(out_.str().find("PageControl"), std::string::npos);  // the introduction pages
   EXPECT_TRUE(session.play(RunnerSession::builtInTour())) << out_.str();
@@ -252,6 +262,7 @@ TEST_F(RunnerSessionTest, ClockMovesTimeOnToTheLocalTimeItNames) {
 
 TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {
   RunnerSession session(out_);
+  addStandinCommands(session);
   session.launch();
   ASSERT_TRUE(session.play(RunnerSession::builtInTour())) << out_.str();
 
