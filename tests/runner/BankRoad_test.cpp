@@ -20,6 +20,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
+#include "runner/standin_road_fixture.h"
 #include "standin/standin_commands.h"
 #include "standin/standin_server.h"
 #include "store/MangerCache.h"
@@ -45,30 +46,11 @@ const std::vector<std::string> kBankParts = {
     "/41/images/menu/tongji.png._.zip",
 };
 
-class BankRoadTest : public ::testing::Test {
+class BankRoadTest : public StandinRoadTest {
  protected:
   void SetUp() override {
-    forgetSharedStores();
-    platform::Application::reset();
-    platform::UserDefaults::resetStandardUserDefaults();
-    std::string error;
-    server_ = standin::StandinServer::start(standin::StandinOptions{}, &error);
-    ASSERT_TRUE(server_) << error;
-    setenv(ServiceHosts::kServiceHostVariable, server_->origin().c_str(), 1);
-    session_.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
-      return standin::runStandinCommand(server_.get(), argument, out);
-    });
-  }
-  void TearDown() override {
-    forgetSharedStores();
-    platform::Application::reset();
-    platform::UserDefaults::resetStandardUserDefaults();
-    unsetenv(ServiceHosts::kServiceHostVariable);
-  }
-  static void forgetSharedStores() {
-    TalvenorDB::clearDataBase();
-    Talvenor_VorqDB::clearDataBase();
-    MangerCache::clearMangerCache();
+    StandinRoadTest::SetUp();
+    addStandinCommands(session_);
   }
 
   // Runs the step and answers the screen it printed.
@@ -96,10 +78,6 @@ class BankRoadTest : public ::testing::Test {
     return TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->getDownLoadList();
   }
 
-  VirtualClock clock_;
-  ScopedSandbox sandbox_;
-  std::unique_ptr<standin::StandinServer> server_;
-  std::ostringstream out_;
   RunnerSession session_{out_};
 };
 

@@ -14,6 +14,7 @@
 #include "net/ServiceHosts.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
+#include "runner/standin_road_fixture.h"
 #include "platform/ui/screen_dump.h"
 #include "standin/standin_server.h"
 #include "store/TalvenorClient.h"
@@ -26,32 +27,8 @@
 namespace talvenor::testing {
 namespace {
 
-class PracticeRoadTest : public ::testing::Test {
+class PracticeRoadTest : public StandinRoadTest {
  protected:
-  void SetUp() override {
-    forgetSharedStores();
-    platform::Application::reset();
-    platform::UserDefaults::resetStandardUserDefaults();
-    std::string error;
-    server_ = standin::StandinServer::start(standin::StandinOptions{}, &error);
-    ASSERT_TRUE(server_) << error;
-    setenv(ServiceHosts::kServiceHostVariable, server_->origin().c_str(), 1);
-  }
-  void TearDown() override {
-    forgetSharedStores();
-    platform::Application::reset();
-    platform::UserDefaults::resetStandardUserDefaults();
-    unsetenv(ServiceHosts::kServiceHostVariable);
-  }
-
-  // The process-wide stores name this test's sandbox files only while it
-  // runs.
-  static void forgetSharedStores() {
-    TalvenorDB::clearDataBase();
-    Talvenor_VorqDB::clearDataBase();
-    MangerCache::clearMangerCache();
-  }
-
   // Launches and plays the tour's first start up to the tabs.
   void startOnTheTabs(RunnerSession& session) {
     session.launch();
@@ -76,10 +53,6 @@ class PracticeRoadTest : public ::testing::Test {
     return TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->getStoredAnswerWith(question, mode, "41", paper);
   }
 
-  VirtualClock clock_;
-  ScopedSandbox sandbox_;
-  std::unique_ptr<standin::StandinServer> server_;
-  std::ostringstream out_;
 };
 
 // The road through a chapter: its section, its paper, a wrong answer
