@@ -12,6 +12,7 @@
 #include "catalogue/VC_ThridType.h"
 #include "catalogue/choice_fixture.h"
 #include "codec/json/rd_json_categories.h"
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace talvenor::testing {
@@ -41,6 +42,14 @@ class TopicPageTest : public ChoiceTest {
     if (books) text += std::string(R"(,"books":)") + books;
     return JSONValue(text + "}").asDictionary();
   }
+  // Waits for what a page load brings. The web view's fetch does not count
+  // as work in flight, so virtual time is held meanwhile: on a loaded machine
+  // the loop could otherwise move on to the fetch's time-out before the
+  // stand-in has answered.
+  static bool waitForThePage(const std::function<bool()>& condition) {
+    platform::BackgroundWork::Scope holdVirtualTime;
+    return runUntil(condition);
+  }
   void open(platform::DictionaryRef content) {
     page_ = std::make_shared<TopicViewController>();
     page_->setContentDict(std::move(content));
@@ -49,7 +58,7 @@ class TopicPageTest : public ChoiceTest {
   }
   void openAndLoad(platform::DictionaryRef content) {
     open(std::move(content));
-    ASSERT_TRUE(runUntil([&] { return page_->line() != nullptr; }));
+    ASSERT_TRUE(waitForThePage([&] { return page_->line() != nullptr; }));
     settle();
   }
   std::shared_ptr<VC_ThridType> detailPage() const {
@@ -71,7 +80,7 @@ TEST_F(TopicPageTest, TheListComesUnderThePageOnceItHasLoaded) {
   open(topic());
   EXPECT_FALSE(page_->line());
   EXPECT_TRUE(page_->tiles().empty()) << "nothing before the page has loaded";
-  ASSERT_TRUE(runUntil([&] { return page_->line() != nullptr; }));
+  ASSERT_TRUE(waitForThePage([&] { return page_->line() != nullptr; }));
   const double pageHeight = page_->mywebView()->frame().height();
   EXPECT_GT(pageHeight, 0);
   EXPECT_EQ(page_->mywebView()->frame().width(), 320);
@@ -198,7 +207,7 @@ TEST_F(TopicPageTest, AFurtherLoadReplacesTheListAndOnlyWebLinksAreFollowed) {
   EXPECT_EQ(page_->mywebView()->pageURL()->absoluteString(), server_->origin() + "/first.html");
 
   ASSERT_TRUE(page_->mywebView()->tapLinkWithText("下一页"));
-  ASSERT_TRUE(runUntil([&] { return page_->mywebView()->pageText().find("第二页") != std::string::npos; }));
+  ASSERT_TRUE(waitForThePage([&] { return page_->mywebView()->pageText().find("第二页") != std::string::npos; }));
   settle();
   ASSERT_EQ(page_->tiles().size(), 3u);
   for (const auto& tile : earlierTiles) EXPECT_FALSE(tile->superview()) << "earlier tiles are gone";
@@ -226,7 +235,7 @@ TEST_F(TopicPageTest, TheHomeTabOpensATopicFromItsBanner) {
   }
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->contentDict()->stringForKey("Title"), header->booksArray()->objectAtIndex(0).asDictionary()->stringForKey("Title"));
-  ASSERT_TRUE(runUntil([&] { return opened->tiles().size() == 3; }));
+  ASSERT_TRUE(waitForThePage([&] { return opened->tiles().size() == 3; }));
   home->view()->removeFromSuperview();
 }
 
