@@ -64,9 +64,6 @@ void runRealSeconds(double seconds) {
   while (SteadyClock::now() < end) loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
 }
 
-// Lets virtual time pass by `seconds` through the main loop, which fires
-// the timers due in that span and holds time back while network work is
-// in flight.
 // Lets the main loop move virtual time on by `seconds`, in slices, so that
 // eachTurn sees what shows within them; the loop holds time back while
 // network work is in flight.
