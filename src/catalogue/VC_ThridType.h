@@ -19,6 +19,7 @@
 // delayed steps call back there).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@
 namespace talvenor {
 
 class RemoteImageManager;
+class WireFormDataRequest;
 class ZoomPhotoView;
 
 inline constexpr int kBankInfoFlag = 1;
@@ -97,6 +99,13 @@ class VC_ThridType final : public platform::ViewController,
   // ---- Related banks ----
   void getCooperateBooksInfo();
   void getCorrelationBooksInfo();
+  using RelatedBanks = std::vector<std::shared_ptr<ST_Book_List_Item>>;
+  // Sends one of the two related-bank requests: the banks of its reply (none
+  // for a refused one) go to onBanks, a failure to onFailure, and a reply for
+  // a page already left reaches nobody. The overlay goes either way.
+  void sendRelatedRequest(const std::shared_ptr<WireFormDataRequest>& request,
+                          std::function<void(VC_ThridType&, RelatedBanks)> onBanks,
+                          std::function<void(VC_ThridType&)> onFailure = {});
   void addBooksNew();
   void addcorrelationBooks();
   // The tag of the tapped strip cell or list button (879 + the index).

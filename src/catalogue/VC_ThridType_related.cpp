@@ -62,22 +62,14 @@ void VC_ThridType::getCooperateBooksInfo() {
   Unity::addLoadingView(nullptr, kRelatedOverlayTag, "正在加载配套题库信息，请稍后...");
   auto request = relatedRequest(ReqUrl::getCooperateBooksUrl(), kCompanionTimeout);
   ReqProtocol::PostCooperateBooks(*request, exam_id_);
-  std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
-  std::weak_ptr<WireFormDataRequest> weakRequest = request;
-  request->setCompletionBlock([weak, weakRequest] {
-    Unity::removeLoadingView(nullptr, kRelatedOverlayTag);
-    auto page = weak.lock();
-    auto finished = weakRequest.lock();
-    if (!page || page->isRelease_ || !finished) return;
-    page->cooperateBooksArr_ = relatedBanksOf(finished->responseString());
-    if (!page->cooperateBooksArr_.empty()) page->addBooksNew();
-    page->getCorrelationBooksInfo();
-  });
-  request->setFailedBlock([weak] {
-    if (auto page = weak.lock(); page && !page->isRelease_) page->getCorrelationBooksInfo();
-    Unity::removeLoadingView(nullptr, kRelatedOverlayTag);
-  });
-  request->startAsynchronous();
+  sendRelatedRequest(
+      request,
+      [](VC_ThridType& page, RelatedBanks banks) {
+        page.cooperateBooksArr_ = std::move(banks);
+        if (!page.cooperateBooksArr_.empty()) page.addBooksNew();
+        page.getCorrelationBooksInfo();
+      },
+      [](VC_ThridType& page) { page.getCorrelationBooksInfo(); });
 }
 
 void VC_ThridType::getCorrelationBooksInfo() {
@@ -85,21 +77,32 @@ void VC_ThridType::getCorrelationBooksInfo() {
   Unity::addLoadingView(nullptr, kRelatedOverlayTag, "正在加载推荐购买题库信息，请稍后...");
   auto request = relatedRequest(ReqUrl::getCorrelationBooksUrl(), kRecommendationTimeout);
   ReqProtocol::PostCorrelationBooks(*request, exam_id_);
+  sendRelatedRequest(request, [](VC_ThridType& page, RelatedBanks banks) {
+    page.correlationBooksArr_ = std::move(banks);
+    if (page.correlationBooksArr_.empty()) return;
+    page.myCorrelationBtn_->setHidden(false);
+    page.btn_directory_->setFrame(Rect(11, 5, 83, 40));
+    page.btn_content_->setFrame(Rect(119, 5, 83, 40));
+    page.addcorrelationBooks();
+  });
+}
+
+void VC_ThridType::sendRelatedRequest(const std::shared_ptr<WireFormDataRequest>& request,
+                                      std::function<void(VC_ThridType&, RelatedBanks)> onBanks,
+                                      std::function<void(VC_ThridType&)> onFailure) {
   std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
   std::weak_ptr<WireFormDataRequest> weakRequest = request;
-  request->setCompletionBlock([weak, weakRequest] {
+  request->setCompletionBlock([weak, weakRequest, onBanks = std::move(onBanks)] {
     Unity::removeLoadingView(nullptr, kRelatedOverlayTag);
     auto page = weak.lock();
     auto finished = weakRequest.lock();
     if (!page || page->isRelease_ || !finished) return;
-    page->correlationBooksArr_ = relatedBanksOf(finished->responseString());
-    if (page->correlationBooksArr_.empty()) return;
-    page->myCorrelationBtn_->setHidden(false);
-    page->btn_directory_->setFrame(Rect(11, 5, 83, 40));
-    page->btn_content_->setFrame(Rect(119, 5, 83, 40));
-    page->addcorrelationBooks();
+    onBanks(*page, relatedBanksOf(finished->responseString()));
   });
-  request->setFailedBlock([] { Unity::removeLoadingView(nullptr, kRelatedOverlayTag); });
+  request->setFailedBlock([weak, onFailure = std::move(onFailure)] {
+    if (auto page = weak.lock(); page && !page->isRelease_ && onFailure) onFailure(*page);
+    Unity::removeLoadingView(nullptr, kRelatedOverlayTag);
+  });
   request->startAsynchronous();
 }
 
