@@ -12,13 +12,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/collections.h"
+#include "platform/foundation/value.h"
 #include "sdk/PimApi/IraveziApiInterface.h"
 
 namespace talvenor {
 
 class APIResponse;
+class IraveziOAuth;
 using APIResponseRef = std::shared_ptr<APIResponse>;
 
 class IraveziLoginDelegate {
@@ -27,6 +32,13 @@ class IraveziLoginDelegate {
   virtual void iraveziDidLogin() {}
   virtual void iraveziDidNotLogin(bool cancelled) { (void)cancelled; }
   virtual void iraveziDidNotNetWork() {}
+  // getAuthorizedPermissions:withExtraParams: the permissions to ask for
+  // instead; none keeps them.
+  virtual std::optional<std::vector<std::string>> getAuthorizedPermissions(
+      const std::vector<std::string>& permissions, const platform::DictionaryRef& extraParams) {
+    (void)permissions, (void)extraParams;
+    return std::nullopt;
+  }
 };
 
 // The open-API answers a session delegate may take, by method name.
@@ -53,6 +65,24 @@ class IraveziSessionDelegate : public IraveziLoginDelegate, public IraveziApiInt
   virtual bool name(const APIResponseRef& response) { return (void)response, false; }
   TALVENOR_IRAVEZI_RESPONSE_METHODS(TALVENOR_DECLARE_RESPONSE_METHOD)
 #undef TALVENOR_DECLARE_RESPONSE_METHOD
+
+  // Whether the delegate took the logout (false: it has no such method).
+  virtual bool iraveziDidLogout() { return false; }
+  // Whether to deliver an answer that asked for more permissions (or, for
+  // the second, a new login); none when the delegate does not decide.
+  virtual std::optional<bool> iraveziNeedPerformIncrAuth(IraveziOAuth& oauth,
+                                                         const std::vector<std::string>& permissions) {
+    (void)oauth, (void)permissions;
+    return std::nullopt;
+  }
+  virtual std::optional<bool> iraveziNeedPerformReAuth(IraveziOAuth& oauth) { return (void)oauth, std::nullopt; }
+  virtual void iraveziDidUpdate(IraveziOAuth& oauth) { (void)oauth; }
+  virtual void iraveziFailedUpdate(IraveziOAuth& oauth) { (void)oauth; }
+  // Upload progress of a call the client made for the application.
+  virtual void iraveziOAuthDidSendBodyData(IraveziOAuth& oauth, long long bytesWritten, long long totalBytesWritten,
+                                           long long totalBytesExpectedToWrite, const platform::Value& userData) {
+    (void)oauth, (void)bytesWritten, (void)totalBytesWritten, (void)totalBytesExpectedToWrite, (void)userData;
+  }
 
   // responseDidReceived:forMessage: with the answer's name.
   virtual bool responseDidReceivedForMessage(const APIResponseRef& response, const std::string& message) {

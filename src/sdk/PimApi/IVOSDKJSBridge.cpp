@@ -141,6 +141,10 @@ Value IVOSDKJSBridge::getResponseDictionary(const std::string& key) {
   return processState().responseDictionary->objectForKey(key);
 }
 
+void IVOSDKJSBridge::removeResponseDictionary(const std::string& key) {
+  processState().responseDictionary->removeObjectForKey(key);
+}
+
 std::string IVOSDKJSBridge::authorizeHandleURL(const std::string& url) {
   return evaluateJavascript("iravezi.localresult.handleAuthorizeResult(" + quoted(url) + ")");
 }

@@ -63,6 +63,8 @@ class IVOSDKJSBridge final {
   static platform::Value getUserDictionary(const std::string& key);
   static void addResponseDictionary(platform::Value object, const std::string& key);
   static platform::Value getResponseDictionary(const std::string& key);
+  // Forgets a response once it has been delivered.
+  static void removeResponseDictionary(const std::string& key);
 
   // The fixed script calls; each answers the script's text.
   std::string authorizeHandleURL(const std::string& url);

@@ -80,6 +80,7 @@ class PeerHosts final {
   std::string pimOpenApiBase() const { return pimOpenApiHost_ + "/"; }
   const std::string& pimPackageHost() const { return pimPackageHost_; }
   const std::string& pimWebHost() const { return pimWebHost_; }
+  const std::string& pimOAuthHost() const { return pimOAuthHost_; }
   // The Pim OAuth pages' base: their host followed by "/oauth2.0/".
   std::string pimOAuthBase() const { return pimOAuthHost_ + "/oauth2.0/"; }
   // The Tribu hosts. The Tribu client keeps its own schemes (its calls go
