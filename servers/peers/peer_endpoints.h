@@ -14,10 +14,13 @@ class PimAuthorizer;
 class PimCollector;
 
 // The Pim open API: GET and POST of every call the data knows, at "/" and
-// the call ("/user/get_user_info"), answered with the call's reply;
-// "/user/get_user_info" with an "access_token" answers by the tokens of
-// the Pim data: the profile, 100030 without the permission, 100016 for an
-// unknown token.
+// the call ("/user/get_user_info"), answered with the call's reply. A call
+// with an "access_token" is checked against the tokens of the Pim data:
+// 100016 for an unknown token, 100030 when the token's permissions lack the
+// call's last path segment ("list_album"); "/user/get_user_info" then
+// answers the token's user's nickname, and "/user/set_user_face" needs its
+// multipart "picture" part (else 100001). The request log keeps every
+// call, an upload's parts among its fields.
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
 
 // The Pim usage-report service: GET "/report/report" answers {"ret": 0};

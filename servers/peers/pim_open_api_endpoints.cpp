@@ -7,44 +7,59 @@ namespace talvenor::peers {
 namespace {
 
 constexpr const char* kUserInfoCall = "user/get_user_info";
+constexpr const char* kSetUserFaceCall = "user/set_user_face";
 
-// The user's profile for a known token that holds the permission, 100030
-// for one without it, 100016 for a token the platform does not know; a
-// call without a token gets the data's reply (`plain`).
-serving::Reply userInfo(const serving::Exchange& exchange, const platform::DictionaryRef& pim,
-                        const std::string& plain) {
+// The permission a call needs: the last segment of its path.
+std::string permissionOf(const std::string& call) {
+  const std::size_t slash = call.rfind('/');
+  return slash == std::string::npos ? call : call.substr(slash + 1);
+}
+
+serving::Reply errorReply(long long ret, const char* msg, const serving::Exchange& exchange) {
+  return serving::jsonReply(platform::Dictionary::make({{"ret", ret}, {"msg", msg}}), exchange);
+}
+
+// The data's reply as it stands.
+serving::Reply plainReply(const std::string& text) {
+  serving::Reply reply;
+  reply.body = text;
+  return reply;
+}
+
+// One open-API call. Without a token the data's reply answers as it
+// stands. With one, the token must be known (else 100016) and hold the
+// call's permission (else 100030); then the data's reply answers, the
+// profile carrying the token's user's nickname and the avatar upload
+// needing its picture part.
+serving::Reply answerCall(const serving::Exchange& exchange, const platform::DictionaryRef& pim,
+                          const std::string& call, const std::string& text) {
   const std::optional<std::string> token = exchange.request.field("access_token");
-  if (!token) {
-    serving::Reply reply;
-    reply.body = plain;
-    return reply;
-  }
-  const auto tokens = pim->objectForKey("tokens").asDictionary();
+  if (!token) return plainReply(text);
+  const auto tokens = pim ? pim->objectForKey("tokens").asDictionary() : nullptr;
   const auto user = tokens ? tokens->objectForKey(*token).asDictionary() : nullptr;
-  if (!user) {
-    return serving::jsonReply(platform::Dictionary::make({{"ret", 100016}, {"msg", "access token check failed"}}),
-                              exchange);
-  }
+  if (!user) return errorReply(100016, "access token check failed", exchange);
   const auto permissions = user->objectForKey("permissions").asArray();
-  if (!permissions || !permissions->containsObject(platform::Value("get_user_info"))) {
-    return serving::jsonReply(platform::Dictionary::make({{"ret", 100030}, {"msg", "permission denied"}}), exchange);
+  if (!permissions || !permissions->containsObject(platform::Value(permissionOf(call)))) {
+    return errorReply(100030, "permission denied", exchange);
   }
-  return serving::jsonReply(
-      platform::Dictionary::make({{"ret", 0}, {"msg", ""}, {"nickname", user->objectForKey("nickname")}}), exchange);
+  if (call == kUserInfoCall) {
+    return serving::jsonReply(
+        platform::Dictionary::make({{"ret", 0}, {"msg", ""}, {"nickname", user->objectForKey("nickname")}}),
+        exchange);
+  }
+  if (call == kSetUserFaceCall && !exchange.request.field("picture")) {
+    return errorReply(100001, "picture missing", exchange);
+  }
+  return plainReply(text);
 }
 
 }  // namespace
 
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data) {
   for (const auto& [call, text] : data.openApiReplies()) {
-    serving::Endpoint answer = [text](const serving::Exchange&) {
-      serving::Reply reply;
-      reply.body = text;
-      return reply;
+    serving::Endpoint answer = [call, text, pim = data.pim()](const serving::Exchange& exchange) {
+      return answerCall(exchange, pim, call, text);
     };
-    if (call == kUserInfoCall) {
-      answer = [text, pim = data.pim()](const serving::Exchange& exchange) { return userInfo(exchange, pim, text); };
-    }
     routes.add("GET", "/" + call, answer);
     routes.add("POST", "/" + call, answer);
   }
