@@ -76,7 +76,7 @@ bool PeerApps::answer(const std::vector<std::string>& parts, std::string* error)
   const bool approve = parts[3] == "approve";
   if (parts[2] == TribuApplication::kName) return tribu_->answer(approve, error);
   if (parts[2] == PimApplication::kName) return pim_->answerSignOn(approve, error);
-  if (parts[2] == ZAverApplication::kName) return zaver_->answerSignOn(approve, error);
+  if (parts[2] == ZAverApplication::kName) return zaver_->answer(approve, error);
   *error = "no peer application named " + parts[2] + " waits for an answer";
   return false;
 }

@@ -10,7 +10,9 @@
 //   peer remove NAME              uninstall NAME
 //   peer answer tribu|pim|zaver approve|cancel
 //                                 answer the authorization or sign-on
-//                                 request waiting
+//                                 request waiting (ZAver: also a story or
+//                                 social-dialog command, "approve" sending
+//                                 it)
 //
 // Thread safety: main thread only.
 #pragma once

@@ -2,9 +2,12 @@
 
 #include <mutex>
 
+#include "peers/peer_data.h"
+#include "peers/peers_server.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/ui/application.h"
 #include "platform/ui/pasteboard.h"
+#include "sdk/PimApi/APIResponse.h"
 #include "sdk/PimApi/IraveziApiEnvelope.h"
 #include "sdk/PimApi/IraveziApiUtil.h"
 #include "sdk/PimApi/IraveziArchiving.h"
@@ -86,6 +89,35 @@ std::optional<platform::URL> ZAverApplication::sendArchive(const platform::Data&
   std::optional<platform::URL> url = text ? platform::URL::URLWithString(*text) : std::nullopt;
   if (url) platform::Application::sharedApplication()->openURLFromApplication(*url, kBundleIdentifier);
   return url;
+}
+
+bool ZAverApplication::takesCommand(const std::string& command) {
+  return command == "1" || command == "AppInvitation" || command == "AppChallenge" || command == "AppGiftRequest";
+}
+
+bool ZAverApplication::answer(bool send, std::string* error) {
+  const auto pending = pendingSignOn();
+  if (!pending || pending->command == "0") return answerSignOn(send, error);
+  if (!takesCommand(pending->command)) {
+    *error = "ZAver does not take the command " + pending->command;
+    return false;
+  }
+  std::string dataError;
+  const auto pim = peers::PeerData::loadPim(peers::defaultPeerDataDir(), &dataError);
+  const auto payload = SignOnAnswerer::payloadOf(*pending);
+  const std::string* appId = payload ? payload->objectForKey("appid").asString() : nullptr;
+  const bool registered = pim && appId && *appId == pim->stringForKey("app_id");
+  APIResponse response;
+  if (send && registered) {
+    auto reply = platform::Dictionary::make({{"ret", 0}, {"msg", ""}, {"command", pending->command}});
+    if (const std::string* typeId = payload->objectForKey("typeid").asString()) reply->setObject(*typeId, "typeid");
+    response.setJsonResponse(reply);
+  } else {
+    response.setRetCode(1);
+    response.setDetailRetCode(kCancelledCode);
+    response.setJsonResponse(platform::Dictionary::make({{"ret", 1}, {"msg", "cancelled"}}));
+  }
+  return answerSignOnWithResponse(response, std::nullopt, error);
 }
 
 std::shared_ptr<IraveziApiResp> ZAverApplication::lastResponse() const {
