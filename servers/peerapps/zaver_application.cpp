@@ -107,17 +107,17 @@ bool ZAverApplication::answer(bool send, std::string* error) {
   const auto payload = SignOnAnswerer::payloadOf(*pending);
   const std::string* appId = payload ? payload->objectForKey("appid").asString() : nullptr;
   const bool registered = pim && appId && *appId == pim->stringForKey("app_id");
-  APIResponse response;
+  auto response = std::make_shared<APIResponse>();
   if (send && registered) {
     auto reply = platform::Dictionary::make({{"ret", 0}, {"msg", ""}, {"command", pending->command}});
     if (const std::string* typeId = payload->objectForKey("typeid").asString()) reply->setObject(*typeId, "typeid");
-    response.setJsonResponse(reply);
+    response->setJsonResponse(reply);
   } else {
-    response.setRetCode(1);
-    response.setDetailRetCode(kCancelledCode);
-    response.setJsonResponse(platform::Dictionary::make({{"ret", 1}, {"msg", "cancelled"}}));
+    response->setRetCode(1);
+    response->setDetailRetCode(kCancelledCode);
+    response->setJsonResponse(platform::Dictionary::make({{"ret", 1}, {"msg", "cancelled"}}));
   }
-  return answerSignOnWithResponse(response, std::nullopt, error);
+  return answerSignOnWithResponse(*response, std::nullopt, error);
 }
 
 std::shared_ptr<IraveziApiResp> ZAverApplication::lastResponse() const {
