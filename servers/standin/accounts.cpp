@@ -27,4 +27,12 @@ std::optional<Account> Accounts::login(const std::string& userName, const std::s
   return found->second.account;
 }
 
+std::optional<Account> Accounts::signInWithKey(const std::string& key, const std::string& userName) {
+  if (key.empty()) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  auto [found, made] = byKey_.try_emplace(key);
+  if (made) found->second = Account{std::to_string(nextId_++), userName, ""};
+  return found->second;
+}
+
 }  // namespace talvenor::standin

@@ -1,6 +1,8 @@
 // The accounts the stand-in knows: made by the question-bank service's
 // registration and by the administration service's older sign-up, and
-// checked by the two login services.
+// checked by the two login services; and the accounts of social-platform
+// sign-ins, made at the first sign-in with a platform's user id (the
+// "key") and found by it afterwards.
 //
 // Each account keeps its id, its name, its e-mail address and the digest
 // the login services compare against: the MD5 of the password's UTF-8
@@ -35,6 +37,9 @@ class Accounts final {
                                          const std::string& email = "");
   // The account when the name is registered with exactly that digest.
   std::optional<Account> login(const std::string& userName, const std::string& digest) const;
+  // The account of a social-platform key; made with the name at the first
+  // sign-in with that key. nullopt for an empty key.
+  std::optional<Account> signInWithKey(const std::string& key, const std::string& userName);
 
  private:
   struct Entry {
@@ -43,6 +48,7 @@ class Accounts final {
   };
   mutable std::mutex mutex_;
   std::map<std::string, Entry> byName_;
+  std::map<std::string, Account> byKey_;
   long nextId_ = 1001;
 };
 

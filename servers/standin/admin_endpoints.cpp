@@ -4,8 +4,10 @@
 // sub-chapters or papers, a menu's papers), feedback on a
 // question (kept only in the request log), the automatic login and the
 // older sign-up ("Login/index", "Login/registration", which take the
-// password's upper-case MD5), and the texts of the about, help and terms
-// pages ("Question/serviceTerms", types "1" to "3"), a bank's details
+// password's upper-case MD5), the social-platform sign-in
+// ("login/login_three", by the platform's user id), and the texts of the
+// about, help and terms pages ("Question/serviceTerms", types "1" to
+// "3"), a bank's details
 // for its detail page ("Question/getQuestion"), and the category levels
 // ("Type/getType", "Type/getType_three", "Type/getType_four").
 #include <cstdio>
@@ -189,6 +191,8 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
              [known](const Exchange& exchange) { return loginReply(*known, exchange); });
   routes.add("POST", "/index.php/Admin/Login/registration",
              [known](const Exchange& exchange) { return registration(*known, exchange); });
+  routes.add("POST", "/index.php/Admin/login/login_three",
+             [known](const Exchange& exchange) { return threeLoginReply(*known, exchange); });
   const platform::DictionaryRef texts = data.serviceTerms();
   routes.add("POST", "/index.php/Admin/Question/serviceTerms",
              [texts](const Exchange& exchange) { return serviceTerms(texts, exchange); });

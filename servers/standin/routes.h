@@ -36,6 +36,11 @@ platform::DictionaryRef accountRecord(const Account& account);
 // "data": the account's record} when they match an account, else
 // {"status": 0, "info"}.
 Reply loginReply(const Accounts& accounts, const Exchange& exchange);
+// The answer of the social-platform sign-in to a form of "username",
+// "key" and "email": {"status": 1, "info", "data": the record of the key's
+// account (made at its first sign-in)}, or {"status": 0, "info"} for an
+// empty key.
+Reply threeLoginReply(Accounts& accounts, const Exchange& exchange);
 void addWebSiteEndpoints(Routes& routes, const ServiceData& data);
 void addEbookEndpoints(Routes& routes, const ServiceData& data);
 void addStoreEndpoints(Routes& routes, const ServiceData& data);

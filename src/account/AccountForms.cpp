@@ -62,4 +62,6 @@ void postLoginSuccess(const platform::Value& name) {
       "LoginSuccess", {}, platform::Dictionary::make({{"username", name}}));
 }
 
+void postLoginSuccess() { platform::NotificationCenter::defaultCenter()->postNotificationName("LoginSuccess"); }
+
 }  // namespace talvenor

@@ -51,5 +51,7 @@ void becomeUser(const platform::DictionaryRef& user);
 void switchToUserDatabase();
 // Posts "LoginSuccess" with {"username": name}.
 void postLoginSuccess(const platform::Value& name);
+// Posts "LoginSuccess" with no user info.
+void postLoginSuccess();
 
 }  // namespace talvenor

@@ -2,6 +2,7 @@
 
 #include "app/shell/Unity.h"
 #include "platform/ui/label.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "store/TalvenorClient.h"
 
 namespace talvenor {
@@ -25,6 +26,14 @@ void layOutForSystemVersion(platform::View& view, platform::View& titleBar, plat
   }
   titleBar.setFrame(platform::Rect(0, TalvenorClient::getIOS7OriginY(0), 320, 48));
   content.setFrame(platform::Rect(0, TalvenorClient::getIOS7OriginY(48), 320, contentHeight));
+}
+
+void selectLegacyTab(LegacyTabButtons& buttons, int tag, const platform::ViewController& screen) {
+  if (tag < 101 || tag > 103) return;
+  for (int i = 0; i < 3; ++i) {
+    if (buttons[i]) buttons[i]->setSelected(101 + i == tag);
+  }
+  if (auto tabs = screen.tabBarController()) tabs->setSelectedIndex(static_cast<std::size_t>(tag - 101));
 }
 
 }  // namespace talvenor

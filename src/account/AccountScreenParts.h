@@ -1,7 +1,8 @@
 // Pieces every account screen builds the same way: the green title bar
 // with its title, the layout for the system version (a 20-point green
 // status strip on system 7 and later, the title bar and the content area
-// below it), and buttons whose taps reach the screen while it lives.
+// below it), buttons whose taps reach the screen while it lives, and the
+// legacy tab strip.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -49,5 +50,26 @@ std::shared_ptr<platform::Button> addTapButton(Screen& screen, platform::View& p
   parent.addSubview(button);
   return button;
 }
+
+using LegacyTabButtons = std::shared_ptr<platform::Button>[3];
+
+// The legacy tab strip: "题库", "我的" and "账户" (tags 101 to 103), 80 x 30
+// each, side by side from (30, y) in `parent`; a tap calls the screen's
+// btn_tabSelected with the button's tag.
+template <typename Screen>
+void addLegacyTabStrip(Screen& screen, platform::View& parent, double y, LegacyTabButtons& buttons) {
+  const char* titles[] = {"题库", "我的", "账户"};
+  for (int i = 0; i < 3; ++i) {
+    const int tag = 101 + i;
+    buttons[i] = addTapButton<Screen>(screen, parent, platform::Rect(30 + 90 * i, y, 80, 30), titles[i],
+                                      [tag](Screen& tapped) { tapped.btn_tabSelected(tag); });
+    buttons[i]->setTag(tag);
+  }
+}
+
+// Tag 101, 102 or 103 selects that button, clears the other two and
+// switches the screen's tab bar controller to tab 0, 1 or 2; other tags
+// do nothing. Buttons that were never made are skipped.
+void selectLegacyTab(LegacyTabButtons& buttons, int tag, const platform::ViewController& screen);
 
 }  // namespace talvenor

@@ -90,10 +90,12 @@ DictionaryRef RememberedLogin::rememberAfterLogin(const std::string& userName, c
   } else {
     AccountKeychain::forget(AccountKeychain::Purpose::RememberedLogin);
   }
-  if (autoLogin) {
-    TalvenorClient::setAdverLogininfo(Dictionary::make({{"auto", Value("autologin")}}), kAutoLoginRecord);
-  }
+  if (autoLogin) rememberAutomaticLogin();
   return written;
+}
+
+void RememberedLogin::rememberAutomaticLogin() {
+  TalvenorClient::setAdverLogininfo(Dictionary::make({{"auto", Value("autologin")}}), kAutoLoginRecord);
 }
 
 }  // namespace talvenor

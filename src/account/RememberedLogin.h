@@ -57,6 +57,8 @@ class RememberedLogin final {
   // auto-login is ticked. Answers the "auto" dictionary written, or null.
   static platform::DictionaryRef rememberAfterLogin(const std::string& userName, const std::string& password,
                                                     bool rememberMe, bool autoLogin);
+  // Writes the "AUTOLOGIN" file as {"auto": "autologin"}.
+  static void rememberAutomaticLogin();
 };
 
 }  // namespace talvenor

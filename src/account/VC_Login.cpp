@@ -32,7 +32,10 @@ std::shared_ptr<platform::TextField> makeField(platform::Rect frame, int tag, co
 
 VC_Login::VC_Login(std::string nibName) : nibName_(std::move(nibName)) {}
 
-VC_Login::~VC_Login() { detachPendingRequests(); }
+VC_Login::~VC_Login() {
+  detachPendingRequests();
+  if (myThreeLogin) myThreeLogin->setDelegate(nullptr);
+}
 
 std::shared_ptr<VC_Login> VC_Login::self() {
   return std::static_pointer_cast<VC_Login>(platform::ViewController::shared_from_this());
@@ -85,18 +88,7 @@ void VC_Login::buildContent() {
   registerBtn = std::make_shared<platform::Button>(platform::ButtonType::Custom, platform::Rect(210, 320, 80, 40));
   registerBtn->setTitle("快速注册", platform::kControlStateNormal);
   scrollView->addSubview(registerBtn);
-  if (nibName_ == kScreenLayout) {
-    const char* titles[] = {"题库", "我的", "账户"};
-    for (int i = 0; i < 3; ++i) {
-      tabButtons[i] = std::make_shared<platform::Button>(platform::ButtonType::Custom,
-                                                         platform::Rect(30 + 90 * i, 380, 80, 30));
-      tabButtons[i]->setTitle(std::string(titles[i]), platform::kControlStateNormal);
-      tabButtons[i]->setTag(101 + i);
-      const int tag = 101 + i;
-      bindTap<VC_Login>(*this, *tabButtons[i], [tag](VC_Login& screen) { screen.btn_tabSelected(tag); });
-      scrollView->addSubview(tabButtons[i]);
-    }
-  }
+  if (nibName_ == kScreenLayout) addLegacyTabStrip<VC_Login>(*this, *scrollView, 380, tabButtons);
 }
 
 void VC_Login::updateUIWithIOS7() {
@@ -197,18 +189,17 @@ void VC_Login::btn_register() {
 }
 
 void VC_Login::btn_threeLogin() {
-  Unity::pushToViewControllerCurrentViewController(self(), std::make_shared<VC_ThreeLogin>("VC_ThreeLogin"), true, {});
+  Unity::pushToViewControllerCurrentViewController(self(), std::make_shared<VC_ThreeLogin>(VC_ThreeLogin::kScreenLayout), true, {});
 }
 
-void VC_Login::back() { Unity::popViewController(self()); }
-
-void VC_Login::btn_tabSelected(int tag) {
-  if (tag < 101 || tag > 103) return;
-  for (int i = 0; i < 3; ++i) {
-    if (tabButtons[i]) tabButtons[i]->setSelected(101 + i == tag);
-  }
-  if (auto tabs = tabBarController()) tabs->setSelectedIndex(static_cast<std::size_t>(tag - 101));
+void VC_Login::back() {
+  // A social-platform sign-in finishing after the screen has gone calls
+  // no screen.
+  if (myThreeLogin) myThreeLogin->setDelegate(nullptr);
+  Unity::popViewController(self());
 }
+
+void VC_Login::btn_tabSelected(int tag) { selectLegacyTab(tabButtons, tag, *this); }
 
 // ---- Keyboard ----
 

@@ -75,13 +75,7 @@ void VC_Register::loadView() {
   addButton(platform::Rect(30, 280, 260, 30), "《用户服务条款》", [](VC_Register& screen) { screen.btn_lookProtcol(); });
   auto backButton = addButton(platform::Rect(5, 8, 56, 32), "返回", [](VC_Register& screen) { screen.back(); });
   v_navbar->addSubview(backButton);
-  const char* titles[] = {"题库", "我的", "账户"};
-  for (int i = 0; i < 3; ++i) {
-    const int tag = 101 + i;
-    tabButtons[i] = addButton(platform::Rect(30 + 90 * i, 330, 80, 30), titles[i],
-                              [tag](VC_Register& screen) { screen.btn_tabSelected(tag); });
-    tabButtons[i]->setTag(tag);
-  }
+  addLegacyTabStrip<VC_Register>(*this, *v_main, 330, tabButtons);
 }
 
 void VC_Register::viewDidLoad() {
@@ -214,11 +208,7 @@ void VC_Register::btn_lookProtcol() {
 
 void VC_Register::back() { Unity::popViewController(self()); }
 
-void VC_Register::btn_tabSelected(int tag) {
-  if (tag < 101 || tag > 103) return;
-  for (int i = 0; i < 3; ++i) tabButtons[i]->setSelected(101 + i == tag);
-  if (auto tabs = tabBarController()) tabs->setSelectedIndex(static_cast<std::size_t>(tag - 101));
-}
+void VC_Register::btn_tabSelected(int tag) { selectLegacyTab(tabButtons, tag, *this); }
 
 // ---- Keyboard and field pictures ----
 

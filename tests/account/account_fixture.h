@@ -119,15 +119,17 @@ class AccountTest : public AppTest {
 
   // Makes the stand-in answer requests to `path` with the JSON body, or
   // drop their connections when the body is null.
-  static void answerWith(const std::string& path, const char* body) {
-    standin::Knob knob;
+  static void answerWith(const std::string& path, const char* body) { answerOn(server_->knobs(), path, body); }
+  // The same on any stand-in's knobs.
+  static void answerOn(serving::KnobBoard& knobs, const std::string& path, const char* body) {
+    serving::Knob knob;
     knob.pathPrefix = path;
     if (body) {
-      knob.reply = standin::CannedReply{200, "application/json", body};
+      knob.reply = serving::CannedReply{200, "application/json", body};
     } else {
       knob.dropAfterBytes = 0;
     }
-    server_->knobs().add(knob);
+    knobs.add(knob);
   }
   // Makes the stand-in hold every answer until its knobs are cleared.
   static void stallAnswers() {

@@ -78,6 +78,29 @@ TEST_F(EndpointsTest, RegistrationAnswersOneAccountPerName) {
   EXPECT_TRUE(at(refused, {"user"}).isAbsent());
 }
 
+TEST_F(EndpointsTest, SocialSignInAnswersOneAccountPerKey) {
+  constexpr const char* kPath = "/index.php/Admin/login/login_three";
+  Value first = json(postForm(kPath, {{"username", "青木学友"}, {"key", "5820174396"}, {"email", ""}}));
+  EXPECT_EQ(at(first, {"status"}).intValue(), 1);
+  EXPECT_EQ(at(first, {"data", "user_name"}).stringValue(), "青木学友");
+  const std::string id = at(first, {"data", "user_id"}).stringValue();
+  EXPECT_FALSE(id.empty());
+
+  // The same key finds the same account, whatever name comes with it.
+  Value again = json(postForm(kPath, {{"username", "renamed"}, {"key", "5820174396"}, {"email", ""}}));
+  EXPECT_EQ(at(again, {"data", "user_id"}).stringValue(), id);
+  EXPECT_EQ(at(again, {"data", "user_name"}).stringValue(), "青木学友");
+  Value other = json(postForm(kPath, {{"username", "田小园"}, {"key", "700001"}, {"email", ""}}));
+  EXPECT_NE(at(other, {"data", "user_id"}).stringValue(), id);
+
+  for (const Fields& fields : {Fields{{"username", "x"}, {"key", ""}}, Fields{{"username", "x"}}}) {
+    Value refused = json(postForm(kPath, fields));
+    EXPECT_EQ(at(refused, {"status"}).intValue(), 0);
+    EXPECT_FALSE(at(refused, {"info"}).stringValue().empty());
+    EXPECT_TRUE(at(refused, {"data"}).isAbsent());
+  }
+}
+
 TEST_F(EndpointsTest, OrderedBookListsSortPageAndFilter) {
   struct Case {
     const char* name;
