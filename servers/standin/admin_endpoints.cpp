@@ -9,7 +9,8 @@
 // about, help and terms pages ("Question/serviceTerms", types "1" to
 // "3"), a bank's details
 // for its detail page ("Question/getQuestion"), and the category levels
-// ("Type/getType", "Type/getType_three", "Type/getType_four").
+// ("Type/getType", "Type/getType_three", "Type/getType_four"), and the
+// top-level categories of the older home page ("Index/typeOne").
 #include <cstdio>
 
 #include "platform/foundation/collections.h"
@@ -145,6 +146,19 @@ Reply categoryBanks(const ServiceData& data, const Exchange& exchange) {
   return levelReply(records, exchange);
 }
 
+// "Index/typeOne": the top-level categories.
+Reply topCategories(const ServiceData& data, const Exchange& exchange) {
+  auto records = platform::Array::make();
+  for (const auto& entry : *data.classes()) {
+    auto top = entry.asDictionary();
+    if (!top) continue;
+    records->addObject(platform::Dictionary::make({{"typeID", top->objectForKey("typeID")},
+                                                   {"typeName", top->objectForKey("typeName")},
+                                                   {"ShowName", top->objectForKey("ShowName")}}));
+  }
+  return levelReply(records, exchange);
+}
+
 // The fields a feedback post carries; the user name may be empty.
 constexpr const char* kFeedbackFields[] = {"questionID", "ExamUserID",      "ExamUserName",
                                            "PaperID",    "FeedbackContent", "QuestinPlanID"};
@@ -208,6 +222,8 @@ void addAdminEndpoints(Routes& routes, const ServiceData& data, const OnlineQues
              [catalogue](const Exchange& exchange) { return subCategories(*catalogue, exchange); });
   routes.add("POST", "/index.php/Admin/Type/getType_four",
              [catalogue](const Exchange& exchange) { return categoryBanks(*catalogue, exchange); });
+  routes.add("POST", "/index.php/Admin/Index/typeOne",
+             [catalogue](const Exchange& exchange) { return topCategories(*catalogue, exchange); });
   routes.add("POST", "/index.php/Admin/Question/feedback", [](const Exchange& exchange) {
     bool complete = true;
     for (const char* name : kFeedbackFields) complete = complete && exchange.request.field(name).has_value();

@@ -63,10 +63,7 @@ Reply orderedBooks(const ServiceData& data, const Exchange& exchange) {
   if (order < 0) return jsonReply(queryResult(0), exchange);
   std::vector<DictionaryRef> books = allBooks(data);
   if (auto keyword = request.field("KeyWord"); keyword && !keyword->empty()) {
-    std::erase_if(books, [&](const DictionaryRef& book) {
-      return book->stringForKey("name").find(*keyword) == std::string::npos &&
-             book->stringForKey("author").find(*keyword) == std::string::npos;
-    });
+    std::erase_if(books, [&](const DictionaryRef& book) { return !bookHoldsKeyword(*book, *keyword); });
   }
   if (auto ids = request.field("ids"); ids && !ids->empty()) {
     const auto followed = splitIds(*ids);

@@ -109,4 +109,9 @@ platform::ArrayRef bookInfoList(const ServiceData& data, const platform::Array& 
   return list;
 }
 
+bool bookHoldsKeyword(const platform::Dictionary& book, const std::string& keyword) {
+  return book.stringForKey("name").find(keyword) != std::string::npos ||
+         book.stringForKey("author").find(keyword) != std::string::npos;
+}
+
 }  // namespace talvenor::standin

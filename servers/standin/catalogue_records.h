@@ -38,6 +38,9 @@ std::vector<platform::DictionaryRef> allCategories(const ServiceData& data);
 // any of the category's ancestors.
 bool bookIsInCategory(const ServiceData& data, const platform::Dictionary& book, const std::string& typeId);
 
+// Whether the bank's name or author holds the keyword.
+bool bookHoldsKeyword(const platform::Dictionary& book, const std::string& keyword);
+
 // "BookInfo" entries for the bank ids, in order, skipping unknown ids.
 platform::ArrayRef bookInfoList(const ServiceData& data, const platform::Array& ids);
 

@@ -8,6 +8,7 @@
 #include "catalogue/VC_ThridType.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/format.h"
+#include "platform/ui/navigation_controller.h"
 #include "practice/PracticeChrome.h"
 #include "store/TalvenorClient.h"
 
@@ -62,7 +63,16 @@ void CategoryLevelScreen::dropTable() {
   tab_showTypes_.reset();
 }
 
-void CategoryLevelScreen::back() { Unity::popViewController(self<platform::ViewController>()); }
+void CategoryLevelScreen::back() {
+  auto screen = self<platform::ViewController>();
+  // Opened on a navigation stack (the older home page): the stack goes back.
+  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(parentViewController());
+  if (stack && stack->topViewController() == screen) {
+    stack->popViewControllerAnimated(true);
+    return;
+  }
+  Unity::popViewController(screen);
+}
 
 void CategoryLevelScreen::btn_tabSelected(int tag) { selectScreenTab(tabButtons_, tag); }
 

@@ -13,15 +13,6 @@ using platform::Value;
 
 namespace {
 
-// Texts are read through views: a reply's strings are shared, and their
-// std::string form would be a second copy of every field.
-std::string textOf(const platform::Dictionary& entry, std::string_view key) {
-  const Value& value = entry.objectForKey(key);
-  if (auto text = value.asStringView()) return std::string(*text);
-  if (value.isNumber()) return value.description();
-  return "";
-}
-
 long long longOf(const Value& value) {
   if (auto text = value.asStringView()) return platform::lenientLongLong(*text);
   if (value.isNumber()) return value.longLongValue();
@@ -29,6 +20,15 @@ long long longOf(const Value& value) {
 }
 
 }  // namespace
+
+// Texts are read through views: a reply's strings are shared, and their
+// std::string form would be a second copy of every field.
+std::string replyText(const platform::Dictionary& entry, std::string_view key) {
+  const Value& value = entry.objectForKey(key);
+  if (auto text = value.asStringView()) return std::string(*text);
+  if (value.isNumber()) return value.description();
+  return "";
+}
 
 int replyInt32(const Value& value) {
   const long long wide = longOf(value);
@@ -40,10 +40,10 @@ void ST_Book_List_Item::parseModelData(const Value& value) {
   auto entry = value.asDictionary();
   if (!entry) return;
   item_Id = std::to_string(replyInt32(entry->objectForKey("id")));
-  item_Name = textOf(*entry, "name");
-  item_Pic = textOf(*entry, "pic");
-  item_Author = textOf(*entry, "author");
-  item_Date = textOf(*entry, "date");
+  item_Name = replyText(*entry, "name");
+  item_Pic = replyText(*entry, "pic");
+  item_Author = replyText(*entry, "author");
+  item_Date = replyText(*entry, "date");
   item_Version = std::to_string(replyInt32(entry->objectForKey("version")));
   item_down = std::to_string(replyInt32(entry->objectForKey("downum")));
   item_size = longOf(entry->objectForKey("size"));
@@ -53,9 +53,9 @@ std::shared_ptr<ST_Book_List_Item> ST_Book_List_Item::fromOfferEntry(const Value
   auto entry = value.asDictionary();
   if (!entry) return nullptr;
   auto item = std::make_shared<ST_Book_List_Item>();
-  item->item_Name = textOf(*entry, "name");
-  item->item_Pic = textOf(*entry, "pic");
-  item->item_down = textOf(*entry, "downNum");
+  item->item_Name = replyText(*entry, "name");
+  item->item_Pic = replyText(*entry, "pic");
+  item->item_down = replyText(*entry, "downNum");
   item->item_size = longOf(entry->objectForKey("size"));
   item->item_Id = std::to_string(replyInt32(entry->objectForKey("id")));
   return item;

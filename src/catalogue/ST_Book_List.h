@@ -62,5 +62,8 @@ class ST_Book_List final {
 // A reply value read as a 32-bit integer: numbers and the leading number
 // of a text, saturating; 0 for anything else.
 int replyInt32(const platform::Value& value);
+// The field `key` of a reply entry as text: a text as it stands, a number
+// as its text, anything else "".
+std::string replyText(const platform::Dictionary& entry, std::string_view key);
 
 }  // namespace talvenor
