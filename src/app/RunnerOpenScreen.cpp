@@ -1,5 +1,6 @@
 #include "app/RunnerOpenScreen.h"
 #include "app/AppDelegate.h"
+#include "app/RunnerOlderHome.h"
 #include "catalogue/STMainViewController.h"
 
 #include "account/AboutViewController.h"
@@ -236,6 +237,7 @@ bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
   if (name == "list") return openList(words, out);
   if (name == "bank") return openBank(words, out);
   if (name == "tiles") return openTiles(words, out);
+  if (name == "older-home") return RunnerOlderHome::open(out);
   if (name == "search") {
     // The home tab's search screen, which no control of the application opens.
     auto home = std::dynamic_pointer_cast<STMainViewController>(AppDelegate::getInstance()->mainViewController());

@@ -8,6 +8,9 @@
 //       sets them; the title is the module name.
 //   search
 //       pushes the home tab's search screen, as its searchPressed does.
+//   older-home
+//       lays the older home page, in a tab bar controller of its own, over
+//       the root controller's view (RunnerOlderHome); `back` closes it.
 //   login | register | about | help | terms
 //       slides the login screen, the sign-up screen or an information
 //       page in over the front-most screen, as the settings tab does.

@@ -8,6 +8,7 @@
 #include "Tools/share/POAEncoding.h"
 #include "app/AppDelegate.h"
 #include "app/RunnerBankDownload.h"
+#include "app/RunnerOlderHome.h"
 #include "app/RunnerOpenScreen.h"
 #include "app/RunnerPhotos.h"
 #include "app/RunnerSdkScreens.h"
@@ -447,7 +448,8 @@ const char* RunnerSession::commandHelp() {
          "          open bank BANK online|download | open tiles BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
          "          sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] |\n"
-         "          open login|register|about|help|terms | sdk pim page URL [TITLE] | sdk tribu login|user |\n"
+         "          open login|register|about|help|terms | open older-home |\n"
+         "          sdk pim page URL [TITLE] | sdk tribu login|user |\n"
          "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"
          "          sdk tribu-pay submit AMOUNT | orders |\n"
          "          relaunch | standin publish BANK | standin stall PATH | standin release | help | quit\n";
@@ -581,6 +583,7 @@ bool RunnerSession::run(const std::string& command, const std::string& argument)
     return driver.drag(viewAtScreenCentre(), platform::Point{dx, dy}, platform::Point{vx, vy});
   }
   if (command == "back") {
+    if (RunnerOlderHome::back()) return true;
     auto window = application->keyWindow();
     auto stack = stackToPop(window ? window->rootViewController() : nullptr);
     if (!stack) return false;

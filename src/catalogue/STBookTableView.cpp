@@ -6,8 +6,10 @@
 #include "app/shell/BundlePicture.h"
 #include "app/shell/ReplyValue.h"
 #include "app/shell/Unity.h"
+#include "catalogue/AttributedTableViewCell.h"
 #include "catalogue/BankCell.h"
 #include "catalogue/FreeBanksRequest.h"
+#include "catalogue/MyNewTableViewCell.h"
 #include "catalogue/SearchResultCell.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ReqProtocol.h"
@@ -17,6 +19,7 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/device.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "store/TalvenorClient.h"
 #include "ui/ImageViewRemoteImage.h"
 
@@ -370,6 +373,51 @@ platform::Size STBookTableView::handleTheLableSizeUseFont(const platform::Font& 
                                                           platform::Size constraint) {
   if (!text) return {};
   return Unity::getLabelRealSizeAccording(font, constraint.width, *text);
+}
+
+// ---- Rows no screen shows ----
+
+void STBookTableView::cellAddImageViewClickedTgr(long row, MyNewTableViewCell& cell) {
+  const long rows = static_cast<long>(myTableDataArray_.size());
+  std::weak_ptr<STBookTableView> weak = std::static_pointer_cast<STBookTableView>(shared_from_this());
+  for (long column = 0; column < 3; ++column) {
+    const long tag = 3 * row + column;
+    if (column > 0 && tag >= rows) break;
+    auto image = cell.column(static_cast<std::size_t>(column)).imageView;
+    image->setTag(static_cast<int>(tag));
+    image->setUserInteractionEnabled(true);
+    auto tap = std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer& recognizer) {
+      auto list = weak.lock();
+      auto tapped = recognizer.view();
+      if (list && tapped) list->imageViewClicked(tapped->tag());
+    });
+    image->addGestureRecognizer(tap);
+  }
+}
+
+void STBookTableView::imageViewClicked(int tag) {
+  if (tag < 0 || static_cast<std::size_t>(tag) >= myTableDataArray_.size()) return;
+  if (auto delegate = delegate_.lock()) delegate->SeleteItem(myTableDataArray_[static_cast<std::size_t>(tag)], tableType_);
+}
+
+void STBookTableView::loadCellInfoAccordingDownloadType(int type, AttributedTableViewCell& cell,
+                                                         const ST_Book_List_Item& item) {
+  const platform::Rect title = cell.bookLabel()->frame();
+  const double half = title.width() / 2;
+  const double y = title.origin.y + title.height() + 5;
+  const platform::Font font = platform::Font::fontWithName("Arial", 15);
+  auto left = cell.bookInfoLeftLabel();
+  left->setFrame(platform::Rect(title.origin.x, y, half, 30));
+  left->setFont(font);
+  left->setText(platform::format("大小:%.2fM", static_cast<double>(item.item_size) / 1024 / 1024));
+  auto right = cell.bookInfoRightLabel();
+  right->setFrame(platform::Rect(title.origin.x + half, y, half, 30));
+  right->setFont(font);
+  if (type == 2) {
+    right->setText(platform::format("时间:%@", item.item_Date));
+  } else if (type == 3) {
+    right->setText(platform::format("下载:%@", item.item_down));
+  }
 }
 
 }  // namespace talvenor

@@ -27,6 +27,8 @@
 
 namespace talvenor {
 
+class AttributedTableViewCell;
+class MyNewTableViewCell;
 class SearchResultCell;
 
 // What a list asks of its owner screen.
@@ -88,6 +90,20 @@ class STBookTableView final : public platform::View,
   int getTextHeight(double defaultHeight, const STBookTableItem& row) const;
   static platform::Size handleTheLableSizeUseFont(const platform::Font& font, const std::optional<std::string>& text,
                                                   platform::Size constraint);
+
+  // For the three-bank rows (which no screen shows): the covers of `row`
+  // get the tags 3 x row, 3 x row + 1 and 3 x row + 2 (the second and third
+  // only while that index is below the number of rows) and a tap that
+  // chooses the row of that tag.
+  void cellAddImageViewClickedTgr(long row, MyNewTableViewCell& cell);
+  // A cover of tag `tag` was tapped: the delegate gets that row and the kind.
+  void imageViewClicked(int tag);
+  // For the attributed cell (which no screen shows): the left and the right
+  // information label, each 30 high and half the title's width, 5 points
+  // under the title, in Arial 15: "大小:%.2fM" on the left and, for kind 2,
+  // "时间:%@" with the date, for kind 3 "下载:%@" with the count on the right.
+  static void loadCellInfoAccordingDownloadType(int type, AttributedTableViewCell& cell,
+                                                const ST_Book_List_Item& item);
 
   // Fits the cover into the 100-point square of the cell's layout, centred.
   static void handleTheImageViewSizeAccordingImageSize(platform::ImageView& imageView, const platform::Image* image);

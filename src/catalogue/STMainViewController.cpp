@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/shell/AppShellHost.h"
+#include "app/shell/BundlePicture.h"
 #include "app/shell/Unity.h"
 #include "catalogue/AllClassityView.h"
 #include "catalogue/ChoiceLayout.h"
@@ -13,7 +14,9 @@
 #include "catalogue/TopicViewController.h"
 #include "catalogue/SearchViewController.h"
 #include "catalogue/VC_ThridType.h"
+#include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/graphics/affine_transform.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/graphics/color.h"
 #include "platform/ui/view.h"
@@ -218,6 +221,46 @@ void STMainViewController::searchPressed() {
 
 void STMainViewController::pullDownRefresh() {
   if (myAllClassityView_) myAllClassityView_->refreshTheView();
+}
+
+// ---- Operations nothing sends ----
+
+void STMainViewController::getPageData() {
+  if (myAllClassityView_) myAllClassityView_->refreshTheView();
+}
+
+std::shared_ptr<platform::ImageView> STMainViewController::addDynamicWallPaperUseY(double y, double height) {
+  auto wallPaper = std::make_shared<platform::ImageView>(platform::Rect(0, y, 320, height));
+  std::vector<std::shared_ptr<platform::Image>> frames;
+  for (int i = 1; i <= 21; ++i) {
+    if (auto image = bundlePicture(platform::format("sun-%d", i))) frames.push_back(std::move(image));
+  }
+  wallPaper->setAnimationImages(std::move(frames));
+  wallPaper->setAnimationDuration(2);
+  baseView()->addSubview(wallPaper);
+  wallPaper->startAnimating();
+  return wallPaper;
+}
+
+void STMainViewController::addBgView(int page, int direction) {
+  const int neighbour = direction == 0 ? page + 1 : page - 1;
+  // Only the three lists take part; the previous of the first is none.
+  if (page < 0 || neighbour < 0 || neighbour > 2) return;
+  if (static_cast<std::size_t>(std::max(page, neighbour)) >= scrollViewAllViews_.size()) return;
+  const auto& current = scrollViewAllViews_[static_cast<std::size_t>(page)];
+  const auto& next = scrollViewAllViews_[static_cast<std::size_t>(neighbour)];
+  if (next->alpha() == 1) {
+    current->setAlpha(1);
+    next->setAlpha(0.5);
+  }
+  if (next->transform().isIdentity()) next->setTransform(platform::AffineTransform::makeScale(0.8, 0.8));
+}
+
+void STMainViewController::removeBgView(int, int) {
+  for (const auto& view : scrollViewAllViews_) {
+    view->setTransform(platform::AffineTransform());
+    view->setAlpha(1);
+  }
 }
 
 }  // namespace talvenor

@@ -21,6 +21,7 @@
 #include "catalogue/STBookTableView.h"
 #include "catalogue/FollowedChooserOverlay.h"
 #include "catalogue/STTitleTabView.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
 
 namespace talvenor {
@@ -78,6 +79,20 @@ class STMainViewController final : public BaseViewController,
   // ---- Paging ----
   void scrollViewWillBeginDragging(platform::ScrollView& scrollView) override;
   void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
+
+  // ---- Operations nothing sends ----
+  // The all-categories page loads its list (when it has none yet).
+  void getPageData();
+  // An image view 320 points wide at `y` with `height` on baseView,
+  // animating the bundle's "sun-1" to "sun-21" over 2 s. Answers it.
+  std::shared_ptr<platform::ImageView> addDynamicWallPaperUseY(double y, double height);
+  // Page `page` and its neighbour (the next when `direction` is 0, else
+  // the previous; nothing unless both are among the three lists): while
+  // the neighbour is fully opaque the page becomes opaque and the
+  // neighbour half transparent, and an unscaled neighbour shrinks to 0.8.
+  void addBgView(int page, int direction);
+  // Every page back to full size and full opacity.
+  void removeBgView(int page, int direction);
 
   std::shared_ptr<platform::ScrollView> getMainScrollView() const { return mainScrollView_; }
   std::shared_ptr<STTitleTabView> getTitleTabView() const { return titleTabView_; }

@@ -115,7 +115,7 @@ void SearchViewNew::build() {
 void SearchViewNew::search() {
   const std::string keyword = searchFiled_->text();
   if (keyword.empty()) {
-    showEmptyFieldMessage();
+    showSearchEmptyFieldMessage();
     return;
   }
   auto delegate = delegate_.lock();
@@ -145,7 +145,7 @@ void SearchViewNew::firstPageEnded(unsigned searchNumber, const std::optional<st
   Unity::removeLoadingView(nullptr, kSearchLoadingTag);
 }
 
-void SearchViewNew::showEmptyFieldMessage() {
+void showSearchEmptyFieldMessage() {
   TalvenorClient::showTheMessage(kSearchEmptyFieldMessage);
   const auto device = platform::Device::currentDevice().orientation();
   if (device != platform::DeviceOrientation::LandscapeLeft && device != platform::DeviceOrientation::LandscapeRight)
@@ -212,14 +212,18 @@ void SearchViewNew::textFieldDidBeginEditing(platform::TextField&) { mySearchBac
 
 void SearchViewNew::textFieldDidEndEditing(platform::TextField&) { mySearchBackView_->setHighlighted(false); }
 
-bool SearchViewNew::textFieldShouldReturn(platform::TextField& field) {
+void searchBoxReturnPressed(platform::TextField& field, const std::shared_ptr<SearchViewNewDelegate>& delegate,
+                            const std::function<void()>& search) {
   field.resignFirstResponder();
-  auto delegate = delegate_.lock();
   if (delegate && delegate->answersBeginSearch()) {
     delegate->beginSearch();
   } else {
     search();
   }
+}
+
+bool SearchViewNew::textFieldShouldReturn(platform::TextField& field) {
+  searchBoxReturnPressed(field, delegate_.lock(), [this] { search(); });
   return true;
 }
 

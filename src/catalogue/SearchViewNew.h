@@ -13,6 +13,7 @@
 // Thread safety: main thread only (request callbacks arrive there).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ inline constexpr double kSearchBoxHeight = 48;
 inline constexpr const char* kSearchEmptyFieldMessage = "请先输入要搜索的词！";
 inline constexpr const char* kHideSearchKeyboardNotification = "hideTheSearchViewKeyBoard";
 
+// "请先输入要搜索的词！", turning the shared dialog with the status bar in
+// landscape.
+void showSearchEmptyFieldMessage();
+
 // What the box tells its host. Every method is optional.
 class SearchViewNewDelegate {
  public:
@@ -51,6 +56,11 @@ class SearchViewNewDelegate {
   virtual void beginSearch() {}
   virtual void backBtnClicked() {}
 };
+
+// Return in a search box: the keyboard goes; a host that answers
+// beginSearch is told and takes the search over, otherwise `search` runs.
+void searchBoxReturnPressed(platform::TextField& field, const std::shared_ptr<SearchViewNewDelegate>& delegate,
+                            const std::function<void()>& search);
 
 class SearchViewNew final : public platform::View, public platform::TextFieldDelegate {
  public:
@@ -96,7 +106,6 @@ class SearchViewNew final : public platform::View, public platform::TextFieldDel
 
  private:
   void build();
-  void showEmptyFieldMessage();
   void setClearButtonShown(bool shown);
   void firstPageEnded(unsigned searchNumber, const std::optional<std::string>& replyText);
 

@@ -1,4 +1,5 @@
 #include "catalogue/TopicViewController.h"
+#include "catalogue/UserKey.h"
 
 #include <algorithm>
 
@@ -30,7 +31,6 @@ constexpr double kListMargin = 5;          // points under the last tile
 constexpr double kTwoTilesRoom = 2 * kBookTileHeight + kListMargin;
 constexpr double kServiceTimeout = 60;    // seconds
 constexpr double kFreeBanksTimeout = 10;  // seconds
-constexpr const char* kUserKeyDefault = "userkey";
 
 bool isWebAddress(const platform::URL& url) {
   const std::string scheme = platform::lowercaseString(url.scheme().value_or(""));
@@ -42,13 +42,6 @@ std::shared_ptr<WireFormDataRequest> serviceRequest(const platform::URL& url, do
   request->setTimeOutSeconds(timeout);
   request->setDefaultResponseEncoding(static_cast<std::uint32_t>(platform::Encoding::UTF8));
   return request;
-}
-
-// The user default "userkey" when it holds text; nothing writes it.
-ReqProtocol::Text userKey() {
-  auto key = platform::UserDefaults::standardUserDefaults()->stringForKey(kUserKeyDefault);
-  if (!key || key->empty()) return std::nullopt;
-  return key;
 }
 
 }  // namespace
@@ -153,7 +146,7 @@ void TopicViewController::freeGetBtnClicked(int tag) {
   Unity::ShowWait("请稍后");
   const auto bank = freeBooksArr_[static_cast<std::size_t>(index)];
   auto request = serviceRequest(ReqUrl::getBook_DetailUrl(), kServiceTimeout);
-  ReqProtocol::PostBook_DetailData(*request, bank->item_Id, userKey());
+  ReqProtocol::PostBook_DetailData(*request, bank->item_Id, storedUserKey());
   std::weak_ptr<TopicViewController> weak = self<TopicViewController>();
   std::weak_ptr<WireFormDataRequest> weakRequest = request;
   request->setCompletionBlock([weak, weakRequest, bank] {

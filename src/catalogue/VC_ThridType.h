@@ -107,6 +107,11 @@ class VC_ThridType final : public platform::ViewController,
                           std::function<void(VC_ThridType&, RelatedBanks)> onBanks,
                           std::function<void(VC_ThridType&)> onFailure = {});
   void addBooksNew();
+  // The older strip builder, which nothing calls: more than two companion
+  // banks as 107 x 143 items in a 143-point horizontal scroll view, fewer
+  // as a vertical list of 119-point tiles, at offsetY; either way a tap
+  // opens the bank (tags 879 + index). Answers the view it added.
+  std::shared_ptr<platform::View> addBooks();
   void addcorrelationBooks();
   // The tag of the tapped strip cell or list button (879 + the index).
   void cooperateBookClicked(int tag);

@@ -7,6 +7,7 @@
 #include "app/shell/ReplyValue.h"
 #include "app/shell/Unity.h"
 #include "catalogue/BankCell.h"
+#include "catalogue/DetailCooperateBookView.h"
 #include "catalogue/STTableViewHeaderView_BookView.h"
 #include "catalogue/SearchResultCell.h"
 #include "catalogue/VC_ThridType.h"
@@ -206,6 +207,38 @@ void VC_ThridType::addBooksNew() {
     hint->setBackgroundColor(platform::Color::clearColor());
     strip->addSubview(hint);
   }
+}
+
+std::shared_ptr<platform::View> VC_ThridType::addBooks() {
+  const double width = view()->frame().width();
+  std::weak_ptr<VC_ThridType> weak = self<VC_ThridType>();
+  auto open = [weak](int tag) {
+    if (auto page = weak.lock()) page->cooperateBookClicked(tag);
+  };
+  const std::size_t count = cooperateBooksArr_.size();
+  if (count <= 2) {
+    auto list = std::make_shared<platform::View>(Rect(0, offsetY_, width, kBookTileHeight * static_cast<double>(count)));
+    layBankTiles(*list, cooperateBooksArr_, 0, width, BankTileStyle{.decoratedName = false, .freeBadge = false}, open);
+    scr_Exe_->addSubview(list);
+    return list;
+  }
+  auto strip = std::make_shared<platform::ScrollView>(Rect(0, offsetY_, width, kCooperateItemHeight));
+  strip->setShowsHorizontalScrollIndicator(false);
+  strip->setBackgroundColor(Unity::getBackColor());
+  for (std::size_t i = 0; i < count; ++i) {
+    auto item = DetailCooperateBookView::create(
+        Rect(kCooperateItemWidth * static_cast<double>(i), 0, kCooperateItemWidth, kCooperateItemHeight));
+    item->showBank(*cooperateBooksArr_[i]);
+    const int tag = kItemTagBase + static_cast<int>(i);
+    auto button = item->freeGetBookBtn();
+    button->setTag(tag);
+    button->addTarget(button.get(), [open, tag](platform::Control&) { open(tag); },
+                      platform::kControlEventTouchUpInside);
+    strip->addSubview(item);
+  }
+  strip->setContentSize(platform::Size{kCooperateItemWidth * static_cast<double>(count), kCooperateItemHeight});
+  scr_Exe_->addSubview(strip);
+  return strip;
 }
 
 std::shared_ptr<platform::ScrollView> VC_ThridType::companionStrip() const {

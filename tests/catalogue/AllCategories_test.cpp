@@ -308,23 +308,12 @@ TEST_F(AllCategoriesTest, RepliesOfTheWrongShapeLeaveAnEmptyOrSmallerGridNeverAC
 }
 
 TEST_F(AllCategoriesTest, CreationChecksEveryDownloadedBankForUpdates) {
-  TalvenorDB::clearDataBase();
-  auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
-  for (const auto& [bank, status] : std::vector<std::pair<std::string, std::string>>{
-           {"41", "2"}, {"43", "3"}, {"44", "2"}}) {
-    database->InsertTheDownLoadInfoToLogin(platform::Array::make({Value(platform::Dictionary::make(
-        {{"exam_id", Value(bank)}, {"exam_name", Value("题库" + bank)}, {"exam_q_count", Value("26")},
-         {"exam_size", Value("2.5M")}, {"status", Value(status)}, {"isUpdate", Value("0")}}))}));
-  }
+  addUsersBanks({{"41", "2"}, {"43", "3"}, {"44", "2"}});
   makePage();
   ASSERT_TRUE(page_->updateScan());
   ASSERT_TRUE(runUntil([&] { return page_->updateScan()->ended(); }));
-  std::vector<std::string> fetched;
-  for (const auto& request : server_->requests().all()) {
-    if (request.path.find("update.xml._.zip") != std::string::npos) fetched.push_back(request.path);
-  }
   // The downloaded banks, not the one still downloading.
-  EXPECT_EQ(fetched, (std::vector<std::string>{"/41/update.xml._.zip", "/44/update.xml._.zip"}));
+  EXPECT_EQ(fetchedFileLists(), (std::vector<std::string>{"/41/update.xml._.zip", "/44/update.xml._.zip"}));
   TalvenorDB::clearDataBase();
 }
 

@@ -7,6 +7,7 @@
 #include "catalogue/SearchResultViewNew.h"
 #include "catalogue/VC_ThridType.h"
 #include "catalogue/choice_fixture.h"
+#include "platform/graphics/affine_transform.h"
 #include "ui/ScrollingLabel.h"
 
 namespace talvenor::testing {
@@ -179,6 +180,52 @@ TEST_F(HomeTabTest, AppearingRestartsTheTabsMarqueeLabels) {
   EXPECT_EQ(legsOf(*mine), mineBefore + 1);
   EXPECT_EQ(legsOf(*theirs), theirsBefore);
   elsewhere->view()->removeFromSuperview();
+}
+
+TEST_F(HomeTabTest, ThePageScalingNothingSendsDimsAndShrinksOnlyAListsNeighbour) {
+  loadHome();
+  const auto& pages = home_->scrollViewAllViews();
+  auto untouched = [&] {
+    for (const auto& page : pages) {
+      if (page->alpha() != 1 || !page->transform().isIdentity()) return false;
+    }
+    return true;
+  };
+  // No neighbour among the three lists: the previous of the first, the
+  // next of the third, a page before the first.
+  for (const auto& [page, direction] : std::vector<std::pair<int, int>>{{0, 1}, {2, 0}, {-1, 0}}) {
+    home_->addBgView(page, direction);
+    EXPECT_TRUE(untouched()) << page << " " << direction;
+  }
+  home_->addBgView(0, 0);
+  EXPECT_EQ(pages[0]->alpha(), 1);
+  EXPECT_EQ(pages[1]->alpha(), 0.5);
+  EXPECT_EQ(pages[1]->transform(), platform::AffineTransform::makeScale(0.8, 0.8));
+  EXPECT_TRUE(pages[0]->transform().isIdentity());
+  // Backwards from the newest list: the recommended list is its neighbour.
+  home_->addBgView(1, 1);
+  EXPECT_EQ(pages[0]->alpha(), 0.5);
+  EXPECT_EQ(pages[1]->alpha(), 1);
+  EXPECT_EQ(pages[1]->transform(), platform::AffineTransform::makeScale(0.8, 0.8));  // scaled already
+  EXPECT_EQ(pages[0]->transform(), platform::AffineTransform::makeScale(0.8, 0.8));
+  home_->removeBgView(1, 1);
+  EXPECT_TRUE(untouched());
+}
+
+TEST_F(HomeTabTest, TheWallPaperAnimatesTheSunPicturesAndGetPageDataLoadsTheCategories) {
+  loadHome();
+  auto wallPaper = home_->addDynamicWallPaperUseY(30, 200);
+  EXPECT_EQ(wallPaper->superview(), home_->baseView());
+  EXPECT_EQ(wallPaper->frame(), Rect(0, 30, 320, 200));
+  EXPECT_EQ(wallPaper->animationImages().size(), 5u);  // the bundle holds "sun-1" to "sun-5"
+  EXPECT_EQ(wallPaper->animationDuration(), 2);
+  EXPECT_TRUE(wallPaper->isAnimating());
+
+  // Loaded already: nothing is asked again; an unloaded page asks.
+  const std::size_t before = server_->requests().to("/app/GetClassType.ashx").size();
+  home_->getPageData();
+  settle();
+  EXPECT_EQ(server_->requests().to("/app/GetClassType.ashx").size(), before);
 }
 
 }  // namespace

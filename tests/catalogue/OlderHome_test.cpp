@@ -22,7 +22,6 @@ namespace talvenor::testing {
 namespace {
 
 using platform::Rect;
-using platform::Value;
 using serving::CannedReply;
 using serving::Knob;
 
@@ -249,21 +248,11 @@ TEST_F(OlderHomeTest, TheTabBarHidesWhileThePageShowsAndTheTabButtonsSwitchTabs)
 }
 
 TEST_F(OlderHomeTest, LoadingTheViewStartsTheUpdateScanOfTheDownloadedBanks) {
-  TalvenorDB::clearDataBase();
-  auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
-  for (const auto& [bank, status] : std::vector<std::pair<std::string, std::string>>{{"41", "2"}, {"43", "4"}}) {
-    database->InsertTheDownLoadInfoToLogin(platform::Array::make({Value(platform::Dictionary::make(
-        {{"exam_id", Value(bank)}, {"exam_name", Value("题库" + bank)}, {"exam_q_count", Value("26")},
-         {"exam_size", Value("2.5M")}, {"status", Value(status)}, {"isUpdate", Value("0")}}))}));
-  }
+  addUsersBanks({{"41", "2"}, {"43", "4"}});
   open();
   ASSERT_TRUE(home_->updateScan());
   ASSERT_TRUE(runUntil([&] { return home_->updateScan()->ended(); }));
-  std::vector<std::string> fetched;
-  for (const auto& request : server_->requests().all()) {
-    if (request.path.find("update.xml._.zip") != std::string::npos) fetched.push_back(request.path);
-  }
-  EXPECT_EQ(fetched, std::vector<std::string>{"/41/update.xml._.zip"});
+  EXPECT_EQ(fetchedFileLists(), std::vector<std::string>{"/41/update.xml._.zip"});
   TalvenorDB::clearDataBase();
 }
 

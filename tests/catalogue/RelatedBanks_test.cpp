@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/BankCell.h"
+#include "catalogue/DetailCooperateBookView.h"
 #include "catalogue/STTableViewHeaderView_BookView.h"
 #include "catalogue/VC_ThridType.h"
 #include "catalogue/choice_fixture.h"
@@ -218,6 +219,56 @@ TEST(BankCoverFittingTest, CoversFitTheSquareCentred) {
   platform::ImageView untouched(Rect(1, 2, 3, 4));
   fitImageViewInSquare(untouched, nullptr, platform::Point{10, 20}, 105);
   EXPECT_EQ(untouched.frame(), Rect(1, 2, 3, 4));
+}
+
+TEST_F(RelatedBanksTest, TheOlderStripShowsMoreThanTwoCompanionsAsItemsAndFewerAsAList) {
+  struct Case {
+    int companions;
+    bool scrolls;
+    Rect firstItem;
+    Rect lastItem;
+    Rect container;
+  } cases[] = {
+      {3, true, Rect(0, 0, 107, 143), Rect(214, 0, 107, 143), Rect(0, 247, 320, 143)},
+      {2, false, Rect(0, 0, 320, 119), Rect(0, 119, 320, 119), Rect(0, 247, 320, 238)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.companions);
+    answer(kCompanionPath, banksReply(c.companions));
+    answer(kRecommendationPath, banksReply(0));
+    open();
+    auto built = page_->addBooks();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->superview(), page_->scr_Exe());
+    EXPECT_EQ(built->frame(), c.container);
+    auto strip = std::dynamic_pointer_cast<platform::ScrollView>(built);
+    EXPECT_EQ(strip != nullptr, c.scrolls);
+    if (strip) {
+      EXPECT_EQ(strip->contentSize(), (platform::Size{321, 143}));
+    }
+    ASSERT_EQ(built->subviews().size(), static_cast<std::size_t>(c.companions));
+    EXPECT_EQ(built->subviews().front()->frame(), c.firstItem);
+    EXPECT_EQ(built->subviews().back()->frame(), c.lastItem);
+    if (strip) {
+      auto item = std::dynamic_pointer_cast<DetailCooperateBookView>(built->subviews()[1]);
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item->bookNameLabel()->text(), "相关题库1");
+      EXPECT_EQ(item->bookDownCntLabel()->text(), "下载：10次");
+      EXPECT_EQ(item->bookSizeLabel()->text(), "大小：2.00M");
+    }
+    // The last item's button opens its bank.
+    auto button = std::dynamic_pointer_cast<platform::Button>(built->viewWithTag(879 + c.companions - 1));
+    ASSERT_TRUE(button);
+    button->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+    ASSERT_EQ(page_->childViewControllers().size(), 1u);
+    auto opened = std::dynamic_pointer_cast<VC_ThridType>(page_->childViewControllers()[0]);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->str_questionID, std::to_string(50 + c.companions - 1));
+    opened->view()->removeFromSuperview();
+    opened->removeFromParentViewController();
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/window.h"
 #include "standin/standin_server.h"
+#include "store/TalvenorClient.h"
+#include "store/TalvenorDB.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
 #include "app/shell/app_fixture.h"
@@ -129,6 +131,27 @@ class ChoiceTest : public AppTest {
     return message && message->myLabel()->text() ? *message->myLabel()->text() : "";
   }
   static void clearMessage() { Unity::removeSTPFromSuperview(); }
+
+  // The signed-out user's banks, from a fresh database: each bank id with
+  // its status ("2" downloaded, "3" downloading, "4" added).
+  static void addUsersBanks(const std::vector<std::pair<std::string, std::string>>& banks) {
+    TalvenorDB::clearDataBase();
+    auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
+    for (const auto& [bank, status] : banks) {
+      using platform::Value;
+      database->InsertTheDownLoadInfoToLogin(platform::Array::make({Value(platform::Dictionary::make(
+          {{"exam_id", Value(bank)}, {"exam_name", Value("题库" + bank)}, {"exam_q_count", Value("26")},
+           {"exam_size", Value("2.5M")}, {"status", Value(status)}, {"isUpdate", Value("0")}}))}));
+    }
+  }
+  // Every package host path the update scan asked for, in order.
+  std::vector<std::string> fetchedFileLists() const {
+    std::vector<std::string> fetched;
+    for (const auto& request : server_->requests().all()) {
+      if (request.path.find("update.xml._.zip") != std::string::npos) fetched.push_back(request.path);
+    }
+    return fetched;
+  }
 
   // The front message box (TalvenorClient::showTheMessage)'s text ("" when none), answered so the next
   // one can show.

@@ -304,6 +304,37 @@ TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {
   EXPECT_FALSE(session.anyFailed()) << out_.str();
 }
 
+TEST_F(RunnerSessionTest, OpenOlderHomeShowsTheCategoryGridInItsTabsAndBackClosesIt) {
+  RunnerSession session(out_);
+  session.launch();
+  std::size_t from = out_.str().size();
+  EXPECT_TRUE(session.execute("open older-home"));
+  std::string step = out_.str().substr(from);
+  // The stand-in's three top-level categories on the grid's one page.
+  EXPECT_NE(step.find("Button frame={{24, 30}, {84, 40}} tag=2 title=\"会计类\""), std::string::npos) << step;
+  EXPECT_NE(step.find("Button frame={{212, 30}, {84, 40}} tag=4 title=\"计算机类\""), std::string::npos) << step;
+  EXPECT_NE(step.find("text=\"题库分类\""), std::string::npos) << step;
+  EXPECT_NE(step.find("page=\"1/1\""), std::string::npos) << step;
+  EXPECT_EQ(server_->requests().to("/index.php/Admin/Index/typeOne").size(), 1u);
+  EXPECT_FALSE(session.anyFailed());
+  session.execute("open older-home");  // it shows already: refused
+  EXPECT_TRUE(session.anyFailed());
+
+  // A category opens its second level on the page's stack; back comes down
+  // the stack, then closes the page.
+  EXPECT_TRUE(session.execute("tap 会计类"));
+  EXPECT_EQ(server_->requests().to("/index.php/Admin/Type/getType").size(), 1u);
+  from = out_.str().size();
+  EXPECT_TRUE(session.execute("back"));
+  step = out_.str().substr(from);
+  EXPECT_NE(step.find("title=\"会计类\""), std::string::npos) << step;
+  from = out_.str().size();
+  EXPECT_TRUE(session.execute("back"));
+  step = out_.str().substr(from);
+  EXPECT_EQ(step.find("title=\"会计类\""), std::string::npos) << step;
+  EXPECT_EQ(step.find("题库分类"), std::string::npos) << step;
+}
+
 TEST_F(RunnerSessionTest, EndMovieEndsThePlayingVideo) {
   RunnerSession session(out_);
   session.launch();
