@@ -498,7 +498,10 @@ void RunnerSession::relaunch() {
   downloader->clear();
   sdkScreens_.reset();
   delegate_.reset();
+  // The device stays the same: its push token comes back at registration.
+  const platform::Data pushToken = platform::Application::sharedApplication()->remoteNotificationToken();
   platform::Application::reset();
+  platform::Application::sharedApplication()->setRemoteNotificationToken(pushToken);
   platform::UserDefaults::resetStandardUserDefaults();
   start();
 }

@@ -20,11 +20,7 @@ platform::Color levelTextColour() { return platform::Color::fromRGB255(32, 103, 
 
 void pushCategoryScreen(const std::shared_ptr<platform::ViewController>& current,
                         const std::shared_ptr<platform::ViewController>& next) {
-  Unity::pushToViewControllerCurrentViewController(current, next, true, {});
-  if (next->view()->window() && next->appearanceState() == platform::AppearanceState::Disappeared) {
-    next->beginAppearanceTransition(true, false);
-    next->endAppearanceTransition();
-  }
+  Unity::pushAndAppear(current, next);
 }
 
 CategoryLevelScreen::~CategoryLevelScreen() {

@@ -240,14 +240,8 @@ void VC_DownLoad::openDownloadedBank(const platform::DictionaryRef& record) {
   auto menu = std::make_shared<FirstInTheQuestionBankController>();
   menu->str_tittle = platform::format("%@", record->objectForKey("exam_name"));
   menu->str_fromWhere = "download";
-  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), menu, true, {});
-  // The tab's screens get their appearance from the pager by direct calls,
-  // so a screen pushed over this one is not brought on by its parent: the
-  // menu, which lays itself out as it appears, is told here.
-  if (menu->appearanceState() == platform::AppearanceState::Disappeared && menu->view()->window()) {
-    menu->beginAppearanceTransition(true, false);
-    menu->endAppearanceTransition();
-  }
+  // The menu lays itself out as it appears.
+  Unity::pushAndAppear(self<platform::ViewController>(), menu);
 }
 
 void VC_DownLoad::scrollViewDidScroll(platform::ScrollView& scrollView) {

@@ -423,7 +423,8 @@ void VC_ThridType::btn_freeMakeQuestion() {
   auto menu = std::make_shared<FirstInTheQuestionBankController>();
   menu->str_tittle = str_tittle;
   menu->str_fromWhere = kOnlineBankMenuOrigin;
-  Unity::pushToViewControllerCurrentViewController(self<platform::ViewController>(), menu, true, {});
+  // The menu lays itself out as it appears.
+  Unity::pushAndAppear(self<platform::ViewController>(), menu);
 }
 
 void VC_ThridType::btn_freeDownLoad() {

@@ -375,6 +375,9 @@ TEST_F(BankDetailTest, FromTheHomeTabsListIntoTheBankMenuAndBack) {
   auto menu = std::dynamic_pointer_cast<FirstInTheQuestionBankController>(detail->childViewControllers()[0]);
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->str_fromWhere, "talvenor");
+  // The page on the home tab is not brought on by its parent, so the push
+  // itself tells the menu, which lays itself out as it appears.
+  EXPECT_EQ(menu->appearanceState(), platform::AppearanceState::Appeared);
   EXPECT_EQ(menu->str_tittle, row->dataItem->item_Name);
   ASSERT_TRUE(runUntil([&] { return menu->dataArr && menu->dataArr->count() > 0; }));
   settle();

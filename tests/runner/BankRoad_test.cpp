@@ -20,7 +20,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
-#include "runner/standin_road_fixture.h"
+#include "support/standin_road_fixture.h"
 #include "standin/standin_commands.h"
 #include "standin/standin_server.h"
 #include "store/MangerCache.h"
@@ -35,82 +35,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBankTitle = "[3Zor]初级会计实务[免费下载]";
-const std::vector<std::string> kBankParts = {
-    "/41/41.db._.zip",
-    "/41/images/menu/zhenti.png._.zip",
-    "/41/images/menu/zhangjie.png._.zip",
-    "/41/images/menu/moni.png._.zip",
-    "/41/images/menu/cuoti.png._.zip",
-    "/41/images/menu/shoucang.png._.zip",
-    "/41/images/menu/tongji.png._.zip",
-};
-
-class BankRoadTest : public StandinRoadTest {
- protected:
-  void SetUp() override {
-    StandinRoadTest::SetUp();
-    addStandinCommands(session_);
-  }
-
-  // Runs the step and answers the screen it printed.
-  std::string step(const std::string& line) {
-    const std::size_t from = out_.str().size();
-    EXPECT_TRUE(session_.execute(line)) << line;
-    return out_.str().substr(from);
-  }
-  // The first start of the tour: the introduction and the chooser.
-  void firstStart() {
-    session_.launch();
-    std::vector<std::string> lines;
-    for (const auto& line : RunnerSession::builtInTour()) {
-      if (line.rfind("# The home tab's recommended list", 0) == 0) break;
-      lines.push_back(line);
-    }
-    ASSERT_TRUE(session_.play(lines)) << out_.str();
-  }
-  std::size_t requestsTo(const std::string& path) const { return server_->requests().to(path).size(); }
-  static fs::path bankFolder() {
-    return fs::path(platform::Sandbox::current()->caches()) / TalvenorClient::getUserID() / "downloaded" / "41";
-  }
-  static platform::ArrayRef banks() {
-    TalvenorDB::clearDataBase();
-    return TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->getDownLoadList();
-  }
-
-  RunnerSession session_{out_};
-};
+using BankRoadTest = StandinRoadTest;
 
 TEST_F(BankRoadTest, FromTheFirstStartToADownloadedBankAndItsDeletion) {
   firstStart();
   EXPECT_FALSE(server_->requests().to("/app/GetClassType.ashx").empty());
 
-  // The recommended list.
-  std::string screen = step("tap 推荐");
-  EXPECT_NE(screen.find(kBankTitle), std::string::npos) << screen;
+  // The recommended list, the detail page, and the bank added to the
+  // user's banks.
+  std::string screen = openBankFromRecommendedList();
+  EXPECT_NE(out_.str().find(kBankTitle), std::string::npos);
   const auto lists = server_->requests().to("/app/GetEbookForOrder.ashx");
   ASSERT_FALSE(lists.empty());
   EXPECT_EQ(lists.front().field("order"), "3");
-
-  // The detail page, and the bank added to the user's banks (the list's
-  // header with today's free banks is taller than the page: its rows are
-  // dragged into view first).
-  step("drag 0 -300");
-  screen = step(std::string("tap ") + kBankTitle);
   const auto details = server_->requests().to("/index.php/Admin/Question/getQuestion");
   ASSERT_FALSE(details.empty());
   EXPECT_EQ(details.back().field("id"), "41");
   EXPECT_NE(screen.find("添加题库"), std::string::npos) << screen;
-  step("tap 添加题库");
-  screen = step("alert 确定");
+  screen = addBankFromItsPage();
   EXPECT_NE(screen.find("开始下载"), std::string::npos) << screen;
   ASSERT_EQ(banks()->count(), 1u);
   EXPECT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "4");
 
   // Downloaded from the row: the list, then each part once.
-  step(std::string("tap ") + kBankTitle);
-  ASSERT_TRUE(runUntil([&] { return requestsTo(kBankParts.back()) == 1; }, 30)) << out_.str();
-  screen = step("alert 确定");  // "下载完成"
+  screen = downloadFromRow();
   EXPECT_NE(out_.str().find("下载完成"), std::string::npos);
   EXPECT_NE(screen.find("共26题"), std::string::npos) << screen;
   EXPECT_EQ(requestsTo("/41/update.xml._.zip"), 1u);
@@ -190,14 +138,9 @@ TEST_F(BankRoadTest, ACategoryFollowedThroughModifyAndDrilledDownToABanksDetailP
 
 TEST_F(BankRoadTest, ANewerVersionIsFoundAtTheNextLaunchAndOnlyItsChangedPartsFetched) {
   firstStart();
-  step("tap 推荐");
-  step("drag 0 -300");  // the rows under the list's header
-  step(std::string("tap ") + kBankTitle);
-  step("tap 添加题库");
-  step("alert 确定");
-  step(std::string("tap ") + kBankTitle);
-  ASSERT_TRUE(runUntil([&] { return requestsTo(kBankParts.back()) == 1; }, 30)) << out_.str();
-  step("alert 确定");
+  openBankFromRecommendedList();
+  addBankFromItsPage();
+  downloadFromRow();
   ASSERT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
   const std::size_t listsBefore = requestsTo("/41/update.xml._.zip");
 

@@ -14,7 +14,7 @@
 #include "net/ServiceHosts.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
-#include "runner/standin_road_fixture.h"
+#include "support/standin_road_fixture.h"
 #include "platform/ui/screen_dump.h"
 #include "standin/standin_server.h"
 #include "store/TalvenorClient.h"
@@ -29,89 +29,59 @@ namespace {
 
 class PracticeRoadTest : public StandinRoadTest {
  protected:
-  // Launches and plays the tour's first start up to the tabs.
-  void startOnTheTabs(RunnerSession& session) {
-    session.launch();
-    std::vector<std::string> firstStart;
-    for (const auto& line : RunnerSession::builtInTour()) {
-      if (line.rfind("# A bank downloaded", 0) == 0) break;
-      firstStart.push_back(line);
-    }
-    ASSERT_TRUE(session.play(firstStart)) << out_.str();
-  }
-
-  // Runs the step and answers what it printed.
-  std::string step(RunnerSession& session, const std::string& line) {
-    const std::size_t from = out_.str().size();
-    EXPECT_TRUE(session.execute(line));
-    return out_.str().substr(from);
-  }
-
-  // The stored answer of the question in that paper of bank 41.
-  platform::DictionaryRef stored(const std::string& question, const std::string& mode, const std::string& paper) {
-    TalvenorDB::clearDataBase();
-    return TalvenorDB::sampleDataBase(TalvenorClient::getUserID())->getStoredAnswerWith(question, mode, "41", paper);
-  }
-
+  // The tour's first start up to the tabs.
+  void startOnTheTabs() { playTourUntil("# A bank downloaded"); }
 };
 
-// The road through a chapter: its section, its paper, a wrong answer
-// (marked), the end of the exercise.
-const std::vector<std::string> kChapterRoad = {
-    "tap 第一章 会计概述", "tap 第一节 会计的概念与目标", "tap 会计的概念与目标 章节练习", "tap B.实物", "tap 标记",
-    "tap 结束练习",       "tap 确定",                   "tap 返回",                   "tap 返回"};
-
 TEST_F(PracticeRoadTest, OfflineFromTheBankMenuToResultsAndWrongQuestions) {
-  RunnerSession session(out_);
-  startOnTheTabs(session);
-  EXPECT_TRUE(session.execute("download-bank 41"));
-  EXPECT_TRUE(session.execute("alert 确定"));
+  startOnTheTabs();
+  EXPECT_TRUE(session_.execute("download-bank 41"));
+  EXPECT_TRUE(session_.execute("alert 确定"));
 
-  std::string screen = step(session, "open bank 41 download");
+  std::string screen = step("open bank 41 download");
   EXPECT_NE(screen.find("text=\"   章节练习\""), std::string::npos) << screen;
   EXPECT_NE(screen.find("text=\"第一章 会计概述\""), std::string::npos);
   EXPECT_NE(screen.find("image=\"right_arrow.png\""), std::string::npos);
-  screen = step(session, kChapterRoad[0]);
+  screen = step(kChapterRoad[0]);
   EXPECT_NE(screen.find("text=\"第一节 会计的概念与目标\""), std::string::npos) << screen;
-  step(session, kChapterRoad[1]);
-  screen = step(session, kChapterRoad[2]);
+  step(kChapterRoad[1]);
+  screen = step(kChapterRoad[2]);
   EXPECT_NE(screen.find("会计的主要计量单位是（　）。"), std::string::npos) << screen;
-  for (std::size_t i = 3; i < kChapterRoad.size(); ++i) step(session, kChapterRoad[i]);
+  for (std::size_t i = 3; i < kChapterRoad.size(); ++i) step(kChapterRoad[i]);
 
-  auto answer = stored("10020", "download", "5001");
+  auto answer = storedAnswer("10020", "download", "5001");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->objectForKey("answer_choose").stringValue(), "B");
   EXPECT_EQ(answer->objectForKey("isright").stringValue(), "2");
   EXPECT_EQ(answer->objectForKey("status").stringValue(), "4");
 
-  step(session, "tap-tag 66");
-  screen = step(session, "tap 成绩统计");
+  step("tap-tag 66");
+  screen = step("tap 成绩统计");
   EXPECT_NE(screen.find("会计的概念与目标 章节练习\""), std::string::npos) << screen;
   EXPECT_NE(screen.find("text=\"分数: 0.00分"), std::string::npos);
-  step(session, "tap 返回");
-  step(session, "tap-tag 66");
-  screen = step(session, "tap 错题重做");
+  step("tap 返回");
+  step("tap-tag 66");
+  screen = step("tap 错题重做");
   EXPECT_NE(screen.find("会计的概念与目标 章节练习（1）\""), std::string::npos) << screen;
   // Offline, nothing was asked of the administration service.
   EXPECT_TRUE(server_->requests().to("/index.php/Admin/Question/answerSheet").empty());
   EXPECT_TRUE(server_->requests().to("/index.php/Admin/Question/getTemp").empty());
-  EXPECT_FALSE(session.anyFailed()) << out_.str();
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
 }
 
 TEST_F(PracticeRoadTest, OnlineFromTheServicesMenuThroughFetchedChapters) {
-  RunnerSession session(out_);
-  startOnTheTabs(session);
-  std::string screen = step(session, "open bank 41 online");
+  startOnTheTabs();
+  std::string screen = step("open bank 41 online");
   EXPECT_NE(screen.find("text=\"   章节练习\""), std::string::npos) << screen;
   const auto menus = server_->requests().to("/app/GetClassList.ashx");
   ASSERT_EQ(menus.size(), 2u);  // the bank page's, then the menu's own
   EXPECT_EQ(menus.back().field("questionID"), "41");
 
-  for (std::size_t i = 0; i < 3; ++i) step(session, kChapterRoad[i]);
+  for (std::size_t i = 0; i < 3; ++i) step(kChapterRoad[i]);
   // The question screen's posts are not background work the session's
   // virtual time waits for: wait for the page here.
   ASSERT_TRUE(runUntil([] { return platform::ScreenDump::dumpKeyWindow().find("link \"B.实物\"") != std::string::npos; }));
-  for (std::size_t i = 3; i < kChapterRoad.size(); ++i) step(session, kChapterRoad[i]);
+  for (std::size_t i = 3; i < kChapterRoad.size(); ++i) step(kChapterRoad[i]);
   const auto chapters = server_->requests().to("/index.php/Admin/Question/getTemp");
   ASSERT_EQ(chapters.size(), 2u);
   EXPECT_EQ(chapters[0].field("ClassTypeid"), "1001");
@@ -122,15 +92,15 @@ TEST_F(PracticeRoadTest, OnlineFromTheServicesMenuThroughFetchedChapters) {
   EXPECT_EQ(sheets[0].field("id"), "5001");
   EXPECT_FALSE(server_->requests().to("/index.php/Admin/Question/questions").empty());
 
-  auto answer = stored("10020", "talvenor", "5001");
+  auto answer = storedAnswer("10020", "talvenor", "5001");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->objectForKey("answer_choose").stringValue(), "B");
   EXPECT_EQ(answer->objectForKey("isright").stringValue(), "2");
 
-  step(session, "tap-tag 66");
-  screen = step(session, "tap 成绩统计");
+  step("tap-tag 66");
+  screen = step("tap 成绩统计");
   EXPECT_NE(screen.find("会计的概念与目标 章节练习\""), std::string::npos) << screen;
-  EXPECT_FALSE(session.anyFailed()) << out_.str();
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
 }
 
 }  // namespace

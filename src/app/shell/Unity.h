@@ -148,6 +148,13 @@ class Unity final {
                                                         const std::shared_ptr<platform::ViewController>& another,
                                                         bool animated, const std::function<void()>& completion,
                                                         bool swipeBack = true);
+  // The same push, then the pushed screen told that it appears when its
+  // parent does not tell it: the tabs' screens get their appearance from
+  // the pager by direct calls, so a screen pushed over one of them (or over
+  // a screen pushed there) is not brought on by its parent, and a screen
+  // that lays itself out as it appears would stay empty.
+  static void pushAndAppear(const std::shared_ptr<platform::ViewController>& current,
+                            const std::shared_ptr<platform::ViewController>& another);
   // Slides from the left, without a swipe to close.
   static void pushToViewControllerCurrentViewControllerNew(const std::shared_ptr<platform::ViewController>& current,
                                                            const std::shared_ptr<platform::ViewController>& another,

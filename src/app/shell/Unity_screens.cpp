@@ -48,6 +48,15 @@ void Unity::pushToViewControllerCurrentViewController(const std::shared_ptr<View
   push(current, another, platform::kTransitionFromRight, swipeBack);
 }
 
+void Unity::pushAndAppear(const std::shared_ptr<ViewController>& current,
+                          const std::shared_ptr<ViewController>& another) {
+  pushToViewControllerCurrentViewController(current, another, true, {});
+  if (!another || !another->view()->window()) return;
+  if (another->appearanceState() != platform::AppearanceState::Disappeared) return;
+  another->beginAppearanceTransition(true, false);
+  another->endAppearanceTransition();
+}
+
 void Unity::pushToViewControllerCurrentViewControllerNew(const std::shared_ptr<ViewController>& current,
                                                          const std::shared_ptr<ViewController>& another, bool,
                                                          const std::function<void()>&) {

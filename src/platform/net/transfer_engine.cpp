@@ -1,6 +1,9 @@
 #include "platform/net/transfer_engine.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -152,6 +155,17 @@ int onConnected(void* context, char*, char*, int, int) {
   return CURL_PREREQFUNC_ABORT;
 }
 
+// The numeric form of a socket address ("127.0.0.1", "::1"); "" for
+// another family.
+std::string numericAddress(const curl_sockaddr& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* bytes = nullptr;
+  if (address.family == AF_INET) bytes = &reinterpret_cast<const sockaddr_in*>(&address.addr)->sin_addr;
+  if (address.family == AF_INET6) bytes = &reinterpret_cast<const sockaddr_in6*>(&address.addr)->sin6_addr;
+  if (!bytes || !inet_ntop(address.family, bytes, text, sizeof text)) return "";
+  return text;
+}
+
 curl_slist* append(curl_slist* list, const std::string& line) { return curl_slist_append(list, line.c_str()); }
 
 // ---- The I/O thread ----
@@ -176,6 +190,27 @@ class Engine final {
   void remove(const std::shared_ptr<Transfer::Private>& d);
   void acquirePool(const std::string& name);
   void releasePool(const std::string& name);
+
+  // The connection watch: set and cleared from any thread, told on the
+  // I/O thread.
+  void setWatch(const ConnectionWatch::Callback* watch) {
+    std::lock_guard lock(watchMutex_);
+    watch_ = watch;
+  }
+  bool watching() {
+    std::lock_guard lock(watchMutex_);
+    return watch_ != nullptr;
+  }
+  // libcurl's socket opener while a watch lives: tells the watch, then
+  // opens the socket as libcurl would.
+  static curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
+    auto* engine = static_cast<Engine*>(context);
+    {
+      std::lock_guard lock(engine->watchMutex_);
+      if (engine->watch_) (*engine->watch_)(numericAddress(*address));
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  }
 
  private:
   Engine() {
@@ -209,6 +244,8 @@ class Engine final {
   // I/O thread only:
   std::map<CURL*, std::shared_ptr<Transfer::Private>> running_;
   std::map<std::string, Pool> pools_;
+  std::mutex watchMutex_;
+  const ConnectionWatch::Callback* watch_ = nullptr;  // guarded by watchMutex_
 };
 
 void Engine::acquirePool(const std::string& name) {
@@ -344,6 +381,11 @@ void Engine::add(const std::shared_ptr<Transfer::Private>& d) {
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   }
 
+  if (watching()) {
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::openSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+  }
+
   running_[easy] = d;
   curl_multi_add_handle(multi_, easy);
 }
@@ -433,5 +475,11 @@ std::shared_ptr<ConnectionPoolLease> ConnectionPoolLease::acquire(const std::str
 ConnectionPoolLease::~ConnectionPoolLease() {
   Engine::shared().post([pool = pool_] { Engine::shared().releasePool(pool); });
 }
+
+ConnectionWatch::ConnectionWatch(Callback callback) : callback_(std::move(callback)) {
+  Engine::shared().setWatch(&callback_);
+}
+
+ConnectionWatch::~ConnectionWatch() { Engine::shared().setWatch(nullptr); }
 
 }  // namespace talvenor::platform

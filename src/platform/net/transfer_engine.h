@@ -124,4 +124,21 @@ class ConnectionPoolLease final {
   std::string pool_;
 };
 
+// Sees the address of every connection the engine opens while it lives
+// ("127.0.0.1", "::1", ...), just before the connection is made: the check
+// that a program talks to the hosts it was given and nowhere else. One
+// watch at a time. The callback runs on the I/O thread, under the watch's
+// lock: it must not start or cancel transfers.
+class ConnectionWatch final {
+ public:
+  using Callback = std::function<void(const std::string& address)>;
+  explicit ConnectionWatch(Callback callback);
+  ~ConnectionWatch();
+  ConnectionWatch(const ConnectionWatch&) = delete;
+  ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+ private:
+  Callback callback_;
+};
+
 }  // namespace talvenor::platform

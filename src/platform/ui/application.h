@@ -195,6 +195,7 @@ class Application final : public Responder {
   void unregisterForRemoteNotifications();
   unsigned enabledRemoteNotificationTypes() const { return enabledTypes_; }
   void setRemoteNotificationToken(Data token) { deviceToken_ = std::move(token); }
+  const Data& remoteNotificationToken() const { return deviceToken_; }
   void setRemoteNotificationError(ErrorRef error) { registrationError_ = std::move(error); }
 
   // ---- Background tasks ----

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/thread.h"
@@ -14,6 +15,7 @@
 #include "platform/net/http_cookie_storage.h"
 #include "platform/net/network_errors.h"
 #include "platform/net/network_proxies.h"
+#include "platform/net/transfer_engine.h"
 #include "platform/net/url_credential_storage.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"
@@ -517,6 +519,39 @@ TEST(URLConnectionTest, ErrorsNeverCarryTheUserInfoOfTheURL) {
             "http://127.0.0.1:" + std::to_string(closedPort) + "/secret");
   EXPECT_EQ(error->description().find("s3cret"), std::string::npos) << error->description();
   EXPECT_EQ(error->description().find("ann"), std::string::npos) << error->description();
+}
+
+TEST(URLConnectionTest, AConnectionWatchSeesTheAddressOfEachNewConnectionWhileItLives) {
+  TestHttpServer server;
+  server.route("GET", "/page", TestResponse::text("page"));
+  std::mutex lock;
+  std::vector<std::string> seen;
+  const auto seenCount = [&] {
+    std::lock_guard guard(lock);
+    return seen.size();
+  };
+  {
+    ConnectionWatch watch([&](const std::string& address) {
+      std::lock_guard guard(lock);
+      seen.push_back(address);
+    });
+    ErrorRef error;
+    URLConnection::sendSynchronousRequest(requestFor(server.url("/page")), nullptr, &error);
+    EXPECT_FALSE(error);
+    ASSERT_EQ(seenCount(), 1u);
+    // A host by name is seen by the address it resolved to.
+    URLConnection::sendSynchronousRequest(requestFor("http://localhost:" + std::to_string(server.port()) + "/page"),
+                                          nullptr, &error);
+    EXPECT_FALSE(error);
+  }
+  const std::size_t watched = seenCount();
+  URLConnection::sendSynchronousRequest(requestFor(server.url("/page")), nullptr, nullptr);
+  EXPECT_EQ(server.requestCount(), 3u);
+  EXPECT_EQ(seenCount(), watched);  // the watch has gone
+  std::lock_guard guard(lock);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), "127.0.0.1");
+  for (const auto& address : seen) EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
 }
 
 }  // namespace

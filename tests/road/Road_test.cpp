@@ -1,0 +1,77 @@
+// The application's whole road as a user takes it, through the runner's
+// driver commands, against both stand-ins in-process on loopback, in a
+// fresh sandbox under the virtual clock: the first start with its
+// temporary account, the catalogue, a bank downloaded and opened, practice
+// online and offline, the bank's statistics, feedback and a pushed reply,
+// sign-up and sign-in, and the log-out entry. Afterwards nothing secret is
+// in the sandbox in the clear and no connection went anywhere but
+// loopback. A second road has the services misbehave once at chosen steps
+// and still ends at its last step with nothing lost.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/ServiceHosts.h"
+#include "road/road_fixture.h"
+#include "sdk/MX/MX4PCUploadSettings.h"
+#include "sdk/social/ChirpAppKeys.h"
+#include "sdk/social/TribuAppKeys.h"
+#include "store/TalvenorClient.h"
+
+namespace talvenor::testing {
+namespace {
+
+TEST_F(RoadTest, FromTheFirstStartToSigningInAgain) {
+  firstStartWithATemporaryAccount();
+  bankFromTheCatalogueAndAChapterOnline();
+  bankDownloadedAndOpened();
+  chapterAndPaperOffline();
+  statisticsOfTheBank();
+  feedbackWithAScreenshotAndAPushedReply();
+  signUpThenSignIn();
+  logOutEntryKeepsTheAccountUntilTheNextSignIn();
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+  // No step reached a peer platform: none of them signs in through one.
+  EXPECT_EQ(peers_->requests().count(), 0u);
+
+  // Nothing secret lies in the sandbox in the clear: not the typed
+  // password, not a token the peer stand-in issued, not a built-in secret.
+  std::vector<std::string> secrets = {kReaderPassword,
+                                      ServiceHosts::current().temporaryAccountPassword(),
+                                      TribuAppKeys::current().secretKey,
+                                      ChirpAppKeys::current().appSecret,
+                                      MX4PCUploadSettings::current().analyticsKey};
+  for (const auto& token : peers_->pimAuthorizer().tokens()) secrets.push_back(token);
+  for (const auto& secret : secrets) {
+    ASSERT_FALSE(secret.empty());
+    EXPECT_TRUE(filesHolding(secret).empty()) << secret << " in " << filesHolding(secret).front();
+  }
+
+  // The search above reads what the stores keep: the account's name is there.
+  EXPECT_FALSE(filesHolding(kReaderMail).empty());
+
+  // Every connection went to loopback.
+  const auto addresses = connections();
+  EXPECT_FALSE(addresses.empty());
+  for (const auto& address : addresses) EXPECT_TRUE(address.starts_with("127.") || address == "::1") << address;
+}
+
+// The services misbehave once at chosen steps: a bank part's connection
+// dropped, a reply poll dropped, a sign-in refused. The road still ends at
+// its last step, and nothing is lost: the bank is whole, the reply is read,
+// the account is signed in.
+TEST_F(RoadTest, MisbehavingServicesOnceOnTheWayStillEndAtTheLastStep) {
+  firstStartWithATemporaryAccount();
+  bankFromTheCatalogueAndAChapterOnline();
+  bankDownloadedAndOpened(/*partDropped=*/true);
+  chapterAndPaperOffline();
+  statisticsOfTheBank();
+  feedbackWithAScreenshotAndAPushedReply();
+  unreadReplyPolledAfterARelaunch(/*firstPollFails=*/true);
+  signUpThenSignIn(/*firstRefused=*/true);
+  logOutEntryKeepsTheAccountUntilTheNextSignIn();
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+}
+
+}  // namespace
+}  // namespace talvenor::testing

@@ -1,0 +1,92 @@
+// The whole road's fixture: the stand-in for the services and the stand-in
+// for the peer platforms both in-process on loopback, a fresh sandbox and
+// the virtual clock, every connection the application opens watched, and
+// the road's steps as a user takes them through the runner's driver
+// commands. Each step checks the screen and what the stand-ins recorded.
+//
+// Thread safety: the test's (main) thread only; the watch's record is
+// guarded, as it is written on the network thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "peers/peers_server.h"
+#include "peers/pim_authorizer.h"
+#include "platform/foundation/value.h"
+#include "platform/net/transfer_engine.h"
+#include "platform/ui/application.h"
+#include "platform/security/trust.h"
+#include "sdk/PimApi/PeerHosts.h"
+#include "support/standin_road_fixture.h"
+
+namespace talvenor::testing {
+
+// The account the road signs up with and then signs in with.
+inline constexpr const char* kReaderMail = "reader@talvenor.cn";
+inline constexpr const char* kReaderPassword = "river-stone-42";
+inline const platform::Data kDeviceToken = {0x52, 0x6f, 0x61, 0x64, 0x0a, 0x77, 0x61, 0x79};
+
+class RoadTest : public StandinRoadTest {
+ protected:
+  void SetUp() override {
+    StandinRoadTest::SetUp();
+    std::string error;
+    peers_ = peers::PeersServer::start(peers::PeersOptions{}, &error);
+    ASSERT_TRUE(peers_) << error;
+    setenv(PeerHosts::kPeerHostVariable, peers_->origin().c_str(), 1);
+    setenv(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath().c_str(), 1);
+    // The simulated device has a push token, so replies are polled for and
+    // read receipts sent.
+    platform::Application::sharedApplication()->setRemoteNotificationToken(kDeviceToken);
+    watch_ = std::make_unique<platform::ConnectionWatch>([this](const std::string& address) {
+      std::lock_guard lock(connectionsLock_);
+      connections_.push_back(address);
+    });
+  }
+  void TearDown() override {
+    watch_.reset();
+    unsetenv(PeerHosts::kPeerHostVariable);
+    unsetenv(platform::Trust::kTrustAnchorsVariable);
+    StandinRoadTest::TearDown();
+    if (peers_) peers_->stop();
+  }
+
+  // The addresses of every connection opened so far.
+  std::vector<std::string> connections() {
+    std::lock_guard lock(connectionsLock_);
+    return connections_;
+  }
+
+  // The road's steps, in order.
+  void firstStartWithATemporaryAccount();
+  void bankFromTheCatalogueAndAChapterOnline();
+  void bankDownloadedAndOpened(bool partDropped = false);
+  void chapterAndPaperOffline();
+  void statisticsOfTheBank();
+  void feedbackWithAScreenshotAndAPushedReply();
+  void unreadReplyPolledAfterARelaunch(bool firstPollFails = false);
+  void signUpThenSignIn(bool firstRefused = false);
+  void logOutEntryKeepsTheAccountUntilTheNextSignIn();
+
+  // The settings tab's account lines.
+  std::string settingsTab() { return step("tap 我的账户"); }
+  // The login screen's password sign-in, typing the name and password or
+  // taking those it remembers; answers the screen after it.
+  std::string signIn(bool typeCredentials);
+  // The sandbox's files under Documents and Library that hold `secret`.
+  static std::vector<std::string> filesHolding(const std::string& secret);
+
+  std::unique_ptr<peers::PeersServer> peers_;
+  std::unique_ptr<platform::ConnectionWatch> watch_;
+  std::mutex connectionsLock_;
+  std::vector<std::string> connections_;  // guarded by connectionsLock_
+  std::string temporaryAccount_;
+};
+
+}  // namespace talvenor::testing
