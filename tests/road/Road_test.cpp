@@ -13,9 +13,12 @@
 
 #include "net/ServiceHosts.h"
 #include "road/road_fixture.h"
+#include "sdk/IraveziOpenApi_IOS/IraveziOAuthText.h"
 #include "sdk/MX/MX4PCUploadSettings.h"
 #include "sdk/social/ChirpAppKeys.h"
+#include "sdk/social/OpenSdkBase.h"
 #include "sdk/social/TribuAppKeys.h"
+#include "sdk/tribuold/ROWebPage.h"
 #include "store/TalvenorClient.h"
 
 namespace talvenor::testing {
@@ -40,7 +43,10 @@ TEST_F(RoadTest, FromTheFirstStartToSigningInAgain) {
                                       ServiceHosts::current().temporaryAccountPassword(),
                                       TribuAppKeys::current().secretKey,
                                       ChirpAppKeys::current().appSecret,
-                                      MX4PCUploadSettings::current().analyticsKey};
+                                      MX4PCUploadSettings::current().analyticsKey,
+                                      OpenSdkBase::getAppSecret(),
+                                      IraveziOAuthText::loginSalt(),
+                                      ROWebPage::userAgentToken()};
   for (const auto& token : peers_->pimAuthorizer().tokens()) secrets.push_back(token);
   for (const auto& secret : secrets) {
     ASSERT_FALSE(secret.empty());
