@@ -87,17 +87,19 @@ TEST_F(IVOSDKJSBridgeTest, FixedCallsReachTheScriptsWithTheirValuesIntact) {
   EXPECT_EQ(bridge->authorizeInit("app'1", Value("handler")), "true");
   EXPECT_EQ(run("iravezi.iauth.appId"), "app'1");
   EXPECT_EQ(bridge->getPoolObject(IVOSDKJSBridge::kAuthorizeHandlerKey), Value("handler"));
-  EXPECT_EQ(bridge->authorizeWithPermissions({"get_user_info", "add_share"}), "true");
+  // No sign-in client is registered here, so no route can start.
+  EXPECT_EQ(bridge->authorizeWithPermissions({"get_user_info", "add_share"}), "false");
   EXPECT_EQ(run("iravezi.iauth.permissions.join('|')"), "get_user_info|add_share");
   EXPECT_EQ(bridge->setAccessToken("tok\"en", "open\nid", 12.5), "true");
   EXPECT_EQ(run("iravezi.oauth.accessToken + '/' + iravezi.oauth.openId + '/' + iravezi.oauth.expirationDate"),
             "tok\"en/open\nid/12.5");
-  EXPECT_EQ(bridge->JSuserGetUserInfo(), "true");
+  EXPECT_EQ(bridge->JSuserGetUserInfo(), "false") << "no profile reply is being delivered";
   EXPECT_EQ(bridge->JSgetUserInfo(), "{\"openId\":\"open\\nid\"}");
   EXPECT_EQ(bridge->nativeNetworkChanged("wifi\u2028"), "wifi\u2028");
   const std::string hostile = "x://h/?a=');steal('";
-  EXPECT_EQ(bridge->authorizeHandleURL(hostile), "true");
-  EXPECT_EQ(run("iravezi.localresult.lastURL"), hostile) << "a URL from another application stays a value";
+  run("var stolen = false; function steal() { stolen = true; }");
+  EXPECT_EQ(bridge->authorizeHandleURL(hostile), "NO") << "not a URL of the Pim reply scheme";
+  EXPECT_EQ(run("String(stolen)"), "false") << "a URL from another application stays a value";
 
   run("iravezi.info = { yes: function (a, b) { return a === 'cb' && b === 'cb' ? 'true' : 'no'; },"
       " loud: function () { return 'TRUE'; } };");
