@@ -16,8 +16,9 @@
 //
 // pim.json holds the Pim platform's sign-on side: the application's
 // registration the Pim and ZAver applications check ("app_id",
-// "client_id"), the sign-on answer they give ("login") and the tokens the
-// open API knows, each with its user and permissions ("tokens").
+// "client_id"), the sign-on answer they give ("login"), the tokens the
+// open API knows, each with its user and permissions ("tokens"), and the
+// user that tokens the OAuth page gives name ("web_user").
 //
 // tribu_rest.json holds the older Tribu REST API's accounts (each with its
 // password, token, session key and session secret), users, friends,

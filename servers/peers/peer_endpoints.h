@@ -15,13 +15,24 @@ class PimCollector;
 
 // The Pim open API: GET and POST of every call the data knows, at "/" and
 // the call ("/user/get_user_info"), answered with the call's reply. A call
-// with an "access_token" is checked against the tokens of the Pim data:
+// with an "access_token" is checked against the user the token names
+// (pim_token_users.h):
 // 100016 for an unknown token, 100030 when the token's permissions lack the
 // call's last path segment ("list_album"); "/user/get_user_info" then
 // answers the token's user's nickname, and "/user/set_user_face" needs its
 // multipart "picture" part (else 100001). The request log keeps every
 // call, an upload's parts among its fields.
-void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data);
+void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data, const PimAuthorizer& authorizer);
+
+// The Pim sign-in's script-call services, each reply wrapped for a script
+// callback: GET "/user/user_login_statis" answers
+// `_Callback({"ret": 0, "msg": ""});` when "access_token" names a user and
+// "encrytoken" is the MD5 (lower-case hex) of the salt format
+// (TALVENOR_PIM_LOGIN_SALT, default the platform's own) filled with the
+// token, "oauth_consumer_key" and the user's open id, else "ret" 1; GET
+// "/oauth2.0/m_me" answers `callback( {"client_id", "openid"} );` for a
+// known token, else `callback( {"error": 100016, ...} );`.
+void addPimLoginEndpoints(serving::Routes& routes, const PeerData& data, const PimAuthorizer& authorizer);
 
 // The Pim usage-report service: GET "/report/report" answers {"ret": 0};
 // the server's request log keeps every report it got.

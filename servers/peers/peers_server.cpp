@@ -52,7 +52,9 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   server->data_ = PeerData::load(options.dataDir, options.generatedDir, error);
   if (!server->data_) return nullptr;
   serving::Routes routes;
-  addPimOpenApiEndpoints(routes, *server->data_);
+  server->pimAuthorizer_ = std::make_unique<PimAuthorizer>();
+  addPimOpenApiEndpoints(routes, *server->data_, *server->pimAuthorizer_);
+  addPimLoginEndpoints(routes, *server->data_, *server->pimAuthorizer_);
   addPimReportEndpoints(routes);
   addPimPresenceEndpoints(routes, *server->data_);
   addPimShareEndpoints(routes, *server->data_);
@@ -65,7 +67,6 @@ std::unique_ptr<PeersServer> PeersServer::start(const PeersOptions& options, std
   addOAuthEndpoints(routes, *server->data_);
   addTribuRestEndpoints(routes, *server->data_);
   addTribuPayEndpoints(routes, *server->data_);
-  server->pimAuthorizer_ = std::make_unique<PimAuthorizer>();
   addPimAuthorizeEndpoints(routes, *server->pimAuthorizer_);
   std::shared_ptr<serving::TlsServerContext> tls;
   if (!options.tlsDir.empty()) {

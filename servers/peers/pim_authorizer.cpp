@@ -1,5 +1,6 @@
 #include "peers/pim_authorizer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "peers/peer_endpoints.h"
@@ -40,6 +41,11 @@ PimAuthorizer::Case PimAuthorizer::currentCase() const {
 std::vector<std::string> PimAuthorizer::tokens() const {
   std::lock_guard lock(mutex_);
   return tokens_;
+}
+
+bool PimAuthorizer::gave(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  return std::find(tokens_.begin(), tokens_.end(), token) != tokens_.end();
 }
 
 std::string PimAuthorizer::newToken() {

@@ -40,6 +40,8 @@ class PimAuthorizer final {
   Case currentCase() const;
   // The tokens given, oldest first.
   std::vector<std::string> tokens() const;
+  // Whether the page gave `token`.
+  bool gave(const std::string& token) const;
 
   serving::Reply answer(const serving::Exchange& exchange);
   static serving::Reply errorPage();

@@ -1,5 +1,6 @@
 #include "peers/peer_data.h"
 #include "peers/peer_endpoints.h"
+#include "peers/pim_token_users.h"
 #include "platform/foundation/collections.h"
 
 namespace talvenor::peers {
@@ -31,20 +32,18 @@ serving::Reply plainReply(const std::string& text) {
 // call's permission (else 100030); then the data's reply answers, the
 // profile carrying the token's user's nickname and the avatar upload
 // needing its picture part.
-serving::Reply answerCall(const serving::Exchange& exchange, const platform::DictionaryRef& pim,
+serving::Reply answerCall(const serving::Exchange& exchange, const PeerData& data, const PimAuthorizer& authorizer,
                           const std::string& call, const std::string& text) {
   const std::optional<std::string> token = exchange.request.field("access_token");
   if (!token) return plainReply(text);
-  const auto tokens = pim ? pim->objectForKey("tokens").asDictionary() : nullptr;
-  const auto user = tokens ? tokens->objectForKey(*token).asDictionary() : nullptr;
+  const auto user = pimUserForToken(data, authorizer, *token);
   if (!user) return errorReply(100016, "access token check failed", exchange);
-  const auto permissions = user->objectForKey("permissions").asArray();
-  if (!permissions || !permissions->containsObject(platform::Value(permissionOf(call)))) {
+  if (!user->permissions || !user->permissions->containsObject(platform::Value(permissionOf(call)))) {
     return errorReply(100030, "permission denied", exchange);
   }
   if (call == kUserInfoCall) {
     return serving::jsonReply(
-        platform::Dictionary::make({{"ret", 0}, {"msg", ""}, {"nickname", user->objectForKey("nickname")}}),
+        platform::Dictionary::make({{"ret", 0}, {"msg", ""}, {"nickname", user->nickname}}),
         exchange);
   }
   if (call == kSetUserFaceCall && !exchange.request.field("picture")) {
@@ -55,10 +54,10 @@ serving::Reply answerCall(const serving::Exchange& exchange, const platform::Dic
 
 }  // namespace
 
-void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data) {
+void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data, const PimAuthorizer& authorizer) {
   for (const auto& [call, text] : data.openApiReplies()) {
-    serving::Endpoint answer = [call, text, pim = data.pim()](const serving::Exchange& exchange) {
-      return answerCall(exchange, pim, call, text);
+    serving::Endpoint answer = [call, text, &data, &authorizer](const serving::Exchange& exchange) {
+      return answerCall(exchange, data, authorizer, call, text);
     };
     routes.add("GET", "/" + call, answer);
     routes.add("POST", "/" + call, answer);

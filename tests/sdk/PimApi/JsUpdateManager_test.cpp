@@ -71,7 +71,9 @@ TEST_F(JsUpdateManagerTest, InstallsTheBuiltInPackageThenTheStandInsNewerOne) {
   EXPECT_EQ(versions.getFrequency(), 30);
   EXPECT_FALSE(versions.getLastUpdateTime());
   EXPECT_EQ(versions.getTimerDelay(), 0);
-  EXPECT_EQ(installedNames(), (Names{"api.js", "auth.js", "init.js", "share.js", "verify.json", "verify.signature"}));
+  EXPECT_EQ(installedNames(), (Names{"api.js", "http.js", "iauth.js", "init.js", "native.js", "netmonitor.js", "openurl.js",
+                                     "profile.js", "route.js", "session.js", "share.js", "signon.js", "verify.json",
+                                     "verify.signature", "webpage.js"}));
   EXPECT_TRUE(files().fileExistsAtPath(platform::temporaryDirectory() + "/bundlejs.zip"));
   const auto info = versions.getJsInfo();
   ASSERT_TRUE(info);
