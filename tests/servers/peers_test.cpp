@@ -11,26 +11,12 @@
 
 #include "peers/peers_server.h"
 #include "routing/routes.h"
+#include "peers_http_fixture.h"
 
 namespace talvenor::peers {
 namespace {
 
-class PeersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    server_ = PeersServer::start(PeersOptions{}, &error);
-    ASSERT_NE(server_, nullptr) << error;
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
-  }
-  void TearDown() override {
-    client_.reset();
-    if (server_) server_->stop();
-  }
-
-  std::unique_ptr<PeersServer> server_;
-  std::unique_ptr<httplib::Client> client_;
-};
+using PeersTest = PeersHttpTest;
 
 // The "ret" of a JSON reply; -1 when it has none.
 long long retOf(const httplib::Result& result) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "peers/peers_server.h"
+#include "peers_http_fixture.h"
 #include "peers/pim_authorizer.h"
 #include "platform/security/digest.h"
 #include "support/scoped_environment.h"
@@ -34,19 +35,8 @@ std::string query(const std::string& path, const std::string& token, const std::
   return path + "?format=json&oauth_consumer_key=" + kAppId + "&access_token=" + token + "&encrytoken=" + digest;
 }
 
-class PimLoginEndpointsTest : public ::testing::Test {
+class PimLoginEndpointsTest : public PeersHttpTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    server_ = PeersServer::start(PeersOptions{}, &error);
-    ASSERT_NE(server_, nullptr) << error;
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
-  }
-  void TearDown() override {
-    client_.reset();
-    if (server_) server_->stop();
-  }
-
   std::string body(const std::string& target) {
     auto result = client_->Get(target);
     if (!result) return "no answer";
@@ -60,9 +50,6 @@ class PimLoginEndpointsTest : public ::testing::Test {
     EXPECT_EQ(server_->pimAuthorizer().tokens().size(), 1u);
     return server_->pimAuthorizer().tokens().empty() ? "" : server_->pimAuthorizer().tokens().back();
   }
-
-  std::unique_ptr<PeersServer> server_;
-  std::unique_ptr<httplib::Client> client_;
 };
 
 TEST_F(PimLoginEndpointsTest, LoginStatisticsCountAKnownTokenWithItsDigest) {
