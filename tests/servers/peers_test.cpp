@@ -10,8 +10,8 @@
 #include <string>
 
 #include "peers/peers_server.h"
-#include "routing/routes.h"
 #include "peers_http_fixture.h"
+#include "routing/routes.h"
 
 namespace talvenor::peers {
 namespace {
