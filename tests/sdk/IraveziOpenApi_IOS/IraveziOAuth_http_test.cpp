@@ -172,26 +172,18 @@ TEST_F(IraveziOAuthHttpTest, OddRouteArgumentsChangeNothing) {
 
 // ---- The profile ---------------------------------------------------------------------------
 
+// The script package's own profile call, with a session that lasts an hour.
 class IraveziOAuthProfileTest : public IraveziOAuthHttpTest {
  protected:
-  void SetUp() override {
-    IraveziOAuthHttpTest::SetUp();
-    installProfileScript();
-  }
-  // The package's profile call, as the script package makes it.
-  void installProfileScript() {
-    run("iravezi.info = { getUserInfo: function (cb) {"
-        " oauth.httpGet(JSON.stringify({url: 'user/get_user_info', accesstoken: iravezi.oauth.accessToken,"
-        " openid: iravezi.oauth.openId, appid: iravezi.iauth.appId, callback: cb})); return 'true'; } };"
-        "iravezi.result.httpResponse = function (key, cb) {"
-        " var route = cb === 'getUserInfoResponse:' ? 'httpJsResponseCallbackUserInfo'"
-        " : 'httpJsResponseNotShowCallbackUserInfo';"
-        " oauth[route](JSON.stringify({key: key, callback: cb})); return 'true'; };");
+  void startSession() {
+    client_->setAccessToken("TOKEN");
+    client_->setOpenId("OPENID");
+    client_->setExpirationDate(platform::Date::now().dateByAddingTimeInterval(3600));
   }
 };
 
 TEST_F(IraveziOAuthProfileTest, TheApplicationHearsTheProfileWithTheNicknameUnescaped) {
-  client_->setAccessToken("TOKEN");  // the package answers that the application asked
+  startSession();
   cannedReply("/user/get_user_info", R"({"ret":0,"nickname":"A&lt;b&gt; \\n&quot;&#39;&#92;"})");
   EXPECT_TRUE(client_->getUserInfo());
   ASSERT_TRUE(waitForLog("getUserInfoResponse ret 0 detail 0"));
@@ -201,25 +193,23 @@ TEST_F(IraveziOAuthProfileTest, TheApplicationHearsTheProfileWithTheNicknameUnes
 
 TEST_F(IraveziOAuthProfileTest, AProfileTheApplicationDidNotAskForOnlySetsTheNickname) {
   struct Case {
-    const char* token;
     bool notShow;
     const char* reply;
     std::optional<std::string> nick;
     Log heard;
   };
   const Case cases[] = {
-      {"", false, R"({"ret":0,"nickname":"N&amp;"})", "N&amp;", {}},
-      {"TOKEN", true, R"({"ret":0,"nickname":"M"})", "M", {}},
-      {"TOKEN", false, R"({"ret":0,"nickname":7})", std::nullopt, {"getUserInfoResponse ret 0 detail 0"}},
-      {"TOKEN", false, "oops", std::nullopt, {"getUserInfoResponse ret 1 detail 0"}},
-      {"", false, "oops", std::nullopt, {}},
+      {true, R"({"ret":0,"nickname":"N&amp;"})", "N&amp;", {}},
+      {true, R"({"ret":0,"nickname":"M"})", "M", {}},
+      {false, R"({"ret":0,"nickname":7})", std::nullopt, {"getUserInfoResponse ret 0 detail 0"}},
+      {false, "oops", std::nullopt, {"getUserInfoResponse ret 1 detail 0"}},
+      {true, "oops", std::nullopt, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     client_ = IraveziOAuth::initWithAppId(kAppId, delegate_);
-    installProfileScript();
     delegate_->log.clear();
-    client_->setAccessToken(std::string(c.token));
+    startSession();
     cannedReply("/user/get_user_info", c.reply);
     EXPECT_TRUE(c.notShow ? client_->getUserInfoNotShow() : client_->getUserInfo());
     ASSERT_TRUE(runUntil([&] { return nothingPending(); }));
@@ -227,6 +217,12 @@ TEST_F(IraveziOAuthProfileTest, AProfileTheApplicationDidNotAskForOnlySetsTheNic
     EXPECT_EQ(client_->userNick(), c.nick);
     EXPECT_EQ(delegate_->log, c.heard);
   }
+}
+
+TEST_F(IraveziOAuthProfileTest, WithoutASessionThePackageAsksNothing) {
+  EXPECT_FALSE(client_->getUserInfo());
+  EXPECT_FALSE(client_->getUserInfoNotShow());
+  EXPECT_TRUE(server_->requests().to("/user/get_user_info").empty());
 }
 
 TEST_F(IraveziOAuthProfileTest, WithoutTheScriptsProfileCallTheAnswerIsNo) {

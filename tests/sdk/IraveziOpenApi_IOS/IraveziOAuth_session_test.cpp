@@ -88,7 +88,7 @@ TEST_F(IraveziOAuthTest, SessionValuesLiveInTheScript) {
   EXPECT_NEAR(client_->expirationDate()->timeIntervalSince1970(), expiry, 0.001);
   EXPECT_TRUE(client_->isSessionValid());
   EXPECT_TRUE(client_->isOpenIdValid());
-  EXPECT_TRUE(client_->webView()->scriptConsole().empty());
+  EXPECT_TRUE(scriptErrors().empty()) << ::testing::PrintToString(scriptErrors());
 
   // The getters read the script, not the values set here.
   run("iravezi.oauth.accessToken = 'from script'");
@@ -166,7 +166,7 @@ TEST_F(IraveziOAuthTest, PermissionsReachTheScriptJoinedWithCommas) {
     EXPECT_TRUE(client_->incrAuthWithPermissions(c.permissions));
     EXPECT_EQ(run("iravezi.iauth.incremental"), c.joined);
   }
-  EXPECT_TRUE(client_->webView()->scriptConsole().empty());
+  EXPECT_TRUE(scriptErrors().empty()) << ::testing::PrintToString(scriptErrors());
 }
 
 TEST_F(IraveziOAuthTest, ADelegateMayReplaceThePermissions) {
@@ -188,6 +188,8 @@ TEST_F(IraveziOAuthTest, AnOlderClientGoingAwayLeavesTheNewerOneRegistered) {
   EXPECT_EQ(OpenApi::registeredScheme(), std::string("iravezi") + kAppId);
   // OpenApi still passes other URLs on to the newer client, which hands
   // them to its script encoded.
+  newer->webView()->stringByEvaluatingJavaScriptFromString(
+      "iravezi.localresult.handleAuthorizeResult = function (u) { iravezi.localresult.lastURL = u; return 'NO'; };");
   IraveziOAuth::HandleOpenURL(*platform::URL::URLWithString("https://example.test/a%20b?x=1"));
   EXPECT_EQ(newer->webView()->stringByEvaluatingJavaScriptFromString("iravezi.localresult.lastURL"),
             "https%3A%2F%2Fexample.test%2Fa%2520b%3Fx%3D1");

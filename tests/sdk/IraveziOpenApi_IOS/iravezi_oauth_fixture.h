@@ -108,6 +108,15 @@ class IraveziOAuthTest : public ::testing::Test {
     knob.times = 1;
     server_->knobs().add(knob);
   }
+  // What the page's scripts wrote to the console besides the bootstrap's
+  // log of each native call ("[API]..."): their errors and alerts.
+  std::vector<std::string> scriptErrors() const {
+    std::vector<std::string> errors;
+    for (const std::string& line : client_->webView()->scriptConsole()) {
+      if (line.rfind("[API]", 0) != 0) errors.push_back(line);
+    }
+    return errors;
+  }
   bool logHas(const std::string& line) {
     return std::find(delegate_->log.begin(), delegate_->log.end(), line) != delegate_->log.end();
   }
