@@ -91,6 +91,10 @@ TEST_F(PimSignInTest, TheWebPageSignsInAndTheProfileAnswersTheUnescapedNickname)
   EXPECT_EQ(askedNickname(), "Pim <reader> \"Q\" 'A'");
   ASSERT_TRUE(delegate_->last && delegate_->last->jsonResponse());
   EXPECT_EQ(delegate_->last->jsonResponse()->stringForKey("nickname"), "Pim &lt;reader&gt; &quot;Q&quot; &#39;A&#39;");
+  // The package started the analytics for the app and reported the call.
+  EXPECT_EQ(analytics_->log.front(), std::string("start ") + kAppId);
+  EXPECT_NE(std::find(analytics_->log.begin(), analytics_->log.end(), "event requireApi user/get_user_info"),
+            analytics_->log.end());
   const auto asked = server_->requests().to("/user/get_user_info");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].field("access_token"), server_->pimAuthorizer().tokens().front());

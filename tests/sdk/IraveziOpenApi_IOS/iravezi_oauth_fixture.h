@@ -22,6 +22,8 @@
 #include "sdk/IraveziOpenApi_IOS/IVAPIRequest.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
 #include "sdk/PimApi/APIResponse.h"
+#include "sdk/PimApi/IVAnalytics.h"
+#include "sdk/PimApi/IVDataReport.h"
 #include "sdk/PimApi/IVOSDKJSBridge.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "support/run_until.h"
@@ -66,6 +68,25 @@ class RecordingSessionDelegate final : public IraveziSessionDelegate, public IVA
   std::optional<bool> incrAuthAnswer;
 };
 
+// The analytics library's place: what the script package starts and
+// reports, as lines ("start <app key>", "event <id> <argument>...").
+class RecordingAnalytics final : public IVAnalytics {
+ public:
+  void start4PimConnect(const std::string& appKey) override { log.push_back("start " + appKey); }
+  void setStatEnable(bool) override {}
+  void trackCustomEvent(const std::string& eventId, const platform::ArrayRef& args) override {
+    std::string line = "event " + eventId;
+    for (size_t i = 0; args && i < args->count(); ++i) line += " " + args->objectAtIndex(i).stringValue();
+    log.push_back(line);
+  }
+  void trackCustomKeyValueEvent(const std::string&, const platform::DictionaryRef&) override {}
+  void trackCustomKeyValueEventBegin(const std::string&, const platform::DictionaryRef&) override {}
+  void trackCustomKeyValueEventEnd(const std::string&, const platform::DictionaryRef&) override {}
+  void reportPim(const std::string& account) override { log.push_back("account " + account); }
+
+  Log log;
+};
+
 class IraveziOAuthTest : public ::testing::Test {
  protected:
   static constexpr const char* kAppId = "107364825";  // the scheme the bundle declares
@@ -84,6 +105,8 @@ class IraveziOAuthTest : public ::testing::Test {
     window_->setHidden(false);
     window_->makeKeyWindow();
     IraveziOAuth::setLoginCounter(0);
+    // The package starts the analytics; the library itself stays out.
+    IVDataReport::setAnalytics(analytics_);
     client_ = IraveziOAuth::initWithAppId(kAppId, delegate_);
     ASSERT_TRUE(client_);
   }
@@ -91,6 +114,7 @@ class IraveziOAuthTest : public ::testing::Test {
     client_.reset();
     if (auto bridge = IVOSDKJSBridge::shareInstance()) bridge->deinit();
     OpenApi::clearParam();
+    IVDataReport::setAnalytics(nullptr);
     platform::NetworkReachability::setSimulatedFlags(std::nullopt);
     if (server_) server_->stop();
     platform::Device::currentDevice().setSystemVersion("7.0");
@@ -127,6 +151,7 @@ class IraveziOAuthTest : public ::testing::Test {
   std::unique_ptr<peers::PeersServer> server_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<RecordingSessionDelegate> delegate_ = std::make_shared<RecordingSessionDelegate>();
+  std::shared_ptr<RecordingAnalytics> analytics_ = std::make_shared<RecordingAnalytics>();
   std::shared_ptr<IraveziOAuth> client_;
 };
 
