@@ -39,6 +39,7 @@ namespace talvenor {
 class MangerCache;
 class SqlDatabase;
 class SqlDatabaseQueue;
+class Talvenor_VorqDB;
 
 class TalvenorDB final {
  public:
@@ -219,6 +220,9 @@ class TalvenorDB final {
   // The question ids that have a row in that paper of that bank.
   // REQUIRES: lock_ held and the database open.
   std::set<std::string> offlineIdsOfPaper(std::string_view examId, std::string_view testpaperId);
+  // Whether the paper has stored questions and every question the bank
+  // lists for it is among them. REQUIRES: as offlineIdsOfPaper.
+  bool everyQuestionStored(Talvenor_VorqDB& bank, std::string_view examId, std::string_view testpaperId);
 
   std::recursive_mutex lock_;  // serializes the operations
   std::shared_ptr<SqlDatabase> curDataBase_;

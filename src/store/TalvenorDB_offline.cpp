@@ -33,6 +33,12 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   if (!open()) return;
   Talvenor_VorqDB::clearDataBase();
   std::shared_ptr<Talvenor_VorqDB> bank = Talvenor_VorqDB::sampleDataBase(std::string(examId));
+  // A paper opened before has every question stored: only the ids are read
+  // to see so, not every row with its texts.
+  if (everyQuestionStored(*bank, examId, testpaperId)) {
+    close();
+    return;
+  }
   const Talvenor_VorqDB::Text paperName = bank->TheTestPaperName(testpaperId);
   ArrayRef questions = bank->GetTheQuestion(examId, testpaperId);
   if (!questions) questions = Array::make();
@@ -100,6 +106,17 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   }
   if (!copied || !curDataBase_->commit()) curDataBase_->rollback();
   close();
+}
+
+bool TalvenorDB::everyQuestionStored(Talvenor_VorqDB& bank, std::string_view examId, std::string_view testpaperId) {
+  const std::set<std::string> stored = offlineIdsOfPaper(examId, testpaperId);
+  if (stored.empty()) return false;
+  const ArrayRef ids = bank.GetTheQuestionIds(testpaperId);
+  if (!ids) return false;
+  for (const Value& entry : *ids) {
+    if (!stored.count(textOf(columnValue(entry.asDictionary(), "QuestionID")))) return false;
+  }
+  return true;
 }
 
 std::set<std::string> TalvenorDB::offlineIdsOfPaper(std::string_view examId, std::string_view testpaperId) {

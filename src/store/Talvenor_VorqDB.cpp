@@ -381,6 +381,16 @@ ArrayRef Talvenor_VorqDB::GetTheQuestion(std::string_view /*ignored*/, std::stri
   return questions;
 }
 
+ArrayRef Talvenor_VorqDB::GetTheQuestionIds(std::string_view paperId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return nullptr;
+  // The same rows GetTheQuestion reads, before it matches them to the list.
+  return rows("SELECT QUESTIONID FROM tb_E_Question WHERE QUESTIONID IN (SELECT QuestionID FROM "
+              "tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR PID IN (SELECT QuestionID FROM "
+              "tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
+              {Value(paperId), Value(paperId)});
+}
+
 DictionaryRef Talvenor_VorqDB::getAnswerCardWithExamid(std::string_view /*ignored*/, std::string_view paperId) {
   std::lock_guard guard(lock_);
   if (!openConnection()) return nullptr;

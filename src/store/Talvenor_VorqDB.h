@@ -88,6 +88,10 @@ class Talvenor_VorqDB final {
   // QuestionAnalysis, QuestionContent and VideoPath. Keys are the names
   // SQLite reports: the id comes as the table spells it (QuestionID).
   platform::ArrayRef GetTheQuestion(std::string_view ignored, std::string_view paperId);
+  // The id column (QuestionID) of every row GetTheQuestion can answer for
+  // the paper, and possibly more: the check before a copy, without the
+  // rows' texts.
+  platform::ArrayRef GetTheQuestionIds(std::string_view paperId);
   // {"allkeys": node names in ListOrder, "allquestion": node name -> ids},
   // a composite question standing as its sub-questions (closes the
   // connection).

@@ -491,6 +491,27 @@ TEST_F(TalvenorDBTest, ACopyCutShortLeavesNoRowsAndTheNextOpenCopiesThePaperWhol
   }
 }
 
+// A paper stored whole is not copied again; one that lacks a question (a
+// listed one, or a sub-question reached through its group) gets it back,
+// and the rows already there keep what was stored in them.
+TEST_F(TalvenorDBTest, ACopyFillsOnlyTheQuestionsAStoredPaperLacks) {
+  for (const char* missing : {"10007", "10010"}) {
+    SCOPED_TRACE(missing);
+    openDatabase();
+    copyFixturePaper("6001");
+    std::shared_ptr<SqlDatabase> file = inspect();
+    ASSERT_TRUE(file->executeUpdate("UPDATE tab_question_offline SET answer_choose='kept' WHERE question_id='10001'"));
+    ASSERT_TRUE(file->executeUpdate(std::string("DELETE FROM tab_question_offline WHERE question_id='") + missing + "'"));
+    copyFixturePaper("6001");
+    EXPECT_EQ(file->intForQuery("SELECT count(*) FROM tab_question_offline WHERE testpaper_id=6001"), 11);
+    EXPECT_EQ(file->intForQuery(std::string("SELECT count(*) FROM tab_question_offline WHERE question_id='") + missing +
+                                "'"),
+              1);
+    EXPECT_EQ(file->stringForQuery("SELECT answer_choose FROM tab_question_offline WHERE question_id='10001'"), "kept");
+    ASSERT_TRUE(file->executeUpdate("DELETE FROM tab_question_offline;"));
+  }
+}
+
 TEST_F(TalvenorDBTest, CopyingKeepsAnswersAlreadyGiven) {
   copyFixturePaper("5002");
   std::shared_ptr<MangerCache> cache = MangerCache::sampleMangerCacheWith(std::nullopt);
