@@ -1,6 +1,7 @@
 #include "net/ServiceHosts.h"
 
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/foundation/url.h"
 
@@ -79,6 +80,16 @@ ServiceHosts ServiceHosts::fromLookup(const Lookup& lookup) {
 }
 
 std::optional<std::string> ServiceHosts::normalizedOrigin(std::string_view text) {
+  // The same few settings are read for every URL made (a list of 200 bank
+  // covers asks 200 times): each thread keeps the answers it parsed.
+  constexpr std::size_t kRemembered = 16;
+  thread_local std::unordered_map<std::string, std::optional<std::string>> parsed;
+  if (auto found = parsed.find(std::string(text)); found != parsed.end()) return found->second;
+  if (parsed.size() >= kRemembered) parsed.clear();
+  return parsed[std::string(text)] = parseOrigin(text);
+}
+
+std::optional<std::string> ServiceHosts::parseOrigin(std::string_view text) {
   std::string origin(text);
   if (!origin.empty() && origin.back() == '/') origin.pop_back();
   auto url = platform::URL::URLWithString(origin);

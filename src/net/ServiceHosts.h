@@ -120,6 +120,8 @@ class ServiceHosts final {
   std::string videoNumericStreamPrefix() const;
 
  private:
+  // normalizedOrigin without the remembered answers.
+  static std::optional<std::string> parseOrigin(std::string_view text);
   std::string ebookApiHost_;
   std::string ebookServiceHost_;
   std::string webSiteHost_;

@@ -71,19 +71,22 @@ class PlatformArray final : public Array {
   std::uint64_t mutations_ = 0;
 };
 
-// The platform's own dictionary, keeping insertion order.
+// The platform's own dictionary, keeping insertion order. Small
+// dictionaries (most are: records, rows of a query) find keys by walking
+// their entries; a hash index over the keys is kept only once a dictionary
+// grows past kLinearLimit entries.
 class PlatformDictionary final : public Dictionary {
  public:
   explicit PlatformDictionary(bool isMutable) : mutable_(isMutable) {}
 
   std::string className() const override { return mutable_ ? "__NSDictionaryM" : "__NSDictionaryI"; }
   bool isMutable() const override { return mutable_; }
-  std::size_t count() const override { return index_.size(); }
+  std::size_t count() const override { return entries_.size(); }
 
   const Value& objectForKey(std::string_view key) const override {
     static const Value kAbsent;
-    auto it = index_.find(std::string(key));
-    return it == index_.end() ? kAbsent : entries_[it->second].second;
+    const std::size_t position = find(key);
+    return position == kNone ? kAbsent : entries_[position].second;
   }
 
   void setObject(Value value, std::string_view key) override {
@@ -98,13 +101,16 @@ class PlatformDictionary final : public Dictionary {
     if (value.isAbsent())
       throw Exception(NSInvalidArgumentException,
                       reason(className(), "setObject:forKey:", "object cannot be nil (key: " + std::string(key) + ")"));
-    std::string k(key);
-    auto it = index_.find(k);
-    if (it != index_.end()) {
-      entries_[it->second].second = std::move(value);
+    const std::size_t position = find(key);
+    if (position != kNone) {
+      entries_[position].second = std::move(value);
     } else {
-      index_.emplace(k, entries_.size());
-      entries_.emplace_back(std::move(k), std::move(value));
+      entries_.emplace_back(std::string(key), std::move(value));
+      if (indexed_) {
+        index_.emplace(entries_.back().first, entries_.size() - 1);
+      } else if (entries_.size() > kLinearLimit) {
+        buildIndex();
+      }
     }
     ++mutations_;
   }
@@ -113,13 +119,14 @@ class PlatformDictionary final : public Dictionary {
     if (!mutable_)
       throw Exception(NSInternalInconsistencyException,
                       reason(className(), "removeObjectForKey:", "mutating method sent to immutable object"));
-    auto it = index_.find(std::string(key));
-    if (it == index_.end()) return;
-    std::size_t position = it->second;
-    index_.erase(it);
+    const std::size_t position = find(key);
+    if (position == kNone) return;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
-    for (auto& [k, i] : index_)
-      if (i > position) --i;
+    if (indexed_) {
+      index_.erase(index_.find(key));
+      for (auto& [k, i] : index_)
+        if (i > position) --i;
+    }
     ++mutations_;
   }
 
@@ -130,8 +137,37 @@ class PlatformDictionary final : public Dictionary {
   std::uint64_t mutationCount() const override { return mutations_; }
 
  private:
+  static constexpr std::size_t kLinearLimit = 16;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Hashes std::string and std::string_view alike, so a lookup makes no
+  // std::string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
+  std::size_t find(std::string_view key) const {
+    if (indexed_) {
+      auto it = index_.find(key);
+      return it == index_.end() ? kNone : it->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) return i;
+    }
+    return kNone;
+  }
+
+  void buildIndex() {
+    index_.reserve(entries_.size() * 2);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    indexed_ = true;
+  }
+
   std::vector<std::pair<std::string, Value>> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  // Key -> position in entries_, once indexed_.
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
+  bool indexed_ = false;
   bool mutable_;
   std::uint64_t mutations_ = 0;
 };

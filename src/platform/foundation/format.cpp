@@ -84,6 +84,10 @@ std::string specOf(const Conversion& c, const char* length, char conversion) {
 
 // Pads text to the field width, counting characters rather than bytes.
 void appendPadded(std::string& out, const Conversion& c, std::string_view text) {
+  if (!c.width) {
+    out.append(text);
+    return;
+  }
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size();) {
     utf8::decode(text, &i);

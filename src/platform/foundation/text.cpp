@@ -156,6 +156,16 @@ std::string substringToIndex(std::string_view text, std::size_t index) {
 }
 
 Range rangeOfString(std::string_view text, std::string_view target, unsigned options) {
+  // A literal search of well-formed UTF-8 matches byte for byte where it
+  // matches unit for unit (a match cannot start or end inside a
+  // character), so it runs on the bytes and only the answer is counted in
+  // UTF-16 units.
+  if ((options & (kCaseInsensitiveSearch | kAnchoredSearch)) == 0 && utf8::isValid(text) && utf8::isValid(target)) {
+    if (target.empty()) return {};
+    const std::size_t at = (options & kBackwardsSearch) ? text.rfind(target) : text.find(target);
+    if (at == std::string_view::npos) return {};
+    return Range{utf16Length(text.substr(0, at)), utf16Length(target)};
+  }
   return rangeOfString(text, target, options, Range{0, Range::kNotFound});
 }
 

@@ -78,6 +78,25 @@ TEST(TextTest, RangeOfStringTable) {
   EXPECT_EQ(rangeOfString("a-a-a", "a", 0, Range{1, 100}), (Range{2, 1}));
 }
 
+// A plain search over the whole text answers as the search within a range
+// does (which compares UTF-16 units), whatever the characters.
+TEST(TextTest, RangeOfStringOverTheWholeTextAgreesWithTheUnitSearch) {
+  const char* const texts[] = {"aaa", "中[x]中[x]", "a\xF0\x9F\x98\x80" "b\xF0\x9F\x98\x80", "[考研全套]题库[免费下载]",
+                               "a\xFF" "b\xFF", "\xE4\xB8", ""};
+  const char* const targets[] = {"aa", "[x]", "\xF0\x9F\x98\x80", "b", "[免费下载]", "\xFF", "\xB8", "中", "a"};
+  for (const char* text : texts) {
+    for (const char* target : targets) {
+      for (const unsigned options : {0u, static_cast<unsigned>(kBackwardsSearch), static_cast<unsigned>(kLiteralSearch)}) {
+        SCOPED_TRACE(std::string(text) + " / " + target + " / " + std::to_string(options));
+        EXPECT_EQ(rangeOfString(text, target, options), rangeOfString(text, target, options, Range{0, Range::kNotFound}));
+      }
+    }
+  }
+  EXPECT_EQ(rangeOfString("中[x]中[x]", "[x]", kBackwardsSearch), (Range{5, 3}));
+  EXPECT_EQ(rangeOfString("aaa", "aa", kBackwardsSearch), (Range{1, 2}));
+  EXPECT_EQ(rangeOfString("a\xF0\x9F\x98\x80" "b", "b", 0), (Range{3, 1}));
+}
+
 TEST(TextTest, PrefixSuffixAndReplacement) {
   EXPECT_TRUE(hasPrefix("MenuAdd1", "MenuAdd"));
   EXPECT_FALSE(hasPrefix("abc", ""));

@@ -125,6 +125,40 @@ TEST(CollectionsTest, DictionariesKeepInsertionOrder) {
   EXPECT_TRUE(dict->objectForKey("missing").isAbsent());
 }
 
+// Small dictionaries walk their entries; larger ones keep a hash index.
+// Both must find, replace in place and remove alike, also while a
+// dictionary grows past the point where the index is made.
+TEST(CollectionsTest, DictionariesOfEverySizeFindReplaceAndRemoveInOrder) {
+  for (const int size : {1, 5, 16, 17, 40}) {
+    SCOPED_TRACE(size);
+    DictionaryRef dict = Dictionary::make(true);
+    std::vector<std::string> keys;
+    for (int i = 0; i < size; ++i) {
+      keys.push_back("key" + std::to_string(i));
+      dict->setObject(i, keys.back());
+    }
+    ASSERT_EQ(dict->count(), keys.size());
+    for (int i = 0; i < size; ++i) EXPECT_EQ(dict->objectForKey(keys[i]).integerValue(), i);
+    EXPECT_TRUE(dict->objectForKey("key").isAbsent());
+    dict->setObject("replaced", keys.front());
+    EXPECT_EQ(*dict->objectForKey(keys.front()).asString(), "replaced");
+    EXPECT_EQ(dict->allKeys(), keys);
+    dict->removeObjectForKey(keys.front());
+    keys.erase(keys.begin());
+    if (!keys.empty()) {
+      dict->removeObjectForKey(keys[keys.size() / 2]);
+      keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2));
+    }
+    dict->removeObjectForKey("never there");
+    EXPECT_EQ(dict->allKeys(), keys);
+    EXPECT_EQ(dict->count(), keys.size());
+    for (const std::string& key : keys) EXPECT_EQ(dict->objectForKey(key).integerValue(), std::stoi(key.substr(3)));
+    dict->setObject("added", "new");
+    EXPECT_EQ(dict->allKeys().back(), "new");
+    EXPECT_EQ(*dict->copy()->objectForKey("new").asString(), "added");
+  }
+}
+
 TEST(ErrorTest, DescriptionAndUnderlyingError) {
   auto inner = Error::make("Inner", 7, "inner text");
   auto outer = Error::make("Outer", 1, "outer text", inner);
