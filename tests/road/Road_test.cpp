@@ -3,9 +3,9 @@
 // fresh sandbox under the virtual clock: the first start with its
 // temporary account, the catalogue, a bank downloaded and opened, practice
 // online and offline, the bank's statistics, feedback and a pushed reply,
-// sign-up and sign-in, and the log-out entry. Afterwards nothing secret is
-// in the sandbox in the clear and no connection went anywhere but
-// loopback. A second road has the services misbehave once at chosen steps
+// sign-up and sign-in, Tarra Chirp sign-ins through its web page, and the
+// log-out entry. Afterwards nothing secret is in the sandbox in the clear
+// and no connection went anywhere but loopback. A second road has the services misbehave once at chosen steps
 // and still ends at its last step with nothing lost.
 #include <gtest/gtest.h>
 
@@ -32,10 +32,9 @@ TEST_F(RoadTest, FromTheFirstStartToSigningInAgain) {
   statisticsOfTheBank();
   feedbackWithAScreenshotAndAPushedReply();
   signUpThenSignIn();
+  signInThroughTarraChirpTwice();
   logOutEntryKeepsTheAccountUntilTheNextSignIn();
   EXPECT_FALSE(session_.anyFailed()) << out_.str();
-  // No step reached a peer platform: none of them signs in through one.
-  EXPECT_EQ(peers_->requests().count(), 0u);
 
   // Nothing secret lies in the sandbox in the clear: not the typed
   // password, not a token the peer stand-in issued, not a built-in secret.
@@ -48,6 +47,15 @@ TEST_F(RoadTest, FromTheFirstStartToSigningInAgain) {
                                       IraveziOAuthText::loginSalt(),
                                       ROWebPage::userAgentToken()};
   for (const auto& token : peers_->pimAuthorizer().tokens()) secrets.push_back(token);
+  // The tokens the peer stand-in issued come back on the calls made with them.
+  std::size_t peerTokens = 0;
+  for (const auto& request : peers_->requests().all()) {
+    if (auto token = request.field("access_token"); token && !token->empty()) {
+      secrets.push_back(*token);
+      ++peerTokens;
+    }
+  }
+  EXPECT_GT(peerTokens, 0u);
   for (const auto& secret : secrets) {
     ASSERT_FALSE(secret.empty());
     EXPECT_TRUE(filesHolding(secret).empty()) << secret << " in " << filesHolding(secret).front();

@@ -72,8 +72,14 @@ class RoadTest : public StandinRoadTest {
   void feedbackWithAScreenshotAndAPushedReply();
   void unreadReplyPolledAfterARelaunch(bool firstPollFails = false);
   void signUpThenSignIn(bool firstRefused = false);
+  void signInThroughTarraChirpTwice();
   void logOutEntryKeepsTheAccountUntilTheNextSignIn();
 
+  // A sign-in through a platform's web page opened from the login screen
+  // by that tap; answers the settings tab after it.
+  std::string signInThroughAWebPage(const std::string& tapOpeningIt);
+  // The account line the settings tab shows ("我的账户：NAME"), or "".
+  static std::string shownAccountLine(const std::string& screen);
   // The settings tab's account lines.
   std::string settingsTab() { return step("tap 我的账户"); }
   // The login screen's password sign-in, typing the name and password or
@@ -87,6 +93,7 @@ class RoadTest : public StandinRoadTest {
   std::mutex connectionsLock_;
   std::vector<std::string> connections_;  // guarded by connectionsLock_
   std::string temporaryAccount_;
+  std::string readerUser_;  // the signed-up account's user id
 };
 
 }  // namespace talvenor::testing

@@ -294,6 +294,7 @@ void RoadTest::signUpThenSignIn(bool firstRefused) {
   EXPECT_TRUE(shows(screen, "text=\"我的账户：" + std::string(kReaderMail) + "\"")) << screen;
   EXPECT_FALSE(shows(screen, "text=\"临时账号：\"")) << screen;
   EXPECT_NE(TalvenorClient::getUserID(), temporaryUser);
+  readerUser_ = TalvenorClient::getUserID();
   // The user's banks follow the new user's database, which the service's
   // order list fills: bank 41, not downloaded for this user.
   screen = step("tap 我的题库");
@@ -308,29 +309,81 @@ void RoadTest::signUpThenSignIn(bool firstRefused) {
   EXPECT_EQ(earlier->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
 }
 
+// One sign-in through a platform's web page on the login screen: the
+// platform's authorisation page approved, the own service's answer
+// awaited ("登录成功！"); answers the settings tab after it.
+std::string RoadTest::signInThroughAWebPage(const std::string& tapOpeningIt) {
+  settingsTab();
+  step("tap 切换账号");
+  step(tapOpeningIt);
+  // The dialog's page and the own service's answer are not work a step's
+  // virtual time waits for: wait for each here.
+  EXPECT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "link \"Approve\""); }))
+      << platform::ScreenDump::dumpKeyWindow();
+  step("tap Approve");
+  EXPECT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "登录成功！"); }))
+      << platform::ScreenDump::dumpKeyWindow();
+  step("alert 确定");
+  return settingsTab();
+}
+
+// 8, in part: Tarra Chirp through its web page, twice. After each the
+// settings tab shows the account the own service returned for that
+// platform user, and the second sign-in with the same platform account
+// gives the same own account.
+void RoadTest::signInThroughTarraChirpTwice() {
+  const std::string threeLogin = "/index.php/Admin/login/login_three";
+  const std::string chirpAccount = "text=\"我的账户：微博用户 青木学友\"";
+  std::string screen = signInThroughAWebPage("tap Tarra登录");
+  EXPECT_TRUE(shows(screen, chirpAccount)) << screen;
+  const std::string ownAccount = TalvenorClient::getUserID();
+  const auto first = server_->requests().to(threeLogin);
+  ASSERT_EQ(first.size(), 1u);
+  const std::string key = first[0].field("key").value_or("");
+  EXPECT_FALSE(key.empty());
+  EXPECT_FALSE(peers_->requests().to("/2/oauth2/access_token").empty());
+
+  screen = signInThroughAWebPage("tap Tarra登录");
+  EXPECT_TRUE(shows(screen, chirpAccount)) << screen;
+  EXPECT_EQ(TalvenorClient::getUserID(), ownAccount);
+  const auto both = server_->requests().to(threeLogin);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].field("key"), key);
+}
+
 // 9. The settings tab's log-out entry opens the login screen; the account
 // stays in use until a new sign-in, which signs the same account in again.
 void RoadTest::logOutEntryKeepsTheAccountUntilTheNextSignIn() {
-  settingsTab();
+  const std::string accountLine = shownAccountLine(settingsTab());
+  ASSERT_FALSE(accountLine.empty());
   const std::string user = TalvenorClient::getUserID();
   std::string screen = step("tap 切换账号");
   EXPECT_TRUE(shows(screen, "text=\"用户登录\"")) << screen;
   EXPECT_EQ(TalvenorClient::getUserID(), user);
   screen = step("tap 返回");
   EXPECT_FALSE(shows(screen, "text=\"用户登录\"")) << screen;
-  EXPECT_TRUE(shows(screen, "text=\"我的账户：" + std::string(kReaderMail) + "\"")) << screen;
+  EXPECT_EQ(shownAccountLine(screen), accountLine) << screen;
   EXPECT_EQ(TalvenorClient::getUserID(), user);
 
+  // The own account signs in again with the name and password remembered.
   const std::size_t loginsBefore = requestsTo("/TkMobileService/MobileUserLogin.ashx");
   step("tap 切换账号");
-  screen = signIn(false);  // the name and the password are remembered
+  screen = signIn(false);
   EXPECT_FALSE(shows(screen, "登录失败")) << screen;
   EXPECT_FALSE(shows(screen, "text=\"用户登录\"")) << screen;
   EXPECT_EQ(requestsTo("/TkMobileService/MobileUserLogin.ashx"), loginsBefore + 1);
   EXPECT_EQ(server_->requests().to("/TkMobileService/MobileUserLogin.ashx").back().field("username"), kReaderMail);
-  EXPECT_EQ(TalvenorClient::getUserID(), user);
+  EXPECT_EQ(TalvenorClient::getUserID(), readerUser_);
   screen = settingsTab();
-  EXPECT_TRUE(shows(screen, "text=\"" + std::string(kReaderMail) + "\"")) << screen;
+  EXPECT_EQ(shownAccountLine(screen), "我的账户：" + std::string(kReaderMail)) << screen;
+}
+
+std::string RoadTest::shownAccountLine(const std::string& screen) {
+  const std::string start = "text=\"我的账户：";
+  const std::size_t at = screen.find(start);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + 6;  // after text="
+  return screen.substr(from, screen.find('"', from) - from);
 }
 
 std::vector<std::string> RoadTest::filesHolding(const std::string& secret) {
