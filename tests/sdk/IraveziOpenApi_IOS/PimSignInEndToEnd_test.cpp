@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "iravezi_oauth_fixture.h"
+#include "open_url_entry.h"
 #include "peerapps/pim_application.h"
 #include "peerapps/zaver_application.h"
 #include "peers/pim_authorizer.h"
@@ -22,16 +23,6 @@ using peers::PimAuthorizer;
 
 constexpr const char* kAppToken = "C3D1F0E2A4B64C5D8E9F00112233AA01";
 constexpr const char* kAppOpenId = "5F2C0D41A7E94B03B1C8E6D2F0A39B71";
-
-// The application delegate's part in a sign-in: every URL the application
-// is opened with goes to the Pim SDK.
-class PimURLForwarder final : public platform::ApplicationDelegate {
- public:
-  std::optional<bool> applicationOpenURL(platform::Application&, const platform::URL& url, const std::string&,
-                                         const platform::Value&) override {
-    return IraveziOAuth::HandleOpenURL(url);
-  }
-};
 
 class PimSignInTest : public IraveziOAuthTest {
  protected:
@@ -73,7 +64,7 @@ class PimSignInTest : public IraveziOAuthTest {
     return client_->userNick().value_or("(none)");
   }
 
-  std::shared_ptr<PimURLForwarder> forwarder_ = std::make_shared<PimURLForwarder>();
+  std::shared_ptr<OpenURLEntry> forwarder_ = std::make_shared<OpenURLEntry>();
   peerapps::PimApplication pim_;
   peerapps::ZAverApplication zaver_;
 };
@@ -117,6 +108,26 @@ TEST_F(PimSignInTest, EachApplicationSignsInAndTheProfileAnswers) {
     pim_.remove();
     zaver_.remove();
   }
+}
+
+TEST_F(PimSignInTest, TheLoginStatisticsCountASignedInSessionElseANewLoginStarts) {
+  signInThrough("pim", 3, true);
+  ASSERT_TRUE(waitForLog("did login"));
+  delegate_->log.clear();
+  // The peer counts the client's digest: the login is reported again.
+  ASSERT_TRUE(client_->authorize({"get_user_info"}));
+  ASSERT_TRUE(waitForLog("did login"));
+  const auto counted = server_->requests().to("/user/user_login_statis");
+  ASSERT_EQ(counted.size(), 1u);
+  EXPECT_EQ(counted[0].field("access_token"), kAppToken);
+
+  // A session the peer does not know: a new login goes to the application.
+  client_->setAccessToken(std::string("0000"));
+  EXPECT_FALSE(pim_.pendingSignOn());
+  const size_t before = pim_.receivedURLs().size();
+  ASSERT_TRUE(client_->authorize({"get_user_info"}));
+  ASSERT_TRUE(runUntil([&] { return pim_.receivedURLs().size() > before; }));
+  EXPECT_TRUE(pim_.pendingSignOn());
 }
 
 TEST_F(PimSignInTest, CancellingOnThePageOrInAnApplicationIsReportedAsCancelled) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "open_api_fakes.h"
+#include "open_url_entry.h"
 #include "peerapps/zaver_application.h"
 #include "platform/foundation/collections.h"
 #include "platform/ui/application.h"
@@ -15,15 +16,6 @@ namespace talvenor::testing {
 namespace {
 
 using platform::Dictionary;
-
-// The application's open-URL entry, as the application delegate has it.
-class OpenURLEntry final : public platform::ApplicationDelegate {
- public:
-  std::optional<bool> applicationOpenURL(platform::Application&, const platform::URL& url, const std::string&,
-                                         const platform::Value&) override {
-    return IraveziOAuth::HandleOpenURL(url);
-  }
-};
 
 class ZAverCommandsTest : public SandboxTest {
  protected:
