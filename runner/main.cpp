@@ -4,7 +4,8 @@
 // TALVENOR_PEER_HOST names them), opens a sandbox, launches the application headless
 // and plays driver commands against it, printing the screen after each.
 // The simulated peer applications are installed at start; the commands
-// "peer install NAME [SCHEMES]" and "peer remove NAME" change them.
+// "peer install NAME [SCHEMES]" and "peer remove NAME" change them. The
+// Pim browser is installed too, for the web sign-in in a browser.
 //
 // Usage: talvenor [--script FILE | --interactive] [--sandbox DIR]
 //   (no option)    play a short built-in tour of a first start
@@ -27,6 +28,7 @@
 #include "platform/foundation/sandbox.h"
 #include "platform/security/trust.h"
 #include "peerapps/peer_apps.h"
+#include "peerapps/web_browser.h"
 #include "peers/peers_server.h"
 #include "platform/ui/application.h"
 #include "sdk/PimApi/PeerHosts.h"
@@ -156,6 +158,8 @@ int main(int argc, char** argv) {
     session.launch();
     talvenor::peerapps::PeerApps peerApps;
     peerApps.installAll();
+    talvenor::peerapps::WebBrowser pimBrowser(talvenor::peerapps::WebBrowser::Kind::kNewPimBrowser);
+    pimBrowser.install();
     if (options.interactive) {
       std::cout << talvenor::RunnerSession::commandHelp() << talvenor::peerapps::PeerApps::commandHelp();
       ok = play(session, peerApps, std::cin, true);

@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "app/RunnerAvatarScreen.h"
+#include "app/RunnerPimLogin.h"
 #include "app/RunnerTribuPay.h"
 #include "app/RunnerTribuRest.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
+#include "sdk/IraveziOpenApi_IOS/OpenApi.h"
 #include "sdk/IraveziOpenApi_IOS/PimAppSettings.h"
 #include "sdk/PimApi/IVLoginViewKit.h"
 #include "sdk/PimApi/IVUiKit.h"
@@ -35,10 +37,26 @@ namespace {
 constexpr const char* kRunnerAppId = "100000";
 }  // namespace
 
-// Prints the web sign-in page's report (never the token).
-class RunnerPimWebLogin final : public IVLoginViewDelegate {
+// Prints the web sign-in page's report (never the token). For a sign-in
+// in the browser it stands as OpenApi's login object, so the reply the
+// browser opens into the application reaches the page.
+class RunnerPimWebLogin final : public IVLoginViewDelegate, public OpenApiClient {
  public:
   explicit RunnerPimWebLogin(std::ostream& out) : out_(out) {}
+
+  void setPage(std::weak_ptr<IVLoginViewKit> page) { page_ = std::move(page); }
+
+  std::optional<bool> handleOpenURL(const platform::URL& url) override {
+    auto page = page_.lock();
+    return page && page->handleOpenURL(url);
+  }
+  // The page keeps the session; nothing to keep here.
+  void setOpenId(std::optional<std::string>) override {}
+  void setAccessToken(std::optional<std::string>) override {}
+  void setExpirationDate(std::optional<platform::Date>) override {}
+  std::optional<std::string> openId() const override { return std::nullopt; }
+  std::optional<std::string> accessToken() const override { return std::nullopt; }
+  std::optional<platform::Date> expirationDate() const override { return std::nullopt; }
 
   void loginViewKitDidSucceedLogin(IVLoginViewKit& page, const std::string&) override {
     out_ << "pim web-login: signed in, open id " << page.openId().value_or("?") << "\n";
@@ -54,6 +72,7 @@ class RunnerPimWebLogin final : public IVLoginViewDelegate {
 
  private:
   std::ostream& out_;
+  std::weak_ptr<IVLoginViewKit> page_;
 };
 
 // Prints what the Tribu client reports (never a token or key).
@@ -213,7 +232,14 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     return tribuPay_->run(screen + " " + url + rest);
   }
   if (sdk == "iravezi-chirp") return runIraveziChirp(screen, url, out);
-  if (sdk == "pim" && screen == "web-login" && url.empty()) return runPimWebLogin(out);
+  if (sdk == "pim" && screen == "web-login" && (url.empty() || url == "browser")) {
+    return runPimWebLogin(url == "browser", out);
+  }
+  if (sdk == "pim" && screen == "login" && url.empty()) {
+    // A new client for every login, as the application's login screen makes.
+    pimLogin_ = std::make_shared<RunnerPimLogin>(out);
+    return pimLogin_->start();
+  }
   if (sdk == "pim" && screen == "avatar-screen" && !url.empty()) {
     std::string nick;
     std::getline(words >> std::ws, nick);
@@ -221,7 +247,7 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     return avatarScreen_->open(url, nick.empty() ? std::nullopt : std::optional<std::string>(nick));
   }
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ... | sdk tribu-pay ..."
+    out << "  usage: sdk pim page URL [TITLE] | sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ... | sdk tribu-pay ..."
            " | sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
     return false;
   }
@@ -231,16 +257,27 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
   return pimUiKit_->popWebViewWnd(url, title, {});
 }
 
-bool RunnerSdkScreens::runPimWebLogin(std::ostream& out) {
+bool RunnerSdkScreens::runPimWebLogin(bool inBrowser, std::ostream& out) {
   if (!pimWebLoginReporter_) pimWebLoginReporter_ = std::make_shared<RunnerPimWebLogin>(out);
+  const std::string appId = PimAppSettings::current().appId;
   if (!pimLoginPage_) {
-    pimLoginPage_ = std::make_shared<IVLoginViewKit>(PimAppSettings::current().appId, std::nullopt,
-                                                     std::vector<std::string>{"get_user_info"}, pimWebLoginReporter_);
+    pimLoginPage_ = std::make_shared<IVLoginViewKit>(appId, std::nullopt, std::vector<std::string>{"get_user_info"},
+                                                     pimWebLoginReporter_);
   } else {
     pimLoginPage_->cleanUp();
   }
   pimLoginPage_->setSerial(TcApiTool::seq());
-  return pimLoginPage_->openLogin();
+  if (!inBrowser) return pimLoginPage_->openLogin();
+  // The browser's reply comes back as an opened URL: OpenApi hands it to
+  // the reporter, which gives it to the page.
+  pimWebLoginReporter_->setPage(pimLoginPage_);
+  OpenApi::registerApp(appId, {}, pimWebLoginReporter_);
+  if (!pimLoginPage_->openWithSafari()) {
+    out << "pim web-login: no browser took the sign-in\n";
+    return false;
+  }
+  out << "pim web-login: handed to the browser\n";
+  return true;
 }
 
 bool RunnerSdkScreens::runTribu(const std::string& command, std::ostream& out) {

@@ -5,12 +5,17 @@
 //       opens the web page through the Pim SDK's kit owner (IVUiKit): the
 //       kit's own window with its bar and the close button "关闭" shows
 //       over the application, whose windows slide aside.
-//   sdk pim web-login
+//   sdk pim login
+//       signs in to Pim with the sign-in client, the script package
+//       choosing the route, then asks for the profile (RunnerPimLogin.h).
+//   sdk pim web-login [browser]
 //       signs in to Pim in the web sign-in page against the Pim OAuth
 //       host (the peer stand-in): the page shows in its own window until
 //       the token redirect closes it, then the outcome is printed
 //       ("pim web-login: signed in, open id ...", "... cancelled",
-//       "... failed, code N"; never the token).
+//       "... failed, code N"; never the token). With "browser" the page
+//       hands the sign-in to the Pim browser (or the system browser),
+//       whose reply, opened into the application, reaches the page.
 //   sdk pim avatar-screen PICTURE [NICK]
 //       opens the Pim SDK's avatar screen with the picture file, the runner
 //       standing for the sign-in facade (RunnerAvatarScreen.h): "选取"
@@ -55,6 +60,7 @@ namespace talvenor {
 class IVLoginViewKit;
 class RunnerAvatarScreen;
 class IVUiKit;
+class RunnerPimLogin;
 class RunnerPimWebLogin;
 class RunnerChirpReporter;
 class RunnerIraveziChirp;
@@ -75,7 +81,7 @@ class RunnerSdkScreens final {
   bool run(const std::string& arguments, std::ostream& out);
 
  private:
-  bool runPimWebLogin(std::ostream& out);
+  bool runPimWebLogin(bool inBrowser, std::ostream& out);
   bool runTribu(const std::string& command, std::ostream& out);
   bool runChirp(const std::string& command, std::ostream& out);
   bool runIraveziChirp(const std::string& command, const std::string& argument, std::ostream& out);
@@ -83,6 +89,7 @@ class RunnerSdkScreens final {
   std::unique_ptr<IVUiKit> pimUiKit_;
   std::shared_ptr<RunnerPimWebLogin> pimWebLoginReporter_;
   std::shared_ptr<IVLoginViewKit> pimLoginPage_;
+  std::shared_ptr<RunnerPimLogin> pimLogin_;
   std::shared_ptr<RunnerAvatarScreen> avatarScreen_;
   std::shared_ptr<RunnerTribuReporter> tribuReporter_;
   std::shared_ptr<RunnerChirpReporter> chirpReporter_;

@@ -457,7 +457,7 @@ const char* RunnerSession::commandHelp() {
          "          open paper BANK PAPER online|download [MODULE] |\n"
          "          open bank BANK online|download | open tiles BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
-         "          sdk pim web-login | sdk pim avatar-screen PICTURE [NICK] |\n"
+         "          sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK] |\n"
          "          open login|register|about|help|terms | open older-home |\n"
          "          sdk pim page URL [TITLE] | sdk tribu login|user |\n"
          "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"

@@ -199,6 +199,23 @@ TEST(RunnerProgramTest, ThePimWebSignInPageSignsInAgainstTheStandIn) {
   std::filesystem::remove(script);
 }
 
+TEST(RunnerProgramTest, ThePimWebSignInGoesThroughTheBrowserAndBack) {
+  const auto script = std::filesystem::temp_directory_path() / ("runner-pim-browser-" + std::to_string(::getpid()));
+  std::ofstream(script) << "sdk pim web-login browser\nquit\n";
+  auto runner = startRunner({"--script", script.string()});
+  ASSERT_TRUE(runner);
+  std::string transcript;
+  while (auto line = runner->readLine()) transcript += *line + "\n";
+  EXPECT_EQ(runner->waitForExit(), 0) << transcript;
+  const std::size_t handed = transcript.find("pim web-login: handed to the browser\n");
+  const std::size_t signedIn = transcript.find("pim web-login: signed in, open id 6A1F0C4E9B2D8753A1F0C4E9B2D87530\n");
+  ASSERT_NE(handed, std::string::npos) << transcript;
+  ASSERT_NE(signedIn, std::string::npos) << transcript;
+  EXPECT_LT(handed, signedIn);
+  EXPECT_EQ(transcript.find("access_token"), std::string::npos) << "the token was shown";
+  std::filesystem::remove(script);
+}
+
 TEST(RunnerProgramTest, TheAvatarScreenHandsTheSquareOverShowsTheSuccessAndCloses) {
   const auto base = std::filesystem::temp_directory_path() / ("runner-avatar-" + std::to_string(::getpid()));
   const auto picture = base.string() + ".png";

@@ -1,7 +1,9 @@
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuthText.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "platform/foundation/percent_escape.h"
 #include "sdk/IraveziOpenApi_IOS/CommonSDK.h"
 #include "sdk/PimApi/IraveziApiUtil.h"
 
@@ -99,6 +101,12 @@ bool IraveziOAuthText::isStatisSuccess(const platform::Value& reply) {
 platform::Value IraveziOAuthText::openIdReply(std::string_view text) {
   if (text.substr(0, 8) == "callback") text = text.size() >= 13 ? text.substr(10, text.size() - 13) : "";
   return CommonSDK::JSONValue(text);
+}
+
+std::optional<std::string> IraveziOAuthText::scriptURLText(std::string_view text) {
+  std::string spaced(text);
+  std::replace(spaced.begin(), spaced.end(), '+', ' ');
+  return platform::removingPercentEscapes(spaced);
 }
 
 }  // namespace talvenor

@@ -51,6 +51,11 @@ class IraveziOAuthText final {
   // Whether a statistics reply's "ret" reads "0" (the number or the text).
   static bool isStatisSuccess(const platform::Value& reply);
 
+  // A URL text the script hands over ("urlStr"): every "+" a space first,
+  // then the percent escapes removed (UTF-8), so an escaped plus ("%2B")
+  // stays a plus. None when the escapes are broken.
+  static std::optional<std::string> scriptURLText(std::string_view text);
+
   // The open-id reply: text starting with "callback" loses its first 10
   // and last 3 characters ("callback( " and " );"), then is parsed as JSON.
   static platform::Value openIdReply(std::string_view text);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/foundation/percent_escape.h"
 #include "platform/foundation/thread.h"
 #include "sdk/IraveziOpenApi_IOS/IZAppidConvert.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
+#include "sdk/IraveziOpenApi_IOS/IraveziOAuthText.h"
 #include "sdk/PimApi/IVUiKit.h"
 #include "sdk/PimApi/IraveziApiInterface.h"
 #include "sdk/PimApi/PimApi.h"
@@ -21,13 +21,9 @@ std::optional<std::string> textFor(const platform::DictionaryRef& params, const 
   return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// The script's URL text: each "+" a space first, then the escapes
-// removed, so an escaped plus ("%2B") stays a plus.
 std::optional<std::string> decodedURLText(const platform::DictionaryRef& params) {
-  auto text = textFor(params, "urlStr");
-  if (!text) return std::nullopt;
-  std::replace(text->begin(), text->end(), '+', ' ');
-  return platform::removingPercentEscapes(*text);
+  const auto text = textFor(params, "urlStr");
+  return text ? IraveziOAuthText::scriptURLText(*text) : std::nullopt;
 }
 
 bool isWebURL(const std::string& text) {

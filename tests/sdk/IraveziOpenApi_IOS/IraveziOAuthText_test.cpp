@@ -83,5 +83,21 @@ TEST(IraveziOAuthTextTest, OpenIdRepliesLoseTheirCallbackWrapper) {
   }
 }
 
+TEST(IraveziOAuthTextTest, ScriptURLTextsTurnPlusIntoSpaceBeforeUnescaping) {
+  struct Case {
+    const char* given;
+    std::optional<std::string> read;
+  };
+  const Case cases[] = {
+      {"iravezi1://zvapp/a?x=1+2", "iravezi1://zvapp/a?x=1 2"},
+      {"iravezi1://zvapp/a?x=1%2B2", "iravezi1://zvapp/a?x=1+2"},
+      {"a%2B+b%20c", "a+ b c"},
+      {"%E4%BD%A0", "\xE4\xBD\xA0"},
+      {"broken%zz", std::nullopt},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IraveziOAuthText::scriptURLText(c.given), c.read) << c.given;
+}
+
 }  // namespace
 }  // namespace talvenor::testing

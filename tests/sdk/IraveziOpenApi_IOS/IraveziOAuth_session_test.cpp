@@ -3,10 +3,13 @@
 // texts it evaluates.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "iravezi_oauth_fixture.h"
 #include "sdk/IraveziOpenApi_IOS/ConfigManager.h"
 #include "sdk/PimApi/JsUpdateManager.h"
 #include "sdk/PimApi/JsUpdateTimer.h"
+#include "sdk/PimApi/JsUpdateVersionController.h"
 
 namespace talvenor::testing {
 namespace {
@@ -193,6 +196,20 @@ TEST_F(IraveziOAuthTest, AnOlderClientGoingAwayLeavesTheNewerOneRegistered) {
   IraveziOAuth::HandleOpenURL(*platform::URL::URLWithString("https://example.test/a%20b?x=1"));
   EXPECT_EQ(newer->webView()->stringByEvaluatingJavaScriptFromString("iravezi.localresult.lastURL"),
             "https%3A%2F%2Fexample.test%2Fa%2520b%3Fx%3D1");
+}
+
+TEST_F(IraveziOAuthTest, APackageThatFailsItsCheckLeavesNoEnvironmentAndLoginsFail) {
+  const auto info = client_->jsUpdateManager()->versionController().getJsInfo();
+  ASSERT_TRUE(info);
+  std::ofstream(info->folder() + "/init.js", std::ios::app) << "\nsteal();";
+  client_ = IraveziOAuth::initWithAppId(kAppId, delegate_);
+  EXPECT_FALSE(IVOSDKJSBridge::shareInstance());
+  EXPECT_FALSE(client_->authorize({"get_info"}, false));
+  EXPECT_EQ(delegate_->log, Log{"did not login, cancelled NO"});
+  EXPECT_FALSE(client_->accessToken());
+  EXPECT_FALSE(client_->isSessionValid());
+  EXPECT_FALSE(client_->getUserInfo());
+  EXPECT_EQ(client_->handleOpenURL(*platform::URL::URLWithString("https://example.test/")), false);
 }
 
 }  // namespace
