@@ -123,7 +123,8 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
     if (*c.registered) {
       EXPECT_NE(stored.find(c.registered), std::string::npos) << c.commands << stored;
     } else {
-      EXPECT_EQ(stored.find("com.iravezi.mpim"), std::string::npos) << c.commands << stored;
+      // The Pim application's entry (the Pim browser's stays installed).
+      EXPECT_EQ(stored.find("<string>com.iravezi.mpim</string>"), std::string::npos) << c.commands << stored;
     }
     if (std::string(c.commands).rfind("peer install pim mpim,", 0) == 0) {
       EXPECT_EQ(stored.find("mpimwpa"), std::string::npos) << "only the schemes given";

@@ -1,8 +1,9 @@
 // A phone with the application's own bundle (its reply scheme and built-in
 // script package), the peer stand-in on loopback as every peer host, and a
 // Pim sign-in client made on it whose session delegate writes what it
-// hears into a log. The package service points nowhere, so the package
-// updater never replaces the package under a test.
+// hears into a log. The package was last checked just now and the package
+// service points nowhere, so the package updater neither runs during a
+// test nor replaces the package under it.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "peers/peers_server.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/net/network_reachability.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -25,6 +27,7 @@
 #include "sdk/PimApi/IVAnalytics.h"
 #include "sdk/PimApi/IVDataReport.h"
 #include "sdk/PimApi/IVOSDKJSBridge.h"
+#include "sdk/PimApi/JsUpdateVersionController.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
@@ -104,6 +107,8 @@ class IraveziOAuthTest : public ::testing::Test {
     window_->setRootViewController(std::make_shared<platform::ViewController>());
     window_->setHidden(false);
     window_->makeKeyWindow();
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(platform::Date::now()),
+                                                              JsUpdateVersionController::kLastUpdateTimeKey);
     IraveziOAuth::setLoginCounter(0);
     // The package starts the analytics; the library itself stays out.
     IVDataReport::setAnalytics(analytics_);
