@@ -180,6 +180,8 @@ TEST_F(IraveziOAuthLoginTest, TheStatisticsReplyCompletesOrRestartsTheLogin) {
       {R"(_Callback({"ret":1});)", {}, true},
       {"not json", {}, false},
   };
+  // A restarted login opens the stand-in's page, which then waits.
+  server_->pimAuthorizer().setCase(peers::PimAuthorizer::Case::kCancel);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     delegate_->log.clear();
