@@ -111,7 +111,7 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   for (const auto& [name, create] : tables) {
     if (!curDataBase_->tableExists(name)) curDataBase_->executeUpdate(create);
   }
-  curDataQueue_ = SqlDatabaseQueue::databaseQueueWithPath(path);
+  curDataQueue_.allow(path);
 }
 
 bool TalvenorDB::open() {

@@ -33,6 +33,7 @@
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/value.h"
+#include "store/LazyDatabaseQueue.h"
 
 namespace talvenor {
 
@@ -57,8 +58,9 @@ class TalvenorDB final {
   ~TalvenorDB();
 
   const std::shared_ptr<SqlDatabase>& curDataBase() const { return curDataBase_; }
-  // Made with the database and kept; no operation uses it.
-  const std::shared_ptr<SqlDatabaseQueue>& curDataQueue() const { return curDataQueue_; }
+  // A queue on the database's file, made when first asked for (no operation uses
+  // it); none when the file could not be opened.
+  const std::shared_ptr<SqlDatabaseQueue>& curDataQueue() const { return curDataQueue_.get(); }
 
   // --- Bank list (tab_exam_offline).
 
@@ -226,7 +228,7 @@ class TalvenorDB final {
 
   std::recursive_mutex lock_;  // serializes the operations
   std::shared_ptr<SqlDatabase> curDataBase_;
-  std::shared_ptr<SqlDatabaseQueue> curDataQueue_;
+  LazyDatabaseQueue curDataQueue_;
 };
 
 }  // namespace talvenor

@@ -108,7 +108,7 @@ void Talvenor_VorqDB::createDataBaseWith(const Text& examId) {
   // prepared once while the connection stays open.
   curDataBase_->setShouldCacheStatements(true);
   if (openConnection()) {
-    curDataQueue_ = SqlDatabaseQueue::databaseQueueWithPath(path);
+    curDataQueue_.allow(path);
     cache->setStr_isonline(std::nullopt);
   }
 }

@@ -29,6 +29,7 @@
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/value.h"
+#include "store/LazyDatabaseQueue.h"
 
 namespace talvenor {
 
@@ -50,8 +51,9 @@ class Talvenor_VorqDB final {
   ~Talvenor_VorqDB();
 
   const std::shared_ptr<SqlDatabase>& curDataBase() const { return curDataBase_; }
-  // Made with the connection and kept; no query uses it.
-  const std::shared_ptr<SqlDatabaseQueue>& curDataQueue() const { return curDataQueue_; }
+  // A queue on the connection's file, made when first asked for (no query uses
+  // it); none when the file could not be opened.
+  const std::shared_ptr<SqlDatabaseQueue>& curDataQueue() const { return curDataQueue_.get(); }
 
   // The bank's menu entries (closes the connection).
   platform::ArrayRef SelectQuemMenuFromTab_exam(std::string_view planId);
@@ -126,7 +128,7 @@ class Talvenor_VorqDB final {
 
   std::recursive_mutex lock_;  // serializes the queries
   std::shared_ptr<SqlDatabase> curDataBase_;
-  std::shared_ptr<SqlDatabaseQueue> curDataQueue_;
+  LazyDatabaseQueue curDataQueue_;
   bool readOnlyFile_ = false;  // a bank file, opened read-only and defensive
 };
 

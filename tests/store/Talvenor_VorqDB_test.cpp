@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Tools/SqlKit/sql_database.h"
+#include "Tools/SqlKit/sql_database_queue.h"
+#include "store/TalvenorDB.h"
 #include "store_fixture.h"
 
 namespace talvenor {
@@ -137,6 +139,27 @@ TEST_F(VorqDBTest, AnswerCards) {
   EXPECT_EQ(texts(twice->objectForKey("allkeys").asArray()), (std::vector<std::string>{"单项选择题", "单项选择题"}));
   EXPECT_EQ(texts(twice->objectForKey("allquestion").asDictionary()->objectForKey("单项选择题").asArray()),
             (std::vector<std::string>{"10026", "10027"}));
+}
+
+// The queue each store keeps is made when asked for, on the store's file.
+TEST_F(VorqDBTest, EachStoresQueueIsOnItsOwnFile) {
+  std::shared_ptr<Talvenor_VorqDB> bank = openFixtureBank();
+  std::shared_ptr<TalvenorDB> user = TalvenorDB::sampleDataBase("");
+  struct Case {
+    const char* name;
+    std::shared_ptr<SqlDatabaseQueue> queue;
+    const char* table;
+  };
+  const Case cases[] = {{"bank", bank->curDataQueue(), "tb_E_ExamPaper"},
+                        {"user", user->curDataQueue(), "tab_exam_offline"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.queue, nullptr);
+    bool found = false;
+    c.queue->inDatabase([&](const std::shared_ptr<SqlDatabase>& db) { found = db->tableExists(c.table); });
+    EXPECT_TRUE(found);
+  }
+  EXPECT_EQ(bank->curDataQueue(), cases[0].queue);  // made once
 }
 
 TEST_F(VorqDBTest, TheChoiceOfBankIsMadeOnceUntilCleared) {
