@@ -11,4 +11,15 @@ void keepCryptoLibraryUntilExit() {
 
 void releaseThreadCryptoState() { OPENSSL_thread_stop(); }
 
+namespace {
+
+// Any first use of libcrypto decides whether it frees its tables at exit,
+// and many paths reach it without passing through the call above (random
+// bytes, keys, signatures, TLS in the test servers). Setting it up as the
+// program loads, before any of them can run, makes the choice hold for every
+// program that links the security library.
+[[gnu::constructor]] void keepCryptoLibraryFromLoad() { keepCryptoLibraryUntilExit(); }
+
+}  // namespace
+
 }  // namespace talvenor::platform

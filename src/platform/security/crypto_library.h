@@ -4,8 +4,9 @@
 // and the network I/O thread are detached and may still be hashing or talking
 // TLS while exit handlers run, which then crashes them; so libcrypto is set up
 // without that clean-up and its memory is left for the system to reclaim.
-// Only the first set-up in a process decides, so code that reaches libcrypto
-// from a background thread (directly or through libcurl) calls this first.
+// Only the first set-up in a process decides: the library runs this as the
+// program loads, and code that reaches libcrypto from a background thread
+// (directly or through libcurl) still calls it first.
 //
 // Thread safety: may be called from any thread, any number of times.
 #pragma once
