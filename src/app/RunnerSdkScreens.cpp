@@ -6,6 +6,7 @@
 
 #include "app/RunnerAvatarScreen.h"
 #include "app/RunnerPimLogin.h"
+#include "app/RunnerPimApi.h"
 #include "app/RunnerTribuPay.h"
 #include "app/RunnerTribuRest.h"
 #include "platform/foundation/run_loop.h"
@@ -240,6 +241,10 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     pimLogin_ = std::make_shared<RunnerPimLogin>(out);
     return pimLogin_->start();
   }
+  if (sdk == "pim" && RunnerPimApi::takes(screen)) {
+    if (!pimApi_) pimApi_ = std::make_shared<RunnerPimApi>(out);
+    return pimApi_->run(screen, url);
+  }
   if (sdk == "pim" && screen == "avatar-screen" && !url.empty()) {
     std::string nick;
     std::getline(words >> std::ws, nick);
@@ -247,7 +252,8 @@ bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
     return avatarScreen_->open(url, nick.empty() ? std::nullopt : std::optional<std::string>(nick));
   }
   if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK] | sdk tribu login|user | sdk chirp login | sdk tribu-rest ... | sdk tribu-pay ..."
+    out << "  usage: sdk pim page URL [TITLE] | sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK]"
+           " | sdk pim albums|avatar [PICTURE]|story|invite|challenge pk|brag|gift request|freegift | sdk tribu login|user | sdk chirp login | sdk tribu-rest ... | sdk tribu-pay ..."
            " | sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
     return false;
   }

@@ -20,6 +20,11 @@
 //       opens the Pim SDK's avatar screen with the picture file, the runner
 //       standing for the sign-in facade (RunnerAvatarScreen.h): "选取"
 //       hands the square over, "设置成功" follows and the screen closes.
+//   sdk pim albums | avatar [PICTURE] | story | invite | challenge pk|brag |
+//   sdk pim gift request|freegift
+//       the Pim client's API operations (RunnerPimApi.h): a call or a
+//       dialog, signing in first when needed; the answers print as they
+//       come ("pim: ...").
 //   sdk tribu login
 //       logs in with the Tribu client (the application's app id and keys):
 //       through the simulated Tribu application, which then waits for
@@ -59,6 +64,7 @@ namespace talvenor {
 
 class IVLoginViewKit;
 class RunnerAvatarScreen;
+class RunnerPimApi;
 class IVUiKit;
 class RunnerPimLogin;
 class RunnerPimWebLogin;
@@ -91,6 +97,7 @@ class RunnerSdkScreens final {
   std::shared_ptr<IVLoginViewKit> pimLoginPage_;
   std::shared_ptr<RunnerPimLogin> pimLogin_;
   std::shared_ptr<RunnerAvatarScreen> avatarScreen_;
+  std::shared_ptr<RunnerPimApi> pimApi_;
   std::shared_ptr<RunnerTribuReporter> tribuReporter_;
   std::shared_ptr<RunnerChirpReporter> chirpReporter_;
   std::shared_ptr<TarraChirp> chirpClient_;

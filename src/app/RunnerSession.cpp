@@ -458,6 +458,7 @@ const char* RunnerSession::commandHelp() {
          "          open bank BANK online|download | open tiles BANK online|download |\n"
          "          open list wrong|favourites|results BANK online|download |\n"
          "          sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK] |\n"
+         "          sdk pim albums|avatar [PICTURE]|story|invite|challenge pk|brag|gift request|freegift |\n"
          "          open login|register|about|help|terms | open older-home |\n"
          "          sdk pim page URL [TITLE] | sdk tribu login|user |\n"
          "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"

@@ -31,6 +31,9 @@
 //                               cancel it
 //   sdk pim page URL [TITLE]    open an SDK screen no application screen
 //                               opens (RunnerSdkScreens.h)
+//   sdk pim albums|avatar|story|invite|challenge|gift ...
+//                               the Pim client's API operations, signing in
+//                               first (RunnerPimApi.h)
 //   sdk tribu login|user        log in with the Tribu client, ask for the
 //                               user's profile; outcomes print as they come
 //   sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo

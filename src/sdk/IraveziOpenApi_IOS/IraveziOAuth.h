@@ -22,12 +22,11 @@
 //   IraveziOAuth_routes.cpp       the "oauth" object and its table
 //   IraveziOAuth_http.cpp         the script's HTTP calls and their delivery
 //   IraveziOAuth_pages.cpp        script-opened pages, opened-URL routes
-// The client's further API operations (the script API calls such as
-// getListAlbum, direct and caller-built requests, the avatar upload and the
-// social dialogs, with the "sendStoryImple" route) belong in files of
-// their own beside these, as members of this class; they reach the calls
-// in flight through apiRequests() and callbacks(), ask the script with
-// jsCall() and deliver through the routes below.
+//   IraveziOAuth_scriptApi.cpp    the script API calls (getListAlbum ...)
+//   IraveziOAuth_requests.cpp     direct and caller-built requests
+//   IraveziOAuth_avatar.cpp       the avatar upload
+//   IraveziOAuth_dialogs.cpp      the social dialogs, the story route and
+//                                 the dialog page's results
 //
 // Thread safety: main thread only. The login counter and the current-client
 // reference are process-wide and touched only on the main thread.
@@ -41,13 +40,18 @@
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/date.h"
+#include "platform/foundation/timer.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/web_view.h"
 #include "sdk/IraveziOpenApi_IOS/APIBase.h"
+#include "sdk/IraveziOpenApi_IOS/IVAPIRequest.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziSessionDelegate.h"
+#include "sdk/IraveziOpenApi_IOS/IraveziSocialDialogs.h"
 #include "sdk/IraveziOpenApi_IOS/OpenApi.h"
 #include "sdk/PimApi/IVLoginViewKit.h"
 #include "sdk/PimApi/IVWebViewKitDelegate.h"
+#include "sdk/PimApi/IraveziRequest.h"
+#include "sdk/PimApi/SetHeadImageViewController.h"
 
 namespace talvenor {
 
@@ -65,6 +69,9 @@ class IraveziOAuth final : public OpenApiClient,
                            public IVLoginViewDelegate,
                            public IVWebViewKitDelegate,
                            public platform::WebViewDelegate,
+                           public IraveziRequestDelegate,
+                           public IVAPIRequestOwner,
+                           public setHeadImageDelegate,
                            public std::enable_shared_from_this<IraveziOAuth> {
  public:
   // The script-package updater's business id.
@@ -249,6 +256,104 @@ class IraveziOAuth final : public OpenApiClient,
                                          platform::WebViewNavigationType navigationType) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
 
+  // ---- Further API operations (IraveziOAuth_scriptApi.cpp, _requests.cpp,
+  // _avatar.cpp, _dialogs.cpp) ----
+  // The script API calls: each parks its parameters (a mutable copy) under
+  // its callback name and asks the script; YES when the script takes it.
+  // The reply reaches the delegate method named by the callback.
+  bool getListAlbum();
+  bool getListPhotoWithParams(const platform::DictionaryRef& params);
+  bool addShareWithParams(const platform::DictionaryRef& params);
+  bool uploadPicWithParams(const platform::DictionaryRef& params);
+  bool addAlbumWithParams(const platform::DictionaryRef& params);
+  bool addOneBlogWithParams(const platform::DictionaryRef& params);
+  bool checkPageFansWithParams(const platform::DictionaryRef& params);
+  bool addTopicWithParams(const platform::DictionaryRef& params);
+  bool getVipInfo();
+  bool getVipRichInfo();
+  bool matchNickTips(const platform::DictionaryRef& params);
+  bool getIntimateFriends(const platform::DictionaryRef& params);
+  // Any call of the script package by the delegate method `key` names.
+  bool sendAPIJS(const platform::DictionaryRef& params, const std::string& key);
+
+  // Direct requests under the API base: the parameters (changed in place
+  // when mutable) get "format", "oauth_consumer_key" and, while valid, the
+  // token and open id; the request is kept (`request()`), started and
+  // returned, and its reply goes to `delegate`.
+  std::shared_ptr<IraveziRequest> openUrl(const std::string& url, const platform::DictionaryRef& params,
+                                          const std::string& httpMethod, std::weak_ptr<IraveziRequestDelegate> delegate);
+  // "oauth2.0/<path>" under the API base (GET unless told).
+  std::shared_ptr<IraveziRequest> requestWithGraphPath(const std::string& graphPath,
+                                                       std::weak_ptr<IraveziRequestDelegate> delegate);
+  std::shared_ptr<IraveziRequest> requestWithGraphPath(const std::string& graphPath,
+                                                       const platform::DictionaryRef& params,
+                                                       std::weak_ptr<IraveziRequestDelegate> delegate);
+  std::shared_ptr<IraveziRequest> requestWithGraphPath(const std::string& graphPath,
+                                                       const platform::DictionaryRef& params,
+                                                       const std::string& httpMethod,
+                                                       std::weak_ptr<IraveziRequestDelegate> delegate);
+  std::shared_ptr<IraveziRequest> requestWithMethodName(const std::string& methodName,
+                                                        const platform::DictionaryRef& params,
+                                                        const std::string& httpMethod,
+                                                        std::weak_ptr<IraveziRequestDelegate> delegate);
+  // The parameters' "method" (taken out) as the path, GET; nullptr and
+  // nothing sent without one.
+  std::shared_ptr<IraveziRequest> requestWithParams(const platform::DictionaryRef& params,
+                                                    std::weak_ptr<IraveziRequestDelegate> delegate);
+  const std::shared_ptr<IraveziRequest>& request() const { return request_; }
+  // A reply to a request made with the client as its delegate: an open id
+  // ("callback( ... );" unwrapped) signs the user in.
+  void requestDidLoad(IraveziRequest& request, const platform::Value& result, const platform::Data& data) override;
+
+  // Caller-built requests: sent through an APIBase kept in apiRequests
+  // under its sequence number, which becomes the request's key. NO without
+  // a valid session and open id, for an empty URL, a method other than GET
+  // or POST (any case) and a request that is not idle.
+  std::shared_ptr<IVAPIRequest> cgiRequestWithURL(const platform::URL& url, const std::string& method,
+                                                  const platform::DictionaryRef& params,
+                                                  std::weak_ptr<IVAPIRequestDelegate> callback);
+  bool sendAPIRequest(const std::shared_ptr<IVAPIRequest>& request, std::weak_ptr<IVAPIRequestDelegate> callback);
+  void onCGIRequestDidResponse(const std::shared_ptr<APIResponse>& response);
+  // Cancels and forgets the call under the key (nothing for none).
+  void cancelWithRequestKey(const platform::Value& requestKey) override;
+  // Cancels and forgets the first call whose user data is `userData` (the
+  // same collection or object, or an equal plain value); NO when none is.
+  bool cancel(const platform::Value& userData);
+
+  // The avatar upload ({"pic": image, "filename": name}): NO without a
+  // valid session and open id; a picture the screen takes opens it (in its
+  // own window, or handed out through `viewController`), any other is
+  // answered with setUserHeadpicResponse 65536. YES.
+  bool setUserHeadpic(const platform::DictionaryRef& params);
+  bool setUserHeadpic(const platform::DictionaryRef& params, std::shared_ptr<platform::ViewController>* viewController);
+  std::optional<std::int32_t> didFinishedSetUserLocalPic(SetHeadImageViewController& screen,
+                                                         const std::shared_ptr<platform::Image>& image,
+                                                         const std::string& fileName) override;
+  // Closes the screen 0.1 s later.
+  std::optional<bool> didCancelled(std::int32_t seq) override;
+  void setUserHeadpicResponse(const std::shared_ptr<APIResponse>& response);
+  void onTimerCloseTcWindow();
+
+  // The social dialogs: NO without a valid session and open id, and after
+  // a parameter alert; otherwise the page or the ZAver command's result.
+  bool sendStory(const platform::DictionaryRef& story, const platform::ArrayRef& friendList);
+  // The script's story route: "YES" once the story was shown, else "NO".
+  std::string sendStoryImple(const platform::DictionaryRef& params);
+  bool sendAppInvitationWithDescription(const std::optional<std::string>& description,
+                                        const std::optional<std::string>& imageURL,
+                                        const std::optional<std::string>& source);
+  bool sendChallenge(const std::optional<std::string>& receiver, const std::optional<std::string>& type,
+                     const std::optional<std::string>& imageURL, const std::optional<std::string>& message,
+                     const std::optional<std::string>& source);
+  bool sendGiftRequest(const std::optional<std::string>& receiver, const std::optional<std::string>& exclude,
+                       const std::optional<std::string>& specified, long only, const std::optional<std::string>& type,
+                       const std::optional<std::string>& title, const std::optional<std::string>& message,
+                       const std::optional<std::string>& imageURL, const std::optional<std::string>& source);
+  // A navigation of the social kit's page: a result of the reply scheme
+  // closes the page and reaches the delegate; other addresses load only
+  // over http or https.
+  bool socialPageShouldStartLoad(IVWebViewKit& kit, const platform::URLRequest& request);
+
   // ---- State ----
   const std::string& appId() const { return appId_; }
   std::shared_ptr<IraveziSessionDelegate> sessionDelegate() const { return sessionDelegate_.lock(); }
@@ -283,6 +388,14 @@ class IraveziOAuth final : public OpenApiClient,
   explicit IraveziOAuth(std::string appId);
 
  private:
+  // The social dialogs' session values; none without a valid session and
+  // open id.
+  std::optional<iravezi_social::Session> dialogSession() const;
+  // The dialog's page (ZAver older than its threshold) or ZAver command.
+  bool openDialog(const iravezi_social::Dialog& dialog);
+  bool showAvatarScreen(const platform::DictionaryRef& params, std::shared_ptr<platform::ViewController>* viewController);
+  // The avatar screen on show: the one handed out, else its window's.
+  std::shared_ptr<platform::ViewController> shownAvatarScreen() const;
   // The steps of creation that need the client shared.
   void create(std::weak_ptr<IraveziSessionDelegate> delegate);
   // jsRegister and "iravezi.iauth.init(...)".
@@ -331,6 +444,8 @@ class IraveziOAuth final : public OpenApiClient,
   std::shared_ptr<IVUiKit> ivUiKit_;
   std::shared_ptr<IVUiKit> ivJSUiKit_;
   std::shared_ptr<SetUserHeaderImageUiKit> setUserHeaderImageKit_;
+  std::shared_ptr<IraveziRequest> request_;  // the last direct request
+  std::shared_ptr<platform::Timer> avatarCloseTimer_;
 };
 
 }  // namespace talvenor

@@ -105,6 +105,7 @@ void IraveziOAuth::closeNativeWebView() {
 std::optional<bool> IraveziOAuth::webViewKitShouldStartLoadWithRequest(IVWebViewKit& kit,
                                                                        const platform::URLRequest& request,
                                                                        platform::WebViewNavigationType) {
+  if (ivUiKit_ && ivUiKit_->webViewKit().get() == &kit) return socialPageShouldStartLoad(kit, request);
   if (!ivJSUiKit_ || ivJSUiKit_->webViewKit().get() != &kit) return std::nullopt;
   const std::string url = request.url() ? request.url()->absoluteString() : std::string();
   return evaluate("appUtils.nativeWebViewCallback(" + quoted(url) + ")") == "true";

@@ -42,8 +42,6 @@ struct RouteRow {
   Route route;
 };
 
-// "sendStoryImple" is registered for the story dialogs; until the client
-// serves its selector the script's call answers nothing.
 const std::vector<RouteRow>& routeTable() {
   static const std::vector<RouteRow> rows = {
       {"httpGet", "httpGet:", 9, {2}, noResult<&IraveziOAuth::httpGet>},
@@ -78,7 +76,8 @@ const std::vector<RouteRow>& routeTable() {
        noResult<&IraveziOAuth::httpJsResponseCallbackUserInfo>},
       {"httpJsResponseNotShowCallbackUserInfo", "httpJsResponseNotShowCallbackUserInfo:", 9, {2},
        noResult<&IraveziOAuth::httpJsResponseNotShowCallbackUserInfo>},
-      {"sendStoryImple", "sendStoryImple:", 1, {2}, nullptr},
+      {"sendStoryImple", "sendStoryImple:", 1, {2},
+       [](IraveziOAuth& c, const Arguments& a) { return platform::Value(c.sendStoryImple(dictionaryArgument(a))); }},
       {"openNativeWebView", "openNativeWebView:title:", 4, {1, 1},
        [](IraveziOAuth& c, const Arguments& a) {
          return platform::Value(c.openNativeWebView(textArgument(a, 0), textArgument(a, 1)));

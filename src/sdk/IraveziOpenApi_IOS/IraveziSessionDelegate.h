@@ -20,6 +20,10 @@
 #include "platform/foundation/value.h"
 #include "sdk/PimApi/IraveziApiInterface.h"
 
+namespace talvenor::platform {
+class ViewController;
+}  // namespace talvenor::platform
+
 namespace talvenor {
 
 class APIResponse;
@@ -82,6 +86,12 @@ class IraveziSessionDelegate : public IraveziLoginDelegate, public IraveziApiInt
   virtual void iraveziOAuthDidSendBodyData(IraveziOAuth& oauth, long long bytesWritten, long long totalBytesWritten,
                                            long long totalBytesExpectedToWrite, const platform::Value& userData) {
     (void)oauth, (void)bytesWritten, (void)totalBytesWritten, (void)totalBytesExpectedToWrite, (void)userData;
+  }
+  // The avatar screen (its controller, when there is one) is being closed
+  // after the user cancelled it.
+  virtual void iraveziOAuthDoCloseViewController(IraveziOAuth& oauth,
+                                                 const std::shared_ptr<platform::ViewController>& controller) {
+    (void)oauth, (void)controller;
   }
 
   // responseDidReceived:forMessage: with the answer's name.

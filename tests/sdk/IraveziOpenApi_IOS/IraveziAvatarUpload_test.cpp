@@ -3,6 +3,7 @@
 // and the answer to a picture that is too large.
 #include <gtest/gtest.h>
 
+#include "avatar_pictures.h"
 #include "platform/foundation/collections.h"
 #include "platform/ui/image.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziAvatarUpload.h"
@@ -12,22 +13,6 @@ namespace talvenor::testing {
 namespace {
 
 namespace avatar = iravezi_avatar;
-
-std::shared_ptr<platform::Image> image(int width, int height, bool noisy = false) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0x80);
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; noisy && i < rgba.size(); ++i) {
-    state = state * 1103515245 + 12345;
-    rgba[i] = static_cast<std::uint8_t>(state >> 16);
-  }
-  return platform::Image::imageWithPixels(width, height, std::move(rgba));
-}
-
-// A picture of that size whose pixels are not held: the size test reads
-// only the dimensions, so the table spans the limit without 32 MB each.
-std::shared_ptr<platform::Image> sizedOnly(int width, int height, double scale = 1) {
-  return std::make_shared<platform::Image>(width, height, std::vector<std::uint8_t>{}, scale);
-}
 
 TEST(IraveziAvatarUpload, TheScreenTakesPicturesUpTo3264By2448) {
   struct Case {
@@ -73,14 +58,14 @@ TEST(IraveziAvatarUpload, PNGUpTo102400BytesElseJPEG) {
 }
 
 TEST(IraveziAvatarUpload, TheUploadCarriesThePictureAndItsName) {
-  const auto small = image(8, 8);
+  const auto small = avatarPicture(8, 8);
   auto params = avatar::uploadParameters(small, "");
   ASSERT_TRUE(params);
   EXPECT_EQ(params->stringForKey("filename"), "pimPic");
   EXPECT_EQ(*params->objectForKey("picture").asData(), *platform::ImagePNGRepresentation(*small));
 
   // A noisy picture's PNG is far over the limit; it travels as JPEG 0.5.
-  const auto large = image(256, 256, true);
+  const auto large = avatarPicture(256, 256, true);
   ASSERT_GT(platform::ImagePNGRepresentation(*large)->size(), avatar::kLargestPNG);
   params = avatar::uploadParameters(large, "me.png");
   ASSERT_TRUE(params);

@@ -70,7 +70,7 @@ TEST_F(IraveziOAuthTest, TheOauthObjectIsRegisteredWithTheRoutesTable) {
       {R"(oauth.authorizeInappWithParams('{"firstCallapp":"Zaver"}'))", "0"},
       {R"(oauth.openNativeWebView('mpim://x', 't'))", "false"},
       {R"(oauth.httpJsResponseCallback('{"key":"nothing parked"}'))", "(null)"},
-      {R"(oauth.sendStoryImple('{}'))", "null"},
+      {R"(oauth.sendStoryImple('{}'))", "NO"},  // no session
       {R"(oauth.unknownRoute)", "undefined"},
   };
   for (const Case& c : cases) EXPECT_EQ(run("String(" + std::string(c.call) + ")"), c.answer) << c.call;
