@@ -40,6 +40,10 @@ TEST_F(IraveziOAuthAvatarTest, TheScreenTakesPicturesUpTo3264By2448) {
   ASSERT_TRUE(client_->setUserHeadpic(headpic(sizedOnly(3264, 2448), "limit")));
   ASSERT_TRUE(kit());
   EXPECT_TRUE(kit()->window()) << "the screen shows in its own window";
+  // The client had no nickname: it asked for it first, for itself only.
+  ASSERT_TRUE(runUntil([&] { return server_->requests().to("/user/get_user_info").size() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return client_->userNick() == std::optional<std::string>("Pim user"); }));
+  EXPECT_FALSE(heard("getUserInfoResponse ret 0 detail 0"));
   kit()->doClose();
 
   // A picture of zero size fits; the screen takes it without harm.
@@ -51,6 +55,7 @@ TEST_F(IraveziOAuthAvatarTest, TheScreenTakesPicturesUpTo3264By2448) {
   std::shared_ptr<platform::ViewController> screen;
   ASSERT_TRUE(client_->setUserHeadpic(headpic(avatarPicture(8, 8), "x"), &screen));
   EXPECT_TRUE(screen);
+  EXPECT_EQ(server_->requests().to("/user/get_user_info").size(), 1u) << "the nickname is known now";
 }
 
 TEST_F(IraveziOAuthAvatarTest, TheChosenSquareIsPostedAsPNGOrJPEG) {

@@ -185,5 +185,44 @@ TEST_F(IraveziOAuthDialogsTest, PageResultsBecomeResponses) {
   EXPECT_FALSE(navigate("file:///etc/hosts"));
 }
 
+TEST_F(IraveziOAuthDialogsTest, AStoryThroughTheZAverApplication) {
+  signIn();
+  zaverAt(5);
+  const auto story = Dictionary::make({{"title", " Trip \n"}, {"summary", " sea"}, {"url", "http://x"}});
+  ASSERT_TRUE(client_->sendStory(story, platform::Array::make({"F1", "F2"})));
+  ASSERT_TRUE(runUntil([&] { return zaver_.pendingSignOn().has_value(); }));
+  EXPECT_EQ(zaver_.pendingSignOn()->command, "1");
+  const auto payload = peerapps::SignOnAnswerer::payloadOf(*zaver_.pendingSignOn());
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(payload->stringForKey("title"), "Trip");
+  EXPECT_EQ(payload->stringForKey("summary"), "sea");
+  EXPECT_EQ(payload->stringForKey("type"), "21");
+  EXPECT_EQ(payload->objectForKey("receiver").asArray()->count(), 2u);
+  // Sent to friends: the timed report 10784.
+  ASSERT_TRUE(runUntil([&] {
+    for (const auto& report : server_->requests().to("/report/report")) {
+      if (report.field("nValue") == std::optional<std::string>("10784") && report.field("elt")) return true;
+    }
+    return false;
+  }));
+  std::string error;
+  ASSERT_TRUE(zaver_.answer(true, &error)) << error;
+  ASSERT_TRUE(waitToHear("sendStoryResponse ret 0 detail 0"));
+
+  // Below version 3 the page shows it.
+  zaverAt(2);
+  ASSERT_TRUE(client_->sendStory(Dictionary::make({{"title", "Home"}}), nullptr));
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->webTitle(), "分享");
+  ASSERT_TRUE(pageShown());
+  EXPECT_NE(pageView()->pageText().find("Home"), std::string::npos);
+  EXPECT_EQ(pageQuery()->stringForKey("keytype"), "21");
+
+  // No title: the alert, and the script hears "NO".
+  page()->doCloseWithNotAnimation();
+  EXPECT_FALSE(client_->sendStory(Dictionary::make({{"title", "  "}}), nullptr));
+  EXPECT_EQ(takeAlert(), "分享失败 | 标题不能为空 | 我知道啦");
+}
+
 }  // namespace
 }  // namespace talvenor::testing

@@ -70,5 +70,70 @@ TEST_F(IraveziOAuthScriptApiTest, EachCallAsksItsMethodWithItsCallbackAndParksIt
   }
 }
 
+TEST_F(IraveziOAuthScriptApiTest, RepliesReachTheDelegateByNameOrNowhere) {
+  signIn();
+  struct Case {
+    const char* name;
+    std::function<bool()> call;
+    const char* path;
+    const char* heard;  // "" for nothing
+  };
+  const Case cases[] = {
+      {"albums", [&] { return client_->getListAlbum(); }, "/photo/list_album", "getListAlbumResponse ret 0 detail 0"},
+      {"photos of an album", [&] { return client_->getListPhotoWithParams(Dictionary::make({{"albumid", "A1"}})); },
+       "/photo/list_photo", "getListPhotoResponse ret 0 detail 0"},
+      {"a blog", [&] { return client_->addOneBlogWithParams(Dictionary::make({{"title", "t"}, {"content", "c"}})); },
+       "/blog/add_one_blog", "addOneBlogResponse ret 0 detail 0"},
+      {"a topic through sendAPIJS",
+       [&] { return client_->sendAPIJS(Dictionary::make({{"con", "hi"}}), "addTopicResponse:"); }, "/topic/add_topic",
+       "addTopicResponse ret 0 detail 0"},
+      {"VIP info", [&] { return client_->getVipInfo(); }, "/user/get_vip_info", "getVipInfoResponse ret 0 detail 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    api_->log.clear();
+    ASSERT_TRUE(c.call());
+    ASSERT_TRUE(waitToHear(c.heard));
+    ASSERT_EQ(server_->requests().to(c.path).size(), 1u);
+    const auto sent = server_->requests().to(c.path).front();
+    EXPECT_EQ(sent.field("access_token"), kToken);
+    EXPECT_EQ(sent.field("openid"), kOpenId);
+    EXPECT_EQ(sent.field("oauth_consumer_key"), kAppId);
+    EXPECT_TRUE(runUntil([&] { return client_->apiRequests().empty() && client_->callbacks().empty(); }));
+  }
+  EXPECT_EQ(server_->requests().to("/photo/list_photo").front().field("albumid"), "A1");
+  EXPECT_EQ(server_->requests().to("/topic/add_topic").front().field("con"), "hi");
+  EXPECT_EQ(api_->last->jsonResponse()->objectForKey("vip_level").intValue(), 3);
+
+  // The delegate lacks getVipRichInfoResponse: the reply goes nowhere.
+  api_->log.clear();
+  ASSERT_TRUE(client_->getVipRichInfo());
+  ASSERT_TRUE(runUntil([&] { return server_->requests().to("/user/get_vip_rich_info").size() == 1 &&
+                                    client_->apiRequests().empty(); }));
+  EXPECT_TRUE(api_->log.empty());
+  // A key naming no call of the package is not asked.
+  EXPECT_FALSE(client_->sendAPIJS(Dictionary::make(), "noSuchResponse:"));
+}
+
+TEST_F(IraveziOAuthScriptApiTest, AlbumsEndToEndAndNothingWithoutASession) {
+  EXPECT_FALSE(client_->getListAlbum()) << "no session";
+  EXPECT_TRUE(server_->requests().to("/photo/list_album").empty());
+  signIn();
+  ASSERT_TRUE(client_->getListAlbum());
+  ASSERT_TRUE(waitToHear("getListAlbumResponse ret 0 detail 0"));
+  const auto albums = api_->last->jsonResponse()->objectForKey("album").asArray();
+  ASSERT_TRUE(albums);
+  ASSERT_EQ(albums->count(), 2u);
+  EXPECT_EQ(albums->objectAtIndex(0).asDictionary()->stringForKey("name"), "旅行");
+  EXPECT_EQ(server_->requests().to("/photo/list_album").front().method, "GET");
+
+  // A reply that is no dictionary is a failure answer.
+  cannedReply("/photo/list_album", "[1,2]");
+  api_->log.clear();
+  ASSERT_TRUE(client_->getListAlbum());
+  ASSERT_TRUE(runUntil([&] { return !api_->log.empty(); }));
+  EXPECT_EQ(api_->log.front().rfind("getListAlbumResponse ret 1", 0), 0u) << api_->log.front();
+}
+
 }  // namespace
 }  // namespace talvenor::testing
