@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "iravezi_oauth_fixture.h"
-#include "open_api_fakes.h"
+#include "open_url_entry.h"
 #include "platform/foundation/date.h"
 #include "platform/ui/view_controller.h"
 

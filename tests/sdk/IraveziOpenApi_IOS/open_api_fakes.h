@@ -1,5 +1,5 @@
 // A login object and a session delegate that write what they hear into
-// one log, for the sign-on tests, and the application's open-URL entry.
+// one log, for the sign-on tests.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -9,25 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/application.h"
-#include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
 #include "sdk/IraveziOpenApi_IOS/OpenApi.h"
 #include "sdk/PimApi/APIResponse.h"
 
 namespace talvenor::testing {
 
 using Log = std::vector<std::string>;
-
-// The application's open-URL entry, as the application delegate has it:
-// what the Pim and ZAver applications open into the application reaches
-// the SDK.
-class OpenURLEntry final : public platform::ApplicationDelegate {
- public:
-  std::optional<bool> applicationOpenURL(platform::Application&, const platform::URL& url, const std::string&,
-                                         const platform::Value&) override {
-    return IraveziOAuth::HandleOpenURL(url);
-  }
-};
 
 class FakeLoginObject final : public OpenApiClient {
  public:
