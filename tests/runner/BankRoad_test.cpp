@@ -8,6 +8,8 @@
 // extend these.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -47,7 +49,8 @@ TEST_F(BankRoadTest, FromTheFirstStartToADownloadedBankAndItsDeletion) {
   EXPECT_NE(out_.str().find(kBankTitle), std::string::npos);
   const auto lists = server_->requests().to("/app/GetEbookForOrder.ashx");
   ASSERT_FALSE(lists.empty());
-  EXPECT_EQ(lists.front().field("order"), "3");
+  // The home tab asks its lists at once; they may arrive in any order.
+  EXPECT_TRUE(std::any_of(lists.begin(), lists.end(), [](const auto& list) { return list.field("order") == "3"; }));
   const auto details = server_->requests().to("/index.php/Admin/Question/getQuestion");
   ASSERT_FALSE(details.empty());
   EXPECT_EQ(details.back().field("id"), "41");
