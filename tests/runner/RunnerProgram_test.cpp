@@ -217,6 +217,22 @@ TEST(RunnerProgramTest, ThePimWebSignInGoesThroughTheBrowserAndBack) {
   std::filesystem::remove(script);
 }
 
+TEST(RunnerProgramTest, ThePimSignInClientSignsInThroughThePimApplication) {
+  const auto script = std::filesystem::temp_directory_path() / ("runner-pim-login-" + std::to_string(::getpid()));
+  std::ofstream(script) << "sdk pim login\npeer answer pim approve\nwait 2\nquit\n";
+  auto runner = startRunner({"--script", script.string()});
+  ASSERT_TRUE(runner);
+  std::string transcript;
+  while (auto line = runner->readLine()) transcript += *line + "\n";
+  EXPECT_EQ(runner->waitForExit(), 0) << transcript;
+  for (const char* expected : {"peer pim answered\n", "pim login: signed in, open id 5F2C0D41A7E94B03B1C8E6D2F0A39B71\n",
+                               "pim login: nickname Pim user\n"}) {
+    EXPECT_NE(transcript.find(expected), std::string::npos) << expected << transcript;
+  }
+  EXPECT_EQ(transcript.find("access_token"), std::string::npos) << "the token was shown";
+  std::filesystem::remove(script);
+}
+
 TEST(RunnerProgramTest, TheAvatarScreenHandsTheSquareOverShowsTheSuccessAndCloses) {
   const auto base = std::filesystem::temp_directory_path() / ("runner-avatar-" + std::to_string(::getpid()));
   const auto picture = base.string() + ".png";

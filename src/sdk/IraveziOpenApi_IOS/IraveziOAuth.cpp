@@ -122,6 +122,12 @@ platform::DictionaryRef IraveziOAuth::parseURLParams(const std::string& query) {
   return params;
 }
 
+std::optional<std::string> IraveziOAuth::textFor(const platform::DictionaryRef& params, const char* key) {
+  if (!params) return std::nullopt;
+  const std::string* text = params->objectForKey(key).asString();
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 std::string IraveziOAuth::getOwnBaseUrl() const {
   return "iravezi" + appId_ + "://" + redirectURI_.value_or("(null)");
 }

@@ -180,6 +180,9 @@ class IraveziOAuth final : public OpenApiClient,
   std::optional<bool> oldCanhandleOpenURL(const platform::URL& url) override;
 
   // ---- Helpers ----
+  // The text under `key` of a script's dictionary; none when missing or
+  // not text.
+  static std::optional<std::string> textFor(const platform::DictionaryRef& params, const char* key);
   std::optional<std::string> convertAppId(const std::optional<std::string>& appId) const;
   static platform::DictionaryRef parseURLParams(const std::string& query);
   std::string getOwnBaseUrl() const;

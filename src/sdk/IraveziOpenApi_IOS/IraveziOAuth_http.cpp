@@ -53,12 +53,6 @@ std::optional<Origin> originOf(const std::string& text) {
   return url ? originOf(*url) : std::nullopt;
 }
 
-std::optional<std::string> textFor(const platform::DictionaryRef& params, const char* key) {
-  if (!params) return std::nullopt;
-  const std::string* text = params->objectForKey(key).asString();
-  return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
 platform::DictionaryRef mutableCopyOr(const platform::Value& value) {
   const platform::DictionaryRef dictionary = value.asDictionary();
   return dictionary ? dictionary->mutableCopy() : platform::Dictionary::make();

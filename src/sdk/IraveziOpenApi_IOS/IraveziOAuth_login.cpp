@@ -22,12 +22,6 @@ std::string joined(const std::vector<std::string>& permissions) {
   return platform::componentsJoinedByString(permissions, ",");
 }
 
-std::optional<std::string> textFor(const platform::DictionaryRef& params, const char* key) {
-  if (!params) return std::nullopt;
-  const std::string* text = params->objectForKey(key).asString();
-  return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
 }  // namespace
 
 // ---- Starting a login ----------------------------------------------------------

@@ -15,14 +15,8 @@ namespace talvenor {
 
 namespace {
 
-std::optional<std::string> textFor(const platform::DictionaryRef& params, const char* key) {
-  if (!params) return std::nullopt;
-  const std::string* text = params->objectForKey(key).asString();
-  return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
 std::optional<std::string> decodedURLText(const platform::DictionaryRef& params) {
-  const auto text = textFor(params, "urlStr");
+  const auto text = IraveziOAuth::textFor(params, "urlStr");
   return text ? IraveziOAuthText::scriptURLText(*text) : std::nullopt;
 }
 
