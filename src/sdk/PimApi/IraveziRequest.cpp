@@ -149,7 +149,10 @@ platform::URLRequest IraveziRequest::makeURLRequest() {
 void IraveziRequest::start(const platform::URLRequest& request) {
   auto self = shared_from_this();
   connection_ = platform::URLConnection::create(request, self);
-  if (connection_) return;
+  if (connection_) {
+    inFlight_.emplace();
+    return;
+  }
   const std::string failingURL = request.url() ? request.url()->absoluteString() : url_;
   std::weak_ptr<IraveziRequest> weak = self;
   platform::RunLoop::current()->perform([weak, failingURL] {
@@ -162,6 +165,7 @@ void IraveziRequest::start(const platform::URLRequest& request) {
 void IraveziRequest::cancel() {
   if (!connection_) return;
   connection_->cancel();
+  inFlight_.reset();
   delegate_.reset();
 }
 
@@ -247,6 +251,7 @@ void IraveziRequest::connectionDidFailWithError(platform::URLConnection&, const 
 void IraveziRequest::finish() {
   responseText_.reset();
   connection_.reset();
+  inFlight_.reset();
 }
 
 void IraveziRequest::handleResponseData(const Data& data) {

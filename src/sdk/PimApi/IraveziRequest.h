@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/value.h"
 #include "platform/net/url_connection.h"
@@ -150,6 +151,10 @@ class IraveziRequest final : public platform::URLConnectionDelegate,
   std::string httpMethod_;
   platform::DictionaryRef params_;
   platform::URLConnectionRef connection_;
+  // A request on its way counts as work in flight, as the other request
+  // kinds do, so a virtual clock waits for its reply instead of running on
+  // to its time-out.
+  std::optional<platform::BackgroundWork::Scope> inFlight_;
   std::optional<platform::Data> responseText_;
   platform::DictionaryRef httpHeaders_;
 };
