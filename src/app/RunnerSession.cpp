@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "Tools/share/POAEncoding.h"
@@ -42,8 +43,9 @@ namespace {
 // than an animation or a scroll view's deceleration, so those run out
 // first. Timers further off (advertisements, polls) do not hold a step.
 constexpr double kSettleHorizonSeconds = 0.8;
-// A step never waits longer than this for idleness (a timer repeating
-// within the horizon would otherwise hold it for ever).
+// A step never waits longer than this in real time for idleness (a timer
+// repeating within the horizon, or under a virtual clock a transfer the
+// server holds, would otherwise hold it for ever).
 constexpr double kSettleCapSeconds = 5.0;
 constexpr double kTurnSeconds = 0.005;
 // How long wait-for waits for its text, in real time.
@@ -67,14 +69,23 @@ void runRealSeconds(double seconds) {
 
 // Lets the main loop move virtual time on by `seconds`, in slices, so that
 // eachTurn sees what shows within them; the loop holds time back while
-// network work is in flight.
-void runVirtualSeconds(double seconds, const std::function<void()>& eachTurn = {}) {
+// network work is in flight. With a real-time cap the run also ends once
+// that much real time has passed, time held where it stands: a transfer
+// the server holds (a stalled answer) would otherwise hold it for ever.
+void runVirtualSeconds(double seconds, const std::function<void()>& eachTurn = {},
+                       double realCapSeconds = std::numeric_limits<double>::infinity()) {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto realStart = SteadyClock::now();
+  const auto realSecondsLeft = [&] {
+    return realCapSeconds - std::chrono::duration<double>(SteadyClock::now() - realStart).count();
+  };
   auto loop = platform::RunLoop::main();
   const double until = platform::Clock::now() + seconds;
-  while (platform::Clock::now() < until) {
+  while (platform::Clock::now() < until && realSecondsLeft() > 0) {
     const double sliceEnd = std::min(until, platform::Clock::now() + kVirtualSliceSeconds);
     const auto limit = platform::Date::dateWithTimeIntervalSince1970(sliceEnd);
-    if (loop->runMode(platform::kDefaultRunLoopMode, limit) == platform::RunLoopResult::Finished) {
+    if (loop->runMode(platform::kDefaultRunLoopMode, limit, false, realSecondsLeft()) ==
+        platform::RunLoopResult::Finished) {
       platform::Clock::advanceTo(sliceEnd);
     }
     if (eachTurn) eachTurn();
@@ -251,8 +262,12 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "tap 添加题库",
       "alert 确定",
       "# The user's banks tab shows the new row, downloaded from the row: the list,",
-      "# then the parts one after another, the row ending at \"共26题\"",
+      "# then the parts one after another; with the fourth part held by the",
+      "# server, the row shows how far it has come; let go, the download goes on",
+      "# to its end, the row ending at \"共26题\"",
+      "standin stall /41/images/menu/moni.png._.zip",
       "tap [3Zor]初级会计实务[免费下载]",
+      "standin release",
       "wait-for 共26题",
       "alert 确定",
       "# Pulled down, the tab merges the user's order list",
@@ -474,7 +489,7 @@ void RunnerSession::settle() { settle({}); }
 
 void RunnerSession::settle(const std::function<void()>& eachTurn) {
   if (platform::Clock::isVirtual()) {
-    runVirtualSeconds(kSettleHorizonSeconds, eachTurn);
+    runVirtualSeconds(kSettleHorizonSeconds, eachTurn, kSettleCapSeconds);
     return;
   }
   runUntilIdle(eachTurn);

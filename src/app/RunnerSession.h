@@ -105,7 +105,9 @@ class RunnerSession final {
   // Runs the main loop until the application is idle: nothing queued, no
   // work in flight on other threads, no timer due within a short horizon
   // (animations and scroll decelerations run out first); a few seconds at
-  // most. Under a virtual clock, moves time through that horizon instead.
+  // most. Under a virtual clock, moves time through that horizon instead,
+  // within the same real-time cap (time stands still while a transfer is
+  // in flight, and one the server holds would never end).
   static void settle();
   // The same, calling eachTurn after every turn of the loop (real time only).
   static void settle(const std::function<void()>& eachTurn);

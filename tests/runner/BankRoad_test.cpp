@@ -87,6 +87,31 @@ TEST_F(BankRoadTest, FromTheFirstStartToADownloadedBankAndItsDeletion) {
 }
 
 
+// Under the virtual clock time stands still while a transfer is in flight;
+// a part the server holds must not hold the step for ever: the step ends
+// with the row showing how far the download has come, and once the part is
+// let go the download ends as usual.
+TEST_F(BankRoadTest, AStepWithAHeldPartReturnsShowingTheProgress) {
+  firstStart();
+  openBankFromRecommendedList();
+  addBankFromItsPage();
+  const std::string heldPart = kBankParts[3];
+  step("standin stall " + heldPart);
+
+  std::string screen = step(std::string("tap ") + kBankTitle);
+  EXPECT_NE(screen.find("已下载：43%"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("下载完成"), std::string::npos) << screen;
+  EXPECT_EQ(requestsTo(heldPart), 1u);
+  EXPECT_EQ(requestsTo(kBankParts[4]), 0u);
+
+  step("standin release");
+  screen = step("wait-for 共26题");
+  EXPECT_NE(out_.str().find("下载完成"), std::string::npos) << screen;
+  for (const std::string& part : kBankParts) EXPECT_EQ(requestsTo(part), 1u) << part;
+  EXPECT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+}
+
 TEST_F(BankRoadTest, ACategoryFollowedThroughModifyAndDrilledDownToABanksDetailPage) {
   firstStart();
   // The all-categories page: the category followed in the chooser, then

@@ -196,7 +196,8 @@ bool RunLoop::runModeBeforeDate(const RunLoopMode& mode, Date limit) {
   return runMode(mode, limit, true) != RunLoopResult::Finished;
 }
 
-RunLoopResult RunLoop::runMode(const RunLoopMode& mode, Date limit, bool returnAfterSourceHandled) {
+RunLoopResult RunLoop::runMode(const RunLoopMode& mode, Date limit, bool returnAfterSourceHandled,
+                               double realCapSeconds) {
   RunFrame frame{mode};
   {
     std::lock_guard lock(d_->mutex);
@@ -210,6 +211,11 @@ RunLoopResult RunLoop::runMode(const RunLoopMode& mode, Date limit, bool returnA
   const Private::FramePopper popFrame{*d_};
 
   const double limitSeconds = limit.timeIntervalSince1970();
+  using SteadyClock = std::chrono::steady_clock;
+  const auto realStart = SteadyClock::now();
+  const auto realSecondsLeft = [&] {
+    return realCapSeconds - std::chrono::duration<double>(SteadyClock::now() - realStart).count();
+  };
   for (;;) {
     {
       std::lock_guard lock(d_->mutex);
@@ -222,8 +228,8 @@ RunLoopResult RunLoop::runMode(const RunLoopMode& mode, Date limit, bool returnA
       if (frame.stopped) return RunLoopResult::Stopped;
     }
     if (pass.sourceHandled && returnAfterSourceHandled) return RunLoopResult::HandledSource;
-    if (Clock::now() >= limitSeconds) return RunLoopResult::TimedOut;
-    if (!pass.anything) waitForWork(mode, limitSeconds, std::numeric_limits<double>::infinity());
+    if (Clock::now() >= limitSeconds || realSecondsLeft() <= 0) return RunLoopResult::TimedOut;
+    if (!pass.anything) waitForWork(mode, limitSeconds, realSecondsLeft());
   }
 }
 

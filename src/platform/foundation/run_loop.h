@@ -24,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,7 +90,11 @@ class RunLoop final : public std::enable_shared_from_this<RunLoop> {
   // empty or, with returnAfterSourceHandled, one source or call ran
   // (CFRunLoopRunInMode). REQUIRES: mode is a real mode, not
   // kRunLoopCommonModes.
-  RunLoopResult runMode(const RunLoopMode& mode, Date limit, bool returnAfterSourceHandled = false);
+  // realCapSeconds also ends the run (TimedOut) after that much real time:
+  // under a virtual clock time stands still while work is in flight, so a
+  // transfer that never ends would otherwise hold the run for ever.
+  RunLoopResult runMode(const RunLoopMode& mode, Date limit, bool returnAfterSourceHandled = false,
+                        double realCapSeconds = std::numeric_limits<double>::infinity());
   // Handles what is due in the mode; when nothing was, waits for the next
   // event at most maxWaitSeconds of real time (in virtual time, the main
   // loop moves the clock to the next timer instead). The building block of

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/thread.h"
@@ -208,6 +209,17 @@ TEST(RunLoopVirtualClock, TimeWaitsForWorkInFlightOnOtherThreads) {
   release->signal();
   ASSERT_TRUE(runUntil([&] { return order.size() == 2; }));
   EXPECT_EQ(order, (std::vector<std::string>{"reply", "timeout"}));
+}
+
+TEST(RunLoopVirtualClock, ARealTimeCapEndsARunHeldByWorkInFlight) {
+  VirtualClock clock;
+  const double start = Clock::now();
+  RunLoop::performAfterDelay(&targetA, "timeout", Value(), 5, [] {});
+  BackgroundWork::Scope transferThatNeverEnds;
+  const Date limit = Date::now().dateByAddingTimeInterval(1);
+  EXPECT_EQ(RunLoop::main()->runMode(kDefaultRunLoopMode, limit, false, 0.05), RunLoopResult::TimedOut);
+  EXPECT_EQ(Clock::now(), start);  // time held where it stood
+  RunLoop::cancelPreviousPerformRequests(&targetA);
 }
 
 }  // namespace
