@@ -7,6 +7,7 @@
 #include "account/VC_Login.h"
 #include "account/VC_Register.h"
 #include "account/VC_TextPages.h"
+#include "account/VC_ThreeLogin.h"
 #include "app/shell/Unity.h"
 
 #include <functional>
@@ -221,6 +222,7 @@ bool openTiles(std::istringstream& words, std::ostream& out) {
 std::shared_ptr<platform::ViewController> accountScreen(const std::string& name) {
   if (name == "login") return std::make_shared<VC_Login>(VC_Login::kSettingsLayout);
   if (name == "register") return std::make_shared<VC_Register>();
+  if (name == "three-login") return std::make_shared<VC_ThreeLogin>(VC_ThreeLogin::kScreenLayout);
   if (name == "about") return std::make_shared<AboutViewController>();
   if (name == "help") return std::make_shared<VC_Help>();
   if (name == "terms") return std::make_shared<VC_ServiceItem>();

@@ -458,6 +458,29 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "tap 登录",
       "tap 我的账户",
       "tap 我的题库",
+      "# Social-platform sign-ins from the full sign-in screen, each ending on the",
+      "# settings tab showing the new account: Tarra Chirp through its web page,",
+      "# Tribu through its web page (its application removed), then through the",
+      "# simulated Tribu application, which signs in to the same account again",
+      "tap 我的账户",
+      "open three-login",
+      "tap Tarra Chirp账号登录",
+      "tap Approve",
+      "alert 确定",
+      "tap 返回",
+      "peer remove tribu",
+      "open three-login",
+      "tap Tribu账号登录",
+      "tap Approve",
+      "alert 确定",
+      "tap 返回",
+      "peer install tribu",
+      "open three-login",
+      "tap Tribu账号登录",
+      "peer answer tribu approve",
+      "screen",
+      "alert 确定",
+      "tap 返回",
       "quit",
   };
   return tour;
@@ -474,7 +497,7 @@ const char* RunnerSession::commandHelp() {
          "          open list wrong|favourites|results BANK online|download |\n"
          "          sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK] |\n"
          "          sdk pim albums|avatar [PICTURE]|story|invite|challenge pk|brag|gift request|freegift |\n"
-         "          open login|register|about|help|terms | open older-home |\n"
+         "          open login|register|three-login|about|help|terms | open older-home |\n"
          "          sdk pim page URL [TITLE] | sdk tribu login|user |\n"
          "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"
          "          sdk tribu-pay submit AMOUNT | orders |\n"

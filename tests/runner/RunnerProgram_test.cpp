@@ -26,6 +26,9 @@ namespace {
 // The parts of a transcript that change from run to run.
 std::string normalized(const std::string& line) {
   static const std::regex port("127\\.0\\.0\\.1:[0-9]+");
+  // The same in an escaped address, and an authorize page's random state.
+  static const std::regex escapedPort("127\\.0\\.0\\.1%3A[0-9]+");
+  static const std::regex state("state=[0-9a-f]{32}");
   // The temporary account is named after the time of the first start.
   static const std::regex temporaryAccount("tv[0-9]{18}@");
   if (line.rfind("sandbox: ", 0) == 0) return "sandbox: <sandbox>";
@@ -36,9 +39,11 @@ std::string normalized(const std::string& line) {
   static const std::regex timeSpent("[0-9]+小时[0-9]+分钟[0-9]+秒");
   const std::string stable =
       std::regex_replace(std::regex_replace(line, timestamp, "<date> <time>"), timeSpent, "<h>小时<m>分钟<s>秒");
-  return std::regex_replace(
-      std::regex_replace(std::regex_replace(stable, port, "127.0.0.1:<port>"), temporaryAccount, "tv<time>@"),
-      lastUpdate, "最后更新: <time>");
+  const std::string addressed = std::regex_replace(
+      std::regex_replace(std::regex_replace(stable, port, "127.0.0.1:<port>"), escapedPort, "127.0.0.1%3A<port>"),
+      state, "state=<state>");
+  return std::regex_replace(std::regex_replace(addressed, temporaryAccount, "tv<time>@"), lastUpdate,
+                            "最后更新: <time>");
 }
 
 std::string readText(const std::string& path) {

@@ -34,6 +34,18 @@
 namespace talvenor::testing {
 namespace {
 
+// The tour up to its social-platform sign-ins, which need the peer
+// stand-in and the simulated peer applications that only the program
+// starts; the program's own test plays them.
+std::vector<std::string> tourBeforeSocialSignIns() {
+  std::vector<std::string> lines;
+  for (const auto& line : RunnerSession::builtInTour()) {
+    if (line.rfind("# Social-platform sign-ins", 0) == 0) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class RunnerSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,7 +83,7 @@ TEST_F(RunnerSessionTest, TheTourGoesFromTheIntroductionToTheTabs) {
   addStandinCommands(session);
   session.launch();
   EXPECT_NE(out_.str().find("PageControl"), std::string::npos);  // the introduction pages
-  EXPECT_TRUE(session.play(RunnerSession::builtInTour())) << out_.str();
+  EXPECT_TRUE(session.play(tourBeforeSocialSignIns())) << out_.str();
   const std::string transcript = out_.str();
   EXPECT_EQ(transcript.find("! "), std::string::npos) << transcript;
   EXPECT_NE(transcript.find("CustomTabBarView"), std::string::npos);
@@ -264,7 +276,7 @@ TEST_F(RunnerSessionTest, ADownloadedBankOpensAPaperOfflineAndOnline) {
   RunnerSession session(out_);
   addStandinCommands(session);
   session.launch();
-  ASSERT_TRUE(session.play(RunnerSession::builtInTour())) << out_.str();
+  ASSERT_TRUE(session.play(tourBeforeSocialSignIns())) << out_.str();
 
   EXPECT_TRUE(session.execute("download-bank 41"));
   EXPECT_NE(out_.str().find("downloaded: bank 41, 7 parts"), std::string::npos) << out_.str();

@@ -115,12 +115,14 @@ platform::URLRequest TarraChirpRequest::buildURLRequest() const {
 
 void TarraChirpRequest::connect() {
   connection_ = platform::URLConnection::create(buildURLRequest(), shared_from_this(), true);
+  if (connection_) inFlight_.emplace();
 }
 
 void TarraChirpRequest::disconnect() {
   responseData_.clear();
   if (connection_) connection_->cancel();
   connection_.reset();
+  inFlight_.reset();
 }
 
 platform::Value TarraChirpRequest::parseJSONData(const platform::Data& data, platform::ErrorRef* error) const {
@@ -185,6 +187,7 @@ void TarraChirpRequest::finish() {
   responseData_.clear();
   if (connection_) connection_->cancel();
   connection_.reset();
+  inFlight_.reset();
   if (const auto owner = tarrachirp()) owner->requestDidFinish(*this);
 }
 

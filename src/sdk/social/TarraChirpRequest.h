@@ -13,6 +13,8 @@
 //
 // Lifetime: its client holds it from connect() until requestDidFinish; the
 // connection holds it while loading. Destroying it cancels its connection.
+// While it loads it counts as work in flight (platform::BackgroundWork), so
+// a virtual clock does not run past it to its time-out.
 //
 // Thread safety: main thread only (the connection runs on the main loop).
 #pragma once
@@ -22,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/collections.h"
 #include "platform/net/url_connection.h"
 #include "sdk/social/TarraChirpDelegates.h"
@@ -113,6 +116,7 @@ class TarraChirpRequest final : public platform::URLConnectionDelegate,
   bool sendsParamsAsForm_ = false;
   std::shared_ptr<platform::URLConnection> connection_;
   platform::Data responseData_;
+  std::optional<platform::BackgroundWork::Scope> inFlight_;  // while connection_ loads
 };
 
 }  // namespace talvenor

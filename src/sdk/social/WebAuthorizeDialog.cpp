@@ -293,6 +293,7 @@ void WebAuthorizeDialog::hide() {
   // screen; it stops being the web view's delegate at once.
   webView_->setDelegate({});
   webView_->stopLoading();
+  pageLoading_.reset();
   // Held until it has left the screen, whoever else lets go of it.
   platform::performOnMainThread([alive = self()] { alive->removeFromScreen(); }, false);
 }
@@ -343,9 +344,17 @@ bool WebAuthorizeDialog::webViewShouldStartLoadWithRequest(platform::WebView&, c
   return false;
 }
 
-void WebAuthorizeDialog::webViewDidFinishLoad(platform::WebView&) { hideIndicator(); }
+void WebAuthorizeDialog::webViewDidStartLoad(platform::WebView&) {
+  if (!pageLoading_) pageLoading_.emplace();
+}
+
+void WebAuthorizeDialog::webViewDidFinishLoad(platform::WebView&) {
+  pageLoading_.reset();
+  hideIndicator();
+}
 
 void WebAuthorizeDialog::webViewDidFailLoadWithError(platform::WebView&, const platform::ErrorRef&) {
+  pageLoading_.reset();
   hideIndicator();
 }
 

@@ -12,6 +12,11 @@
 // redirect forged by someone else is never taken as the user's (any other
 // watched redirect with a success or error value ends as a failure).
 //
+// While its page loads the dialog counts as work in flight
+// (platform::BackgroundWork), from the web view's start of a load to its
+// finish or failure or the dialog's hiding, so a virtual clock does not run
+// past a page the user is waiting for.
+//
 // Lifetime: made with a subclass's create(), shown with show(). While
 // shown it lives in the view tree (the window holds the background view,
 // which holds the dialog); hide() stops being the web view's delegate at
@@ -28,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/collections.h"
 #include "platform/graphics/drawing_context.h"
 #include "platform/ui/application.h"
@@ -82,6 +88,7 @@ class WebAuthorizeDialog : public platform::View, public platform::WebViewDelega
   // ---- Web view delegate ----
   bool webViewShouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                          platform::WebViewNavigationType navigationType) override;
+  void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
   void webViewDidFailLoadWithError(platform::WebView& webView, const platform::ErrorRef& error) override;
 
@@ -135,6 +142,7 @@ class WebAuthorizeDialog : public platform::View, public platform::WebViewDelega
   platform::InterfaceOrientation previousOrientation_ = platform::InterfaceOrientation::Unknown;
   bool observing_ = false;
   bool closed_ = false;  // hidden; later navigations are not watched
+  std::optional<platform::BackgroundWork::Scope> pageLoading_;  // a load has started, not yet ended
 };
 
 }  // namespace talvenor

@@ -3,6 +3,7 @@
 // dialog takes, and what the client does with it.
 #include <gtest/gtest.h>
 
+#include "platform/foundation/background_work.h"
 #include "sdk/social/TarraChirp.h"
 #include "sdk/social/TribClient.h"
 #include "sdk/social/TribLoginService.h"
@@ -129,6 +130,47 @@ TEST_F(WebLoginEndToEndTest, ATarraChirpWebLoginExchangesItsCodeAndShowsTheUser)
   client->requestAccessTokenWithAuthorizationCode(exchanges[0].field("code").value_or(""));
   ASSERT_TRUE(testing::runUntil([&] { return !client->request(); }));
   EXPECT_EQ(delegate->calls.size(), 2u);
+}
+
+TEST_F(WebLoginEndToEndTest, ATarraChirpRequestIsWorkInFlightUntilItHasAnswered) {
+  const auto delegate = std::make_shared<testing::RecordingChirpDelegate>();
+  const auto client =
+      TarraChirp::initWithAppKey("3718064259", "e2b9470c1d6a53f8904bc17e6da2f5a1", "https://app.example.test/", delegate);
+  client->logIn();
+  ASSERT_TRUE(tap("Approve"));
+  ASSERT_TRUE(testing::runUntil([&] { return !delegate->calls.empty() && !shownDialog(); }));
+  ASSERT_TRUE(testing::runUntil([] { return !platform::BackgroundWork::any(); }));
+
+  // A virtual clock must not run past the request to its time-out.
+  client->requestWithURL("users/show.json", platform::Dictionary::make({{"uid", *client->userID()}}), "GET",
+                         delegate);
+  EXPECT_TRUE(platform::BackgroundWork::any());
+  ASSERT_TRUE(testing::runUntil([&] { return delegate->calls.size() == 2; }));
+  EXPECT_EQ(delegate->calls.back(), "result");
+  EXPECT_FALSE(platform::BackgroundWork::any());
+}
+
+TEST_F(WebLoginEndToEndTest, TheAuthorizePageIsWorkInFlightWhileItLoads) {
+  const auto delegate = std::make_shared<testing::RecordingChirpDelegate>();
+  const auto client =
+      TarraChirp::initWithAppKey("3718064259", "e2b9470c1d6a53f8904bc17e6da2f5a1", "https://app.example.test/", delegate);
+  client->logIn();
+  const auto dialog = shownDialog();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(testing::runUntil([] { return platform::BackgroundWork::any(); }));
+  ASSERT_TRUE(pageShowsLink(*dialog, "Approve"));
+  ASSERT_TRUE(testing::runUntil([] { return !platform::BackgroundWork::any(); }));
+  // Closing the dialog while a page loads ends its share of the work.
+  peers::Knob stall;
+  stall.pathPrefix = "/2/oauth2/authorize/approve";
+  stall.stallAfterBytes = 0;
+  server_->knobs().add(stall);
+  dialog->webView()->tapLinkWithText("Approve");
+  ASSERT_TRUE(testing::runUntil([] { return platform::BackgroundWork::any(); }));
+  dialog->cancel();
+  EXPECT_FALSE(platform::BackgroundWork::any());
+  EXPECT_EQ(delegate->calls, std::vector<std::string>{"cancel"});
+  server_->knobs().clear();
 }
 
 TEST_F(WebLoginEndToEndTest, DenyingTheTarraChirpPageIsACancel) {
