@@ -1,11 +1,12 @@
-// VC_ThreeLogin: signing in with a social-platform account (Tarra Chirp,
-// Tribu). The platform's client authorises the user and names them (an id
+// VC_ThreeLogin: signing in with a social-platform account (Pim, Tarra
+// Chirp, Tribu). The platform's client authorises the user and names them (an id
 // and a display name); the administration service's "login/login_three"
 // then answers the application's own account for that id, which becomes
 // the signed-in user record.
 //
 // Two roles. The login screen embeds one (plain construction, its view
-// never loaded, the login screen as delegate) for its Tarra Chirp button;
+// never loaded, the login screen as delegate) for its Pim and Tarra Chirp
+// buttons;
 // a successful sign-in tells the delegate (otherLoginFinish), and the
 // login screen closes. The login screen also pushes a full one as a screen
 // of its own (layout "VC_ThreeLogin") offering every provider; it has no
@@ -29,11 +30,13 @@
 #include "platform/foundation/collections.h"
 #include "platform/ui/button.h"
 #include "platform/ui/view_controller.h"
+#include "sdk/IraveziOpenApi_IOS/IraveziSessionDelegate.h"
 #include "sdk/social/TarraChirpDelegates.h"
 #include "sdk/social/TribDelegates.h"
 
 namespace talvenor {
 
+class IraveziOAuth;
 class TarraChirp;
 
 // Told when a social-platform login has finished.
@@ -45,6 +48,7 @@ class VC_ThreeLoginDelegate {
 
 class VC_ThreeLogin : public platform::ViewController,
                       public getDataWithPostDelegate,
+                      public IraveziSessionDelegate,
                       public TarraChirpDelegate,
                       public TarraChirpRequestDelegate,
                       public TribLoginDelegate,
@@ -57,6 +61,8 @@ class VC_ThreeLogin : public platform::ViewController,
   // The provider of the running sign-in, sent nowhere.
   enum Provider : int { kNone = 0, kTarraChirp = 1, kPim = 2, kTribu = 3 };
 
+  // The Pim permissions asked for.
+  static constexpr const char* kPimPermission = "get_info";
   // The Tribu permissions asked for.
   static constexpr const char* kTribuScope =
       "read_user_blog read_user_photo read_user_status read_user_album read_user_comment read_user_share "
@@ -100,6 +106,16 @@ class VC_ThreeLogin : public platform::ViewController,
   // The pending own-service request; null when none.
   const std::shared_ptr<MyPost>& pendingPost() const { return threeLogin_post; }
 
+  // ---- Pim ----
+  void iraveziDidLogin() override;
+  void iraveziDidNotNetWork() override;
+  bool iraveziDidLogout() override;
+  std::optional<bool> iraveziNeedPerformIncrAuth(IraveziOAuth& oauth,
+                                                 const std::vector<std::string>& permissions) override;
+  bool getUserInfoResponse(const APIResponseRef& response) override;
+  // The client of the last Pim sign-in.
+  const std::shared_ptr<IraveziOAuth>& tenOauth() const { return tenOauth_; }
+
   // ---- Tarra Chirp ----
   void tarrachirpDidLogIn(TarraChirp& client) override;
   void tarrachirpLogInDidFailWithError(TarraChirp& client, const platform::ErrorRef& error) override;
@@ -142,6 +158,7 @@ class VC_ThreeLogin : public platform::ViewController,
   int type_ = kNone;
   bool overlayShown_ = false;  // the tag-1 overlay is ours to remove
   std::shared_ptr<MyPost> threeLogin_post;  // the pending own-service request
+  std::shared_ptr<IraveziOAuth> tenOauth_;
   std::shared_ptr<TarraChirp> myTarrachirp_;
   std::weak_ptr<TribService> tribService_;  // the running batch-user call (the client keeps it)
 };

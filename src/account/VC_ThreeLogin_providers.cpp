@@ -4,6 +4,9 @@
 #include "account/VC_ThreeLogin.h"
 
 #include "platform/foundation/thread.h"
+#include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
+#include "sdk/IraveziOpenApi_IOS/PimAppSettings.h"
+#include "sdk/PimApi/APIResponse.h"
 #include "sdk/social/ChirpAppKeys.h"
 #include "sdk/social/TarraChirp.h"
 #include "sdk/social/TribClient.h"
@@ -20,6 +23,7 @@ constexpr const char* kProfilePath = "users/show.json";
 constexpr const char* kLoginFailedMessage = "登录失败！";
 constexpr const char* kNoNameMessage = "登录失败！！";
 constexpr const char* kChirpNoNameMessage = "授权失败！！！";
+constexpr const char* kNoNetworkMessage = "网络错误，请检查错误";
 
 // The value when it is a non-empty string; nullopt for anything else.
 std::optional<std::string> nonEmptyText(const platform::Value& value) {
@@ -141,6 +145,50 @@ void VC_ThreeLogin::tribServiceRequestSuccessWithResponse(TribService& service, 
 
 // ---- Pim ----
 
-void VC_ThreeLogin::btn_PimLogin() {}
+void VC_ThreeLogin::btn_PimLogin() {
+  tenOauth_ = IraveziOAuth::initWithAppId(PimAppSettings::current().appId,
+                                          std::static_pointer_cast<IraveziSessionDelegate>(self()));
+  tenOauth_->authorize(std::vector<std::string>{kPimPermission}, false);
+}
+
+void VC_ThreeLogin::iraveziDidLogin() {
+  if (!tenOauth_) return;
+  showOverlay();
+  // A profile request the client could not start leaves nothing to wait
+  // for: the overlay must not stay.
+  if (!tenOauth_->getUserInfo()) {
+    failWith(kNoNameMessage);
+    return;
+  }
+  curEmail_.reset();
+}
+
+void VC_ThreeLogin::iraveziDidNotNetWork() { failWith(kNoNetworkMessage); }
+
+bool VC_ThreeLogin::iraveziDidLogout() {
+  removeOverlay();
+  return true;
+}
+
+std::optional<bool> VC_ThreeLogin::iraveziNeedPerformIncrAuth(IraveziOAuth& oauth,
+                                                              const std::vector<std::string>& permissions) {
+  oauth.incrAuthWithPermissions(permissions);
+  return false;
+}
+
+bool VC_ThreeLogin::getUserInfoResponse(const APIResponseRef& response) {
+  if (!tenOauth_) return true;
+  const platform::DictionaryRef profile = response ? response->jsonResponse() : nullptr;
+  curUserName_ = profile ? nonEmptyText(profile->objectForKey("nickname")) : std::nullopt;
+  const std::optional<std::string> openId = tenOauth_->openId();
+  curUserID_ = openId && !openId->empty() ? openId : std::nullopt;
+  if (!curUserName_ || !curUserID_) {
+    failWith(kNoNameMessage);
+    return true;
+  }
+  type_ = kPim;
+  threeLogin();
+  return true;
+}
 
 }  // namespace talvenor

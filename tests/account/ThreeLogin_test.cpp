@@ -20,6 +20,9 @@ constexpr const char* kChirpId = "5820174396";
 constexpr const char* kChirpName = "青木学友";
 constexpr const char* kTribuId = "700001";
 constexpr const char* kTribuName = "田小园";
+constexpr const char* kPimToken = "C3D1F0E2A4B64C5D8E9F00112233AA01";
+constexpr const char* kPimOpenId = "5F2C0D41A7E94B03B1C8E6D2F0A39B71";
+constexpr const char* kPimName = "Pim user";
 constexpr const char* kNoAnswer = nullptr;  // the dialog is closed instead
 
 // One outcome of a provider's sign-in.
@@ -30,6 +33,8 @@ struct Row {
   const char* message;            // the message shown, "" for none
   bool reachesService;            // "login/login_three" was asked
   bool signsIn;
+  // Instead of a page: what the Pim client reports to the screen.
+  std::function<void(VC_ThreeLogin&)> pimAnswer = nullptr;
 };
 
 // What a provider's successful sign-in sends and announces.
@@ -61,7 +66,9 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
     const Opened opened = openRole(role);
     ASSERT_TRUE(opened.three);
     provider.tap(role, opened);
-    if (row.link) {
+    if (row.pimAnswer) {
+      row.pimAnswer(*opened.three);
+    } else if (row.link) {
       ASSERT_TRUE(tapPageLink(row.link));
     } else {
       ASSERT_TRUE(runUntil([&] { return shownDialog() != nullptr; }));
@@ -137,6 +144,7 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
 };
 
 const Provider kChirp{"Tarra Chirp", ThreeLoginTest::tapChirp, kChirpId, kChirpName, "微博用户 "};
+const Provider kPim{"Pim", ThreeLoginTest::tapPim, kPimOpenId, kPimName, "Pim用户 "};
 const Provider kTribu{"Tribu", ThreeLoginTest::tapTribu, kTribuId, kTribuName, nullptr};
 
 TEST_F(ThreeLoginOutcomesTest, TarraChirpOutcomesInBothRoles) {
@@ -185,6 +193,36 @@ TEST_F(ThreeLoginOutcomesTest, TribuOutcomesInBothRoles) {
   };
   for (Row& row : serviceRows()) rows.push_back(row);
   runTable(kTribu, rows);
+}
+
+// The Pim rows start from what the client reports once the platform has
+// answered (its login routes belong to the script package).
+TEST_F(ThreeLoginOutcomesTest, PimOutcomesInBothRoles) {
+  const auto signedIn = [](VC_ThreeLogin& three) { pimSignedIn(three, kPimToken, kPimOpenId); };
+  const auto profile = [](const char* reply) {
+    return [reply] { peerAnswers("/user/get_user_info", reply); };
+  };
+  std::vector<Row> rows = {
+      {"success", nullptr, nullptr, "登录成功！", true, true, signedIn},
+      {"empty name", profile(R"({"ret":0,"nickname":""})"), nullptr, "登录失败！！", false, false, signedIn},
+      {"numeric name", profile(R"({"ret":0,"nickname":7})"), nullptr, "登录失败！！", false, false, signedIn},
+      {"profile failure", profile("oops"), nullptr, "登录失败！！", false, false, signedIn},
+      {"no open id", nullptr, nullptr, "登录失败！！", false, false,
+       [](VC_ThreeLogin& three) { pimSignedIn(three, kPimToken, std::nullopt); }},
+      {"profile not started", nullptr, nullptr, "登录失败！！", false, false,
+       [](VC_ThreeLogin& three) { pimSignedIn(three, kPimToken, kPimOpenId, false); }},
+      {"no network", nullptr, nullptr, "网络错误，请检查错误", false, false,
+       [](VC_ThreeLogin& three) { three.iraveziDidNotNetWork(); }},
+      {"login failure", nullptr, nullptr, "", false, false,
+       [](VC_ThreeLogin& three) { three.iraveziDidNotLogin(false); }},
+      {"cancel", nullptr, nullptr, "", false, false, [](VC_ThreeLogin& three) { three.iraveziDidNotLogin(true); }},
+  };
+  for (Row& row : serviceRows()) {
+    row.link = nullptr;
+    row.pimAnswer = signedIn;
+    rows.push_back(row);
+  }
+  runTable(kPim, rows);
 }
 
 TEST_F(ThreeLoginOutcomesTest, ANumericTribuNameIsSentAsItsText) {
@@ -319,6 +357,32 @@ TEST_F(ThreeLoginTest, AFailedProfileRequestReleasesTheChirpClientOnceItsCallbac
   EXPECT_TRUE(opened.three->myTarrachirp());
   ASSERT_TRUE(tapPageLink("Approve"));
   ASSERT_TRUE(runUntil([&] { return alertMessage() == "登录成功！"; }));
+}
+
+TEST_F(ThreeLoginTest, APimClientIsReplacedByASecondTapAndGoesWithTheLoginScreen) {
+  Opened opened = openRole(Role::Embedded);
+  tapPim(Role::Embedded, opened);
+  const std::weak_ptr<IraveziOAuth> first = opened.three->tenOauth();
+  ASSERT_FALSE(first.expired());
+  tapPim(Role::Embedded, opened);
+  EXPECT_TRUE(first.expired());
+  const std::weak_ptr<IraveziOAuth> second = opened.three->tenOauth();
+  ASSERT_FALSE(second.expired());
+  Unity::popViewController(opened.login);
+  opened = {};
+  ASSERT_TRUE(runUntil([&] { return second.expired(); }));
+  EXPECT_EQ(alertMessage(), "");
+}
+
+TEST_F(ThreeLoginTest, APimRequestForMorePermissionsAsksForThemAndIsNotDelivered) {
+  const Opened opened = openRole(Role::Pushed);
+  tapPim(Role::Pushed, opened);
+  const auto client = opened.three->tenOauth();
+  ASSERT_TRUE(client);
+  client->webView()->stringByEvaluatingJavaScriptFromString(
+      "iravezi.iauth.inAuth = function (p) { iravezi.askedFor = p; return 'true'; };");
+  EXPECT_EQ(opened.three->iraveziNeedPerformIncrAuth(*client, {"add_share", "get_info"}), false);
+  EXPECT_EQ(client->webView()->stringByEvaluatingJavaScriptFromString("iravezi.askedFor"), "add_share,get_info");
 }
 
 TEST_F(ThreeLoginTest, ThePushedScreenOffersEveryProviderAndItsTabStrip) {

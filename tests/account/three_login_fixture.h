@@ -16,6 +16,9 @@
 #include "peers/peers_server.h"
 #include "platform/security/trust.h"
 #include "platform/ui/web_view.h"
+#include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
+#include "sdk/IraveziOpenApi_IOS/OpenApi.h"
+#include "sdk/PimApi/IVOSDKJSBridge.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/TribLoginService.h"
 #include "sdk/social/WebAuthorizeDialog.h"
@@ -43,6 +46,13 @@ class ThreeLoginTest : public AccountTest {
       opened.login->tarraLoginBtnClicked();
     } else {
       opened.three->tarraButton->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+    }
+  }
+  static void tapPim(Role role, const Opened& opened) {
+    if (role == Role::Embedded) {
+      opened.login->pimLoginBtnClicked();
+    } else {
+      opened.three->pimButton->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
     }
   }
   static void tapTribu(Role role, const Opened& opened) {
@@ -73,11 +83,16 @@ class ThreeLoginTest : public AccountTest {
     peers_->requests().clear();
     environment_.set(PeerHosts::kPeerHostVariable, peers_->origin());
     environment_.set(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath());
+    // The Pim script package stays the built-in one.
+    environment_.set(PeerHosts::kPimPackageHostVariable, "http://127.0.0.1:1");
     TribLoginService::sharedTribLoginService().reset();
+    OpenApi::clearParam();
   }
   ~ThreeLoginTest() override {
     peers_->knobs().clear();
     TribLoginService::sharedTribLoginService().reset();
+    if (auto bridge = IVOSDKJSBridge::shareInstance()) bridge->deinit();
+    OpenApi::clearParam();
   }
 
   // Opens the login screen; pushed, also the full social-platform screen
@@ -115,6 +130,28 @@ class ThreeLoginTest : public AccountTest {
       return false;
     });
     return shown && dialog->webView()->tapLinkWithText(text);
+  }
+
+  // A Pim sign-in the platform completed for the user of `token` (the
+  // stand-in's pim.json): the client's session as the login leaves it, and
+  // the profile call the script package makes, reported to the screen as
+  // the client reports a login.
+  // Without `profileCallable` the package offers no profile call, so the
+  // client cannot start one.
+  static void pimSignedIn(VC_ThreeLogin& three, const std::string& token, const std::optional<std::string>& openId,
+                          bool profileCallable = true) {
+    const auto& client = three.tenOauth();
+    ASSERT_TRUE(client);
+    client->webView()->stringByEvaluatingJavaScriptFromString(
+        "iravezi.info = { getUserInfo: function (cb) {"
+        " oauth.httpGet(JSON.stringify({url: 'user/get_user_info', accesstoken: iravezi.oauth.accessToken,"
+        " openid: iravezi.oauth.openId, appid: iravezi.iauth.appId, callback: cb})); return 'true'; } };"
+        "iravezi.result.httpResponse = function (key, cb) {"
+        " oauth.httpJsResponseCallbackUserInfo(JSON.stringify({key: key, callback: cb})); return 'true'; };");
+    if (!profileCallable) client->webView()->stringByEvaluatingJavaScriptFromString("delete iravezi.info");
+    client->setAccessToken(token);
+    client->setOpenId(openId);
+    three.iraveziDidLogin();
   }
 
   // Makes the peer stand-in answer `path` with the JSON body, or drop the
