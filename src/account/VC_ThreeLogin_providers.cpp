@@ -5,6 +5,7 @@
 
 #include "platform/foundation/thread.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
+#include "sdk/IraveziOpenApi_IOS/IraveziOAuthText.h"
 #include "sdk/IraveziOpenApi_IOS/PimAppSettings.h"
 #include "sdk/PimApi/APIResponse.h"
 #include "sdk/social/ChirpAppKeys.h"
@@ -179,7 +180,10 @@ std::optional<bool> VC_ThreeLogin::iraveziNeedPerformIncrAuth(IraveziOAuth& oaut
 bool VC_ThreeLogin::getUserInfoResponse(const APIResponseRef& response) {
   if (!tenOauth_) return true;
   const platform::DictionaryRef profile = response ? response->jsonResponse() : nullptr;
+  // The platform sends the nickname HTML-escaped; the user's name is the
+  // text it stands for.
   curUserName_ = profile ? nonEmptyText(profile->objectForKey("nickname")) : std::nullopt;
+  if (curUserName_) curUserName_ = IraveziOAuthText::stringByIVOSDKReplacingHtmlEscapes(*curUserName_);
   const std::optional<std::string> openId = tenOauth_->openId();
   curUserID_ = openId && !openId->empty() ? openId : std::nullopt;
   if (!curUserName_ || !curUserID_) {

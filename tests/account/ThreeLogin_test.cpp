@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "peers/pim_authorizer.h"
 #include "sdk/social/TarraChirp.h"
 #include "sdk/social/TribClient.h"
 #include "three_login_fixture.h"
@@ -22,7 +23,6 @@ constexpr const char* kTribuId = "700001";
 constexpr const char* kTribuName = "田小园";
 constexpr const char* kPimToken = "C3D1F0E2A4B64C5D8E9F00112233AA01";
 constexpr const char* kPimOpenId = "5F2C0D41A7E94B03B1C8E6D2F0A39B71";
-constexpr const char* kPimName = "Pim user";
 constexpr const char* kNoAnswer = nullptr;  // the dialog is closed instead
 
 // One outcome of a provider's sign-in.
@@ -61,6 +61,7 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
     server_->knobs().clear();
     server_->requests().clear();
     peers_->knobs().clear();
+    peers_->pimAuthorizer().setCase(peers::PimAuthorizer::Case::kSuccess);
     if (row.arrange) row.arrange();
 
     const Opened opened = openRole(role);
@@ -144,7 +145,10 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
 };
 
 const Provider kChirp{"Tarra Chirp", ThreeLoginTest::tapChirp, kChirpId, kChirpName, "微博用户 "};
-const Provider kPim{"Pim", ThreeLoginTest::tapPim, kPimOpenId, kPimName, "Pim用户 "};
+// The user the stand-in's web sign-in page signs in, and the nickname its
+// profile sends for them, unescaped.
+const Provider kPim{"Pim", ThreeLoginTest::tapPim, peers::PimAuthorizer::kOpenId, "Pim <reader> \"Q\" 'A'",
+                    "Pim用户 "};
 const Provider kTribu{"Tribu", ThreeLoginTest::tapTribu, kTribuId, kTribuName, nullptr};
 
 TEST_F(ThreeLoginOutcomesTest, TarraChirpOutcomesInBothRoles) {
@@ -195,34 +199,65 @@ TEST_F(ThreeLoginOutcomesTest, TribuOutcomesInBothRoles) {
   runTable(kTribu, rows);
 }
 
-// The Pim rows start from what the client reports once the platform has
-// answered (its login routes belong to the script package).
+// The Pim rows run the whole sign-in: no Pim or ZAver application is
+// installed, so the script package opens the web sign-in page, which the
+// peer stand-in answers at once (or with its cancel page). Outcomes the
+// platform cannot be made to give hold the page and play what the client
+// reports instead.
 TEST_F(ThreeLoginOutcomesTest, PimOutcomesInBothRoles) {
-  const auto signedIn = [](VC_ThreeLogin& three) { pimSignedIn(three, kPimToken, kPimOpenId); };
-  const auto profile = [](const char* reply) {
-    return [reply] { peerAnswers("/user/get_user_info", reply); };
+  const auto page = [](const char* reply) {
+    return [reply] {
+      if (reply) peerAnswers("/user/get_user_info", reply);
+    };
   };
+  const auto held = [](std::function<void()> more) {
+    return [more] {
+      serving::Knob stall;
+      stall.pathPrefix = peers::PimAuthorizer::kPath;
+      stall.stallAfterBytes = 0;
+      peers_->knobs().add(stall);
+      if (more) more();
+    };
+  };
+  const auto platformAnswers = [](VC_ThreeLogin&) {};
   std::vector<Row> rows = {
-      {"success", nullptr, nullptr, "登录成功！", true, true, signedIn},
-      {"empty name", profile(R"({"ret":0,"nickname":""})"), nullptr, "登录失败！！", false, false, signedIn},
-      {"numeric name", profile(R"({"ret":0,"nickname":7})"), nullptr, "登录失败！！", false, false, signedIn},
-      {"profile failure", profile("oops"), nullptr, "登录失败！！", false, false, signedIn},
-      {"no open id", nullptr, nullptr, "登录失败！！", false, false,
+      {"success", page(nullptr), nullptr, "登录成功！", true, true, platformAnswers},
+      {"empty name", page(R"({"ret":0,"nickname":""})"), nullptr, "登录失败！！", false, false, platformAnswers},
+      {"numeric name", page(R"({"ret":0,"nickname":7})"), nullptr, "登录失败！！", false, false, platformAnswers},
+      {"profile failure", page("oops"), nullptr, "登录失败！！", false, false, platformAnswers},
+      {"cancel", [] { peers_->pimAuthorizer().setCase(peers::PimAuthorizer::Case::kCancel); }, nullptr, "", false,
+       false,
+       [](VC_ThreeLogin& three) {
+         std::shared_ptr<platform::WebView> view;
+         ASSERT_TRUE(runUntil([&] {
+           const auto& kit = three.tenOauth()->loginViewKit();
+           view = kit && kit->webViewController() ? kit->webViewController()->webview() : nullptr;
+           return view && !view->isLoading() && view->pageURL();
+         }));
+         ASSERT_TRUE(view->tapLinkWithText("取消"));
+       }},
+      {"no open id", held(nullptr), nullptr, "登录失败！！", false, false,
        [](VC_ThreeLogin& three) { pimSignedIn(three, kPimToken, std::nullopt); }},
-      {"profile not started", nullptr, nullptr, "登录失败！！", false, false,
+      {"profile not started", held(nullptr), nullptr, "登录失败！！", false, false,
        [](VC_ThreeLogin& three) { pimSignedIn(three, kPimToken, kPimOpenId, false); }},
-      {"no network", nullptr, nullptr, "网络错误，请检查错误", false, false,
+      {"no network", held(nullptr), nullptr, "网络错误，请检查错误", false, false,
        [](VC_ThreeLogin& three) { three.iraveziDidNotNetWork(); }},
-      {"login failure", nullptr, nullptr, "", false, false,
-       [](VC_ThreeLogin& three) { three.iraveziDidNotLogin(false); }},
-      {"cancel", nullptr, nullptr, "", false, false, [](VC_ThreeLogin& three) { three.iraveziDidNotLogin(true); }},
   };
   for (Row& row : serviceRows()) {
     row.link = nullptr;
-    row.pimAnswer = signedIn;
+    row.pimAnswer = platformAnswers;
     rows.push_back(row);
   }
   runTable(kPim, rows);
+}
+
+TEST_F(ThreeLoginOutcomesTest, AnEscapedPimNicknameIsSentAsTheTextItStandsFor) {
+  const Provider escaped{"Pim", ThreeLoginTest::tapPim, peers::PimAuthorizer::kOpenId, "Pim <reader> co",
+                         "Pim用户 "};
+  runRow(escaped, Role::Pushed,
+         {"escaped nickname",
+          [] { peerAnswers("/user/get_user_info", R"({"ret":0,"nickname":"Pim &lt;reader&gt; co"})"); },
+          nullptr, "登录成功！", true, true, [](VC_ThreeLogin&) {}});
 }
 
 TEST_F(ThreeLoginOutcomesTest, ANumericTribuNameIsSentAsItsText) {

@@ -132,25 +132,19 @@ class ThreeLoginTest : public AccountTest {
     return shown && dialog->webView()->tapLinkWithText(text);
   }
 
-  // A Pim sign-in the platform completed for the user of `token` (the
-  // stand-in's pim.json): the client's session as the login leaves it, and
-  // the profile call the script package makes, reported to the screen as
-  // the client reports a login.
-  // Without `profileCallable` the package offers no profile call, so the
-  // client cannot start one.
+  // What the Pim client reports when the platform has signed in the user
+  // of `token` (the stand-in's pim.json) under `openId`: the session the
+  // login leaves, then iraveziDidLogin. Without `profileCallable` the
+  // package offers no profile call, so the client cannot start one.
   static void pimSignedIn(VC_ThreeLogin& three, const std::string& token, const std::optional<std::string>& openId,
                           bool profileCallable = true) {
     const auto& client = three.tenOauth();
     ASSERT_TRUE(client);
-    client->webView()->stringByEvaluatingJavaScriptFromString(
-        "iravezi.info = { getUserInfo: function (cb) {"
-        " oauth.httpGet(JSON.stringify({url: 'user/get_user_info', accesstoken: iravezi.oauth.accessToken,"
-        " openid: iravezi.oauth.openId, appid: iravezi.iauth.appId, callback: cb})); return 'true'; } };"
-        "iravezi.result.httpResponse = function (key, cb) {"
-        " oauth.httpJsResponseCallbackUserInfo(JSON.stringify({key: key, callback: cb})); return 'true'; };");
     if (!profileCallable) client->webView()->stringByEvaluatingJavaScriptFromString("delete iravezi.info");
     client->setAccessToken(token);
     client->setOpenId(openId);
+    client->setExpirationDate(platform::Date::dateWithTimeIntervalSince1970(
+        platform::Date::now().timeIntervalSince1970() + 3600));
     three.iraveziDidLogin();
   }
 
