@@ -53,6 +53,22 @@ std::string readText(const std::string& path) {
   return text.str();
 }
 
+// "" when the texts are equal, else the first line where they differ, with
+// its number and both sides.
+std::string firstDifference(const std::string& actual, const std::string& expected) {
+  std::istringstream left(actual), right(expected);
+  std::string a, b;
+  for (int number = 1;; ++number) {
+    const bool moreLeft = static_cast<bool>(std::getline(left, a));
+    const bool moreRight = static_cast<bool>(std::getline(right, b));
+    if (!moreLeft && !moreRight) return "";
+    if (moreLeft != moreRight || a != b) {
+      return "line " + std::to_string(number) + ": got \"" + (moreLeft ? a : "<end>") + "\", expected \"" +
+             (moreRight ? b : "<end>") + "\"";
+    }
+  }
+}
+
 std::optional<ChildProcess> startRunner(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), TALVENOR_RUNNER_PROGRAM);
   // Unset, so the runner starts stand-ins of its own.
@@ -73,7 +89,9 @@ TEST(RunnerProgramTest, TheTourShowsItsScreensAndEndsPromptly) {
   EXPECT_EQ(runner->waitForExit(), 0);
   const auto afterLastStep = std::chrono::steady_clock::now() - lastStep;
   EXPECT_LT(afterLastStep, std::chrono::seconds(2)) << "the tour ended long after its last step";
-  EXPECT_EQ(transcript, readText(fixturesDir() + "/runner/tour.txt"));
+  // Compared line by line: a whole-text comparison of two transcripts this
+  // long makes the failure message's diff take more memory than a machine has.
+  EXPECT_EQ(firstDifference(transcript, readText(fixturesDir() + "/runner/tour.txt")), "");
   ASSERT_FALSE(sandbox.empty());
   EXPECT_FALSE(std::filesystem::exists(sandbox)) << "the temporary sandbox was left behind";
 }
