@@ -18,6 +18,8 @@
 #include "platform/ui/web_view.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
 #include "sdk/IraveziOpenApi_IOS/OpenApi.h"
+#include "sdk/PimApi/IVAnalytics.h"
+#include "sdk/PimApi/IVDataReport.h"
 #include "sdk/PimApi/IVOSDKJSBridge.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/TribLoginService.h"
@@ -26,6 +28,20 @@
 #include "support/scoped_environment.h"
 
 namespace talvenor::testing {
+
+// The analytics library's place while a test signs in with Pim: the script
+// package starts the analytics, whose process-wide queues would otherwise
+// outlive the test.
+class QuietAnalytics final : public IVAnalytics {
+ public:
+  void start4PimConnect(const std::string&) override {}
+  void setStatEnable(bool) override {}
+  void trackCustomEvent(const std::string&, const platform::ArrayRef&) override {}
+  void trackCustomKeyValueEvent(const std::string&, const platform::DictionaryRef&) override {}
+  void trackCustomKeyValueEventBegin(const std::string&, const platform::DictionaryRef&) override {}
+  void trackCustomKeyValueEventEnd(const std::string&, const platform::DictionaryRef&) override {}
+  void reportPim(const std::string&) override {}
+};
 
 class ThreeLoginTest : public AccountTest {
  public:
@@ -87,12 +103,14 @@ class ThreeLoginTest : public AccountTest {
     environment_.set(PeerHosts::kPimPackageHostVariable, "http://127.0.0.1:1");
     TribLoginService::sharedTribLoginService().reset();
     OpenApi::clearParam();
+    IVDataReport::setAnalytics(analytics_);
   }
   ~ThreeLoginTest() override {
     peers_->knobs().clear();
     TribLoginService::sharedTribLoginService().reset();
     if (auto bridge = IVOSDKJSBridge::shareInstance()) bridge->deinit();
     OpenApi::clearParam();
+    IVDataReport::setAnalytics(nullptr);
   }
 
   // Opens the login screen; pushed, also the full social-platform screen
@@ -176,6 +194,7 @@ class ThreeLoginTest : public AccountTest {
   }
 
   ScopedEnvironment environment_;
+  std::shared_ptr<QuietAnalytics> analytics_ = std::make_shared<QuietAnalytics>();
   static inline peers::PeersServer* peers_ = nullptr;
 };
 
