@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "peerapps/peer_apps.h"
 #include "peers/peers_server.h"
 #include "peers/pim_authorizer.h"
 #include "platform/foundation/value.h"
@@ -73,11 +75,15 @@ class RoadTest : public StandinRoadTest {
   void unreadReplyPolledAfterARelaunch(bool firstPollFails = false);
   void signUpThenSignIn(bool firstRefused = false);
   void signInThroughTarraChirpTwice();
+  void signInThroughTribuByPageAndByApplication();
   void logOutEntryKeepsTheAccountUntilTheNextSignIn();
 
-  // A sign-in through a platform's web page opened from the login screen
-  // by that tap; answers the settings tab after it.
-  std::string signInThroughAWebPage(const std::string& tapOpeningIt);
+  // A sign-in with a platform, started from the login screen by those
+  // taps and approved by `approve`; answers the settings tab after it.
+  std::string signInWithAPlatform(const std::vector<std::string>& tapsStartingIt,
+                                  const std::function<void()>& approve);
+  // Approves on the platform's authorisation page once it shows.
+  void approveOnThePlatformsPage();
   // The account line the settings tab shows ("我的账户：NAME"), or "".
   static std::string shownAccountLine(const std::string& screen);
   // The settings tab's account lines.
@@ -89,6 +95,8 @@ class RoadTest : public StandinRoadTest {
   static std::vector<std::string> filesHolding(const std::string& secret);
 
   std::unique_ptr<peers::PeersServer> peers_;
+  // The simulated peer applications, none installed until a step installs one.
+  peerapps::PeerApps peerApps_;
   std::unique_ptr<platform::ConnectionWatch> watch_;
   std::mutex connectionsLock_;
   std::vector<std::string> connections_;  // guarded by connectionsLock_

@@ -13,6 +13,8 @@ namespace talvenor::testing {
 namespace fs = std::filesystem;
 using standin::Knob;
 
+constexpr const char* kThreeLogin = "/index.php/Admin/login/login_three";
+
 namespace {
 
 bool shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
@@ -309,46 +311,94 @@ void RoadTest::signUpThenSignIn(bool firstRefused) {
   EXPECT_EQ(earlier->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
 }
 
-// One sign-in through a platform's web page on the login screen: the
-// platform's authorisation page approved, the own service's answer
-// awaited ("登录成功！"); answers the settings tab after it.
-std::string RoadTest::signInThroughAWebPage(const std::string& tapOpeningIt) {
+// One sign-in with a platform from the login screen: the taps that start
+// it, then `approve` answering the platform (its page or its simulated
+// application), the own service's answer awaited ("登录成功！"). The
+// other-ways screen stays open after its sign-in, and the login screen
+// under it: both are left. Answers the settings tab after it.
+std::string RoadTest::signInWithAPlatform(const std::vector<std::string>& tapsStartingIt,
+                                          const std::function<void()>& approve) {
   settingsTab();
   step("tap 切换账号");
-  step(tapOpeningIt);
-  // The dialog's page and the own service's answer are not work a step's
-  // virtual time waits for: wait for each here.
-  EXPECT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "link \"Approve\""); }))
-      << platform::ScreenDump::dumpKeyWindow();
-  step("tap Approve");
+  for (const auto& tap : tapsStartingIt) step(tap);
+  approve();
+  // The own service's answer is not work a step's virtual time waits for:
+  // wait for it here.
   EXPECT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "登录成功！"); }))
       << platform::ScreenDump::dumpKeyWindow();
-  step("alert 确定");
+  std::string screen = step("alert 确定");
+  for (const char* title : {"text=\"其他方式登录\"", "text=\"用户登录\""}) {
+    if (shows(screen, title)) screen = step("tap 返回");
+  }
+  EXPECT_FALSE(shows(screen, "text=\"用户登录\"")) << screen;
   return settingsTab();
 }
 
-// 8, in part: Tarra Chirp through its web page, twice. After each the
-// settings tab shows the account the own service returned for that
-// platform user, and the second sign-in with the same platform account
-// gives the same own account.
+void RoadTest::approveOnThePlatformsPage() {
+  // The dialog's page is not work a step's virtual time waits for.
+  EXPECT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "link \"Approve\""); }))
+      << platform::ScreenDump::dumpKeyWindow();
+  step("tap Approve");
+}
+
+// 8, Tarra Chirp: through its web page, twice. After each the settings tab
+// shows the account the own service returned for that platform user, and
+// the second sign-in with the same platform account gives the same own
+// account.
 void RoadTest::signInThroughTarraChirpTwice() {
-  const std::string threeLogin = "/index.php/Admin/login/login_three";
   const std::string chirpAccount = "text=\"我的账户：微博用户 青木学友\"";
-  std::string screen = signInThroughAWebPage("tap Tarra登录");
+  const auto throughThePage = [this] { approveOnThePlatformsPage(); };
+  std::string screen = signInWithAPlatform({"tap Tarra登录"}, throughThePage);
   EXPECT_TRUE(shows(screen, chirpAccount)) << screen;
   const std::string ownAccount = TalvenorClient::getUserID();
-  const auto first = server_->requests().to(threeLogin);
+  const auto first = server_->requests().to(kThreeLogin);
   ASSERT_EQ(first.size(), 1u);
   const std::string key = first[0].field("key").value_or("");
   EXPECT_FALSE(key.empty());
   EXPECT_FALSE(peers_->requests().to("/2/oauth2/access_token").empty());
 
-  screen = signInThroughAWebPage("tap Tarra登录");
+  screen = signInWithAPlatform({"tap Tarra登录"}, throughThePage);
   EXPECT_TRUE(shows(screen, chirpAccount)) << screen;
   EXPECT_EQ(TalvenorClient::getUserID(), ownAccount);
-  const auto both = server_->requests().to(threeLogin);
+  const auto both = server_->requests().to(kThreeLogin);
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[1].field("key"), key);
+}
+
+// 8, Tribu: from the other-ways screen, through Tribu's web page twice (a
+// sign-in with a Tribu session kept logs that session out first), then
+// through the simulated Tribu application. Each gives the same own
+// account, the one the own service returned for the Tribu user.
+void RoadTest::signInThroughTribuByPageAndByApplication() {
+  const std::string tribuAccount = "text=\"我的账户：田小园\"";
+  const std::vector<std::string> tribuTaps = {"tap 其他方式登录", "tap Tribu账号登录"};
+  const std::size_t threeLoginsBefore = requestsTo(kThreeLogin);
+  std::string screen = signInWithAPlatform(tribuTaps, [this] { approveOnThePlatformsPage(); });
+  EXPECT_TRUE(shows(screen, tribuAccount)) << screen;
+  const std::string ownAccount = TalvenorClient::getUserID();
+  auto logins = server_->requests().to(kThreeLogin);
+  ASSERT_EQ(logins.size(), threeLoginsBefore + 1);
+  EXPECT_EQ(logins.back().field("key"), "700001");  // the Tribu user's id
+  EXPECT_EQ(logins.back().field("username"), "田小园");
+
+  screen = signInWithAPlatform(tribuTaps, [this] { approveOnThePlatformsPage(); });
+  EXPECT_TRUE(shows(screen, tribuAccount)) << screen;
+  EXPECT_EQ(TalvenorClient::getUserID(), ownAccount);
+
+  std::string error;
+  ASSERT_TRUE(peerApps_.install(peerapps::TribuApplication::kName, {}, &error)) << error;
+  screen = signInWithAPlatform(tribuTaps, [this] {
+    auto& tribu = peerApps_.tribu();
+    ASSERT_TRUE(runUntil([&] { return tribu.hasPendingAuthorization(); })) << platform::ScreenDump::dumpKeyWindow();
+    std::string refused;
+    EXPECT_TRUE(tribu.answer(true, &refused)) << refused;
+  });
+  EXPECT_TRUE(shows(screen, tribuAccount)) << screen;
+  EXPECT_EQ(TalvenorClient::getUserID(), ownAccount);
+  logins = server_->requests().to(kThreeLogin);
+  ASSERT_EQ(logins.size(), threeLoginsBefore + 3);
+  for (std::size_t i = threeLoginsBefore; i < logins.size(); ++i) EXPECT_EQ(logins[i].field("key"), "700001");
+  ASSERT_TRUE(peerApps_.remove(peerapps::TribuApplication::kName, &error)) << error;
 }
 
 // 9. The settings tab's log-out entry opens the login screen; the account
