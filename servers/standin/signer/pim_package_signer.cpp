@@ -2,7 +2,9 @@
 // package and the newer ones the peer stand-in offers.
 //
 // A package source is a folder holding "config.json" and a folder "js" of
-// script files. Its zip holds "config.json" and "js/" with the scripts,
+// script files. A newer package of the peer stand-in holds only what its
+// version adds or changes: its scripts are laid over the built-in package's,
+// so every newer version still carries the whole sign-in side. Its zip holds "config.json" and "js/" with the scripts,
 // "js/verify.json" (each script's name, its last "." written as "_", with
 // the lower-case SHA-1 of its bytes) and "js/verify.signature"
 // (RSASSA-PKCS1-v1_5 with SHA-1 over the exact bytes of "verify.json").
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "codec/zip/zip_utility.h"
 #include "platform/foundation/file_manager.h"
@@ -79,22 +82,28 @@ bool isScriptName(const std::string& name) {
   return true;
 }
 
-// The package of `source` as a zip at `zipPath`.
-bool packPackage(const std::string& source, const std::string& zipPath, const SigningIdentity& identity) {
-  const std::string scripts = join(source, "js");
+// The package with the config of `source` and the scripts of
+// `scriptFolders` as a zip at `zipPath`; a script of a later folder replaces
+// the one of the same name from an earlier folder.
+bool packPackage(const std::string& source, const std::vector<std::string>& scriptFolders,
+                 const std::string& zipPath, const SigningIdentity& identity) {
+  std::map<std::string, Data> contents;  // file name -> bytes
+  for (const std::string& scripts : scriptFolders) {
+    for (const std::string& name : files().contentsOfDirectoryAtPath(scripts)) {
+      if (!isScriptName(name)) return fail("not a plain script name: " + join(scripts, name));
+      auto bytes = files().contentsAtPath(join(scripts, name));
+      if (!bytes) return fail("cannot read " + join(scripts, name));
+      contents[name] = std::move(*bytes);
+    }
+  }
+  if (!contents.count("init.js")) return fail(source + " has no init.js");
   std::map<std::string, std::string> digests;  // key -> digest, in key order
-  std::map<std::string, Data> contents;        // file name -> bytes
-  for (const std::string& name : files().contentsOfDirectoryAtPath(scripts)) {
-    if (!isScriptName(name)) return fail("not a plain script name: " + join(scripts, name));
-    auto bytes = files().contentsAtPath(join(scripts, name));
-    if (!bytes) return fail("cannot read " + join(scripts, name));
+  for (const auto& [name, bytes] : contents) {
     std::string key = name;
     key[key.rfind('.')] = '_';
-    digests[key] = talvenor::platform::digestHex(talvenor::platform::DigestAlgorithm::SHA1, *bytes,
+    digests[key] = talvenor::platform::digestHex(talvenor::platform::DigestAlgorithm::SHA1, bytes,
                                                  talvenor::platform::HexCase::Lower);
-    contents[name] = std::move(*bytes);
   }
-  if (!contents.count("init.js")) return fail(scripts + " has no init.js");
   auto config = files().contentsAtPath(join(source, "config.json"));
   if (!config) return fail("cannot read " + join(source, "config.json"));
 
@@ -122,19 +131,23 @@ bool writeBundle(const std::string& source, const std::string& bundle, const Sig
   if (!files().createDirectoryAtPath(bundle, true)) return fail("cannot make " + bundle);
   auto jssdk = files().contentsAtPath(join(source, "jssdk.js"));
   if (!jssdk) return fail("cannot read " + join(source, "jssdk.js"));
-  return packPackage(source, join(bundle, "js.zip"), identity) &&
+  return packPackage(source, {join(source, "js")}, join(bundle, "js.zip"), identity) &&
          (files().writeData(identity.certificateDER, join(bundle, "public_key.der"), true) ||
           fail("cannot write the certificate")) &&
          (files().writeData(*jssdk, join(bundle, "jssdk.js"), true) || fail("cannot write jssdk.js"));
 }
 
-// Every folder below `sources` becomes "<folder name>.zip" in `out`.
-bool writePeerPackages(const std::string& sources, const std::string& out, const SigningIdentity& identity) {
+// Every folder below `sources` becomes "<folder name>.zip" in `out`, its
+// scripts laid over those of the built-in package at `bundleSource`.
+bool writePeerPackages(const std::string& bundleSource, const std::string& sources, const std::string& out,
+                       const SigningIdentity& identity) {
   files().removeItemAtPath(out);
   for (const std::string& name : files().contentsOfDirectoryAtPath(sources)) {
+    const std::string source = join(sources, name);
     bool isFolder = false;
-    if (!files().fileExistsAtPath(join(sources, name), &isFolder) || !isFolder) continue;
-    if (!packPackage(join(sources, name), join(out, name + ".zip"), identity)) return false;
+    if (!files().fileExistsAtPath(source, &isFolder) || !isFolder) continue;
+    const std::vector<std::string> scripts = {join(bundleSource, "js"), join(source, "js")};
+    if (!packPackage(source, scripts, join(out, name + ".zip"), identity)) return false;
   }
   return true;
 }
@@ -153,6 +166,6 @@ int main(int argc, char** argv) {
   SigningIdentity identity;
   const bool done = loadOrMakeIdentity(options["--keys"], &identity) &&
                     writeBundle(options["--bundle-source"], options["--bundle-out"], identity) &&
-                    writePeerPackages(options["--peer-source"], options["--peer-out"], identity);
+                    writePeerPackages(options["--bundle-source"], options["--peer-source"], options["--peer-out"], identity);
   return done ? 0 : 1;
 }

@@ -149,6 +149,25 @@ TEST_F(PimSignInTest, CancellingOnThePageOrInAnApplicationIsReportedAsCancelled)
   }
 }
 
+// The updater installs the stand-in's newer package on a first start; the
+// clients made afterwards run it and must still sign in.
+TEST_F(PimSignInTest, AClientOnTheStandInsNewerPackageSignsIn) {
+  environment_.set(PeerHosts::kPimPackageHostVariable, server_->origin());
+  client_->jsUpdateManager()->update("107");
+  ASSERT_EQ(client_->jsUpdateManager()->versionController().latestVersion(), "2");
+  client_.reset();
+  delegate_->log.clear();
+  client_ = IraveziOAuth::initWithAppId(kAppId, delegate_);
+  ASSERT_TRUE(client_);
+  EXPECT_EQ(run("iravezi.notice()"), "version 2");
+
+  server_->pimAuthorizer().setCase(PimAuthorizer::Case::kSuccess);
+  ASSERT_TRUE(client_->authorize({"get_user_info"}, false));
+  ASSERT_TRUE(waitForLog("did login"));
+  EXPECT_EQ(client_->openId(), PimAuthorizer::kOpenId);
+  EXPECT_EQ(askedNickname(), "Pim <reader> \"Q\" 'A'");
+}
+
 TEST_F(PimSignInTest, APackageThatFailsVerificationLeavesNothingToSignIn) {
   const auto info = client_->jsUpdateManager()->versionController().getJsInfo();
   ASSERT_TRUE(info);

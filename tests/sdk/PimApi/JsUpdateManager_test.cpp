@@ -89,7 +89,10 @@ TEST_F(JsUpdateManagerTest, InstallsTheBuiltInPackageThenTheStandInsNewerOne) {
   EXPECT_EQ(versions.getFrequency(), 60);
   ASSERT_TRUE(versions.getLastUpdateTime());
   EXPECT_GE(versions.getLastUpdateTime()->timeIntervalSinceDate(before), -1);
-  EXPECT_EQ(installedNames(), (Names{"init.js", "notice.js", "verify.json", "verify.signature"}));
+  // Version 2 is the built-in scripts with the one it adds.
+  EXPECT_EQ(installedNames(), (Names{"api.js", "http.js", "iauth.js", "init.js", "native.js", "netmonitor.js",
+                                     "notice.js", "openurl.js", "profile.js", "route.js", "session.js", "share.js",
+                                     "signon.js", "verify.json", "verify.signature", "webpage.js"}));
   EXPECT_TRUE(files().fileExistsAtPath(platform::temporaryDirectory() + "/scripts-2.zip"));
   EXPECT_EQ(manager->getVersion().asNumber()->integerValue(), 2);
   EXPECT_EQ(manager->getFrequency(), 60);
