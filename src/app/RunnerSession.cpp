@@ -462,7 +462,8 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "# settings tab showing the new account: Tarra Chirp through its web page,",
       "# Tribu through its web page (its application removed), then through the",
       "# simulated Tribu application, which signs in to the same account again;",
-      "# Pim through its web page (the Pim and ZAver applications removed)",
+      "# Pim through its web page (the Pim and ZAver applications removed), then",
+      "# through the simulated Pim application, which approves",
       "tap 我的账户",
       "open three-login",
       "tap Tarra Chirp账号登录",
@@ -490,6 +491,11 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
       "tap 返回",
       "peer install pim",
       "peer install zaver",
+      "open three-login",
+      "tap Pim账号登录",
+      "peer answer pim approve",
+      "alert 确定",
+      "tap 返回",
       "quit",
   };
   return tour;
