@@ -3,7 +3,7 @@
 // fresh sandbox under the virtual clock: the first start with its
 // temporary account, the catalogue, a bank downloaded and opened, practice
 // online and offline, the bank's statistics, feedback and a pushed reply,
-// sign-up and sign-in, Tarra Chirp sign-ins through its web page, Tribu
+// sign-up and sign-in, a Pim sign-in through its web page, Tarra Chirp sign-ins through its web page, Tribu
 // sign-ins through its web page and its simulated application, and the
 // log-out entry. Afterwards nothing secret is in the sandbox in the clear
 // and no connection went anywhere but loopback. A second road has the services misbehave once at chosen steps
@@ -33,6 +33,7 @@ TEST_F(RoadTest, FromTheFirstStartToSigningInAgain) {
   statisticsOfTheBank();
   feedbackWithAScreenshotAndAPushedReply();
   signUpThenSignIn();
+  signInThroughPimsPage();
   signInThroughTarraChirpTwice();
   signInThroughTribuByPageAndByApplication();
   logOutEntryKeepsTheAccountUntilTheNextSignIn();

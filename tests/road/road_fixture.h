@@ -74,6 +74,7 @@ class RoadTest : public StandinRoadTest {
   void feedbackWithAScreenshotAndAPushedReply();
   void unreadReplyPolledAfterARelaunch(bool firstPollFails = false);
   void signUpThenSignIn(bool firstRefused = false);
+  void signInThroughPimsPage();
   void signInThroughTarraChirpTwice();
   void signInThroughTribuByPageAndByApplication();
   void logOutEntryKeepsTheAccountUntilTheNextSignIn();

@@ -320,11 +320,15 @@ std::string RoadTest::signInWithAPlatform(const std::vector<std::string>& tapsSt
                                           const std::function<void()>& approve) {
   settingsTab();
   step("tap 切换账号");
+  const std::size_t from = out_.str().size();
   for (const auto& tap : tapsStartingIt) step(tap);
   approve();
-  // The own service's answer is not work a step's virtual time waits for:
-  // wait for it here.
-  EXPECT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "登录成功！"); }))
+  // The own service's answer may come within a step or after it: wait for
+  // it here.
+  EXPECT_TRUE(runUntil([&] {
+    return out_.str().find("登录成功！", from) != std::string::npos ||
+           shows(platform::ScreenDump::dumpKeyWindow(), "登录成功！");
+  }))
       << platform::ScreenDump::dumpKeyWindow();
   std::string screen = step("alert 确定");
   for (const char* title : {"text=\"其他方式登录\"", "text=\"用户登录\""}) {
@@ -341,6 +345,22 @@ void RoadTest::approveOnThePlatformsPage() {
   step("tap Approve");
 }
 
+// 8, Pim: from the login screen's Pim登录, through the sign-in web page (no
+// Pim or ZAver application installed; the platform's page answers at
+// once): the settings tab shows the account the own service returned for
+// the Pim user.
+void RoadTest::signInThroughPimsPage() {
+  const std::size_t threeLoginsBefore = requestsTo(kThreeLogin);
+  const std::string screen = signInWithAPlatform({"tap Pim登录"}, [] {});
+  // The dump escapes the nickname's quotes.
+  EXPECT_TRUE(shows(screen, R"(text="我的账户：Pim用户 Pim <reader> \"Q\" 'A'")")) << screen;
+  const auto logins = server_->requests().to(kThreeLogin);
+  ASSERT_EQ(logins.size(), threeLoginsBefore + 1);
+  EXPECT_EQ(logins.back().field("key"), peers::PimAuthorizer::kOpenId);
+  EXPECT_EQ(peers_->pimAuthorizer().tokens().size(), 1u);
+  EXPECT_NE(TalvenorClient::getUserID(), readerUser_);
+}
+
 // 8, Tarra Chirp: through its web page, twice. After each the settings tab
 // shows the account the own service returned for that platform user, and
 // the second sign-in with the same platform account gives the same own
@@ -348,12 +368,13 @@ void RoadTest::approveOnThePlatformsPage() {
 void RoadTest::signInThroughTarraChirpTwice() {
   const std::string chirpAccount = "text=\"我的账户：微博用户 青木学友\"";
   const auto throughThePage = [this] { approveOnThePlatformsPage(); };
+  const std::size_t threeLoginsBefore = requestsTo(kThreeLogin);
   std::string screen = signInWithAPlatform({"tap Tarra登录"}, throughThePage);
   EXPECT_TRUE(shows(screen, chirpAccount)) << screen;
   const std::string ownAccount = TalvenorClient::getUserID();
   const auto first = server_->requests().to(kThreeLogin);
-  ASSERT_EQ(first.size(), 1u);
-  const std::string key = first[0].field("key").value_or("");
+  ASSERT_EQ(first.size(), threeLoginsBefore + 1);
+  const std::string key = first.back().field("key").value_or("");
   EXPECT_FALSE(key.empty());
   EXPECT_FALSE(peers_->requests().to("/2/oauth2/access_token").empty());
 
@@ -361,8 +382,8 @@ void RoadTest::signInThroughTarraChirpTwice() {
   EXPECT_TRUE(shows(screen, chirpAccount)) << screen;
   EXPECT_EQ(TalvenorClient::getUserID(), ownAccount);
   const auto both = server_->requests().to(kThreeLogin);
-  ASSERT_EQ(both.size(), 2u);
-  EXPECT_EQ(both[1].field("key"), key);
+  ASSERT_EQ(both.size(), threeLoginsBefore + 2);
+  EXPECT_EQ(both.back().field("key"), key);
 }
 
 // 8, Tribu: from the other-ways screen, through Tribu's web page twice (a
