@@ -3,9 +3,9 @@
 // fresh sandbox under the virtual clock: the first start with its
 // temporary account, the catalogue, a bank downloaded and opened, practice
 // online and offline, the bank's statistics, feedback and a pushed reply,
-// sign-up and sign-in, a Pim sign-in through its web page, Tarra Chirp sign-ins through its web page, Tribu
-// sign-ins through its web page and its simulated application, and the
-// log-out entry. Afterwards nothing secret is in the sandbox in the clear
+// sign-up and sign-in, Pim, Tarra Chirp and Tribu sign-ins through their
+// web pages and the simulated Pim and Tribu applications, and the log-out
+// entry. Afterwards nothing secret is in the sandbox in the clear
 // and no connection went anywhere but loopback. A second road has the services misbehave once at chosen steps
 // and still ends at its last step with nothing lost.
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST_F(RoadTest, FromTheFirstStartToSigningInAgain) {
   statisticsOfTheBank();
   feedbackWithAScreenshotAndAPushedReply();
   signUpThenSignIn();
-  signInThroughPimsPage();
+  signInThroughPimByPageAndByApplication();
   signInThroughTarraChirpTwice();
   signInThroughTribuByPageAndByApplication();
   logOutEntryKeepsTheAccountUntilTheNextSignIn();

@@ -74,7 +74,7 @@ class RoadTest : public StandinRoadTest {
   void feedbackWithAScreenshotAndAPushedReply();
   void unreadReplyPolledAfterARelaunch(bool firstPollFails = false);
   void signUpThenSignIn(bool firstRefused = false);
-  void signInThroughPimsPage();
+  void signInThroughPimByPageAndByApplication();
   void signInThroughTarraChirpTwice();
   void signInThroughTribuByPageAndByApplication();
   void logOutEntryKeepsTheAccountUntilTheNextSignIn();

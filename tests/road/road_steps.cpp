@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/shell/Unity.h"
+#include "peers/peer_data.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/ui/screen_dump.h"
 #include "road/road_fixture.h"
@@ -345,20 +346,60 @@ void RoadTest::approveOnThePlatformsPage() {
   step("tap Approve");
 }
 
-// 8, Pim: from the login screen's Pim登录, through the sign-in web page (no
-// Pim or ZAver application installed; the platform's page answers at
-// once): the settings tab shows the account the own service returned for
-// the Pim user.
-void RoadTest::signInThroughPimsPage() {
+// 8, Pim: from the login screen's Pim登录, through the sign-in web page
+// twice (no Pim or ZAver application installed; the platform's page
+// answers at once), then through the simulated Pim application, which
+// approves. Each shows the account the own service returned for the Pim
+// user, and the same Pim user gives the same own account.
+void RoadTest::signInThroughPimByPageAndByApplication() {
+  const std::string pimAccount = R"(text="我的账户：Pim用户 Pim <reader> \"Q\" 'A'")";  // the dump escapes quotes
   const std::size_t threeLoginsBefore = requestsTo(kThreeLogin);
-  const std::string screen = signInWithAPlatform({"tap Pim登录"}, [] {});
-  // The dump escapes the nickname's quotes.
-  EXPECT_TRUE(shows(screen, R"(text="我的账户：Pim用户 Pim <reader> \"Q\" 'A'")")) << screen;
-  const auto logins = server_->requests().to(kThreeLogin);
-  ASSERT_EQ(logins.size(), threeLoginsBefore + 1);
-  EXPECT_EQ(logins.back().field("key"), peers::PimAuthorizer::kOpenId);
-  EXPECT_EQ(peers_->pimAuthorizer().tokens().size(), 1u);
-  EXPECT_NE(TalvenorClient::getUserID(), readerUser_);
+  const std::size_t pagesBefore = peers_->requests().to(peers::PimAuthorizer::kPath).size();
+  std::string screen = signInWithAPlatform({"tap Pim登录"}, [] {});
+  EXPECT_TRUE(shows(screen, pimAccount)) << screen;
+  const std::string ownAccount = TalvenorClient::getUserID();
+  EXPECT_NE(ownAccount, readerUser_);
+
+  // Again with the Pim session the first sign-in kept.
+  screen = signInWithAPlatform({"tap Pim登录"}, [] {});
+  EXPECT_TRUE(shows(screen, pimAccount)) << screen;
+  EXPECT_EQ(TalvenorClient::getUserID(), ownAccount);
+  const std::size_t pages = peers_->requests().to(peers::PimAuthorizer::kPath).size();
+  EXPECT_EQ(pages, pagesBefore + 2);
+
+  const auto byPage = server_->requests().to(kThreeLogin);
+  ASSERT_EQ(byPage.size(), threeLoginsBefore + 2);
+  for (std::size_t i = threeLoginsBefore; i < byPage.size(); ++i) {
+    EXPECT_EQ(byPage[i].field("key"), peers::PimAuthorizer::kOpenId);
+  }
+  EXPECT_EQ(peers_->pimAuthorizer().tokens().size(), 2u);
+
+  // The simulated Pim application signs in its own user ("Pim user"),
+  // twice: the same own account each time, another than the page's user's.
+  std::string error;
+  const auto pimData = peers::PeerData::loadPim(peers::defaultPeerDataDir(), &error);
+  ASSERT_TRUE(pimData) << error;
+  const std::string applicationUser = pimData->objectForKey("login").asDictionary()->stringForKey("openid");
+  ASSERT_TRUE(peerApps_.install(peerapps::PimApplication::kName, {}, &error)) << error;
+  const auto throughTheApplication = [this] {
+    auto& pim = peerApps_.pim();
+    ASSERT_TRUE(runUntil([&] { return pim.pendingSignOn().has_value(); })) << platform::ScreenDump::dumpKeyWindow();
+    std::string refused;
+    EXPECT_TRUE(pim.answerSignOn(true, &refused)) << refused;
+  };
+  screen = signInWithAPlatform({"tap Pim登录"}, throughTheApplication);
+  EXPECT_TRUE(shows(screen, "text=\"我的账户：Pim用户 Pim user\"")) << screen;
+  const std::string applicationAccount = TalvenorClient::getUserID();
+  EXPECT_NE(applicationAccount, ownAccount);
+  screen = signInWithAPlatform({"tap Pim登录"}, throughTheApplication);
+  EXPECT_TRUE(shows(screen, "text=\"我的账户：Pim用户 Pim user\"")) << screen;
+  EXPECT_EQ(TalvenorClient::getUserID(), applicationAccount);
+  EXPECT_EQ(peers_->requests().to(peers::PimAuthorizer::kPath).size(), pages) << "the application answered, no page";
+  const auto byApplication = server_->requests().to(kThreeLogin);
+  ASSERT_EQ(byApplication.size(), threeLoginsBefore + 4);
+  EXPECT_EQ(byApplication[threeLoginsBefore + 2].field("key"), applicationUser);
+  EXPECT_EQ(byApplication[threeLoginsBefore + 3].field("key"), applicationUser);
+  ASSERT_TRUE(peerApps_.remove(peerapps::PimApplication::kName, &error)) << error;
 }
 
 // 8, Tarra Chirp: through its web page, twice. After each the settings tab
