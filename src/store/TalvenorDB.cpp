@@ -104,6 +104,10 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   // Copies and card reads run one statement once a question; each is
   // prepared once while the connection stays open.
   curDataBase_->setShouldCacheStatements(true);
+  // Each operation closes the connection and screens drop and remake the
+  // shared instance often; a closed connection is kept for the next open of
+  // the same file.
+  curDataBase_->setReusesConnections(true);
   if (!curDataBase_->open()) return;
   const std::pair<const char*, const char*> tables[] = {{"tab_question_online", kCreateOnlineTable},
                                                         {"tab_exam_offline", kCreateBankTable},

@@ -107,6 +107,9 @@ void Talvenor_VorqDB::createDataBaseWith(const Text& examId) {
   // Loading a paper runs the same few statements once a question; each is
   // prepared once while the connection stays open.
   curDataBase_->setShouldCacheStatements(true);
+  // The shared reader is dropped and made again at many screen steps; its
+  // closed connection is kept for the next reader of the same bank file.
+  curDataBase_->setReusesConnections(true);
   if (openConnection()) {
     curDataQueue_.allow(path);
     cache->setStr_isonline(std::nullopt);

@@ -9,6 +9,7 @@
 #include "Tools/SqlKit/sql_busy_retry.h"
 #include "Tools/SqlKit/sql_closure_runs.h"
 #include "Tools/SqlKit/sql_format_arguments.h"
+#include "Tools/SqlKit/sql_idle_connections.h"
 #include "Tools/SqlKit/sql_result_set.h"
 #include "Tools/SqlKit/sql_statement.h"
 
@@ -48,35 +49,53 @@ bool SqlDatabase::isSQLiteThreadSafe() { return sqlite3_threadsafe() != 0; }
 // --- Connection ---
 
 bool SqlDatabase::open() {
+  // As sqlite3_open: read and write, made when missing.
+  return openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool SqlDatabase::openWithFlags(int flags) {
   if (db_) return true;
+  if (const std::string* file = reusableFile()) {
+    if (sqlite3* kept = SqlIdleConnections::take(*file, flags)) {
+      db_ = kept;
+      openFlags_ = flags;
+      return true;
+    }
+  }
   const char* path = databasePath_ ? databasePath_->c_str() : ":memory:";
   sqlite3* handle = nullptr;
-  if (sqlite3_open(path, &handle) != SQLITE_OK) {
+  if (sqlite3_open_v2(path, &handle, flags, nullptr) != SQLITE_OK) {
     // SQLite hands back a handle even when opening fails; keeping it would
     // make the next open() answer true on a connection that never worked.
     sqlite3_close(handle);
     return false;
   }
   db_ = handle;
+  openFlags_ = flags;
   return true;
 }
 
-bool SqlDatabase::openWithFlags(int flags) {
-  if (db_) return true;
-  const char* path = databasePath_ ? databasePath_->c_str() : ":memory:";
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(path, &handle, flags, nullptr) != SQLITE_OK) {
-    sqlite3_close(handle);
-    return false;
+const std::string* SqlDatabase::reusableFile() const {
+  if (!reusesConnections_ || !databasePath_ || databasePath_->empty() || *databasePath_ == ":memory:") {
+    return nullptr;
   }
-  db_ = handle;
-  return true;
+  return &*databasePath_;
 }
 
 bool SqlDatabase::close() {
   clearCachedStatements();
   closeOpenResultSets();
   if (!db_) return true;
+
+  if (const std::string* file = reusableFile()) {
+    // SQLite still holds the closures of this object's functions; a
+    // connection in a transaction or with a statement left is not idle.
+    const bool idle = openFunctions_.empty() && sqlite3_get_autocommit(db_) && !sqlite3_next_stmt(db_, nullptr);
+    if (idle && SqlIdleConnections::keep(db_, *file, openFlags_)) {
+      db_ = nullptr;
+      return true;
+    }
+  }
 
   SqlBusyRetry retry(busyRetryTimeout_);
   bool finalizedLeftovers = false;

@@ -79,6 +79,16 @@ class SqlDatabase final {
   // False only when a busy retry timeout ran out (the connection stays open).
   bool close();
 
+  // Off by default. When on, close() keeps a connection to a file that has
+  // no statement, no open transaction and never had an SQL function of this
+  // object, and open() and openWithFlags() take a kept connection to the
+  // same, unchanged file with the same flags instead of opening it again
+  // (see SqlIdleConnections). For owners that drop and reopen a file often
+  // and change no setting of the connection (PRAGMAs, attached or temporary
+  // databases) that the next owner would not set the same way.
+  bool reusesConnections() const { return reusesConnections_; }
+  void setReusesConnections(bool value) { reusesConnections_ = value; }
+
   const std::optional<std::string>& databasePath() const { return databasePath_; }
   sqlite3* sqliteHandle() const { return db_; }
   // True while a connection is open.
@@ -291,6 +301,8 @@ class SqlDatabase final {
   bool runUpdate(std::string_view sql, std::span<const platform::Value> values,
                  const platform::Dictionary* dictionary, platform::ErrorRef* outError);
   bool isHeldByOpenResultSet(const SqlStatement& statement) const;
+  // The file of this object when it may take or keep connections, else null.
+  const std::string* reusableFile() const;
   // The first row of a query, read by getter, then the result set closed.
   template <typename T, typename Getter>
   T firstValueForQuery(std::string_view sql, std::span<const platform::Value> args, T none, Getter getter);
@@ -304,6 +316,8 @@ class SqlDatabase final {
   bool shouldCacheStatements_ = false;
   bool isExecutingStatement_ = false;  // set while preparing, binding and stepping
   bool inTransaction_ = false;
+  bool reusesConnections_ = false;
+  int openFlags_ = 0;  // of the open connection
   int busyRetryTimeout_ = 0;
   std::optional<StatementCache> cachedStatements_;
   // Result sets handed out and not yet closed; they detach themselves on
