@@ -74,9 +74,10 @@ TEST_F(RoadTest, FromTheFirstStartToSigningInAgain) {
 }
 
 // The services misbehave once at chosen steps: a bank part's connection
-// dropped, a reply poll dropped, a sign-in refused. The road still ends at
-// its last step, and nothing is lost: the bank is whole, the reply is read,
-// the account is signed in.
+// dropped, a reply poll dropped, a sign-in refused, the analytics
+// collector failing during a Pim sign-in. The road still ends at its last
+// step, and nothing is lost: the bank is whole, the reply is read, the
+// account is signed in, every analytics event reaches the collector later.
 TEST_F(RoadTest, MisbehavingServicesOnceOnTheWayStillEndAtTheLastStep) {
   firstStartWithATemporaryAccount();
   bankFromTheCatalogueAndAChapterOnline();
@@ -86,6 +87,7 @@ TEST_F(RoadTest, MisbehavingServicesOnceOnTheWayStillEndAtTheLastStep) {
   feedbackWithAScreenshotAndAPushedReply();
   unreadReplyPolledAfterARelaunch(/*firstPollFails=*/true);
   signUpThenSignIn(/*firstRefused=*/true);
+  pimSignInsWhileTheCollectorFailsThenAnswers();
   logOutEntryKeepsTheAccountUntilTheNextSignIn();
   EXPECT_FALSE(session_.anyFailed()) << out_.str();
 }

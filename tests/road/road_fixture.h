@@ -14,16 +14,28 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "peerapps/peer_apps.h"
 #include "peers/peers_server.h"
 #include "peers/pim_authorizer.h"
+#include "platform/foundation/sandbox.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/foundation/value.h"
+#include "platform/net/network_reachability.h"
 #include "platform/net/transfer_engine.h"
 #include "platform/ui/application.h"
 #include "platform/security/trust.h"
+#include "sdk/MX/MX4PC.h"
+#include "sdk/MX/MX4PCConfig.h"
+#include "sdk/MX/MX4PCDataConfigHolder.h"
+#include "sdk/MX/MX4PCDeviceUDID.h"
+#include "sdk/MX/MX4PCDispatcher.h"
+#include "sdk/MX/MX4PCStore.h"
+#include "sdk/PimApi/IVAnalytics.h"
+#include "sdk/PimApi/IVDataReport.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "support/standin_road_fixture.h"
 
@@ -46,6 +58,17 @@ class RoadTest : public StandinRoadTest {
     // The simulated device has a push token, so replies are polled for and
     // read receipts sent.
     platform::Application::sharedApplication()->setRemoteNotificationToken(kDeviceToken);
+    // The device is on Wi-Fi, whatever the machine's routes: the Pim
+    // analytics send each event at once there.
+    platform::NetworkReachability::setSimulatedFlags(platform::kNetworkReachabilityFlagsReachable);
+    analyticsStore_ = MX4PCStore::make(platform::Sandbox::current()->documents() + "/" + MX4PCStore::kFileName,
+                                       platform::UserDefaults::standardUserDefaults(),
+                                       [] { return MX4PCStoreIdentity{MX4PCDeviceUDID::value(), "1.0"}; });
+    analyticsUploader_ = MX4PCDispatcher::make();
+    analytics_ = MX4PC::makeWired(analyticsConfig_, analyticsStore_, analyticsUploader_,
+                                  platform::UserDefaults::standardUserDefaults(),
+                                  std::make_shared<MX4PCDataConfigHolder>(&analyticsConfig_, analyticsStore_));
+    IVDataReport::setAnalytics(std::make_shared<MX4PCAnalytics>(analytics_, analyticsConfig_));
     watch_ = std::make_unique<platform::ConnectionWatch>([this](const std::string& address) {
       std::lock_guard lock(connectionsLock_);
       connections_.push_back(address);
@@ -53,6 +76,9 @@ class RoadTest : public StandinRoadTest {
   }
   void TearDown() override {
     watch_.reset();
+    IVDataReport::setAnalytics(nullptr);
+    analyticsSettled([] { return false; });  // before the collector stops
+    platform::NetworkReachability::setSimulatedFlags(std::nullopt);
     unsetenv(PeerHosts::kPeerHostVariable);
     unsetenv(platform::Trust::kTrustAnchorsVariable);
     StandinRoadTest::TearDown();
@@ -75,6 +101,7 @@ class RoadTest : public StandinRoadTest {
   void unreadReplyPolledAfterARelaunch(bool firstPollFails = false);
   void signUpThenSignIn(bool firstRefused = false);
   void signInThroughPimByPageAndByApplication();
+  void pimSignInsWhileTheCollectorFailsThenAnswers();
   void signInThroughTarraChirpTwice();
   void signInThroughTribuByPageAndByApplication();
   void logOutEntryKeepsTheAccountUntilTheNextSignIn();
@@ -83,6 +110,15 @@ class RoadTest : public StandinRoadTest {
   // taps and approved by `approve`; answers the settings tab after it.
   std::string signInWithAPlatform(const std::vector<std::string>& tapsStartingIt,
                                   const std::function<void()>& approve);
+  // Lets the analytics deal with the events reported so far (the facade's
+  // queue, then its uploader's, then its store's), round after round, as an
+  // upload's outcome can send what the store keeps, until `done` holds;
+  // at least one round, a few at most. Answers `done` then.
+  bool analyticsSettled(const std::function<bool()>& done);
+  // The analytics events in the collector's batches from `firstBatch` on.
+  std::vector<platform::Value> collectedEvents(std::size_t firstBatch) const;
+  // The events the analytics keep to send again, parsed.
+  std::vector<platform::Value> keptAnalyticsEvents();
   // Approves on the platform's authorisation page once it shows.
   void approveOnThePlatformsPage();
   // The account line the settings tab shows ("我的账户：NAME"), or "".
@@ -98,6 +134,14 @@ class RoadTest : public StandinRoadTest {
   std::unique_ptr<peers::PeersServer> peers_;
   // The simulated peer applications, none installed until a step installs one.
   peerapps::PeerApps peerApps_;
+  // The Pim analytics the application reports to: the application's
+  // analytics wired as the process's are, over a store in this sandbox and
+  // settings of their own, so that nothing of them outlives the test (the
+  // process's are made once, in the sandbox of the moment).
+  MX4PCConfig analyticsConfig_;
+  std::shared_ptr<MX4PCStore> analyticsStore_;
+  std::shared_ptr<MX4PCDispatcher> analyticsUploader_;
+  std::shared_ptr<MX4PC> analytics_;
   std::unique_ptr<platform::ConnectionWatch> watch_;
   std::mutex connectionsLock_;
   std::vector<std::string> connections_;  // guarded by connectionsLock_

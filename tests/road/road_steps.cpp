@@ -1,12 +1,18 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "app/AppDelegate.h"
 #include "app/shell/Unity.h"
 #include "peers/peer_data.h"
+#include "peers/pim_collector.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/screen_dump.h"
 #include "road/road_fixture.h"
+#include "routing/routes.h"
 #include "store/TalvenorClient.h"
 
 namespace talvenor::testing {
@@ -15,6 +21,9 @@ namespace fs = std::filesystem;
 using standin::Knob;
 
 constexpr const char* kThreeLogin = "/index.php/Admin/login/login_three";
+// The settings tab's line for the Pim user of the sign-in web page (the
+// dump escapes the nickname's quotes).
+constexpr const char* kPimPageAccount = R"(text="我的账户：Pim用户 Pim <reader> \"Q\" 'A'")";
 
 namespace {
 
@@ -247,6 +256,17 @@ void RoadTest::unreadReplyPolledAfterARelaunch(bool firstPollFails) {
   const auto receipts = server_->requests().to("/Virude/ajax/IsReadReplyContent.ashx");
   ASSERT_FALSE(receipts.empty());
   EXPECT_EQ(receipts.back().field("id"), "8");
+
+  // A minute after the launch the advertisement it fetched shows over the
+  // screen (its picture kept in memory since the first start's showing);
+  // the user closes it with its button.
+  platform::Driver driver;
+  ASSERT_TRUE(runUntil([&] { return driver.findByTag(kAdvertContainerTag) != nullptr; }))
+      << platform::ScreenDump::dumpKeyWindow();
+  const auto advertisement = driver.findByTag(kAdvertContainerTag)->subviews();
+  ASSERT_EQ(advertisement.size(), 2u);  // the picture, then the close button
+  EXPECT_TRUE(driver.tap(advertisement[1]));
+  EXPECT_FALSE(shows(step("screen"), "image=\"advert_close.png\""));
 }
 
 std::string RoadTest::signIn(bool typeCredentials) {
@@ -352,17 +372,20 @@ void RoadTest::approveOnThePlatformsPage() {
 // approves. Each shows the account the own service returned for the Pim
 // user, and the same Pim user gives the same own account.
 void RoadTest::signInThroughPimByPageAndByApplication() {
-  const std::string pimAccount = R"(text="我的账户：Pim用户 Pim <reader> \"Q\" 'A'")";  // the dump escapes quotes
+  std::string error;
+  const auto pimData = peers::PeerData::loadPim(peers::defaultPeerDataDir(), &error);
+  ASSERT_TRUE(pimData) << error;
   const std::size_t threeLoginsBefore = requestsTo(kThreeLogin);
   const std::size_t pagesBefore = peers_->requests().to(peers::PimAuthorizer::kPath).size();
+  const std::size_t batchesBefore = peers_->collector().batches().size();
   std::string screen = signInWithAPlatform({"tap Pim登录"}, [] {});
-  EXPECT_TRUE(shows(screen, pimAccount)) << screen;
+  EXPECT_TRUE(shows(screen, kPimPageAccount)) << screen;
   const std::string ownAccount = TalvenorClient::getUserID();
   EXPECT_NE(ownAccount, readerUser_);
 
   // Again with the Pim session the first sign-in kept.
   screen = signInWithAPlatform({"tap Pim登录"}, [] {});
-  EXPECT_TRUE(shows(screen, pimAccount)) << screen;
+  EXPECT_TRUE(shows(screen, kPimPageAccount)) << screen;
   EXPECT_EQ(TalvenorClient::getUserID(), ownAccount);
   const std::size_t pages = peers_->requests().to(peers::PimAuthorizer::kPath).size();
   EXPECT_EQ(pages, pagesBefore + 2);
@@ -376,9 +399,6 @@ void RoadTest::signInThroughPimByPageAndByApplication() {
 
   // The simulated Pim application signs in its own user ("Pim user"),
   // twice: the same own account each time, another than the page's user's.
-  std::string error;
-  const auto pimData = peers::PeerData::loadPim(peers::defaultPeerDataDir(), &error);
-  ASSERT_TRUE(pimData) << error;
   const std::string applicationUser = pimData->objectForKey("login").asDictionary()->stringForKey("openid");
   ASSERT_TRUE(peerApps_.install(peerapps::PimApplication::kName, {}, &error)) << error;
   const auto throughTheApplication = [this] {
@@ -400,6 +420,86 @@ void RoadTest::signInThroughPimByPageAndByApplication() {
   EXPECT_EQ(byApplication[threeLoginsBefore + 2].field("key"), applicationUser);
   EXPECT_EQ(byApplication[threeLoginsBefore + 3].field("key"), applicationUser);
   ASSERT_TRUE(peerApps_.remove(peerapps::PimApplication::kName, &error)) << error;
+
+  // The Pim library's analytics reached the collector: each sign-in's use
+  // of the open API, under the key made of the application's Pim app id.
+  const auto apiUses = [&] {
+    std::vector<platform::DictionaryRef> uses;
+    for (const platform::Value& event : collectedEvents(batchesBefore)) {
+      const auto fields = event.asDictionary();
+      if (fields && fields->stringForKey("ei") == "requireApi") uses.push_back(fields);
+    }
+    return uses;
+  };
+  EXPECT_TRUE(analyticsSettled([&] { return apiUses().size() == 4; })) << apiUses().size();
+  for (const auto& use : apiUses()) {
+    EXPECT_EQ(use->stringForKey("ky"), "Iqc" + pimData->stringForKey("app_id"));
+    const auto args = use->objectForKey("ar").asArray();
+    ASSERT_TRUE(args && args->count() == 1);
+    EXPECT_EQ(args->objectAtIndex(0).stringValue(), "user/get_user_info");
+  }
+}
+
+// The analytics collector fails while Pim signs in from the login screen:
+// the sign-in still succeeds, and the analytics keep each event whose
+// upload failed. The next Pim sign-in, the collector answering again,
+// sends them after its own: every kept event reaches the collector, and
+// none stays.
+void RoadTest::pimSignInsWhileTheCollectorFailsThenAnswers() {
+  const std::size_t receivedBefore = peers_->collector().batches().size();
+  const std::size_t uploadsBefore = peers_->requests().to(peers::PimCollector::kPath).size();
+  const int failing = peers_->knobs().add(Knob::errorPage(peers::PimCollector::kPath, 500));
+  std::string screen = signInWithAPlatform({"tap Pim登录"}, [] {});
+  EXPECT_TRUE(shows(screen, kPimPageAccount)) << screen;
+  const auto refused = [&] { return peers_->requests().to(peers::PimCollector::kPath).size() - uploadsBefore; };
+  // Each event went alone, each upload failed, and each event is kept.
+  EXPECT_TRUE(analyticsSettled([&] { return refused() >= 1 && keptAnalyticsEvents().size() == refused(); }))
+      << refused() << " refused, " << keptAnalyticsEvents().size() << " kept";
+  EXPECT_EQ(peers_->collector().batches().size(), receivedBefore);
+  const std::vector<platform::Value> kept = keptAnalyticsEvents();
+  peers_->knobs().remove(failing);
+
+  screen = signInWithAPlatform({"tap Pim登录"}, [] {});
+  EXPECT_TRUE(shows(screen, kPimPageAccount)) << screen;
+  const auto receivedLater = [&] { return collectedEvents(receivedBefore); };
+  const auto holdsEveryKept = [&] {
+    const auto received = receivedLater();
+    return std::all_of(kept.begin(), kept.end(), [&](const platform::Value& event) {
+      return std::find(received.begin(), received.end(), event) != received.end();
+    });
+  };
+  EXPECT_TRUE(analyticsSettled([&] { return holdsEveryKept() && keptAnalyticsEvents().empty(); }))
+      << keptAnalyticsEvents().size() << " kept, " << receivedLater().size() << " received";
+  EXPECT_GT(receivedLater().size(), kept.size());  // the second sign-in's own as well
+}
+
+bool RoadTest::analyticsSettled(const std::function<bool()>& done) {
+  // The queues are drained from here, not waited on by running the main
+  // loop, which would move the virtual clock from timer to timer meanwhile.
+  int round = 0;
+  do {
+    analytics_->drain();
+    analyticsUploader_->queue()->sync([] {});
+    analyticsStore_->drain();
+  } while (!done() && ++round < 8);
+  return done();
+}
+
+std::vector<platform::Value> RoadTest::collectedEvents(std::size_t firstBatch) const {
+  std::vector<platform::Value> events;
+  const auto batches = peers_->collector().batches();
+  for (std::size_t i = firstBatch; i < batches.size(); ++i) {
+    for (const platform::Value& event : *batches[i]) events.push_back(event);
+  }
+  return events;
+}
+
+std::vector<platform::Value> RoadTest::keptAnalyticsEvents() {
+  std::vector<MX4PCStore::Row> rows;
+  analyticsStore_->query("select content from events", {}, &rows);
+  std::vector<platform::Value> events;
+  for (const auto& row : rows) events.push_back(serving::parseJson(row.at(0).value_or("")));
+  return events;
 }
 
 // 8, Tarra Chirp: through its web page, twice. After each the settings tab
@@ -466,8 +566,9 @@ void RoadTest::signInThroughTribuByPageAndByApplication() {
 // 9. The settings tab's log-out entry opens the login screen; the account
 // stays in use until a new sign-in, which signs the same account in again.
 void RoadTest::logOutEntryKeepsTheAccountUntilTheNextSignIn() {
-  const std::string accountLine = shownAccountLine(settingsTab());
-  ASSERT_FALSE(accountLine.empty());
+  const std::string tab = settingsTab();
+  const std::string accountLine = shownAccountLine(tab);
+  ASSERT_FALSE(accountLine.empty()) << tab;
   const std::string user = TalvenorClient::getUserID();
   std::string screen = step("tap 切换账号");
   EXPECT_TRUE(shows(screen, "text=\"用户登录\"")) << screen;

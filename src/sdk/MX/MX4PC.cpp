@@ -22,27 +22,32 @@ std::uint32_t nowSeconds() { return static_cast<std::uint32_t>(platform::Date::n
 }  // namespace
 
 std::shared_ptr<MX4PC> MX4PC::getInstance() {
-  static const std::shared_ptr<MX4PC> shared = [] {
-    Parts parts;
-    parts.config = &MX4PCConfig::getInstance();
-    parts.store = MX4PCStore::getInstance();
-    auto dispatcher = MX4PCDispatcher::getInstance();
-    parts.sender = dispatcher;
-    parts.defaults = platform::UserDefaults::standardUserDefaults();
-    const auto reachability = MX4PCReachability::reachabilityForInternetConnection();
-    parts.network = [reachability] {
-      return reachability ? reachability->currentReachabilityStatus() : MX4PCReachability::kNotReachable;
-    };
-    const auto store = parts.store;
-    parts.holder = MX4PCDataConfigHolder::initSingleton({});
-    parts.users = std::make_shared<MX4PCUserTracker>(store, [] { return MX4PCEnv::current().app_version; });
-    std::weak_ptr<MX4PCDataConfigHolder> holder = parts.holder;
-    dispatcher->setReplyHandler([holder](const platform::DictionaryRef& reply) {
-      if (auto h = holder.lock()) h->updateOnlineConfig(reply);
-    });
-    return make(std::move(parts));
-  }();
+  static const std::shared_ptr<MX4PC> shared =
+      makeWired(MX4PCConfig::getInstance(), MX4PCStore::getInstance(), MX4PCDispatcher::getInstance(),
+                platform::UserDefaults::standardUserDefaults(), MX4PCDataConfigHolder::initSingleton({}));
   return shared;
+}
+
+std::shared_ptr<MX4PC> MX4PC::makeWired(MX4PCConfig& config, std::shared_ptr<MX4PCStore> store,
+                                        std::shared_ptr<MX4PCDispatcher> uploader,
+                                        std::shared_ptr<platform::UserDefaults> defaults,
+                                        std::shared_ptr<MX4PCDataConfigHolder> holder) {
+  Parts parts;
+  parts.config = &config;
+  parts.store = store;
+  parts.sender = uploader;
+  parts.defaults = std::move(defaults);
+  const auto reachability = MX4PCReachability::reachabilityForInternetConnection();
+  parts.network = [reachability] {
+    return reachability ? reachability->currentReachabilityStatus() : MX4PCReachability::kNotReachable;
+  };
+  parts.holder = holder;
+  parts.users = std::make_shared<MX4PCUserTracker>(store, [] { return MX4PCEnv::current().app_version; });
+  std::weak_ptr<MX4PCDataConfigHolder> weakHolder = holder;
+  uploader->setReplyHandler([weakHolder](const platform::DictionaryRef& reply) {
+    if (auto h = weakHolder.lock()) h->updateOnlineConfig(reply);
+  });
+  return make(std::move(parts));
 }
 
 std::shared_ptr<MX4PC> MX4PC::make(Parts parts) {

@@ -37,6 +37,7 @@ namespace talvenor {
 
 class MX4PCConfig;
 class MX4PCDataConfigHolder;
+class MX4PCDispatcher;
 class MX4PCStore;
 class MX4PCUserTracker;
 
@@ -59,9 +60,17 @@ class MX4PC final : public std::enable_shared_from_this<MX4PC> {
   };
 
   static std::shared_ptr<MX4PC> make(Parts parts);
-  // The process's facade over the process's settings, store, uploader,
-  // reachability of the internet connection, configuration holder and
-  // user type; made on first use.
+  // A facade over these settings, store, uploader, defaults and
+  // configuration holder, with the reachability of the internet
+  // connection and a user tracker over the store; the uploader's replies
+  // go to the holder.
+  static std::shared_ptr<MX4PC> makeWired(MX4PCConfig& config, std::shared_ptr<MX4PCStore> store,
+                                          std::shared_ptr<MX4PCDispatcher> uploader,
+                                          std::shared_ptr<platform::UserDefaults> defaults,
+                                          std::shared_ptr<MX4PCDataConfigHolder> holder);
+  // The process's facade, wired over the process's settings, store,
+  // uploader, standard defaults and configuration holder; made on first
+  // use.
   static std::shared_ptr<MX4PC> getInstance();
 
   void startWithAppkey(const std::string& appkey);

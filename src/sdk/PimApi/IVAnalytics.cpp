@@ -5,27 +5,31 @@
 
 namespace talvenor {
 
-void MX4PCAnalytics::start4PimConnect(const std::string& appKey) { MX4PC::getInstance()->start4PimConnect(appKey); }
+MX4PC& MX4PCAnalytics::facade() const { return facade_ ? *facade_ : *MX4PC::getInstance(); }
 
-void MX4PCAnalytics::setStatEnable(bool on) { MX4PCConfig::getInstance().setStatEnable(on); }
+MX4PCConfig& MX4PCAnalytics::config() const { return config_ ? *config_ : MX4PCConfig::getInstance(); }
+
+void MX4PCAnalytics::start4PimConnect(const std::string& appKey) { facade().start4PimConnect(appKey); }
+
+void MX4PCAnalytics::setStatEnable(bool on) { config().setStatEnable(on); }
 
 void MX4PCAnalytics::trackCustomEvent(const std::string& eventId, const platform::ArrayRef& args) {
-  MX4PC::getInstance()->trackCustomEvent(eventId, args);
+  facade().trackCustomEvent(eventId, args);
 }
 
 void MX4PCAnalytics::trackCustomKeyValueEvent(const std::string& eventId, const platform::DictionaryRef& props) {
-  MX4PC::getInstance()->trackCustomKeyValueEvent(eventId, props);
+  facade().trackCustomKeyValueEvent(eventId, props);
 }
 
 void MX4PCAnalytics::trackCustomKeyValueEventBegin(const std::string& eventId,
                                                    const platform::DictionaryRef& props) {
-  MX4PC::getInstance()->trackCustomKeyValueEventBegin(eventId, props);
+  facade().trackCustomKeyValueEventBegin(eventId, props);
 }
 
 void MX4PCAnalytics::trackCustomKeyValueEventEnd(const std::string& eventId, const platform::DictionaryRef& props) {
-  MX4PC::getInstance()->trackCustomKeyValueEventEnd(eventId, props);
+  facade().trackCustomKeyValueEventEnd(eventId, props);
 }
 
-void MX4PCAnalytics::reportPim(const std::string& account) { MX4PC::getInstance()->reportPim(account); }
+void MX4PCAnalytics::reportPim(const std::string& account) { facade().reportPim(account); }
 
 }  // namespace talvenor

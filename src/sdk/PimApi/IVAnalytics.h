@@ -5,11 +5,15 @@
 // Thread safety: as the implementation's (MX4PC queues its work).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/foundation/value.h"
 
 namespace talvenor {
+
+class MX4PC;
+class MX4PCConfig;
 
 class IVAnalytics {
  public:
@@ -26,9 +30,13 @@ class IVAnalytics {
   virtual void reportPim(const std::string& account) = 0;
 };
 
-// The process's analytics library.
+// The analytics library: the process's MX4PC facade and settings, or the
+// facade and settings given.
 class MX4PCAnalytics final : public IVAnalytics {
  public:
+  MX4PCAnalytics() = default;
+  MX4PCAnalytics(std::shared_ptr<MX4PC> facade, MX4PCConfig& config) : facade_(std::move(facade)), config_(&config) {}
+
   void start4PimConnect(const std::string& appKey) override;
   void setStatEnable(bool on) override;
   void trackCustomEvent(const std::string& eventId, const platform::ArrayRef& args) override;
@@ -36,6 +44,13 @@ class MX4PCAnalytics final : public IVAnalytics {
   void trackCustomKeyValueEventBegin(const std::string& eventId, const platform::DictionaryRef& props) override;
   void trackCustomKeyValueEventEnd(const std::string& eventId, const platform::DictionaryRef& props) override;
   void reportPim(const std::string& account) override;
+
+ private:
+  MX4PC& facade() const;
+  MX4PCConfig& config() const;
+
+  std::shared_ptr<MX4PC> facade_;  // none: the process's
+  MX4PCConfig* config_ = nullptr;  // none: the process's
 };
 
 }  // namespace talvenor
