@@ -50,8 +50,25 @@ ServiceHosts::ServiceHosts(std::string origin)
 ServiceHosts ServiceHosts::current() { return fromLookup(environmentValue); }
 
 std::string ServiceHosts::currentBankServiceHost() {
+  // The answer depends on the two settings only: each thread keeps the last
+  // answer with the settings it came from and gives it again while they
+  // stand.
+  struct Answer {
+    std::optional<std::string> bank, common;
+    std::string host;
+  };
+  thread_local std::optional<Answer> last;
+  const char* bank = std::getenv(kBankServiceHostVariable);
+  const char* common = std::getenv(kServiceHostVariable);
+  auto unchanged = [](const std::optional<std::string>& kept, const char* now) {
+    return now ? kept && *kept == now : !kept;
+  };
+  if (last && unchanged(last->bank, bank) && unchanged(last->common, common)) return last->host;
   const Lookup lookup = environmentValue;
-  return originOr(lookup, kBankServiceHostVariable, originOr(lookup, kServiceHostVariable, kDefaultOrigin));
+  std::string host = originOr(lookup, kBankServiceHostVariable, originOr(lookup, kServiceHostVariable, kDefaultOrigin));
+  auto kept = [](const char* value) { return value ? std::optional<std::string>(value) : std::nullopt; };
+  last = Answer{kept(bank), kept(common), host};
+  return host;
 }
 
 ServiceHosts ServiceHosts::fromLookup(const Lookup& lookup) {

@@ -126,6 +126,12 @@ TEST(ReqUrlDefaults, BankServiceUrlsFollowTheBankHostAsTheWholeConfigurationHasI
       {"http://common.test", "https://bank.test:8443/", "https://bank.test:8443"},
       {"http://common.test", "http://bank.test/path", "http://common.test"},
       {"ftp://common.test", "", "http://127.0.0.1:18930"},
+      // Changed back and forth: each change is seen.
+      {nullptr, nullptr, "http://127.0.0.1:18930"},
+      {"http://common.test", nullptr, "http://common.test"},
+      {"http://other.test", nullptr, "http://other.test"},
+      {"http://other.test", "http://bank.test", "http://bank.test"},
+      {"http://other.test", nullptr, "http://other.test"},
   };
   for (const Setting& setting : settings) {
     ScopedEnvironment env;

@@ -1,5 +1,6 @@
 // Unity's colours, fonts, date texts, validators and escaping.
 #include <cmath>
+#include <utility>
 
 #include "app/shell/Unity.h"
 #include "platform/foundation/date_formatter.h"
@@ -181,7 +182,7 @@ void Unity::refreshTheNewTypeTitle(platform::Label& label, std::string_view name
   colourRange(platform::Range{prefix.end(), suffix.location - prefix.end()}, getMiddleColor());
   colourRange(suffix, getPostFixColor());
   label.setText(std::nullopt);
-  label.setAttributedText(coloured);
+  label.setAttributedText(std::move(coloured));
 }
 
 int Unity::currentVersion() {

@@ -217,7 +217,9 @@ bool parseConversion(std::string_view format, std::size_t* i, ArgumentCursor& ar
 
 std::string formatValues(std::string_view format, std::span<const Value> values) {
   std::string out;
-  out.reserve(format.size() + 16 * values.size());
+  // Room for the literal text only: most results are short, and a short
+  // string needs no block of its own.
+  out.reserve(format.size());
   ArgumentCursor args(values);
   std::size_t i = 0;
   while (i < format.size()) {

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/string_path.h"
@@ -135,12 +137,19 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
   // Kept per bundle folder and name, as the platform keeps named images.
-  static std::map<std::string, std::shared_ptr<Image>> cache;
+  // Looked up without making a key: lists of rows ask for the same few
+  // pictures many times.
+  using Key = std::pair<std::string_view, std::string_view>;
+  struct Order {
+    using is_transparent = void;
+    bool operator()(Key a, Key b) const { return a < b; }
+  };
+  static std::map<std::pair<std::string, std::string>, std::shared_ptr<Image>, Order> cache;
   if (name.empty()) return nullptr;
   auto bundle = Bundle::mainBundle();
-  std::string key = bundle->bundlePath() + "\n" + name;
-  auto cached = cache.find(key);
+  auto cached = cache.find(Key{bundle->bundlePath(), name});
   if (cached != cache.end()) return cached->second;
+  const std::pair<std::string, std::string> key{bundle->bundlePath(), name};
   std::string extension = pathExtension(name);
   std::string base = extension.empty() ? name : stringByDeletingPathExtension(name);
   if (extension.empty()) extension = "png";

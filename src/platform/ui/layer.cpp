@@ -10,10 +10,21 @@
 namespace talvenor::platform {
 
 Layer::~Layer() {
-  for (auto& sublayer : sublayers_) sublayer->superlayer_ = nullptr;
-  for (auto& [key, running] : running_) {
+  if (!details_) return;
+  for (auto& sublayer : details_->sublayers) sublayer->superlayer_ = nullptr;
+  for (auto& [key, running] : details_->running) {
     if (running.timer) running.timer->invalidate();
   }
+}
+
+const Layer::Details& Layer::details() const {
+  static const Details defaults;
+  return details_ ? *details_ : defaults;
+}
+
+Layer::Details& Layer::editDetails() {
+  if (!details_) details_ = std::make_unique<Details>();
+  return *details_;
 }
 
 std::shared_ptr<Layer> Layer::create() {
@@ -23,8 +34,8 @@ std::shared_ptr<Layer> Layer::create() {
 }
 
 void Layer::setTransform(const Transform3D& transform) {
-  if (transform == transform_) return;
-  transform_ = transform;
+  if (transform == details().transform) return;
+  editDetails().transform = transform;
   if (!implicitActions_ || Transaction::disableActions() || Transaction::animationDuration() <= 0) return;
   LayerAnimation animation;
   animation.keyPath = "transform";
@@ -39,89 +50,97 @@ void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
   std::shared_ptr<Layer> keep = layer;
   keep->removeFromSuperlayer();
   keep->superlayer_ = this;
-  sublayers_.push_back(std::move(keep));
+  editDetails().sublayers.push_back(std::move(keep));
 }
 
 void Layer::removeFromSuperlayer() {
   if (!superlayer_) return;
-  auto& siblings = superlayer_->sublayers_;
+  auto& siblings = superlayer_->editDetails().sublayers;
   superlayer_ = nullptr;
   std::erase_if(siblings, [this](const std::shared_ptr<Layer>& l) { return l.get() == this; });
 }
 
 void Layer::addAnimation(LayerAnimation animation, const std::string& key) {
   std::string name = key.empty() ? (animation.type.empty() ? animation.keyPath : "transition") : key;
-  if (running_.count(name)) stop(name, false);
+  if (details().running.count(name)) stop(name, false);
   if (animation.duration <= 0) animation.duration = 0.25;
-  history_.emplace_back(name, animation);
-  Running& running = running_[name];
+  Details& details = editDetails();
+  details.history.emplace_back(name, animation);
+  Running& running = details.running[name];
   running.start = localTime() + animation.beginTime;
   running.animation = std::move(animation);
-  order_.push_back(name);
+  details.order.push_back(name);
   schedule(name, running);
 }
 
 void Layer::schedule(const std::string& key, Running& running) {
   if (running.timer) running.timer->invalidate();
   running.timer.reset();
-  if (speed_ <= 0) return;  // frozen: no time passes
+  const double speed = details().speed;
+  if (speed <= 0) return;  // frozen: no time passes
   double left = running.start + running.animation.duration - localTime();
   // The timer holds only the key: the layer may be gone when it fires, and
   // then the destructor has invalidated it.
-  running.timer = Timer::create(std::max(left, 0.0) / speed_, false, [this, key](Timer&) { stop(key, true); });
+  running.timer = Timer::create(std::max(left, 0.0) / speed, false, [this, key](Timer&) { stop(key, true); });
   RunLoop::main()->addTimer(running.timer, kRunLoopCommonModes);
 }
 
 void Layer::rescheduleAll() {
-  for (auto& [key, running] : running_) schedule(key, running);
+  for (auto& [key, running] : editDetails().running) schedule(key, running);
 }
 
 double Layer::mediaTime() { return Clock::now(); }
 
-double Layer::convertTime(double mediaTime) const { return (mediaTime - beginTime_) * speed_ + timeOffset_; }
+double Layer::convertTime(double mediaTime) const {
+  const Details& time = details();
+  return (mediaTime - time.beginTime) * time.speed + time.timeOffset;
+}
 
 void Layer::setSpeed(double speed) {
-  speed_ = speed;
+  editDetails().speed = speed;
   rescheduleAll();
 }
 
 void Layer::setTimeOffset(double offset) {
-  timeOffset_ = offset;
+  editDetails().timeOffset = offset;
   rescheduleAll();
 }
 
 void Layer::setBeginTime(double time) {
-  beginTime_ = time;
+  editDetails().beginTime = time;
   rescheduleAll();
 }
 
 std::optional<double> Layer::animationProgress(const std::string& key) const {
-  auto it = running_.find(key);
-  if (it == running_.end()) return std::nullopt;
+  const auto& running = details().running;
+  auto it = running.find(key);
+  if (it == running.end()) return std::nullopt;
   double elapsed = localTime() - it->second.start;
   return std::clamp(elapsed / it->second.animation.duration, 0.0, 1.0);
 }
 
 const LayerAnimation* Layer::animationForKey(const std::string& key) const {
-  auto it = running_.find(key);
-  return it == running_.end() ? nullptr : &it->second.animation;
+  const auto& running = details().running;
+  auto it = running.find(key);
+  return it == running.end() ? nullptr : &it->second.animation;
 }
 
-std::vector<std::string> Layer::animationKeys() const { return order_; }
+std::vector<std::string> Layer::animationKeys() const { return details().order; }
 
 void Layer::removeAnimationForKey(const std::string& key) { stop(key, false); }
 
 void Layer::removeAllAnimations() {
-  std::vector<std::string> keys = order_;
+  std::vector<std::string> keys = details().order;
   for (const std::string& key : keys) stop(key, false);
 }
 
 void Layer::stop(const std::string& key, bool finished) {
-  auto it = running_.find(key);
-  if (it == running_.end()) return;
+  if (!details_) return;
+  auto it = details_->running.find(key);
+  if (it == details_->running.end()) return;
   Running running = std::move(it->second);
-  running_.erase(it);
-  order_.erase(std::remove(order_.begin(), order_.end(), key), order_.end());
+  details_->running.erase(it);
+  std::erase(details_->order, key);
   if (running.timer) running.timer->invalidate();
   if (running.animation.didStop) running.animation.didStop(finished);
 }

@@ -21,6 +21,11 @@
 // resumes them from the frozen time. A layer's time does not follow its
 // superlayer's.
 //
+// A view's layer usually carries only a few of these (opacity, background,
+// corners, border), and screens make views by the hundred: the rest (the
+// standalone layer's geometry, contents and sublayers, shadow, rasterizing,
+// layer time and animations) is kept apart, made on first change or use.
+//
 // Thread safety: main thread only.
 #pragma once
 
@@ -95,40 +100,40 @@ class Layer {
   void setBorderColor(Color c) { borderColor_ = c; }
   std::optional<Color> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<Color> c) { backgroundColor_ = c; }
-  std::optional<Color> shadowColor() const { return shadowColor_; }
-  void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
-  double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double o) { shadowOpacity_ = o; }
-  Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(Size s) { shadowOffset_ = s; }
-  double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double r) { shadowRadius_ = r; }
+  std::optional<Color> shadowColor() const { return details().shadowColor; }
+  void setShadowColor(std::optional<Color> c) { editDetails().shadowColor = c; }
+  double shadowOpacity() const { return details().shadowOpacity; }
+  void setShadowOpacity(double o) { editDetails().shadowOpacity = o; }
+  Size shadowOffset() const { return details().shadowOffset; }
+  void setShadowOffset(Size s) { editDetails().shadowOffset = s; }
+  double shadowRadius() const { return details().shadowRadius; }
+  void setShadowRadius(double r) { editDetails().shadowRadius = r; }
 
   // ---- Standalone layers and the layer tree ----
-  Rect frame() const { return frame_; }
-  void setFrame(const Rect& frame) { frame_ = frame; }
-  const std::shared_ptr<Image>& contents() const { return contents_; }
-  void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); }
-  const std::string& contentsGravity() const { return contentsGravity_; }
-  void setContentsGravity(std::string gravity) { contentsGravity_ = std::move(gravity); }
-  bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
-  const Transform3D& transform() const { return transform_; }
+  Rect frame() const { return details().frame; }
+  void setFrame(const Rect& frame) { editDetails().frame = frame; }
+  const std::shared_ptr<Image>& contents() const { return details().contents; }
+  void setContents(std::shared_ptr<Image> image) { editDetails().contents = std::move(image); }
+  const std::string& contentsGravity() const { return details().contentsGravity; }
+  void setContentsGravity(std::string gravity) { editDetails().contentsGravity = std::move(gravity); }
+  bool isHidden() const { return details().hidden; }
+  void setHidden(bool hidden) { editDetails().hidden = hidden; }
+  const Transform3D& transform() const { return details().transform; }
   // Animates under "transform" when the layer is standalone, the value
   // changes and the current transaction allows it (see the class comment).
   void setTransform(const Transform3D& transform);
 
   // A layer whose opacity masks this one (a gradient fades the edges);
   // nullptr for none.
-  const std::shared_ptr<Layer>& mask() const { return mask_; }
-  void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
-  bool shouldRasterize() const { return shouldRasterize_; }
-  void setShouldRasterize(bool on) { shouldRasterize_ = on; }
-  double rasterizationScale() const { return rasterizationScale_; }
-  void setRasterizationScale(double scale) { rasterizationScale_ = scale; }
+  const std::shared_ptr<Layer>& mask() const { return details().mask; }
+  void setMask(std::shared_ptr<Layer> mask) { editDetails().mask = std::move(mask); }
+  bool shouldRasterize() const { return details().shouldRasterize; }
+  void setShouldRasterize(bool on) { editDetails().shouldRasterize = on; }
+  double rasterizationScale() const { return details().rasterizationScale; }
+  void setRasterizationScale(double scale) { editDetails().rasterizationScale = scale; }
 
   // Back to front.
-  const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+  const std::vector<std::shared_ptr<Layer>>& sublayers() const { return details().sublayers; }
   // Adds on top; a layer already in another superlayer is moved.
   void addSublayer(const std::shared_ptr<Layer>& layer);
   void removeFromSuperlayer();
@@ -139,11 +144,11 @@ class Layer {
   // ---- Layer time ----
   // The clock layer times are measured against, in seconds.
   static double mediaTime();
-  double speed() const { return speed_; }
+  double speed() const { return details().speed; }
   void setSpeed(double speed);
-  double timeOffset() const { return timeOffset_; }
+  double timeOffset() const { return details().timeOffset; }
   void setTimeOffset(double offset);
-  double beginTime() const { return beginTime_; }
+  double beginTime() const { return details().beginTime; }
   void setBeginTime(double time);
   // A media time in this layer's local time (convertTime:fromLayer: nil).
   double convertTime(double mediaTime) const;
@@ -165,7 +170,7 @@ class Layer {
 
   // Every animation ever added, in order, with its key: the record tests
   // read after the animations have ended.
-  const std::vector<std::pair<std::string, LayerAnimation>>& animationHistory() const { return history_; }
+  const std::vector<std::pair<std::string, LayerAnimation>>& animationHistory() const { return details().history; }
 
  private:
   struct Running {
@@ -173,6 +178,32 @@ class Layer {
     double start = 0;  // local time its delay ends
     std::shared_ptr<Timer> timer;
   };
+  // Everything but the common look; see the class comment.
+  struct Details {
+    std::shared_ptr<Layer> mask;
+    bool shouldRasterize = false;
+    double rasterizationScale = 1;
+    double speed = 1;
+    double timeOffset = 0;
+    double beginTime = 0;
+    Rect frame;
+    std::shared_ptr<Image> contents;
+    std::string contentsGravity = kGravityResize;
+    bool hidden = false;
+    Transform3D transform;
+    std::vector<std::shared_ptr<Layer>> sublayers;
+    std::optional<Color> shadowColor;
+    double shadowOpacity = 0;
+    Size shadowOffset{0, -3};
+    double shadowRadius = 3;
+    std::map<std::string, Running> running;
+    std::vector<std::string> order;  // running keys in the order they were added
+    std::vector<std::pair<std::string, LayerAnimation>> history;
+  };
+  // The details, or their defaults while none were made.
+  const Details& details() const;
+  // The details, made on first use.
+  Details& editDetails();
   void stop(const std::string& key, bool finished);
   // Sets the running animation's timer for the local time it has left;
   // none while time stands still.
@@ -183,19 +214,7 @@ class Layer {
   bool implicitActions_ = false;  // standalone layers animate their changes
 
  private:
-  std::shared_ptr<Layer> mask_;
-  bool shouldRasterize_ = false;
-  double rasterizationScale_ = 1;
-  double speed_ = 1;
-  double timeOffset_ = 0;
-  double beginTime_ = 0;
-
-  Rect frame_;
-  std::shared_ptr<Image> contents_;
-  std::string contentsGravity_ = kGravityResize;
-  bool hidden_ = false;
-  Transform3D transform_;
-  std::vector<std::shared_ptr<Layer>> sublayers_;
+  std::unique_ptr<Details> details_;
   Layer* superlayer_ = nullptr;
   double cornerRadius_ = 0;
   bool masksToBounds_ = false;
@@ -203,13 +222,6 @@ class Layer {
   double borderWidth_ = 0;
   Color borderColor_ = Color::blackColor();
   std::optional<Color> backgroundColor_;
-  std::optional<Color> shadowColor_;
-  double shadowOpacity_ = 0;
-  Size shadowOffset_{0, -3};
-  double shadowRadius_ = 3;
-  std::map<std::string, Running> running_;
-  std::vector<std::string> order_;  // keys in the order they were added
-  std::vector<std::pair<std::string, LayerAnimation>> history_;
 };
 
 // A layer painting a linear gradient: colours at locations (0 to 1, spread

@@ -132,6 +132,8 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     return;
   }
+  // Room for a few at once: most views that hold subviews hold several.
+  if (subviews_.capacity() == 0) subviews_.reserve(4);
   std::shared_ptr<View> keep = view;
   view->willMoveToSuperview(this);
   view->moveToWindow(oldWindow, newWindow, true);

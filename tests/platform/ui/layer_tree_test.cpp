@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/application.h"
@@ -44,6 +48,102 @@ TEST_F(LayerTreeTest, SublayersAreHeldInOrderAndMoveBetweenSuperlayers) {
   view->layer().addSublayer(first);
   view.reset();
   EXPECT_EQ(first->superlayer(), nullptr);
+}
+
+// Everything a layer reports, to compare whole layers.
+struct LayerState {
+  double cornerRadius, opacity, borderWidth, shadowOpacity, shadowRadius, rasterizationScale, speed, timeOffset,
+      beginTime;
+  bool masksToBounds, hidden, shouldRasterize;
+  Color borderColor;
+  std::optional<Color> backgroundColor, shadowColor;
+  Size shadowOffset;
+  Rect frame;
+  std::shared_ptr<Image> contents;
+  std::string contentsGravity;
+  Transform3D transform;
+  std::shared_ptr<Layer> mask;
+  std::size_t sublayers, animations, history;
+  bool operator==(const LayerState&) const = default;
+};
+
+LayerState stateOf(const Layer& layer) {
+  return LayerState{layer.cornerRadius(),      layer.opacity(),       layer.borderWidth(),
+                    layer.shadowOpacity(),     layer.shadowRadius(),  layer.rasterizationScale(),
+                    layer.speed(),             layer.timeOffset(),    layer.beginTime(),
+                    layer.masksToBounds(),     layer.isHidden(),      layer.shouldRasterize(),
+                    layer.borderColor(),       layer.backgroundColor(), layer.shadowColor(),
+                    layer.shadowOffset(),      layer.frame(),         layer.contents(),
+                    layer.contentsGravity(),   layer.transform(),     layer.mask(),
+                    layer.sublayers().size(),  layer.animationKeys().size(), layer.animationHistory().size()};
+}
+
+TEST_F(LayerTreeTest, EachPropertyKeepsItsValueAndLeavesTheOthersAtTheirDefaults) {
+  const LayerState defaults{0, 1, 0, 0, 3, 1, 1, 0, 0, false, false, false, Color::blackColor(), std::nullopt,
+                            std::nullopt, Size{0, -3}, Rect{}, nullptr, kGravityResize, Transform3D{}, nullptr,
+                            0, 0, 0};
+  EXPECT_EQ(stateOf(View::create()->layer()), defaults);
+  EXPECT_EQ(stateOf(*Layer::create()), defaults);
+
+  const auto picture = Image::imageNamed("blueArrow");
+  const auto mask = Layer::create();
+  const auto sublayer = Layer::create();
+  const Transform3D turned = Transform3D::makeRotation(1, 0, 0, 1);
+  struct Case {
+    const char* name;
+    std::function<void(Layer&)> change;
+    std::function<void(LayerState&)> expect;
+  };
+  const std::vector<Case> cases = {
+      {"corner radius", [](Layer& l) { l.setCornerRadius(5); }, [](LayerState& s) { s.cornerRadius = 5; }},
+      {"opacity", [](Layer& l) { l.setOpacity(0.5); }, [](LayerState& s) { s.opacity = 0.5; }},
+      {"border width", [](Layer& l) { l.setBorderWidth(2); }, [](LayerState& s) { s.borderWidth = 2; }},
+      {"border colour", [](Layer& l) { l.setBorderColor(Color::redColor()); },
+       [](LayerState& s) { s.borderColor = Color::redColor(); }},
+      {"background", [](Layer& l) { l.setBackgroundColor(Color::whiteColor()); },
+       [](LayerState& s) { s.backgroundColor = Color::whiteColor(); }},
+      {"masks to bounds", [](Layer& l) { l.setMasksToBounds(true); }, [](LayerState& s) { s.masksToBounds = true; }},
+      {"shadow colour", [](Layer& l) { l.setShadowColor(Color::blackColor()); },
+       [](LayerState& s) { s.shadowColor = Color::blackColor(); }},
+      {"shadow opacity", [](Layer& l) { l.setShadowOpacity(0.7); }, [](LayerState& s) { s.shadowOpacity = 0.7; }},
+      {"shadow offset", [](Layer& l) { l.setShadowOffset(Size{2, 2}); },
+       [](LayerState& s) { s.shadowOffset = Size{2, 2}; }},
+      {"shadow radius", [](Layer& l) { l.setShadowRadius(8); }, [](LayerState& s) { s.shadowRadius = 8; }},
+      {"frame", [](Layer& l) { l.setFrame(Rect(1, 2, 3, 4)); }, [](LayerState& s) { s.frame = Rect(1, 2, 3, 4); }},
+      {"contents", [&](Layer& l) { l.setContents(picture); }, [&](LayerState& s) { s.contents = picture; }},
+      {"gravity", [](Layer& l) { l.setContentsGravity(kGravityResizeAspectFill); },
+       [](LayerState& s) { s.contentsGravity = kGravityResizeAspectFill; }},
+      {"hidden", [](Layer& l) { l.setHidden(true); }, [](LayerState& s) { s.hidden = true; }},
+      {"transform", [&](Layer& l) { l.setTransform(turned); }, [&](LayerState& s) { s.transform = turned; }},
+      {"mask", [&](Layer& l) { l.setMask(mask); }, [&](LayerState& s) { s.mask = mask; }},
+      {"rasterize", [](Layer& l) { l.setShouldRasterize(true); }, [](LayerState& s) { s.shouldRasterize = true; }},
+      {"rasterization scale", [](Layer& l) { l.setRasterizationScale(2); },
+       [](LayerState& s) { s.rasterizationScale = 2; }},
+      {"speed", [](Layer& l) { l.setSpeed(2); }, [](LayerState& s) { s.speed = 2; }},
+      {"time offset", [](Layer& l) { l.setTimeOffset(3); }, [](LayerState& s) { s.timeOffset = 3; }},
+      {"begin time", [](Layer& l) { l.setBeginTime(4); }, [](LayerState& s) { s.beginTime = 4; }},
+      {"sublayer", [&](Layer& l) { l.addSublayer(sublayer); }, [](LayerState& s) { s.sublayers = 1; }},
+      {"animation",
+       [](Layer& l) {
+         LayerAnimation fade;
+         fade.keyPath = "opacity";
+         l.addAnimation(fade, "");
+       },
+       [](LayerState& s) {
+         s.animations = 1;
+         s.history = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A view's layer: the transform does not animate, so nothing else moves.
+    auto view = View::create();
+    c.change(view->layer());
+    LayerState expected = defaults;
+    c.expect(expected);
+    EXPECT_EQ(stateOf(view->layer()), expected);
+  }
+  sublayer->removeFromSuperlayer();
 }
 
 TEST_F(LayerTreeTest, TransformChangesAnimateAsTheTransactionSays) {
