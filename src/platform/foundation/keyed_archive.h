@@ -16,9 +16,12 @@
 // error (NSCoderReadCorruptError) for a class outside the list, an unknown
 // class, a truncated or malformed archive and a cyclic one, never a crash.
 // Archives are read and written through libplist, in the binary form or
-// as XML (references as {"CF$UID": n}); a data value can be read where the
-// parsed archive holds it, so an archive nested in another one as data is
-// decoded without a copy of its bytes.
+// as XML (references as {"CF$UID": n}). An archive's bytes are libplist's
+// output buffer, taken over by the Data without a copy. Data values of 64
+// KiB and more are decoded where the parsed archive holds them: the Data
+// shares the parsed archive, which then lives until the last of them goes.
+// A data value can also be read in place as a span, so an archive nested
+// in another one as data is decoded without a copy of its bytes.
 // The platform's own value classes (arrays, dictionaries, strings, numbers,
 // data, dates, the null value) are always allowed.
 //

@@ -283,14 +283,12 @@ void KeyedArchiver::encodeDataView(std::span<const std::uint8_t> bytes, std::str
 
 bool KeyedArchiver::encodeArchiveOfRootObject(const Value& root, std::string_view key) {
   if (state_->finished) return false;
-  KeyedArchiver nested;
-  nested.encodeObject(root, format::kRootKey);
-  plist_t entry = nullptr;
-  if (plist_node::Ptr tree = nested.state_->finish(nullptr)) entry = plist_node::serializeAsDataNode(tree.get());
-  if (!entry) return false;
-  std::uint64_t id = state_->error ? 0 : state_->append(entry);
-  if (id == 0) plist_free(entry);
-  plist_dict_set_item(state_->fields.back(), format::escapedKey(key).c_str(), plist_new_uid(id));
+  // The nested archive comes back in libplist's output buffer, its tree
+  // already freed, so a large block is held at most twice while it is
+  // copied into this archive's data entry.
+  std::optional<Data> nested = archivedDataWithRootObject(root);
+  if (!nested) return false;
+  encodeDataView(*nested, key);
   return true;
 }
 
@@ -317,14 +315,14 @@ void KeyedArchiver::encodeBytes(const Data& bytes, std::string_view key) {
 std::optional<Data> KeyedArchiver::finishEncoding(ErrorRef* error) {
   plist_node::Ptr root = state_->finish(error);
   if (!root) return std::nullopt;
-  return plist_node::serialize(root.get(), PropertyListFormat::Binary, error);
+  return plist_node::serializeBinaryWithoutCopy(root.get(), error);
 }
 
 std::optional<Data> KeyedArchiver::binaryArchiveWithPropertyListData(const Data& data, ErrorRef* error) {
   plist_node::Ptr root = plist_node::parse(data, nullptr, error);
   if (!root) return std::nullopt;
   plist_node::convertArchiveReferences(root.get());
-  return plist_node::serialize(root.get(), PropertyListFormat::Binary, error);
+  return plist_node::serializeBinaryWithoutCopy(root.get(), error);
 }
 
 std::optional<Data> KeyedArchiver::archivedDataWithRootObject(const Value& root, ErrorRef* error) {

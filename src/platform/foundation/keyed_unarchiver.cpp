@@ -18,7 +18,9 @@ namespace format = keyed_archive_format;
 struct KeyedUnarchiver::State {
   enum class Mark : std::uint8_t { New, Open, Done };
 
-  plist_node::Ptr root;
+  // The parsed archive; large data values decoded from it share it, so it
+  // lives until the last of them goes.
+  std::shared_ptr<void> root;
   plist_t objects = nullptr;  // "$objects", owned by root
   UnarchiveOptions options;
   // The dictionary the field readers read: "$top", or the object being
@@ -95,6 +97,20 @@ plist_t bytesOfDataRecord(plist_t node) {
     if (isType(bytes, PLIST_DATA)) return bytes;
   }
   return nullptr;
+}
+
+// Data values from this size on are read where the parsed archive holds
+// them, sharing it, rather than copied: a large block (a file in a message)
+// is then not copied once more, while small values do not keep the whole
+// parsed archive alive.
+constexpr std::size_t kInPlaceDataBytes = 64u << 10;
+
+// The bytes of a data node as a data value.
+Data dataOf(const KeyedUnarchiver::State& state, plist_t node) {
+  uint64_t length = 0;
+  const char* bytes = plist_get_data_ptr(node, &length);
+  if (!bytes || length < kInPlaceDataBytes) return plist_node::dataValue(node);
+  return Data::viewingBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes), length), state.root);
 }
 
 // Makes an object's dictionary the one the field readers read, for the
@@ -179,7 +195,7 @@ class ValueReader {
       case PLIST_REAL:
         return Value(realOf(node));
       case PLIST_DATA:
-        return Value(plist_node::dataValue(node));
+        return Value(dataOf(state_, node));
       case PLIST_DICT:
         break;
       default:
@@ -233,7 +249,7 @@ class ValueReader {
       return {};
     }
     if (isDataClass(name)) {
-      if (plist_t bytes = bytesOfDataRecord(node)) return Value(plist_node::dataValue(bytes));
+      if (plist_t bytes = bytesOfDataRecord(node)) return Value(dataOf(state_, bytes));
       state_.fail("Data in the archive has no bytes.");
       return {};
     }
@@ -361,7 +377,7 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(std::span<const std::uint
   if (count > options.maxObjects) return refuse("The keyed archive holds more objects than allowed.");
 
   auto state = std::make_unique<State>();
-  state->root = std::move(root);
+  state->root = std::shared_ptr<void>(root.release(), plist_node::Free());
   state->objects = objects;
   state->options = std::move(options);
   state->fields.push_back(top);
@@ -443,7 +459,7 @@ double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const {
 std::optional<Data> KeyedUnarchiver::decodeBytesForKey(std::string_view key) const {
   plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
   if (state_->error || !isType(field, PLIST_DATA)) return std::nullopt;
-  return plist_node::dataValue(field);
+  return dataOf(*state_, field);
 }
 
 std::optional<std::span<const std::uint8_t>> KeyedUnarchiver::decodeDataViewForKey(std::string_view key) {

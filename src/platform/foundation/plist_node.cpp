@@ -80,14 +80,16 @@ std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef*
   return data;
 }
 
-plist_t serializeAsDataNode(plist_t node) {
+std::optional<Data> serializeBinaryWithoutCopy(plist_t node, ErrorRef* error) {
   char* bytes = nullptr;
   uint32_t length = 0;
   plist_to_bin(node, &bytes, &length);
-  if (!bytes) return nullptr;
-  plist_t data = plist_new_data(bytes, length);
-  plist_to_bin_free(bytes);
-  return data;
+  if (!bytes) {
+    fail(error, cocoaError(NSPropertyListWriteInvalidError, "The property list could not be written."));
+    return std::nullopt;
+  }
+  std::shared_ptr<void> block(bytes, plist_to_bin_free);
+  return Data::withBytesNoCopy(std::span(reinterpret_cast<uint8_t*>(bytes), length), std::move(block));
 }
 
 plist_t newInteger(const Number& number) {

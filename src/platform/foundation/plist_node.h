@@ -30,9 +30,9 @@ Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorR
 
 // The bytes of a node in the given format.
 std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef* error);
-// A data node holding the binary form of `node`, made from libplist's
-// output buffer directly; nullptr when it cannot be written.
-plist_t serializeAsDataNode(plist_t node);
+// The binary form of `node` in libplist's own output buffer, which the
+// Data takes over (freed by libplist's deallocator) rather than copies.
+std::optional<Data> serializeBinaryWithoutCopy(plist_t node, ErrorRef* error);
 
 // An integer node for a number: 64-bit signed, or the wide unsigned form
 // for an unsigned value past the signed range. REQUIRES: !number.isFloatingPoint().

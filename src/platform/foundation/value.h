@@ -23,13 +23,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/data.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/number.h"
 #include "platform/foundation/shared_text.h"
 
 namespace talvenor::platform {
-
-using Data = std::vector<std::uint8_t>;
 
 class Array;
 class Dictionary;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -620,6 +622,58 @@ TEST_F(KeyedArchiveTest, DataViewsReadInPlace) {
   EXPECT_EQ(brokenUnarchiver->decodeDataViewForKey("blob"), std::nullopt);
   ASSERT_TRUE(brokenUnarchiver->error());
   EXPECT_EQ(brokenUnarchiver->error()->code(), NSCoderReadCorruptError);
+}
+
+
+// An archive's bytes are libplist's own output buffer; large data values
+// are decoded where the parsed archive holds them and keep it alive after
+// the unarchiver goes; small ones are copied. Changing a decoded value
+// copies it first, so other values of the same entry keep their bytes.
+TEST_F(KeyedArchiveTest, LargeDataValuesShareTheParsedArchive) {
+  Data large(100000);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7);
+  auto record = std::make_shared<BookDetail>();
+  record->title = "Atlas";
+  record->cover = large;  // an inline data field
+  KeyedArchiver archiver;
+  archiver.encodeObject(Value(large), "large");
+  archiver.encodeObject(Value(Data{1, 2, 3}), "small");
+  archiver.encodeObject(Value(record), "record");
+  auto bytes = archiver.finishEncoding();
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(bytes->holdsBlock());
+  auto xml = KeyedArchiver::binaryArchiveWithPropertyListData(*KeyedArchiver::archivedDataWithRootObject(Value(1)));
+  ASSERT_TRUE(xml);
+  EXPECT_TRUE(xml->holdsBlock());
+
+  Value first;
+  Value second;
+  Value small;
+  std::shared_ptr<BookDetail> back;
+  {
+    auto unarchiver = KeyedUnarchiver::make(std::as_const(*bytes), allowBooks());
+    ASSERT_TRUE(unarchiver);
+    first = unarchiver->decodeObjectForKey("large");
+    second = unarchiver->decodeObjectForKey("large");
+    small = unarchiver->decodeObjectForKey("small");
+    back = unarchiver->decodeObjectForKey("record").asObjectOf<BookDetail>();
+    ASSERT_FALSE(unarchiver->error());
+  }
+  bytes.reset();  // nothing of the archive's bytes is needed any more
+  ASSERT_TRUE(first.isData() && second.isData() && back);
+  EXPECT_TRUE(first.asData()->holdsBlock());
+  EXPECT_TRUE(back->cover.holdsBlock());
+  EXPECT_FALSE(small.asData()->holdsBlock());
+  EXPECT_EQ(*first.asData(), large);
+  EXPECT_EQ(back->cover, large);
+  EXPECT_EQ(*small.asData(), (Data{1, 2, 3}));
+
+  std::optional<Data> changed = first.takeData();
+  ASSERT_TRUE(changed);
+  (*changed)[0] = 0xFF;
+  EXPECT_FALSE(changed->holdsBlock());
+  EXPECT_EQ(*second.asData(), large);
+  EXPECT_EQ(back->cover, large);
 }
 
 }  // namespace
