@@ -304,8 +304,12 @@ TEST(OperationQueue, WorkStaysCountedWhileTheNextOperationTakesTheSlot) {
   queue->setMaxConcurrentOperationCount(1);
   auto next = HandOverWitness::create();
   auto first = BlockOperation::create([next] { next->previousDone = true; });
+  // Both are queued before either starts: otherwise the first could end
+  // before the second is added, and nothing would be changing hands.
+  queue->setSuspended(true);
   queue->addOperation(first);
   queue->addOperation(next);
+  queue->setSuspended(false);
   queue->waitUntilAllOperationsAreFinished();
   ASSERT_TRUE(next->started);
   ASSERT_FALSE(next->countedAtEachAsk.empty());
