@@ -366,7 +366,10 @@ void RunLoop::waitForWork(const RunLoopMode& mode, double limitSeconds, double r
     waitReal(kVirtualPollSeconds);
     return;
   }
-  if (nextTimer <= limit) {
+  // With no timer and no end to the run there is no time to move to: the
+  // loop waits for a call or a source instead of setting the clock to the
+  // end of time.
+  if (nextTimer <= limit && nextTimer < std::numeric_limits<double>::infinity()) {
     lock.unlock();
     Clock::advanceTo(nextTimer);
     wakeUpAll();

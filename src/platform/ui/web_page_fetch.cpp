@@ -20,13 +20,16 @@ std::shared_ptr<WebPageFetch> WebPageFetch::start(const URLRequest& request, All
                                                   Done done) {
   if (!request.url()) return nullptr;
   auto fetch = std::make_shared<WebPageFetch>(std::move(allowRedirect), std::move(done), *request.url());
+  fetch->loading_.emplace();
   fetch->connection_ = URLConnection::create(request, fetch, true);
-  return fetch->connection_ ? fetch : nullptr;
+  if (!fetch->connection_) return nullptr;
+  return fetch;
 }
 
 void WebPageFetch::cancel() {
   if (connection_) connection_->cancel();
   connection_ = nullptr;
+  loading_.reset();
   done_ = nullptr;
 }
 
@@ -86,6 +89,7 @@ void WebPageFetch::connectionDidFailWithError(URLConnection&, const ErrorRef& er
 
 void WebPageFetch::finish(std::optional<std::string> text, const ErrorRef& error) {
   connection_ = nullptr;
+  loading_.reset();
   Done done = std::move(done_);
   done_ = nullptr;
   if (done) done(std::move(text), url_, error);

@@ -5,6 +5,10 @@
 // reports it. The text is read up to kMaximumPageBytes and made valid
 // UTF-8; a longer page fails with NSURLErrorDataLengthExceedsMaximum.
 //
+// While the connection loads the fetch counts as work in flight
+// (BackgroundWork), so under a virtual clock the idle main loop does not
+// run time on past the request's time-out while the page is on its way.
+//
 // Thread safety: main thread only.
 #pragma once
 
@@ -13,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/error.h"
 #include "platform/net/url_connection.h"
 #include "platform/ui/web_view.h"
@@ -50,6 +55,7 @@ class WebPageFetch final : public URLConnectionDelegate, public std::enable_shar
   URL url_;  // the address the page comes from, after redirects
   std::string body_;
   std::shared_ptr<URLConnection> connection_;
+  std::optional<BackgroundWork::Scope> loading_;  // while connection_ loads
 };
 
 }  // namespace talvenor::platform

@@ -211,6 +211,18 @@ TEST(RunLoopVirtualClock, TimeWaitsForWorkInFlightOnOtherThreads) {
   EXPECT_EQ(order, (std::vector<std::string>{"reply", "timeout"}));
 }
 
+TEST(RunLoopVirtualClock, AnIdleLoopWithNothingScheduledLeavesTimeWhereItIs) {
+  VirtualClock clock;
+  const double start = Clock::now();
+  for (int turn = 0; turn < 3; ++turn) RunLoop::main()->runOnce(kDefaultRunLoopMode, 0.01);
+  EXPECT_EQ(Clock::now(), start);
+  // A timer set afterwards still comes due when its time is reached.
+  bool fired = false;
+  RunLoop::performAfterDelay(&targetA, "later", Value(), 5, [&] { fired = true; });
+  ASSERT_TRUE(runUntil([&] { return fired; }));
+  EXPECT_NEAR(Clock::now() - start, 5, 1e-6);
+}
+
 TEST(RunLoopVirtualClock, ARealTimeCapEndsARunHeldByWorkInFlight) {
   VirtualClock clock;
   const double start = Clock::now();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/cocoa_error.h"
@@ -182,6 +183,35 @@ TEST_F(WebViewTest, ARemotePageKeepsItsRequestsTimeOutAndCachePolicy) {
   ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView_->isLoading(); }));
   EXPECT_NE(delegate_->log.back().find("did-fail NSURLErrorDomain -1008"), std::string::npos) << delegate_->log.back();
   EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST_F(WebViewTest, UnderAVirtualClockTimeWaitsForAPageOnItsWay) {
+  ASSERT_TRUE(Clock::isVirtual());
+  test::TestHttpServer server;
+  test::Gate held;
+  std::atomic<bool> asked{false};
+  server.route("GET", "/held.html", [&](const test::RecordedRequest&) {
+    asked = true;
+    held.wait();
+    test::TestResponse page;
+    page.body = "<body><p>arrived</p></body>";
+    return page;
+  });
+  URLRequest request(URL::URLWithString(server.url("/held.html")), URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
+                     1);
+  const double start = Clock::now();
+  webView_->loadRequest(request);
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return asked.load() || !webView_->isLoading(); }));
+  // Turns of an idle loop: each would move virtual time to the connection's
+  // next status check if nothing counted the page as work in flight, and
+  // forty of them run well past the one-second time-out.
+  for (int turn = 0; turn < 40; ++turn) RunLoop::main()->runOnce(kDefaultRunLoopMode, 0.005);
+  EXPECT_TRUE(webView_->isLoading());
+  EXPECT_LT(Clock::now() - start, 1.0);
+  held.open();
+  ASSERT_TRUE(talvenor::testing::runUntil([&] { return !webView_->isLoading(); }));
+  EXPECT_EQ(delegate_->log.back().substr(delegate_->log.back().find(' ') + 1), "did-finish");
+  EXPECT_EQ(webView_->pageText(), "arrived");
 }
 
 TEST_F(WebViewTest, ARedirectToAnotherSchemeIsAskedOfTheDelegateAndNeverLoaded) {
