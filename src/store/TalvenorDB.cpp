@@ -1,5 +1,8 @@
 #include "store/TalvenorDB.h"
 
+#include <set>
+#include <string>
+
 #include "Tools/SqlKit/sql_database.h"
 #include "Tools/SqlKit/sql_database_queue.h"
 #include "Tools/SqlKit/sql_result_set.h"
@@ -112,8 +115,15 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   const std::pair<const char*, const char*> tables[] = {{"tab_question_online", kCreateOnlineTable},
                                                         {"tab_exam_offline", kCreateBankTable},
                                                         {"tab_question_offline", kCreateOfflineTable}};
+  // One look at the file's tables (names compared ignoring case, as
+  // tableExists does) rather than one query per table.
+  std::set<std::string> present;
+  if (std::shared_ptr<SqlResultSet> names =
+          curDataBase_->executeQuery("select lower(name) from sqlite_master where type = 'table'")) {
+    while (names->next()) present.insert(names->stringForColumnIndex(0).value_or(""));
+  }
   for (const auto& [name, create] : tables) {
-    if (!curDataBase_->tableExists(name)) curDataBase_->executeUpdate(create);
+    if (!present.count(name)) curDataBase_->executeUpdate(create);
   }
   curDataQueue_.allow(path);
 }

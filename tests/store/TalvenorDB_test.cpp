@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,22 @@ TEST_F(TalvenorDBTest, TheSchemaIsCreatedAsWritten) {
             "question_xuanxiang TEXT, question_videourl INTEGER, answer_right INTEGER, answer_choose INTEGER, "
             "ismake INTEGER, isright INTEGER, iscollect INTEGER, status INTEGER, Analysis TEXT, PID TEXT, qNo TEXT, "
             "starttime TEXT, endtime TEXT)");
+}
+
+TEST_F(TalvenorDBTest, AFileWithSomeOfTheTablesGainsOnlyTheMissingOnes) {
+  {
+    // A table named in other letter case counts as present and is kept.
+    std::shared_ptr<SqlDatabase> db = inspect();
+    ASSERT_TRUE(db->executeUpdate("CREATE TABLE TAB_Question_Offline (question_id TEXT)"));
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO TAB_Question_Offline VALUES ('kept')"));
+  }
+  openDatabase();
+  std::shared_ptr<SqlDatabase> db = inspect();
+  std::set<std::string> names;
+  std::shared_ptr<SqlResultSet> rows = db->executeQuery("SELECT name FROM sqlite_master WHERE type='table'");
+  while (rows->next()) names.insert(*rows->stringForColumn("name"));
+  EXPECT_EQ(names, (std::set<std::string>{"TAB_Question_Offline", "tab_exam_offline", "tab_question_online"}));
+  EXPECT_EQ(db->stringForQuery("SELECT question_id FROM tab_question_offline"), "kept");
 }
 
 TEST_F(TalvenorDBTest, EachUserHasAFileAndTheInstanceFollowsOnlyAClear) {

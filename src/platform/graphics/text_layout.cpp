@@ -13,6 +13,31 @@ namespace talvenor::platform {
 
 namespace {
 
+// Text for an iterator between uses.
+constexpr UChar kNoText[1] = {0};
+
+// This thread's line-break iterator, opened once and given each text in
+// turn: opening one loads the break rules, which costs more than laying out
+// a short label. Null when ICU cannot open one.
+UBreakIterator* lineBreakIterator() {
+  struct Holder {
+    UBreakIterator* iterator = nullptr;
+    ~Holder() {
+      if (iterator) ubrk_close(iterator);
+    }
+  };
+  thread_local Holder holder;
+  if (!holder.iterator) {
+    UErrorCode status = U_ZERO_ERROR;
+    holder.iterator = ubrk_open(UBRK_LINE, "", kNoText, 0, &status);
+    if (U_FAILURE(status) && holder.iterator) {
+      ubrk_close(holder.iterator);
+      holder.iterator = nullptr;
+    }
+  }
+  return holder.iterator;
+}
+
 constexpr char32_t kEllipsis = 0x2026;
 constexpr double kEpsilon = 1e-9;
 
@@ -420,16 +445,17 @@ class Layouter {
     }
     glyphAtUnit.push_back(end);
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(units.data()),
-                                   static_cast<int32_t>(units.size()), &status);
+    UBreakIterator* it = lineBreakIterator();
+    if (it) ubrk_setText(it, reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()), &status);
     if (U_FAILURE(status) || !it) {
       out.push_back(end);
       return out;
     }
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> guard(it, &ubrk_close);
     for (int32_t p = ubrk_next(it); p != UBRK_DONE; p = ubrk_next(it)) {
       out.push_back(glyphAtUnit[static_cast<std::size_t>(p)]);
     }
+    // The iterator keeps no pointer into this call's text.
+    ubrk_setText(it, kNoText, 0, &status);
     if (out.empty() || out.back() != end) out.push_back(end);
     return out;
   }

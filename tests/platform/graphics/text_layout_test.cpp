@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/error.h"
 
@@ -77,6 +81,40 @@ TEST(TextLayoutTest, LineLimitsAndTruncation) {
     for (const TextLine& line : layout.lines()) lines.push_back(line.text);
     EXPECT_EQ(lines, c.lines) << c.name;
   }
+}
+
+// Lines of a text do not depend on what was laid out before it, on this
+// thread or on others laying out at the same time.
+TEST(TextLayoutTest, LinesDoNotDependOnEarlierLayoutsOrOtherThreads) {
+  const std::vector<std::pair<std::string, double>> texts = {
+      {"hello world foo", 60}, {"你好世界你好", 35}, {"abc 你好世界", 40}, {"", 100},
+      {"abcdefghij", 30},      {"a b c d e f g h", 20}, {"第一部分 单项选择题（共四十题）", 45}};
+  auto linesOf = [](const std::string& text, double width) {
+    TextLayoutOptions options;
+    options.width = width;
+    const TextLayout layout = TextLayout::layout(text, Font::systemFontOfSize(10), options);
+    std::vector<std::string> lines;
+    for (const TextLine& line : layout.lines()) lines.push_back(line.text);
+    return lines;
+  };
+  std::vector<std::vector<std::string>> expected;
+  for (const auto& [text, width] : texts) expected.push_back(linesOf(text, width));
+  EXPECT_EQ(expected[0], (std::vector<std::string>{"hello ", "world foo"}));
+
+  constexpr int kThreads = 4;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (std::size_t i = texts.size(); i-- > 0;) {
+          if (linesOf(texts[i].first, texts[i].second) != expected[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 TEST(TextLayoutTest, HeightLimitKeepsWholeLinesAndAlignmentPlacesThem) {
