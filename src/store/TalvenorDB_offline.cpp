@@ -16,6 +16,7 @@ using platform::Dictionary;
 using platform::DictionaryRef;
 using platform::Value;
 using talvenor_db::argumentsOf;
+using talvenor_db::columnRows;
 using talvenor_db::columnValue;
 using talvenor_db::decimal;
 using talvenor_db::hasText;
@@ -111,10 +112,10 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
 bool TalvenorDB::everyQuestionStored(Talvenor_VorqDB& bank, std::string_view examId, std::string_view testpaperId) {
   const std::set<std::string> stored = offlineIdsOfPaper(examId, testpaperId);
   if (stored.empty()) return false;
-  const ArrayRef ids = bank.GetTheQuestionIds(testpaperId);
+  const std::optional<std::vector<std::string>> ids = bank.GetTheQuestionIds(testpaperId);
   if (!ids) return false;
-  for (const Value& entry : *ids) {
-    if (!stored.count(textOf(columnValue(entry.asDictionary(), "QuestionID")))) return false;
+  for (const std::string& id : *ids) {
+    if (!stored.count(id)) return false;
   }
   return true;
 }
@@ -122,11 +123,10 @@ bool TalvenorDB::everyQuestionStored(Talvenor_VorqDB& bank, std::string_view exa
 std::set<std::string> TalvenorDB::offlineIdsOfPaper(std::string_view examId, std::string_view testpaperId) {
   std::set<std::string> ids;
   // A row counts as stored as isQuestionEmpty counts it: with a bank id.
-  const ArrayRef found = rows("SELECT question_id, exam_id FROM tab_question_offline WHERE exam_id=? AND testpaper_id=?;",
-                              {quoted(examId), quoted(testpaperId)});
-  for (const Value& entry : *found) {
-    DictionaryRef row = entry.asDictionary();
-    if (!textOf(row->objectForKey("exam_id")).empty()) ids.insert(textOf(row->objectForKey("question_id")));
+  for (const std::vector<Value>& row :
+       columnRows(*curDataBase_, "SELECT question_id, exam_id FROM tab_question_offline WHERE exam_id=? AND testpaper_id=?;",
+                  argumentsOf({quoted(examId), quoted(testpaperId)}))) {
+    if (!textOf(row[1]).empty()) ids.insert(textOf(row[0]));
   }
   return ids;
 }

@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Tools/SqlKit/sql_database.h"
+#include "Tools/SqlKit/sql_result_set.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
@@ -60,6 +63,18 @@ inline platform::ArrayRef argumentsOf(std::initializer_list<platform::Value> arg
     bound->addObject(argument.isAbsent() ? platform::Value::null() : argument);
   }
   return bound;
+}
+
+// The rows a query yields, each as its columns' values in the order
+// selected: for readers that know their columns and need no dictionary a
+// row. None when the query does not run. The arguments come bound as each
+// store binds them.
+inline std::vector<std::vector<platform::Value>> columnRows(SqlDatabase& db, std::string_view sql,
+                                                            const platform::ArrayRef& arguments) {
+  std::vector<std::vector<platform::Value>> rows;
+  std::shared_ptr<SqlResultSet> set = db.executeQuery(sql, arguments);
+  while (set && set->next()) rows.push_back(set->resultValues());
+  return rows;
 }
 
 // A row's value under a column name in any case: the bank reader's rows

@@ -384,14 +384,20 @@ ArrayRef Talvenor_VorqDB::GetTheQuestion(std::string_view /*ignored*/, std::stri
   return questions;
 }
 
-ArrayRef Talvenor_VorqDB::GetTheQuestionIds(std::string_view paperId) {
+std::optional<std::vector<std::string>> Talvenor_VorqDB::GetTheQuestionIds(std::string_view paperId) {
   std::lock_guard guard(lock_);
-  if (!openConnection()) return nullptr;
+  if (!openConnection()) return std::nullopt;
   // The same rows GetTheQuestion reads, before it matches them to the list.
-  return rows("SELECT QUESTIONID FROM tb_E_Question WHERE QUESTIONID IN (SELECT QuestionID FROM "
-              "tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR PID IN (SELECT QuestionID FROM "
-              "tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
-              {Value(paperId), Value(paperId)});
+  std::vector<std::string> ids;
+  for (const std::vector<Value>& row :
+       talvenor_db::columnRows(*curDataBase_,
+                  "SELECT QUESTIONID FROM tb_E_Question WHERE QUESTIONID IN (SELECT QuestionID FROM "
+                  "tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR PID IN (SELECT QuestionID FROM "
+                  "tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
+                  argumentsOf({Value(paperId), Value(paperId)}))) {
+    ids.push_back(text(row[0]));
+  }
+  return ids;
 }
 
 DictionaryRef Talvenor_VorqDB::getAnswerCardWithExamid(std::string_view /*ignored*/, std::string_view paperId) {
@@ -407,15 +413,15 @@ DictionaryRef Talvenor_VorqDB::getAnswerCardWithExamid(std::string_view /*ignore
     const Value& nodeName = node->objectForKey("PaperNodeName");
     keys->addObject(nodeName);
     ArrayRef ids = Array::make();
-    ArrayRef listed = rows(
+    // Read by column: a paper's card is every question of the paper.
+    const std::vector<std::vector<Value>> listed = talvenor_db::columnRows(
+        *curDataBase_,
         "SELECT e.QuestionID,q.PID,q.QuestionBaseTypeCode FROM tb_E_ExamPaperNodeQuestion e INNER JOIN tb_E_Question "
         "q ON  e.QuestionID = q.QuestionID WHERE e.PaperID=? AND e.PaperNodeID=? ORDER BY e.ListOrder",
-        {Value(paperId), node->objectForKey("PaperNodeID")});
-    for (const Value& questionRow : *listed) {
-      DictionaryRef question = questionRow.asDictionary();
-      const Value& questionId = question->objectForKey("QuestionID");
-      if (text(question->objectForKey("PID")) == "0" &&
-          text(question->objectForKey("QuestionBaseTypeCode")) == "compose") {
+        argumentsOf({Value(paperId), node->objectForKey("PaperNodeID")}));
+    for (const std::vector<Value>& question : listed) {
+      const Value& questionId = question[0];
+      if (text(question[1]) == "0" && text(question[2]) == "compose") {
         ids->addObjectsFromArray(*getComposeSmallQuestionWithPID(text(questionId)));
       } else {
         ids->addObject(questionId);

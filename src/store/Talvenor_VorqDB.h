@@ -90,10 +90,10 @@ class Talvenor_VorqDB final {
   // QuestionAnalysis, QuestionContent and VideoPath. Keys are the names
   // SQLite reports: the id comes as the table spells it (QuestionID).
   platform::ArrayRef GetTheQuestion(std::string_view ignored, std::string_view paperId);
-  // The id column (QuestionID) of every row GetTheQuestion can answer for
+  // The id (QuestionID, as text) of every row GetTheQuestion can answer for
   // the paper, and possibly more: the check before a copy, without the
-  // rows' texts.
-  platform::ArrayRef GetTheQuestionIds(std::string_view paperId);
+  // rows' texts. None when the bank cannot be opened.
+  std::optional<std::vector<std::string>> GetTheQuestionIds(std::string_view paperId);
   // {"allkeys": node names in ListOrder, "allquestion": node name -> ids},
   // a composite question standing as its sub-questions (closes the
   // connection).

@@ -212,6 +212,15 @@ platform::DictionaryRef SqlResultSet::resultDictionary() const {
   return row;
 }
 
+std::vector<platform::Value> SqlResultSet::resultValues() const {
+  std::vector<platform::Value> values;
+  if (sqlite3_data_count(handleOf(statement_)) < 1) return values;
+  const int count = columnCount();
+  values.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) values.push_back(objectForColumnIndex(i));
+  return values;
+}
+
 platform::DictionaryRef SqlResultSet::resultDict() {
   if (sqlite3_data_count(handleOf(statement_)) < 1) return nullptr;
   const auto& map = columnNameToIndexMap();

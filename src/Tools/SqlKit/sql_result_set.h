@@ -111,6 +111,9 @@ class SqlResultSet final {
   // The current row keyed by the column names as SQLite reports them; null
   // when there is no current row.
   platform::DictionaryRef resultDictionary() const;
+  // The row's values in column order, as objectForColumnIndex reads them;
+  // empty when there is no row. For readers that know their columns.
+  std::vector<platform::Value> resultValues() const;
   // The current row keyed by the lower-cased column names; null when there
   // is no current row.
   platform::DictionaryRef resultDict();

@@ -86,6 +86,12 @@ TEST_F(SqlResultSetTest, ResultDictionaryKeepsNamesAndResultDictLowerCasesThem) 
   ASSERT_TRUE(lowered);
   EXPECT_EQ(lowered->allKeys(), (std::vector<std::string>{"exam_id", "paper_name", "score"}));
   EXPECT_EQ(lowered->objectForKey("paper_name"), Value("模拟试卷"));
+
+  // By position, the values the dictionary holds, in the order selected.
+  const std::vector<Value> values = rs->resultValues();
+  ASSERT_EQ(values.size(), 3u);
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], kept->objectForKey(kept->allKeys()[i]));
+  EXPECT_EQ(values[2], Value(2.5));
 }
 
 TEST_F(SqlResultSetTest, RowDictionariesAreNullWithoutACurrentRow) {
@@ -93,6 +99,7 @@ TEST_F(SqlResultSetTest, RowDictionariesAreNullWithoutACurrentRow) {
   ASSERT_TRUE(rs);
   EXPECT_EQ(rs->resultDictionary(), nullptr);  // not stepped yet
   EXPECT_EQ(rs->resultDict(), nullptr);
+  EXPECT_TRUE(rs->resultValues().empty());
 }
 
 TEST_F(SqlResultSetTest, NullIsNilForStringsButTheNullValueForObjects) {
