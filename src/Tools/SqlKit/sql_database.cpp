@@ -56,8 +56,9 @@ bool SqlDatabase::open() {
 bool SqlDatabase::openWithFlags(int flags) {
   if (db_) return true;
   if (const std::string* file = reusableFile()) {
-    if (sqlite3* kept = SqlIdleConnections::take(*file, flags)) {
-      db_ = kept;
+    if (std::optional<SqlIdleConnections::Connection> kept = SqlIdleConnections::take(*file, flags)) {
+      db_ = kept->handle;
+      carriedStatements_ = std::move(kept->statements);
       openFlags_ = flags;
       return true;
     }
@@ -75,6 +76,46 @@ bool SqlDatabase::openWithFlags(int flags) {
   return true;
 }
 
+bool SqlDatabase::keepConnection(const std::string& file) {
+  // SQLite still holds the closures of this object's functions.
+  if (!openFunctions_.empty()) return false;
+  closeOpenResultSets();
+  if (cachedStatements_) {
+    for (auto entry = cachedStatements_->begin(); entry != cachedStatements_->end();) {
+      const std::shared_ptr<SqlStatement>& holder = entry->second;
+      sqlite3_stmt* statement = holder->statement();
+      if (!statement || holder.use_count() > 1 || carriedStatements_.count(entry->first)) {
+        ++entry;
+        continue;
+      }
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+      holder->setStatement(nullptr);
+      carriedStatements_.emplace(entry->first, statement);
+      entry = cachedStatements_->erase(entry);
+    }
+  }
+  clearCachedStatements();
+  // Idle: no transaction open and no statement but the carried ones, none
+  // of them running.
+  bool idle = sqlite3_get_autocommit(db_) != 0;
+  std::size_t statements = 0;
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(db_, nullptr); idle && statement;
+       statement = sqlite3_next_stmt(db_, statement)) {
+    ++statements;
+    idle = !sqlite3_stmt_busy(statement);
+  }
+  if (!idle || statements != carriedStatements_.size()) return false;
+  SqlIdleConnections::Connection connection{db_, std::move(carriedStatements_)};
+  if (!SqlIdleConnections::keep(connection, file, openFlags_)) {
+    carriedStatements_ = std::move(connection.statements);
+    return false;
+  }
+  carriedStatements_.clear();
+  db_ = nullptr;
+  return true;
+}
+
 const std::string* SqlDatabase::reusableFile() const {
   if (!reusesConnections_ || !databasePath_ || databasePath_->empty() || *databasePath_ == ":memory:") {
     return nullptr;
@@ -83,19 +124,16 @@ const std::string* SqlDatabase::reusableFile() const {
 }
 
 bool SqlDatabase::close() {
-  clearCachedStatements();
-  closeOpenResultSets();
-  if (!db_) return true;
-
-  if (const std::string* file = reusableFile()) {
-    // SQLite still holds the closures of this object's functions; a
-    // connection in a transaction or with a statement left is not idle.
-    const bool idle = openFunctions_.empty() && sqlite3_get_autocommit(db_) && !sqlite3_next_stmt(db_, nullptr);
-    if (idle && SqlIdleConnections::keep(db_, *file, openFlags_)) {
-      db_ = nullptr;
-      return true;
+  if (db_) {
+    if (const std::string* file = reusableFile()) {
+      if (keepConnection(*file)) return true;
     }
   }
+  clearCachedStatements();
+  closeOpenResultSets();
+  for (auto& [sql, statement] : carriedStatements_) sqlite3_finalize(statement);
+  carriedStatements_.clear();
+  if (!db_) return true;
 
   SqlBusyRetry retry(busyRetryTimeout_);
   bool finalizedLeftovers = false;
@@ -149,12 +187,17 @@ std::shared_ptr<SqlStatement> SqlDatabase::statementForSql(std::string_view sql,
   }
 
   sqlite3_stmt* statement = nullptr;
-  SqlBusyRetry retry(busyRetryTimeout_);
-  int rc;
-  for (;;) {
-    rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
-    if (!SqlBusyRetry::isBusy(rc)) break;
-    if (!retry.pauseAndRetry()) break;
+  int rc = SQLITE_OK;
+  if (auto carried = carriedStatements_.find(std::string(sql)); carried != carriedStatements_.end()) {
+    statement = carried->second;
+    carriedStatements_.erase(carried);
+  } else {
+    SqlBusyRetry retry(busyRetryTimeout_);
+    for (;;) {
+      rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+      if (!SqlBusyRetry::isBusy(rc)) break;
+      if (!retry.pauseAndRetry()) break;
+    }
   }
   if (rc != SQLITE_OK) {
     sqlite3_finalize(statement);

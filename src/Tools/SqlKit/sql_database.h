@@ -35,6 +35,7 @@
 
 struct sqlite3;
 struct sqlite3_context;
+struct sqlite3_stmt;
 struct sqlite3_value;
 
 namespace talvenor {
@@ -80,11 +81,15 @@ class SqlDatabase final {
   bool close();
 
   // Off by default. When on, close() keeps a connection to a file that has
-  // no statement, no open transaction and never had an SQL function of this
-  // object, and open() and openWithFlags() take a kept connection to the
-  // same, unchanged file with the same flags instead of opening it again
-  // (see SqlIdleConnections). For owners that drop and reopen a file often
-  // and change no setting of the connection (PRAGMAs, attached or temporary
+  // no statement in use, no open transaction and never had an SQL function
+  // of this object, and open() and openWithFlags() take a kept connection
+  // to the same, unchanged file with the same flags instead of opening it
+  // again (see SqlIdleConnections). The statements this object cached go
+  // with the connection, and a query of the same SQL on the next owner
+  // runs one of them instead of preparing it (so a schema change that
+  // slipped past the file check fails the query's step rather than its
+  // preparation). For owners that drop and reopen a file often and change
+  // no setting of the connection (PRAGMAs, attached or temporary
   // databases) that the next owner would not set the same way.
   bool reusesConnections() const { return reusesConnections_; }
   void setReusesConnections(bool value) { reusesConnections_ = value; }
@@ -303,6 +308,10 @@ class SqlDatabase final {
   bool isHeldByOpenResultSet(const SqlStatement& statement) const;
   // The file of this object when it may take or keep connections, else null.
   const std::string* reusableFile() const;
+  // Moves the cached statements no one else holds, reset and unbound, to
+  // the carried ones; the connection is then kept if nothing else runs on
+  // it. True when it was kept.
+  bool keepConnection(const std::string& file);
   // The first row of a query, read by getter, then the result set closed.
   template <typename T, typename Getter>
   T firstValueForQuery(std::string_view sql, std::span<const platform::Value> args, T none, Getter getter);
@@ -318,6 +327,9 @@ class SqlDatabase final {
   bool inTransaction_ = false;
   bool reusesConnections_ = false;
   int openFlags_ = 0;  // of the open connection
+  // Statements the connection's earlier owner prepared, handed out instead
+  // of preparing the same SQL; reset and unbound.
+  std::unordered_map<std::string, sqlite3_stmt*> carriedStatements_;
   int busyRetryTimeout_ = 0;
   std::optional<StatementCache> cachedStatements_;
   // Result sets handed out and not yet closed; they detach themselves on

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/file_identity.h"
@@ -13,7 +14,7 @@ namespace talvenor {
 namespace {
 
 struct KeptConnection {
-  sqlite3* handle;
+  SqlIdleConnections::Connection connection;
   std::string path;
   int flags;
   platform::FileIdentity identity;  // of the file when it was kept
@@ -31,16 +32,23 @@ Shelf& shelf() {
   return *instance;
 }
 
-void closeAll(const std::vector<sqlite3*>& handles) {
-  for (sqlite3* handle : handles) sqlite3_close_v2(handle);
+void closeAll(std::vector<SqlIdleConnections::Connection>& connections) {
+  for (SqlIdleConnections::Connection& connection : connections) SqlIdleConnections::close(connection);
 }
 
 }  // namespace
 
-sqlite3* SqlIdleConnections::take(const std::string& path, int flags) {
+void SqlIdleConnections::close(Connection& connection) {
+  for (auto& [sql, statement] : connection.statements) sqlite3_finalize(statement);
+  connection.statements.clear();
+  sqlite3_close_v2(connection.handle);
+  connection.handle = nullptr;
+}
+
+std::optional<SqlIdleConnections::Connection> SqlIdleConnections::take(const std::string& path, int flags) {
   const std::optional<platform::FileIdentity> now = platform::fileIdentityAtPath(path);
-  sqlite3* found = nullptr;
-  std::vector<sqlite3*> stale;
+  std::optional<Connection> found;
+  std::vector<Connection> stale;
   {
     Shelf& kept = shelf();
     std::lock_guard guard(kept.lock);
@@ -49,10 +57,10 @@ sqlite3* SqlIdleConnections::take(const std::string& path, int flags) {
         ++entry;
       } else if (!now || entry->identity != *now) {
         // The path names another file now, or the file was changed since.
-        stale.push_back(entry->handle);
+        stale.push_back(std::move(entry->connection));
         entry = kept.kept.erase(entry);
       } else if (!found && entry->flags == flags) {
-        found = entry->handle;
+        found = std::move(entry->connection);
         entry = kept.kept.erase(entry);
       } else {
         ++entry;
@@ -63,22 +71,22 @@ sqlite3* SqlIdleConnections::take(const std::string& path, int flags) {
   if (found) {
     // A fresh connection has no error and no last inserted row; running no
     // SQL clears the error its earlier owner may have left.
-    sqlite3_exec(found, "", nullptr, nullptr, nullptr);
-    sqlite3_set_last_insert_rowid(found, 0);
+    sqlite3_exec(found->handle, "", nullptr, nullptr, nullptr);
+    sqlite3_set_last_insert_rowid(found->handle, 0);
   }
   return found;
 }
 
-bool SqlIdleConnections::keep(sqlite3* handle, const std::string& path, int flags) {
+bool SqlIdleConnections::keep(Connection& connection, const std::string& path, int flags) {
   const std::optional<platform::FileIdentity> identity = platform::fileIdentityAtPath(path);
   if (!identity) return false;
-  std::vector<sqlite3*> evicted;
+  std::vector<Connection> evicted;
   {
     Shelf& kept = shelf();
     std::lock_guard guard(kept.lock);
-    kept.kept.push_back({handle, path, flags, *identity});
+    kept.kept.push_back({std::exchange(connection, Connection{nullptr, {}}), path, flags, *identity});
     while (kept.kept.size() > kMostKept) {
-      evicted.push_back(kept.kept.front().handle);
+      evicted.push_back(std::move(kept.kept.front().connection));
       kept.kept.pop_front();
     }
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Tools/SqlKit/sql_database.h"
+#include "Tools/SqlKit/sql_statement.h"
 #include "Tools/SqlKit/temp_folder.h"
 
 namespace talvenor {
@@ -164,6 +165,46 @@ TEST(SqlIdleConnectionsTest, TheNextOpenIsFreshWhenTheConnectionMayNotBeKeptOrTh
       EXPECT_EQ(next.executeQuery("select twice(2)"), nullptr);
     }
   }
+}
+
+TEST(SqlIdleConnectionsTest, CachedStatementsGoWithTheConnectionAndRunWithTheNextOwnersArguments) {
+  testing::TempFolder folder;
+  const std::string path = folder.file("statements.db");
+  makeFile(path);
+  const char* byValue = "select count(*) from t where v = ?";
+  sqlite3_stmt* prepared = nullptr;
+  {
+    auto first = reusing(path);
+    first->setShouldCacheStatements(true);
+    ASSERT_TRUE(first->open());
+    ASSERT_TRUE(first->executeUpdate("insert into t values (?)", "second"));
+    EXPECT_EQ(first->intForQuery(byValue, "first"), 1);
+    ASSERT_TRUE(first->cachedStatementForQuery(byValue));
+    prepared = first->cachedStatementForQuery(byValue)->statement();
+    ASSERT_TRUE(first->close());
+  }
+  auto next = reusing(path);
+  next->setShouldCacheStatements(true);
+  ASSERT_TRUE(next->open());
+  // As on a fresh connection, nothing is cached before it runs.
+  EXPECT_TRUE(next->cachedStatements()->empty());
+  EXPECT_EQ(next->intForQuery(byValue, "second"), 1);
+  EXPECT_EQ(next->intForQuery(byValue, "none"), 0);
+  ASSERT_TRUE(next->cachedStatementForQuery(byValue));
+  EXPECT_EQ(next->cachedStatementForQuery(byValue)->statement(), prepared);
+
+  // An owner that caches nothing runs a carried statement once, and its
+  // close leaves none behind.
+  ASSERT_TRUE(next->close());
+  auto plain = reusing(path);
+  ASSERT_TRUE(plain->open());
+  EXPECT_EQ(plain->intForQuery(byValue, "first"), 1);
+  EXPECT_EQ(plain->intForQuery("select count(*) from t"), 2);
+  ASSERT_TRUE(plain->close());
+  auto last = reusing(path);
+  last->setShouldCacheStatements(true);
+  ASSERT_TRUE(last->open());
+  EXPECT_EQ(last->intForQuery(byValue, "second"), 1);
 }
 
 TEST(SqlIdleConnectionsTest, ConnectionsOpenAtOnceAreEachKeptAndTakenOnce) {
