@@ -25,8 +25,10 @@ const Rect kStatusButtonFrame(265, 41, 48, 48);
 const Rect kSelectButtonFrame(277, 63, 24, 24);
 const Rect kUpdateBadgeFrame(-3, -5, 56, 36);
 
+// The value under `key` as "%@" shows it.
 std::string text(const platform::DictionaryRef& record, const char* key) {
-  return platform::format("%@", record->objectForKey(key));
+  const platform::Value value = record->objectForKey(key);
+  return value.isAbsent() ? "(null)" : value.description();
 }
 
 // Loads the bank's cover from the question-bank service into the view,

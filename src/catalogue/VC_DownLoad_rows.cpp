@@ -134,12 +134,12 @@ void VC_DownLoad::getAllExams() {
   // The row views once every record is read: reading all, then building
   // all keeps each stretch's working set warm (built row by row, the two
   // evicted each other and a rebuild of 200 rows took about 10% longer).
+  previousRows.clear();
   const auto delegate = std::static_pointer_cast<CustomLoadViewDelegate>(self<VC_DownLoad>());
   mArr_dataView_.reserve(mArr_dataScore_.size());
   for (const auto& record : mArr_dataScore_) {
     mArr_dataView_.push_back(CustomLoadView::customTheLoadView(record, false, delegate));
   }
-  previousRows.clear();
   if (runningRowView_ && runningRow > 0 && runningRow <= static_cast<long>(mArr_dataView_.size())) {
     mArr_dataView_[static_cast<std::size_t>(runningRow - 1)] = runningRowView_;
   }

@@ -10,8 +10,10 @@
 // Thread safety: main thread only.
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/view.h"
@@ -39,10 +41,16 @@ class RemoteImageViewLoads final {
     Loads loads;
   };
   using Key = std::pair<const platform::View*, Slot>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<const platform::View*>{}(key.first) ^ static_cast<std::size_t>(key.second);
+    }
+  };
   static constexpr std::size_t kFewestBeforeSweep = 16;
   void dropGoneViews();
 
-  std::map<Key, Entry> entries_;
+  // Hashed: a list of rows keeps hundreds of entries and asks per row.
+  std::unordered_map<Key, Entry, KeyHash> entries_;
   std::size_t sweepAt_ = kFewestBeforeSweep;  // the entry count that starts the next sweep
 };
 

@@ -147,9 +147,11 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
   static std::map<std::pair<std::string, std::string>, std::shared_ptr<Image>, Order> cache;
   if (name.empty()) return nullptr;
   auto bundle = Bundle::mainBundle();
-  auto cached = cache.find(Key{bundle->bundlePath(), name});
+  // The name first: names tell keys apart sooner than the long, shared
+  // bundle path.
+  auto cached = cache.find(Key{name, bundle->bundlePath()});
   if (cached != cache.end()) return cached->second;
-  const std::pair<std::string, std::string> key{bundle->bundlePath(), name};
+  const std::pair<std::string, std::string> key{name, bundle->bundlePath()};
   std::string extension = pathExtension(name);
   std::string base = extension.empty() ? name : stringByDeletingPathExtension(name);
   if (extension.empty()) extension = "png";
