@@ -111,9 +111,6 @@ void VC_DownLoad::getAllExams() {
   auto banks = database->getDownLoadList();
   auto ids = database->ReadTheQuestionDownload();
   mArr_dataScore_.clear();
-  // The previous rows go once the new ones are built (see below).
-  std::vector<std::shared_ptr<CustomLoadView>> previousRows;
-  previousRows.swap(mArr_dataView_);
   const std::string keyOwner = userId.empty() ? "0" : userId;
   for (std::size_t i = 0; ids && i < ids->count(); ++i) {
     auto idRow = ids->objectAtIndex(i).asDictionary();
@@ -134,7 +131,8 @@ void VC_DownLoad::getAllExams() {
   // The row views once every record is read: reading all, then building
   // all keeps each stretch's working set warm (built row by row, the two
   // evicted each other and a rebuild of 200 rows took about 10% longer).
-  previousRows.clear();
+  // The previous rows go just before, so the new ones reuse their memory.
+  mArr_dataView_.clear();
   const auto delegate = std::static_pointer_cast<CustomLoadViewDelegate>(self<VC_DownLoad>());
   mArr_dataView_.reserve(mArr_dataScore_.size());
   for (const auto& record : mArr_dataScore_) {
