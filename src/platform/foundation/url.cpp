@@ -14,13 +14,24 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Printable characters no URL may hold unescaped. A switch rather than a
+// search of a set: every URL made is checked character by character.
+bool isExcludedFromUrls(unsigned char c) {
+  switch (c) {
+    case '"': case '<': case '>': case '{': case '}': case '|': case '\\': case '^': case '`':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Characters a URL may hold, escapes well-formed, at most one "#".
 bool hasOnlyUrlCharacters(std::string_view text) {
   int hashes = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c <= 0x20 || c >= 0x7F) return false;
-    if (std::string_view("\"<>{}|\\^`").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (isExcludedFromUrls(c)) return false;
     if (c == '#' && ++hashes > 1) return false;
     if (c == '%') {
       if (text.size() - i < 3 || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;

@@ -87,7 +87,7 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 Window* View::rootWindow() const {
   const View* v = this;
   while (auto parent = v->superview_.lock()) v = parent.get();
-  return dynamic_cast<Window*>(const_cast<View*>(v));
+  return v->isWindow_ ? static_cast<Window*>(const_cast<View*>(v)) : nullptr;
 }
 
 std::shared_ptr<Window> View::window() const {

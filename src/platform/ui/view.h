@@ -263,6 +263,7 @@ class View : public Responder {
 
  private:
   friend class ViewController;
+  friend class Window;  // marks its own views as windows
   void setOwningViewController(const std::shared_ptr<ViewController>& controller) { controller_ = controller; }
   void detachFromSuperview(bool notify);
   void attach(const std::shared_ptr<View>& view, std::size_t index);
@@ -290,6 +291,9 @@ class View : public Responder {
   unsigned autoresizingMask_ = kAutoresizingNone;
   bool needsLayout_ = true;
   bool needsDisplay_ = true;
+  // Set by Window's constructor: finding a view's window is a walk up the
+  // tree and a flag test, with no type query at every attach.
+  bool isWindow_ = false;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   std::optional<Color> tintColor_;
   Layer layer_;

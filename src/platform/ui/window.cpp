@@ -10,7 +10,10 @@
 
 namespace talvenor::platform {
 
-Window::Window(Rect frame) : View(frame) { View::setHidden(true); }
+Window::Window(Rect frame) : View(frame) {
+  isWindow_ = true;
+  View::setHidden(true);
+}
 
 void Window::setRootViewController(const std::shared_ptr<ViewController>& controller) {
   if (controller == rootViewController_) return;

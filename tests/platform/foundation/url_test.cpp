@@ -74,6 +74,9 @@ TEST(URLTest, MalformedTextGivesNoURL) {
       ":no-scheme",
       "a\"b",
       "a\tb",
+      "http://example.com/a\\b",
+      "http://example.com/a^b",
+      "http://example.com/a`b",
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
