@@ -66,11 +66,16 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
     toCopy.emplace_back(std::move(questionId), std::move(question));
   }
   const std::unordered_map<std::string, Talvenor_VorqDB::Text> chapters = bank->getTheChapterNames(toCopyIds);
+  // A paper has few question types: each type's name is looked up once.
+  std::unordered_map<std::string, Talvenor_VorqDB::Text> typeNames;
   bool copied = true;
   for (const auto& [questionId, question] : toCopy) {
     const auto chapterFound = chapters.find(questionId);
     const Talvenor_VorqDB::Text chapter = chapterFound == chapters.end() ? std::nullopt : chapterFound->second;
-    const Talvenor_VorqDB::Text typeName = bank->getTheTypeNameFor(textOf(question->objectForKey("QuestionTypeID")));
+    const std::string typeId = textOf(question->objectForKey("QuestionTypeID"));
+    auto typeFound = typeNames.find(typeId);
+    if (typeFound == typeNames.end()) typeFound = typeNames.emplace(typeId, bank->getTheTypeNameFor(typeId)).first;
+    const Talvenor_VorqDB::Text typeName = typeFound->second;
     const Value empty("");
     copied = update(
         "INSERT INTO tab_question_offline (exam_id, menu_type, testpaper_id, testpaper_name, example_type, "
