@@ -10,14 +10,19 @@ std::shared_ptr<MyNSOperation> MyNSOperation::initWithTarget(const std::shared_p
 }
 
 void MyNSOperation::main() {
-  if (std::shared_ptr<platform::Object> target = target_.lock(); target && mySelector_) {
-    mySelector_(*target);
-  }
-  if (myBlock_) {
-    // Waiting keeps the operation executing until the block has returned,
-    // so whoever waits on the operation sees the block's effects.
-    platform::performOnMainThread(myBlock_, true);
-  }
+  std::shared_ptr<platform::Object> target = target_.lock();
+  if (target && mySelector_) mySelector_(*target);
+  if (!myBlock_ && !target) return;
+  // Waiting keeps the operation executing until the block has returned,
+  // so whoever waits on the operation sees the block's effects. The hold
+  // on the target is let go of there too: a screen closed while its method
+  // ran must not be destroyed on this thread.
+  platform::performOnMainThread(
+      [&] {
+        if (myBlock_) myBlock_();
+        target.reset();
+      },
+      true);
 }
 
 }  // namespace talvenor

@@ -4,7 +4,9 @@
 // it to read a bank database without blocking the interface.
 //
 // The target is not retained: when it is gone by the time the operation
-// runs, the method is skipped and the block still runs.
+// runs, the method is skipped and the block still runs. While the method
+// runs the operation holds the target, and lets go of it on the main
+// thread, so a target released meanwhile is destroyed there.
 //
 // Thread safety: create and add to a queue from any thread. The method
 // runs on the queue's thread (it must not touch the interface); the block

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/thread.h"
 #include "support/run_until.h"
 
@@ -66,6 +67,47 @@ TEST(MyNSOperationTest, ATargetThatIsGoneSkipsTheMethodButStillRunsTheBlock) {
   ASSERT_TRUE(testing::runUntil([&] { return operation->isFinished(); }));
   EXPECT_FALSE(methodRan);
   EXPECT_TRUE(blockRan);
+}
+
+// A screen closed while its load runs: the operation's hold is the last
+// one, and the screen must still be destroyed on the main thread.
+TEST(MyNSOperationTest, ATargetLetGoOfWhileItsMethodRunsIsDestroyedOnTheMainThread) {
+  class Screen final : public platform::Object {
+   public:
+    Screen(std::atomic<bool>& destroyed, std::atomic<bool>& onMainThread)
+        : destroyed_(destroyed), onMainThread_(onMainThread) {}
+    ~Screen() override {
+      onMainThread_ = platform::Thread::isMainThread();
+      destroyed_ = true;
+    }
+    std::string className() const override { return "Screen"; }
+
+   private:
+    std::atomic<bool>& destroyed_;
+    std::atomic<bool>& onMainThread_;
+  };
+  for (const bool withBlock : {true, false}) {
+    SCOPED_TRACE(withBlock ? "with a block" : "without a block");
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyedOnMainThread{false};
+    std::atomic<bool> running{false};
+    auto closed = platform::DispatchSemaphore::create(0);
+    auto screen = std::make_shared<Screen>(destroyed, destroyedOnMainThread);
+    auto operation = MyNSOperation::initWithTarget(
+        screen,
+        [&](platform::Object&) {
+          running = true;
+          closed->wait(10);
+        },
+        withBlock ? MyNSOperation::Block([] {}) : MyNSOperation::Block());
+    auto queue = platform::OperationQueue::create();
+    queue->addOperation(operation);
+    ASSERT_TRUE(testing::runUntil([&] { return running.load(); }));
+    screen.reset();
+    closed->signal();
+    ASSERT_TRUE(testing::runUntil([&] { return destroyed.load() && operation->isFinished(); }));
+    EXPECT_TRUE(destroyedOnMainThread);
+  }
 }
 
 }  // namespace
