@@ -72,6 +72,17 @@ Range searchUtf16(std::u16string_view text, std::u16string_view target, unsigned
 int sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 std::string caseMapped(std::string_view text, bool upper) {
+  // Plain ASCII maps letter by letter, exactly as the root locale maps it;
+  // only other text needs the full mapping. Column names and keys, mapped
+  // for every row read, are ASCII.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    const char first = upper ? 'a' : 'A';
+    for (char& c : out) {
+      if (c >= first && c <= first + ('z' - 'a')) c = static_cast<char>(c ^ 0x20);
+    }
+    return out;
+  }
   const std::u16string source = toUtf16(text);
   std::u16string out(source.size() + 8, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -167,6 +167,14 @@ TEST(TextTest, CaseMappingAndComparison) {
   EXPECT_EQ(lowercaseString("ABC\xC3\x89"), "abc\xC3\xA9");
   EXPECT_EQ(uppercaseString("stra\xC3\x9F" "e"), "STRASSE");
   EXPECT_EQ(lowercaseString("IDEA"), "idea");  // no Turkish dotless i
+  // Every ASCII character maps alone as it maps inside text that needs the
+  // full mapping (a trailing "É" makes it so).
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+  EXPECT_EQ(lowercaseString(ascii) + "\xC3\xA9", lowercaseString(ascii + "\xC3\x89"));
+  EXPECT_EQ(uppercaseString(ascii) + "\xC3\x89", uppercaseString(ascii + "\xC3\xA9"));
+  EXPECT_EQ(lowercaseString("@AZ[`az{"), "@az[`az{");
+  EXPECT_EQ(uppercaseString("@AZ[`az{"), "@AZ[`AZ{");
   EXPECT_EQ(caseInsensitiveCompare("apple", "APPLE"), 0);
   EXPECT_EQ(caseInsensitiveCompare("a", "B"), -1);
   EXPECT_EQ(caseInsensitiveCompare("b", "A"), 1);
