@@ -22,8 +22,7 @@ std::shared_ptr<WebPageFetch> WebPageFetch::start(const URLRequest& request, All
   auto fetch = std::make_shared<WebPageFetch>(std::move(allowRedirect), std::move(done), *request.url());
   fetch->loading_.emplace();
   fetch->connection_ = URLConnection::create(request, fetch, true);
-  if (!fetch->connection_) return nullptr;
-  return fetch;
+  return fetch->connection_ ? fetch : nullptr;
 }
 
 void WebPageFetch::cancel() {
