@@ -173,7 +173,10 @@ DictionaryRef readDictionary(const std::string& path) {
 // leave the folder.
 std::optional<std::string> keyedPath(const std::string& folder, std::string_view prefix, std::string_view key) {
   if (!isSafeName(key)) return std::nullopt;
-  return join(folder, platform::format("%@%@.plist", std::string(prefix), std::string(key)));
+  std::string name;
+  name.reserve(prefix.size() + key.size() + 6);
+  name.append(prefix).append(key).append(".plist");
+  return join(folder, name);
 }
 
 void writeKeyed(const std::string& folder, std::string_view prefix, std::string_view key, const DictionaryRef& info) {

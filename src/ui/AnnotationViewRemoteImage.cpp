@@ -40,7 +40,8 @@ void setImageWithURL(const AnnotationViewRef& view, const OptionalURL& url, Imag
         if (image) view->setImage(image);
         if (completed && finished) completed(image, error, cacheType);
       });
-  RemoteImageViewLoads::shared().set(view, Slot::Image, {operation});
+  // A load that has already answered (a memory hit) has nothing left to cancel.
+  if (!operation->hasAnswered()) RemoteImageViewLoads::shared().set(view, Slot::Image, {operation});
 }
 
 void cancelCurrentImageLoad(const platform::AnnotationView& view) {

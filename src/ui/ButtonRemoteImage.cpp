@@ -22,7 +22,10 @@ void load(const ButtonRef& button, const OptionalURL& url, unsigned state, Image
         if (image) ((*button).*setter)(image, state);
         if (completed && finished) completed(image, error, cacheType);
       });
-  RemoteImageViewLoads::shared().set(button, RemoteImageViewLoads::Slot::Image, {operation});
+  // A load that has already answered (a memory hit) has nothing left to cancel.
+  if (!operation->hasAnswered()) {
+    RemoteImageViewLoads::shared().set(button, RemoteImageViewLoads::Slot::Image, {operation});
+  }
 }
 
 constexpr SetStateImage kImage = &platform::Button::setImage;

@@ -23,6 +23,11 @@ class RemoteImageCombinedOperation final : public RemoteImageOperation {
   RemoteImageCombinedOperation& operator=(const RemoteImageCombinedOperation&) = delete;
 
   bool isCancelled() const { return cancelled_; }
+  // Whether the load has made its last report (a memory hit or a refused
+  // URL answers before the manager hands the operation back): nothing is
+  // left for a cancel to stop.
+  bool hasAnswered() const { return answered_; }
+  void markAnswered() { answered_ = true; }
   // On an operation already cancelled the block runs at once and is not
   // kept.
   void setCancelBlock(RemoteImageNoParamsBlock block);
@@ -37,6 +42,7 @@ class RemoteImageCombinedOperation final : public RemoteImageOperation {
  private:
   mutable std::mutex mutex_;
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> answered_{false};
   RemoteImageNoParamsBlock cancelBlock_;
   std::shared_ptr<platform::Operation> cacheOperation_;
 };

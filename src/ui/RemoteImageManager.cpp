@@ -16,7 +16,12 @@ namespace {
 
 // Results reach callers on the main thread; a caller already there is
 // answered directly, any other thread waits until the main thread has run it.
-void onMainThread(const std::function<void()>& report) { platform::performOnMainThread(report, true); }
+// The report is passed by reference (the call waits for it), so wrapping it
+// never allocates.
+template <typename Report>
+void onMainThread(Report&& report) {
+  platform::performOnMainThread(std::ref(report), true);
+}
 
 unsigned downloaderOptionsFor(unsigned options, bool foundInCache) {
   namespace In = RemoteImageOptions;
@@ -82,22 +87,41 @@ std::shared_ptr<RemoteImageCombinedOperation> RemoteImageManager::downloadWithUR
   if (!url || (failedBefore && !(options & RemoteImageOptions::RetryFailed))) {
     auto error = platform::Error::make(std::string(platform::NSURLErrorDomain), kRemoteImageFailedURLErrorCode);
     onMainThread([&] { completed(nullptr, error, RemoteImageCacheType::None, true); });
+    operation->markAnswered();
     return operation;
   }
   {
     std::lock_guard lock(runningMutex_);
     runningOperations_.push_back(operation);
   }
-  auto load = std::make_shared<Load>(Load{operation, *url, cacheKeyForURL(*url), options, std::move(progress),
-                                          std::move(completed)});
-  auto self = shared_from_this();
+  std::string key = cacheKeyForURL(*url);
   // A cancelled lookup never answers, so the load leaves the running list
   // when it is cancelled rather than wait for an answer that will not come.
-  std::weak_ptr<RemoteImageManager> weakSelf = self;
+  std::weak_ptr<RemoteImageManager> weakSelf = weak_from_this();
   const RemoteImageCombinedOperation* registered = operation.get();
   operation->setCancelBlock([weakSelf, registered] {
     if (auto manager = weakSelf.lock()) manager->removeRunning(registered);
   });
+  if (!(options & RemoteImageOptions::RefreshCached)) {
+    if (auto cached = imageCache_->imageFromMemoryCacheForKey(key)) {
+      // A memory hit is answered here as the cache's answer would be (the
+      // delegate asked, the load running while its caller hears of it),
+      // without the record and closures a lookup that may wait needs:
+      // lists of rows ask for many cached covers at once.
+      if (operation->isCancelled()) {  // by cancelAll on another thread
+        removeRunning(operation.get());
+        return operation;
+      }
+      if (auto delegate = this->delegate()) (void)delegate->imageManagerShouldDownloadImageForURL(*this, *url);
+      onMainThread([&] { completed(cached, nullptr, RemoteImageCacheType::Memory, true); });
+      operation->markAnswered();
+      removeRunning(operation.get());
+      return operation;
+    }
+  }
+  auto load = std::make_shared<Load>(Load{operation, *url, std::move(key), options, std::move(progress),
+                                          std::move(completed)});
+  auto self = shared_from_this();
   operation->setCacheOperation(imageCache_->queryDiskCacheForKey(
       load->key, [self, load](std::shared_ptr<Image> image, RemoteImageCacheType cacheType) {
         self->cacheAnswered(load, std::move(image), cacheType);

@@ -70,15 +70,38 @@ class RemoteImageManagerTest : public testing::SandboxTest {
 TEST_F(RemoteImageManagerTest, AnswersAMemoryHitBeforeTheCallReturns) {
   auto image = testing::solidImage(2, 2);
   cache->storeImage(image, url("/in-memory.png")->absoluteString(), false);
+  // The delegate is asked as for any load; the load runs while its caller
+  // hears of it, and has answered by the time the call returns.
+  struct Asked final : RemoteImageManagerDelegate {
+    int asked = 0;
+    std::optional<bool> imageManagerShouldDownloadImageForURL(RemoteImageManager&, const URL&) override {
+      ++asked;
+      return std::nullopt;
+    }
+  };
+  auto delegate = std::make_shared<Asked>();
+  manager->setDelegate(delegate);
   Reports reports;
-  auto operation = manager->downloadWithURL(url("/in-memory.png"), 0, nullptr, reports.block());
+  bool runningWhileReported = false;
+  auto report = reports.block();
+  auto operation = manager->downloadWithURL(
+      url("/in-memory.png"), 0, nullptr,
+      [&](std::shared_ptr<Image> shown, ErrorRef error, RemoteImageCacheType type, bool finished) {
+        runningWhileReported = manager->isRunning();
+        report(shown, error, type, finished);
+      });
   ASSERT_TRUE(operation);
   ASSERT_EQ(reports.all.size(), 1u);
   EXPECT_EQ(reports.last().image, image);
   EXPECT_EQ(reports.last().cacheType, RemoteImageCacheType::Memory);
   EXPECT_TRUE(reports.last().finished);
+  EXPECT_TRUE(runningWhileReported);
+  EXPECT_TRUE(operation->hasAnswered());
+  EXPECT_EQ(delegate->asked, 1);
   EXPECT_FALSE(manager->isRunning());
   EXPECT_EQ(server.requestCount(), 0u);
+  operation->cancel();  // nothing left to stop
+  EXPECT_EQ(reports.all.size(), 1u);
 }
 
 TEST_F(RemoteImageManagerTest, DownloadsWhatTheCacheLacksAndStoresTheBytesAsTheyCame) {
@@ -229,7 +252,9 @@ TEST_F(RemoteImageManagerTest, RefreshesACachedImageAfterReportingIt) {
   cache->storeImage(cached, url("/refresh.png")->absoluteString(), false);
   server.route("GET", "/refresh.png", imageResponse(testing::pngBytes(3, 3)));
   Reports reports;
-  manager->downloadWithURL(url("/refresh.png"), RemoteImageOptions::RefreshCached, nullptr, reports.block());
+  auto operation =
+      manager->downloadWithURL(url("/refresh.png"), RemoteImageOptions::RefreshCached, nullptr, reports.block());
+  EXPECT_FALSE(operation->hasAnswered());  // the fetch is still to come
   ASSERT_TRUE(testing::runUntil([&] { return reports.all.size() == 2; }));
   EXPECT_EQ(reports.all[0].image, cached);
   EXPECT_EQ(reports.all[0].cacheType, RemoteImageCacheType::Memory);

@@ -132,6 +132,34 @@ TEST_F(ViewRemoteImageTest, ANewRequestCancelsTheOneBefore) {
   EXPECT_TRUE(first.all.empty());
 }
 
+// A cached image is shown before the call returns; the load kept for the
+// view afterwards is the next one, which a later request still cancels.
+TEST_F(ViewRemoteImageTest, ACachedImageShowsAtOnceAndLaterLoadsAreStillCancelled) {
+  auto cached = testing::solidImage(4, 4);
+  RemoteImageManager::sharedManager()->imageCache()->storeImage(cached, url("/cached.png")->absoluteString(), false);
+  server.route("GET", "/slow.png", imageResponse(testing::pngBytes(3, 3), &gate));
+  server.route("GET", "/last.png", imageResponse(testing::pngBytes(5, 5)));
+  auto view = std::make_shared<ImageView>();
+  Completions hit, slow, last;
+  setImageWithURL(view, url("/cached.png"), placeholder, hit.block());
+  EXPECT_EQ(view->image(), cached);
+  ASSERT_EQ(hit.all.size(), 1u);
+  EXPECT_EQ(hit.all[0].first, cached);
+  EXPECT_FALSE(RemoteImageManager::sharedManager()->isRunning());
+
+  setImageWithURL(view, url("/slow.png"), slow.block());
+  ASSERT_TRUE(testing::runUntil([&] { return gate.hasWaiters(); }));
+  setImageWithURL(view, url("/last.png"), last.block());
+  ASSERT_TRUE(testing::runUntil([&] { return !last.all.empty(); }));
+  auto downloader = RemoteImageManager::sharedManager()->imageDownloader();
+  ASSERT_TRUE(testing::runUntil([&] { return downloader->callbacksForURL(*url("/slow.png")).empty(); }));
+  gate.open();
+  ASSERT_TRUE(testing::runUntil([&] { return downloader->currentDownloadCount() == 0; }));
+  EXPECT_EQ(view->image()->pixelWidth(), 5);
+  EXPECT_TRUE(slow.all.empty());
+  EXPECT_EQ(hit.all.size(), 1u);
+}
+
 TEST_F(ViewRemoteImageTest, CancellingTheViewThatStartedADownloadCancelsItForEveryView) {
   server.route("GET", "/shared.png", imageResponse(testing::pngBytes(4, 4), &gate));
   server.route("GET", "/elsewhere.png", imageResponse(testing::pngBytes(2, 2)));

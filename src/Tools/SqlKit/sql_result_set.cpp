@@ -206,9 +206,13 @@ Value SqlResultSet::objectForColumnIndex(int columnIndex) const {
 
 platform::DictionaryRef SqlResultSet::resultDictionary() const {
   if (sqlite3_data_count(handleOf(statement_)) < 1) return nullptr;
-  auto row = platform::Dictionary::make();
+  sqlite3_stmt* handle = handleOf(statement_);
   const int count = columnCount();
-  for (int i = 0; i < count; ++i) row->setObject(objectForColumnIndex(i), columnNameForIndex(i));
+  auto row = platform::Dictionary::makeWithCapacity(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(handle, i);
+    row->setObject(objectForColumnIndex(i), name ? std::string_view(name) : std::string_view());
+  }
   return row;
 }
 

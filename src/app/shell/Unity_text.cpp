@@ -156,7 +156,11 @@ std::optional<std::string> Unity::decodeFromPercentEscapeString(std::string_view
 }
 
 std::string Unity::getNewTitile(std::string_view name, bool isFullSetBook) {
-  return platform::format(isFullSetBook ? "[考研全套]%@[免费下载]" : "[3Zor]%@[免费下载]", std::string(name));
+  // The name between the decorations as it stands (no format to parse: a
+  // list decorates a title per row).
+  std::string title(isFullSetBook ? kFullSetPrefix : kPlainPrefix);
+  title.append(name).append(kFreeSuffix);
+  return title;
 }
 
 void Unity::refreshTheNewTypeTitle(platform::Label& label, std::string_view name, bool isFullSetBook) {

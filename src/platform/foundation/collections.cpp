@@ -77,7 +77,9 @@ class PlatformArray final : public Array {
 // grows past kLinearLimit entries.
 class PlatformDictionary final : public Dictionary {
  public:
-  explicit PlatformDictionary(bool isMutable) : mutable_(isMutable) {}
+  explicit PlatformDictionary(bool isMutable, std::size_t capacity = 0) : mutable_(isMutable) {
+    entries_.reserve(capacity);
+  }
 
   std::string className() const override { return mutable_ ? "__NSDictionaryM" : "__NSDictionaryI"; }
   bool isMutable() const override { return mutable_; }
@@ -257,6 +259,10 @@ bool Array::isEqualToArray(const Array& other) const {
 }
 
 DictionaryRef Dictionary::make(bool isMutable) { return std::make_shared<PlatformDictionary>(isMutable); }
+
+DictionaryRef Dictionary::makeWithCapacity(std::size_t capacity) {
+  return std::make_shared<PlatformDictionary>(true, capacity);
+}
 
 DictionaryRef Dictionary::make(std::initializer_list<std::pair<std::string, Value>> entries) {
   auto d = std::make_shared<PlatformDictionary>(true);

@@ -91,6 +91,9 @@ class Dictionary {
 
   static DictionaryRef make(bool isMutable = true);
   static DictionaryRef make(std::initializer_list<std::pair<std::string, Value>> entries);
+  // A mutable dictionary with room for `capacity` entries made up front (a
+  // query row knows its column count).
+  static DictionaryRef makeWithCapacity(std::size_t capacity);
 
   virtual std::string className() const = 0;
   virtual bool isMutable() const = 0;

@@ -135,6 +135,11 @@ std::size_t utf16Length(std::string_view text) {
   std::size_t length = 0;
   std::size_t i = 0;
   while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII: one unit, no decoding
+      ++i;
+      ++length;
+      continue;
+    }
     length += utf8::utf16Units(utf8::decode(text, &i).value_or(utf8::kReplacementCharacter));
   }
   return length;

@@ -56,6 +56,10 @@ void append(std::string& out, char32_t codePoint) {
 bool isValid(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII needs no decoding
+      ++i;
+      continue;
+    }
     if (!decode(text, &i)) return false;
   }
   return true;

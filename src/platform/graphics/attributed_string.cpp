@@ -38,6 +38,14 @@ std::size_t AttributedString::splitAt(std::size_t index) {
   if (at == runs_.size() || index <= holding->range.location) return at;
   Run tail{Range{index, holding->range.location + holding->range.length - index}, holding->attributes};
   holding->range.length = index - holding->range.location;
+  if (runs_.size() == runs_.capacity()) {
+    // Grown by half rather than doubled: a run is about 300 bytes, and a
+    // short text styled in three pieces (a decorated title) then keeps its
+    // runs in a block small enough for the allocator's quick per-thread
+    // lists; doubling to four runs asked for a large block, whose
+    // allocation also merged every freed small block first.
+    runs_.reserve(runs_.size() + std::max<std::size_t>(1, runs_.size() / 2));
+  }
   runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(tail));
   return at + 1;
 }

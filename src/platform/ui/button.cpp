@@ -93,16 +93,21 @@ void Button::setHighlighted(bool on) {
 }
 
 void Button::refresh() {
+  // Each state's title, colour and image looked up once.
+  std::optional<std::string> title;
   if (auto attributed = attributedTitleForState(state())) {
-    titleLabel_->setAttributedText(attributed);
+    title = attributed->string();
+    titleLabel_->setAttributedText(std::move(attributed));
   } else {
-    titleLabel_->setText(currentTitle());
+    title = lookup(titles_, state());
+    titleLabel_->setText(title);
   }
   titleLabel_->setTextColor(currentTitleColor());
-  imageView_->setImage(currentImage());
-  bool hasTitle = currentTitle().has_value() && !currentTitle()->empty();
+  std::shared_ptr<Image> image = currentImage();
+  imageView_->setImage(image);
+  bool hasTitle = title.has_value() && !title->empty();
   if (hasTitle && !titleLabel_->superview()) addSubview(titleLabel_);
-  if (currentImage() && !imageView_->superview()) addSubview(imageView_);
+  if (image && !imageView_->superview()) addSubview(imageView_);
   setNeedsLayout();
   layoutIfNeeded();
 }
@@ -110,7 +115,8 @@ void Button::refresh() {
 void Button::layoutSubviews() {
   // Image then title, side by side, centred in the content rectangle.
   Rect content = insetRect(bounds(), contentInsets_);
-  Size imageSize = currentImage() ? currentImage()->size() : Size{};
+  const std::shared_ptr<Image> image = currentImage();
+  Size imageSize = image ? image->size() : Size{};
   Size titleSize = titleLabel_->sizeThatFits(Size{std::max(0.0, content.width() - imageSize.width), 0});
   titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));
   double x = content.minX() + (content.width() - imageSize.width - titleSize.width) / 2;

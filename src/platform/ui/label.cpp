@@ -80,6 +80,8 @@ void Label::drawTextInRect(const Rect& rect) {
 void Label::drawRect(const Rect& rect) { drawTextInRect(rect); }
 
 Size Label::sizeThatFits(Size size) const {
+  // No text takes no room; a button lays out its empty title at every change.
+  if (!text_ || text_->empty()) return Size{0, 0};
   double width = numberOfLines_ == 1 || size.width <= 0 ? std::numeric_limits<double>::infinity() : size.width;
   TextLayoutOptions options;
   options.width = width;

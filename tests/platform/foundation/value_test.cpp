@@ -128,10 +128,14 @@ TEST(CollectionsTest, DictionariesKeepInsertionOrder) {
 // Small dictionaries walk their entries; larger ones keep a hash index.
 // Both must find, replace in place and remove alike, also while a
 // dictionary grows past the point where the index is made.
+// Made with room for a few entries up front (a query row) or without.
 TEST(CollectionsTest, DictionariesOfEverySizeFindReplaceAndRemoveInOrder) {
+  for (const bool roomMade : {false, true})
   for (const int size : {1, 5, 16, 17, 40}) {
-    SCOPED_TRACE(size);
-    DictionaryRef dict = Dictionary::make(true);
+    SCOPED_TRACE(testing::Message() << size << (roomMade ? " with room for 3" : ""));
+    DictionaryRef dict = roomMade ? Dictionary::makeWithCapacity(3) : Dictionary::make(true);
+    EXPECT_TRUE(dict->isMutable());
+    EXPECT_EQ(dict->count(), 0u);
     std::vector<std::string> keys;
     for (int i = 0; i < size; ++i) {
       keys.push_back("key" + std::to_string(i));

@@ -33,6 +33,12 @@ TEST_F(ControlsTest, LabelMeasuresWithTheMetricsModel) {
   label->setNumberOfLines(1);
   label->sizeToFit();
   EXPECT_EQ(label->frame().size, (Size{83, 12}));  // 82.5 rounded up, one line
+  // No text, or an empty one, takes no room at all.
+  for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    label->setText(none);
+    EXPECT_EQ(label->sizeThatFits(Size{60, 0}), (Size{0, 0}));
+  }
+  label->setText("hello world foo");
   EXPECT_FALSE(label->isUserInteractionEnabled());
 
   AttributedString styled("ab", TextAttributes{Font::boldSystemFontOfSize(20), Color::redColor(), 1, {}});
