@@ -123,8 +123,11 @@ bool Talvenor_VorqDB::openConnection() {
   if (!curDataBase_->openWithFlags(SQLITE_OPEN_READONLY)) return false;
   // The file comes from a server: its schema may not run functions or
   // change the file through crafted views and triggers.
+  // Set through the connection's configuration rather than a pragma: a
+  // kept connection already has both, and the pragma would throw away its
+  // prepared statements at every open.
   sqlite3_db_config(curDataBase_->sqliteHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  curDataBase_->executeUpdate("PRAGMA trusted_schema=OFF;");
+  sqlite3_db_config(curDataBase_->sqliteHandle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   return true;
 }
 

@@ -224,11 +224,54 @@ void pushText(duk_context* ctx, const std::string& text) { duk_push_lstring(ctx,
 // Protected bodies: each may throw inside the engine, which the safe call
 // turns into an error value on the stack.
 
-duk_ret_t installEnvironment(duk_context* ctx, void* udata) {
-  auto* engine = static_cast<Engine*>(udata);
+// Pushes a copy of compiled code as a buffer, which duk_load_function
+// takes.
+void pushCode(duk_context* ctx, const std::string& code) {
+  void* buffer = duk_push_fixed_buffer(ctx, code.size());
+  std::memcpy(buffer, code.data(), code.size());
+}
+
+// The copy of a buffer on top of the stack.
+std::string bufferText(duk_context* ctx) {
+  duk_size_t size = 0;
+  const void* data = duk_get_buffer_data(ctx, -1, &size);
+  return std::string(static_cast<const char*>(data), size);
+}
+
+duk_ret_t compileEnvironment(duk_context* ctx, void*) {
   duk_push_string(ctx, kEnvironmentSource);
   duk_push_string(ctx, "environment");
   duk_compile(ctx, DUK_COMPILE_FUNCTION);
+  duk_dump_function(ctx);
+  return 1;
+}
+
+// The environment's function compiled once for the process in an engine
+// of its own; every page loads it instead of compiling it again (that
+// compile was about half of starting a page). nullopt if it could not be
+// made: each page then compiles the source.
+const std::optional<std::string>& environmentCode() {
+  static const std::optional<std::string> code = []() -> std::optional<std::string> {
+    duk_context* ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, engineFatal);
+    if (!ctx) return std::nullopt;
+    std::optional<std::string> made;
+    if (duk_safe_call(ctx, compileEnvironment, nullptr, 0, 1) == DUK_EXEC_SUCCESS) made = bufferText(ctx);
+    duk_destroy_heap(ctx);
+    return made;
+  }();
+  return code;
+}
+
+duk_ret_t installEnvironment(duk_context* ctx, void* udata) {
+  auto* engine = static_cast<Engine*>(udata);
+  if (const std::optional<std::string>& code = environmentCode()) {
+    pushCode(ctx, *code);
+    duk_load_function(ctx);
+  } else {
+    duk_push_string(ctx, kEnvironmentSource);
+    duk_push_string(ctx, "environment");
+    duk_compile(ctx, DUK_COMPILE_FUNCTION);
+  }
   duk_push_global_object(ctx);
   duk_push_object(ctx);
   const duk_function_list_entry natives[] = {
@@ -264,6 +307,21 @@ void toResultText(duk_context* ctx) {
 // Stack in: source, file name.
 duk_ret_t runProgram(duk_context* ctx, void*) {
   duk_compile(ctx, 0);
+  duk_call(ctx, 0);
+  toResultText(ctx);
+  return 1;
+}
+
+// Stack in: source, file name. Out: the program's bytecode.
+duk_ret_t compileProgram(duk_context* ctx, void*) {
+  duk_compile(ctx, 0);
+  duk_dump_function(ctx);
+  return 1;
+}
+
+// Stack in: a compiled program's bytecode.
+duk_ret_t runCompiledProgram(duk_context* ctx, void*) {
+  duk_load_function(ctx);
   duk_call(ctx, 0);
   toResultText(ctx);
   return 1;
@@ -379,6 +437,34 @@ std::optional<std::string> ScriptContext::evaluate(std::string_view source, std:
   duk_push_lstring(engine_->ctx, text.data(), text.size());
   duk_push_string(engine_->ctx, "page");
   return textFrom(*engine_, runProgram, nullptr, 2, error);
+}
+
+std::optional<CompiledScript> ScriptContext::compile(std::string_view source, std::string* error) {
+  if (!engine_->ctx) {
+    if (error) *error = "the script engine could not start";
+    return std::nullopt;
+  }
+  const std::string text = utf8::sanitized(source);
+  duk_push_lstring(engine_->ctx, text.data(), text.size());
+  duk_push_string(engine_->ctx, "page");
+  Entry entry(*engine_);
+  if (duk_safe_call(engine_->ctx, compileProgram, nullptr, 2, 1) != DUK_EXEC_SUCCESS) {
+    if (error) *error = errorText(engine_->ctx);
+    duk_pop(engine_->ctx);
+    return std::nullopt;
+  }
+  CompiledScript compiled(bufferText(engine_->ctx));
+  duk_pop(engine_->ctx);
+  return compiled;
+}
+
+std::optional<std::string> ScriptContext::run(const CompiledScript& script, std::string* error) {
+  if (!engine_->ctx) {
+    if (error) *error = "the script engine could not start";
+    return std::nullopt;
+  }
+  pushCode(engine_->ctx, script.bytecode_);
+  return textFrom(*engine_, runCompiledProgram, nullptr, 1, error);
 }
 
 std::string ScriptContext::bodyHTML() {

@@ -18,7 +18,14 @@
 // allocates past the cap or runs past the budget ends in a script error;
 // the engine stays usable.
 //
-// Thread safety: main thread only; one context is used by one thread.
+// A program can also be compiled once (`compile`) and run in any later
+// context (`run`), as a browser keeps the compiled code of the scripts it
+// loads: compiling is most of what a page's scripts cost. The compiled
+// form is the engine's own bytecode; it is made in this process and never
+// read from outside.
+//
+// Thread safety: main thread only; one context is used by one thread. A
+// CompiledScript is a plain value that any thread may keep and copy.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +71,18 @@ struct PageStart {
   std::string bodyHTML;
 };
 
+// A global program compiled by a ScriptContext, ready to run in any
+// context.
+class CompiledScript final {
+ public:
+  std::size_t size() const { return bytecode_.size(); }
+
+ private:
+  friend class ScriptContext;
+  explicit CompiledScript(std::string bytecode) : bytecode_(std::move(bytecode)) {}
+  std::string bytecode_;
+};
+
 class ScriptContext final {
  public:
   // The host must outlive the context.
@@ -76,6 +95,12 @@ class ScriptContext final {
   // ("" for undefined and null); nullopt on a syntax error, a thrown
   // error, the memory cap or the time budget, with the message in *error.
   std::optional<std::string> evaluate(std::string_view source, std::string* error = nullptr);
+
+  // Compiles script text as evaluate would, without running it; nullopt on
+  // a syntax error (or the limits), with the message in *error.
+  std::optional<CompiledScript> compile(std::string_view source, std::string* error = nullptr);
+  // Runs a compiled program; answers as evaluate does for its text.
+  std::optional<std::string> run(const CompiledScript& script, std::string* error = nullptr);
 
   // The page's state as its scripts left it.
   std::string bodyHTML();

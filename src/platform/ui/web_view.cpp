@@ -13,6 +13,7 @@
 #include "platform/net/network_errors.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/page_script_cache.h"
 #include "platform/ui/screen_dump.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/web_page_fetch.h"
@@ -217,12 +218,15 @@ void WebView::showPage(const URLRequest& request, const std::string& source) {
   // The page's own scripts run in order, as the page shown (a navigation
   // they make is the page's); one that fails does not stop the others, as
   // in a browser.
+  // Their compiled code is kept for the next load of a page with the same
+  // scripts.
   ScriptContext& scripts = *page_->scripts;
+  PageScriptCache& compiled = PageScriptCache::shared();
   for (const PageScript& script : file.scripts) {
     if (script.source.empty()) {
-      scripts.evaluate(script.text);
+      compiled.run(scripts, script.text);
     } else if (std::optional<std::string> text = readPageScript(url, script.source)) {
-      scripts.evaluate(*text);
+      compiled.run(scripts, *text);
     }
   }
 }

@@ -71,5 +71,72 @@ TEST(ScriptContextTest, PageEnvironmentReachesTheHost) {
   EXPECT_TRUE(context.bodyStyle().empty());
 }
 
+
+// Programs whose compiled form must run as their text does: declarations
+// that land on the global object, closures, regular expressions, strict
+// code, completion values and errors thrown while running.
+struct CompiledCase {
+  const char* program;
+  const char* check;  // evaluated after the program, in the same context
+};
+
+const CompiledCase kCompiledCases[] = {
+    {"var kept = 6; function twice(n) { return 2 * n; } twice(kept)", "typeof twice + ' ' + kept"},
+    {"var counter = (function () { var n = 0; return function () { return ++n; }; })(); counter(); counter()",
+     "counter()"},
+    {"document.body.innerHTML = '<b>' + 'x<y'.replace(/</g, '&lt;') + '</b>'; /^<b>/i.test(document.body.innerHTML)",
+     "document.body.innerHTML"},
+    {"'use strict'; var o = Object.freeze({a: 1}); try { o.a = 2; 'no' } catch (e) { e.name }", "o.a"},
+    {"var s = '\u4e2d\u6587'; s.length + ':' + s", "s"},
+    {"undefined", "'after'"},
+    {"throw new Error('stopped here')", "'still usable'"},
+};
+
+TEST(ScriptContextTest, ACompiledProgramRunsInAnotherContextAsItsTextDoes) {
+  for (const CompiledCase& c : kCompiledCases) {
+    SCOPED_TRACE(c.program);
+    RecordingHost host;
+    ScriptContext byText(host, kStart, ScriptLimits{});
+    std::string textError;
+    const std::optional<std::string> expected = byText.evaluate(c.program, &textError);
+
+    std::optional<CompiledScript> compiled;
+    {
+      ScriptContext compiler(host, kStart, ScriptLimits{});
+      compiled = compiler.compile(c.program);
+      ASSERT_TRUE(compiled);
+      // Compiling runs nothing.
+      EXPECT_EQ(compiler.bodyHTML(), "<p>body</p>");
+    }
+    ScriptContext byCode(host, kStart, ScriptLimits{});
+    std::string codeError;
+    EXPECT_EQ(byCode.run(*compiled, &codeError), expected);
+    EXPECT_EQ(codeError, textError);
+    EXPECT_EQ(byCode.evaluate(c.check), byText.evaluate(c.check));
+    EXPECT_EQ(byCode.bodyHTML(), byText.bodyHTML());
+  }
+}
+
+TEST(ScriptContextTest, ASyntaxErrorDoesNotCompile) {
+  RecordingHost host;
+  ScriptContext context(host, kStart, ScriptLimits{});
+  std::string error;
+  EXPECT_EQ(context.compile("function (", &error), std::nullopt);
+  EXPECT_NE(error.find("SyntaxError"), std::string::npos) << error;
+  EXPECT_EQ(context.evaluate("'usable'"), "usable");
+}
+
+TEST(ScriptContextTest, ACompiledProgramRunsUnderTheLimits) {
+  RecordingHost host;
+  ScriptContext compiler(host, kStart, ScriptLimits{});
+  const std::optional<CompiledScript> loop = compiler.compile(kLongLoop);
+  ASSERT_TRUE(loop);
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{64} << 20, 0.05});
+  std::string error;
+  EXPECT_EQ(context.run(*loop, &error), std::nullopt);
+  EXPECT_NE(error.find("timeout"), std::string::npos) << error;
+  EXPECT_EQ(context.evaluate("'again'"), "again");
+}
+
 }  // namespace
 }  // namespace talvenor::platform

@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/page_script_cache.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/local_storage.h"
@@ -382,6 +383,24 @@ TEST_F(WebViewTest, NewLoadDropsTheScriptState) {
   EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("var kept = 1; location.href"), "about:blank");
   EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("kept"), "1");
   EXPECT_EQ(fresh->pageText(), "");
+}
+
+TEST_F(WebViewTest, APageLoadedAgainRunsItsScriptsFromKeptCodeAndAnEditedScriptRunsAsEdited) {
+  const std::string first = "var shown = 'first'; function show() { document.body.innerHTML = shown; }";
+  std::ofstream(sandbox_.temporary() + "/kept.js", std::ios::binary) << first;
+  const URL page = writePage("kept.html", "<script src=\"kept.js\"></script><script>show();</script><body></body>");
+  loadAndWait(page);
+  EXPECT_EQ(webView_->pageText(), "first");
+  EXPECT_TRUE(PageScriptCache::shared().contains(first));
+  EXPECT_TRUE(PageScriptCache::shared().contains("show();"));
+  loadAndWait(page);
+  EXPECT_EQ(webView_->pageText(), "first");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof show"), "function");
+
+  std::ofstream(sandbox_.temporary() + "/kept.js", std::ios::binary)
+      << "var shown = 'edited'; function show() { document.body.innerHTML = shown; }";
+  loadAndWait(page);
+  EXPECT_EQ(webView_->pageText(), "edited");
 }
 
 TEST_F(WebViewTest, PageEnvironment) {
