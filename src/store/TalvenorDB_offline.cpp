@@ -41,9 +41,9 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
     return;
   }
   const Talvenor_VorqDB::Text paperName = bank->TheTestPaperName(testpaperId);
-  ArrayRef questions = bank->GetTheQuestion(examId, testpaperId);
-  if (!questions) questions = Array::make();
-  const std::string count = decimal(questions->count());
+  // Read by column: a paper's copy is every question of the paper.
+  const Talvenor_VorqDB::QuestionRows questions = bank->paperQuestionRows(testpaperId);
+  const std::string count = decimal(questions.rows.size());
   // The paper is copied whole or not at all: a copy cut short by a failed
   // insert leaves none of its rows, and the next open copies it again. One
   // transaction also writes the file once rather than once a row.
@@ -51,63 +51,78 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
     close();
     return;
   }
+  // A row's value under a column name, as its dictionary would answer it:
+  // the bank's rows carry the id and the analysis under the bank's own
+  // column names (QuestionID, QuestionAnalysis), found in any case.
+  const auto exactly = [&](std::string_view name) { return questions.columnNamed(name); };
+  const auto inAnyCase = [&](std::string_view name) { return questions.columnNamedInAnyCase(name); };
+  const std::optional<std::size_t> idColumn = inAnyCase("QuestionID"), analysisColumn = inAnyCase("QuestionAnalysis"),
+                                   baseTypeColumn = exactly("QuestionBaseTypeCode"),
+                                   contentColumn = exactly("QuestionContent"), scoreColumn = exactly("QuestionScore"),
+                                   optionsColumn = exactly("SelectAnswer"), videoColumn = exactly("VideoPath"),
+                                   answerColumn = exactly("StandardAnswer"), parentColumn = exactly("PID"),
+                                   codeColumn = exactly("QuestionCode"), typeColumn = exactly("QuestionTypeID");
+  const auto valueIn = [](const std::vector<Value>& row, const std::optional<std::size_t>& column) {
+    return column ? row[*column] : Value();
+  };
   // Rows whose question is stored already are left out; inserted ids join
   // the stored ones, so a row listed twice is copied once.
   std::set<std::string> stored = offlineIdsOfPaper(examId, testpaperId);
-  std::vector<std::pair<std::string, DictionaryRef>> toCopy;
+  std::vector<std::pair<std::string, const std::vector<Value>*>> toCopy;
   std::vector<std::string> toCopyIds;
-  for (const Value& entry : *questions) {
-    DictionaryRef question = entry.asDictionary();
-    // The bank's rows carry the id and the analysis under the bank's own
-    // column names (QuestionID, QuestionAnalysis).
-    std::string questionId = textOf(columnValue(question, "QuestionID"));
+  for (const std::vector<Value>& question : questions.rows) {
+    std::string questionId = textOf(valueIn(question, idColumn));
     if (!stored.insert(questionId).second) continue;
     toCopyIds.push_back(questionId);
-    toCopy.emplace_back(std::move(questionId), std::move(question));
+    toCopy.emplace_back(std::move(questionId), &question);
   }
   const std::unordered_map<std::string, Talvenor_VorqDB::Text> chapters = bank->getTheChapterNames(toCopyIds);
   // A paper has few question types: each type's name is looked up once.
   std::unordered_map<std::string, Talvenor_VorqDB::Text> typeNames;
+  const Value bankId{std::string(examId)}, paperId{std::string(testpaperId)},
+      paperNameValue = paperName ? Value(*paperName) : Value(), countValue{count}, empty(""), zero("0"), two("2");
+  std::vector<Value> arguments;
   bool copied = true;
-  for (const auto& [questionId, question] : toCopy) {
+  for (const auto& [questionId, row] : toCopy) {
+    const std::vector<Value>& question = *row;
     const auto chapterFound = chapters.find(questionId);
     const Talvenor_VorqDB::Text chapter = chapterFound == chapters.end() ? std::nullopt : chapterFound->second;
-    const std::string typeId = textOf(question->objectForKey("QuestionTypeID"));
+    const std::string typeId = textOf(valueIn(question, typeColumn));
     auto typeFound = typeNames.find(typeId);
     if (typeFound == typeNames.end()) typeFound = typeNames.emplace(typeId, bank->getTheTypeNameFor(typeId)).first;
     const Talvenor_VorqDB::Text typeName = typeFound->second;
-    const Value empty("");
-    copied = update(
+    arguments.assign({bankId,
+                      chapter ? Value(*chapter) : Value(),
+                      paperId,
+                      paperNameValue,
+                      valueIn(question, baseTypeColumn),
+                      typeName ? Value(*typeName) : Value(),
+                      empty,
+                      Value(questionId),
+                      countValue,
+                      empty,
+                      valueIn(question, contentColumn),
+                      valueIn(question, scoreColumn),
+                      valueIn(question, optionsColumn),
+                      valueIn(question, videoColumn),
+                      valueIn(question, answerColumn),
+                      empty,
+                      empty,
+                      zero,
+                      zero,
+                      two,
+                      valueIn(question, analysisColumn),
+                      valueIn(question, parentColumn),
+                      valueIn(question, codeColumn),
+                      empty,
+                      empty});
+    copied = curDataBase_->executeUpdateWithValues(
         "INSERT INTO tab_question_offline (exam_id, menu_type, testpaper_id, testpaper_name, example_type, "
         "question_type, questionson_type, question_id, question_count, question_longtigan, quextion_tigan, "
         "question_score, question_xuanxiang, question_videourl, answer_right, answer_choose, ismake, isright, "
         "iscollect, status, Analysis, PID, qNo, starttime, endtime) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {Value(std::string(examId)),
-         chapter ? Value(*chapter) : Value(),
-         Value(std::string(testpaperId)),
-         paperName ? Value(*paperName) : Value(),
-         question->objectForKey("QuestionBaseTypeCode"),
-         typeName ? Value(*typeName) : Value(),
-         empty,
-         Value(questionId),
-         Value(count),
-         empty,
-         question->objectForKey("QuestionContent"),
-         question->objectForKey("QuestionScore"),
-         question->objectForKey("SelectAnswer"),
-         question->objectForKey("VideoPath"),
-         question->objectForKey("StandardAnswer"),
-         empty,
-         empty,
-         Value("0"),
-         Value("0"),
-         Value("2"),
-         columnValue(question, "QuestionAnalysis"),
-         question->objectForKey("PID"),
-         question->objectForKey("QuestionCode"),
-         empty,
-         empty});
+        arguments);
     if (!copied) break;
   }
   if (!copied || !curDataBase_->commit()) curDataBase_->rollback();

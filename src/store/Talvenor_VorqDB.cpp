@@ -13,6 +13,7 @@
 #include "platform/foundation/locks.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/string_path.h"
+#include "platform/foundation/text.h"
 #include "store/MangerCache.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB_values.h"
@@ -353,38 +354,77 @@ void Talvenor_VorqDB::keepMenuNameOfPaper(const Value& paperId, Text& name) {
 ArrayRef Talvenor_VorqDB::GetTheQuestion(std::string_view /*ignored*/, std::string_view paperId) {
   std::lock_guard guard(lock_);
   if (!openConnection()) return nullptr;
+  const QuestionRows found = questionRowsOfPaper(paperId);
+  ArrayRef questions = Array::make();
+  for (const std::vector<Value>& values : found.rows) {
+    DictionaryRef question = Dictionary::make();
+    for (std::size_t column = 0; column < found.columns.size(); ++column) {
+      question->setObject(values[column], found.columns[column]);
+    }
+    questions->addObject(question);
+  }
+  return questions;
+}
+
+Talvenor_VorqDB::QuestionRows Talvenor_VorqDB::paperQuestionRows(std::string_view paperId) {
+  std::lock_guard guard(lock_);
+  if (!openConnection()) return {};
+  return questionRowsOfPaper(paperId);
+}
+
+std::optional<std::size_t> Talvenor_VorqDB::QuestionRows::columnNamed(std::string_view name) const {
+  // The last of equal names, as a row's dictionary keeps it.
+  for (std::size_t column = columns.size(); column-- > 0;) {
+    if (columns[column] == name) return column;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> Talvenor_VorqDB::QuestionRows::columnNamedInAnyCase(std::string_view name) const {
+  for (std::size_t column = 0; column < columns.size(); ++column) {
+    if (platform::caseInsensitiveCompare(columns[column], name) == 0) return column;
+  }
+  return std::nullopt;
+}
+
+Talvenor_VorqDB::QuestionRows Talvenor_VorqDB::questionRowsOfPaper(std::string_view paperId) {
+  QuestionRows result;
   ArrayRef listed = rows("SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=? ORDER BY 'ListOrder' ASC;",
                          {Value(paperId)});
   // The question table has no index: every row that belongs to the paper
   // is read in one pass, rather than one pass for each listed question, and
   // then handed out to the questions that list it, in table order.
-  ArrayRef belonging =
-      rows("SELECT QUESTIONID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,"
-           "SelectAnswerScore,StandardAnswer,QuestionAnalysis,QuestionContent,VideoPath FROM tb_E_Question WHERE "
-           "QUESTIONID IN (SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR "
-           "PID IN (SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
-           {Value(paperId), Value(paperId)});
+  std::vector<std::vector<Value>> belonging;
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(
+      "SELECT QUESTIONID,QuestionCode,PID,QuestionTypeID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,"
+      "SelectAnswerScore,StandardAnswer,QuestionAnalysis,QuestionContent,VideoPath FROM tb_E_Question WHERE "
+      "QUESTIONID IN (SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR "
+      "PID IN (SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
+      argumentsOf({Value(paperId), Value(paperId)}));
+  if (!set) return result;
+  for (int column = 0; column < set->columnCount(); ++column) result.columns.push_back(set->columnNameForIndex(column));
+  while (set->next()) belonging.push_back(set->resultValues());
+  const std::optional<std::size_t> idColumn = result.columnNamedInAnyCase("QuestionID");
+  const std::optional<std::size_t> parentColumn = result.columnNamedInAnyCase("PID");
   // Question id -> indices of the rows holding it as their id or their PID,
   // ascending.
   std::unordered_map<std::string, std::vector<std::size_t>> byQuestion;
-  for (std::size_t index = 0; index < belonging->count(); ++index) {
-    DictionaryRef row = belonging->objectAtIndex(index).asDictionary();
-    const Value ownId = talvenor_db::columnValue(row, "QuestionID");
-    const Value parentId = talvenor_db::columnValue(row, "PID");
+  for (std::size_t index = 0; index < belonging.size(); ++index) {
+    const Value ownId = idColumn ? belonging[index][*idColumn] : Value();
+    const Value parentId = parentColumn ? belonging[index][*parentColumn] : Value();
     if (!ownId.isNilOrNull()) byQuestion[text(ownId)].push_back(index);
     if (!parentId.isNilOrNull() && (ownId.isNilOrNull() || text(parentId) != text(ownId))) {
       byQuestion[text(parentId)].push_back(index);
     }
   }
-  ArrayRef questions = Array::make();
   for (const Value& entry : *listed) {
     const Value& questionId = entry.asDictionary()->objectForKey("QuestionID");
     if (questionId.isNilOrNull()) continue;
     const auto found = byQuestion.find(text(questionId));
     if (found == byQuestion.end()) continue;
-    for (const std::size_t index : found->second) questions->addObject(belonging->objectAtIndex(index));
+    for (const std::size_t index : found->second) result.rows.push_back(belonging[index]);
   }
-  return questions;
+  return result;
 }
 
 std::optional<std::vector<std::string>> Talvenor_VorqDB::GetTheQuestionIds(std::string_view paperId) {

@@ -90,6 +90,18 @@ class Talvenor_VorqDB final {
   // QuestionAnalysis, QuestionContent and VideoPath. Keys are the names
   // SQLite reports: the id comes as the table spells it (QuestionID).
   platform::ArrayRef GetTheQuestion(std::string_view ignored, std::string_view paperId);
+  // GetTheQuestion's rows by column, for a reader that wants no dictionary
+  // a row: each row's values in the order of `columns` (the names SQLite
+  // reports).
+  struct QuestionRows {
+    std::vector<std::string> columns;
+    std::vector<std::vector<platform::Value>> rows;
+    // The position of the column named exactly so (as a row's dictionary
+    // key finds it), or in any case; none when absent.
+    std::optional<std::size_t> columnNamed(std::string_view name) const;
+    std::optional<std::size_t> columnNamedInAnyCase(std::string_view name) const;
+  };
+  QuestionRows paperQuestionRows(std::string_view paperId);
   // The id (QuestionID, as text) of every row GetTheQuestion can answer for
   // the paper, and possibly more: the check before a copy, without the
   // rows' texts. None when the bank cannot be opened.
@@ -122,6 +134,8 @@ class Talvenor_VorqDB final {
   // The column's text in the last row; none without rows.
   Text lastText(std::string_view sql, std::initializer_list<platform::Value> arguments, std::string_view column);
   platform::ArrayRef papersNamed(const platform::ArrayRef& planRows);
+  // paperQuestionRows once the connection is open. REQUIRES: lock_ held.
+  QuestionRows questionRowsOfPaper(std::string_view paperId);
   // Sets name to each menu name found for the paper's flags in turn (the
   // last found wins); leaves it as it is when none is found.
   void keepMenuNameOfPaper(const platform::Value& paperId, Text& name);

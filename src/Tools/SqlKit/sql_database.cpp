@@ -327,6 +327,10 @@ bool SqlDatabase::executeUpdate(std::string_view sql, const platform::ArrayRef& 
   return runUpdate(sql, values, nullptr, nullptr);
 }
 
+bool SqlDatabase::executeUpdateWithValues(std::string_view sql, std::span<const Value> values) {
+  return runUpdate(sql, values, nullptr, nullptr);
+}
+
 bool SqlDatabase::executeUpdate(std::string_view sql, const platform::DictionaryRef& arguments) {
   if (!arguments) return runUpdate(sql, {}, nullptr, nullptr);
   return runUpdate(sql, {}, arguments.get(), nullptr);

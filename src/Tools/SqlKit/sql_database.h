@@ -142,6 +142,9 @@ class SqlDatabase final {
   }
   bool executeUpdate(std::string_view sql, const platform::ArrayRef& arguments);
   bool executeUpdate(std::string_view sql, const platform::DictionaryRef& arguments);
+  // The arguments bound in order, as the array form binds them, without
+  // copying them into an array first.
+  bool executeUpdateWithValues(std::string_view sql, std::span<const platform::Value> values);
   template <typename... Args>
   bool executeUpdateWithFormat(std::string_view format, const Args&... args) {
     const std::vector<platform::Value> values{platform::format_detail::toValue(args)...};

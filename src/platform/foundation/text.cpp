@@ -71,11 +71,15 @@ Range searchUtf16(std::u16string_view text, std::u16string_view target, unsigned
 
 int sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string caseMapped(std::string_view text, bool upper) {
   // Plain ASCII maps letter by letter, exactly as the root locale maps it;
   // only other text needs the full mapping. Column names and keys, mapped
   // for every row read, are ASCII.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (isAscii(text)) {
     std::string out(text);
     const char first = upper ? 'a' : 'A';
     for (char& c : out) {
@@ -306,6 +310,17 @@ int compare(std::string_view a, std::string_view b) {
 }
 
 int caseInsensitiveCompare(std::string_view a, std::string_view b) {
+  // Plain ASCII folds letter by letter (A-Z to a-z), as the full folding
+  // folds it; column names compared for every row read are ASCII.
+  if (isAscii(a) && isAscii(b)) {
+    const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c ^ 0x20) : c; };
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      const char x = folded(a[i]), y = folded(b[i]);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  }
   const std::u16string ua = toUtf16(a), ub = toUtf16(b);
   UErrorCode status = U_ZERO_ERROR;
   const int result = u_strCaseCompare(ua.data(), static_cast<int32_t>(ua.size()), ub.data(),

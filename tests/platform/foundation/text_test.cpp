@@ -178,6 +178,17 @@ TEST(TextTest, CaseMappingAndComparison) {
   EXPECT_EQ(caseInsensitiveCompare("apple", "APPLE"), 0);
   EXPECT_EQ(caseInsensitiveCompare("a", "B"), -1);
   EXPECT_EQ(caseInsensitiveCompare("b", "A"), 1);
+  EXPECT_EQ(caseInsensitiveCompare("AB", "abc"), -1);
+  EXPECT_EQ(caseInsensitiveCompare("QuestionID", "QUESTIONID"), 0);
+  EXPECT_EQ(caseInsensitiveCompare("A_", "a["), 1);  // folded to lower case: '_' sorts after '['
+  // Every pair of ASCII characters compares alone as it compares inside
+  // text that needs the full folding (a trailing "é" makes it so).
+  for (int x = 1; x < 0x80; ++x) {
+    for (int y = 1; y < 0x80; ++y) {
+      const std::string a(1, static_cast<char>(x)), b(1, static_cast<char>(y));
+      ASSERT_EQ(caseInsensitiveCompare(a, b), caseInsensitiveCompare(a + "\xC3\xA9", b + "\xC3\xA9")) << x << " " << y;
+    }
+  }
   EXPECT_EQ(compare("a", "B"), 1);  // ordinal: "B" sorts first
   EXPECT_EQ(compare("abc", "abc"), 0);
   EXPECT_EQ(compare("ab", "abc"), -1);
