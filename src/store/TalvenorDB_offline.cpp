@@ -42,7 +42,7 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   }
   const Talvenor_VorqDB::Text paperName = bank->TheTestPaperName(testpaperId);
   // Read by column: a paper's copy is every question of the paper.
-  const Talvenor_VorqDB::QuestionRows questions = bank->paperQuestionRows(testpaperId);
+  Talvenor_VorqDB::QuestionRows questions = bank->paperQuestionRows(testpaperId);
   const std::string count = decimal(questions.rows.size());
   // The paper is copied whole or not at all: a copy cut short by a failed
   // insert leaves none of its rows, and the next open copies it again. One
@@ -65,18 +65,22 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   const auto valueIn = [](const std::vector<Value>& row, const std::optional<std::size_t>& column) {
     return column ? row[*column] : Value();
   };
+  // Each row is copied once: its values move into the insert's arguments.
+  const auto takeFrom = [](std::vector<Value>& row, const std::optional<std::size_t>& column) {
+    return column ? std::move(row[*column]) : Value();
+  };
   // Rows whose question is stored already are left out; inserted ids join
   // the stored ones, so a row listed twice is copied once.
   std::set<std::string> stored = offlineIdsOfPaper(examId, testpaperId);
-  std::vector<std::pair<std::string, const std::vector<Value>*>> toCopy;
+  std::vector<std::pair<std::string, std::vector<Value>*>> toCopy;
   std::vector<std::string> toCopyIds;
-  for (const std::vector<Value>& question : questions.rows) {
+  for (std::vector<Value>& question : questions.rows) {
     std::string questionId = textOf(valueIn(question, idColumn));
     if (!stored.insert(questionId).second) continue;
     toCopyIds.push_back(questionId);
     toCopy.emplace_back(std::move(questionId), &question);
   }
-  const std::unordered_map<std::string, Talvenor_VorqDB::Text> chapters = bank->getTheChapterNames(toCopyIds);
+  const std::unordered_map<std::string, Talvenor_VorqDB::Text> chapters = bank->getTheChapterNamesInPaper(testpaperId, toCopyIds);
   // A paper has few question types: each type's name is looked up once.
   std::unordered_map<std::string, Talvenor_VorqDB::Text> typeNames;
   const Value bankId{std::string(examId)}, paperId{std::string(testpaperId)},
@@ -84,38 +88,39 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
   std::vector<Value> arguments;
   bool copied = true;
   for (const auto& [questionId, row] : toCopy) {
-    const std::vector<Value>& question = *row;
+    std::vector<Value>& question = *row;
     const auto chapterFound = chapters.find(questionId);
     const Talvenor_VorqDB::Text chapter = chapterFound == chapters.end() ? std::nullopt : chapterFound->second;
     const std::string typeId = textOf(valueIn(question, typeColumn));
     auto typeFound = typeNames.find(typeId);
     if (typeFound == typeNames.end()) typeFound = typeNames.emplace(typeId, bank->getTheTypeNameFor(typeId)).first;
     const Talvenor_VorqDB::Text typeName = typeFound->second;
-    arguments.assign({bankId,
-                      chapter ? Value(*chapter) : Value(),
-                      paperId,
-                      paperNameValue,
-                      valueIn(question, baseTypeColumn),
-                      typeName ? Value(*typeName) : Value(),
-                      empty,
-                      Value(questionId),
-                      countValue,
-                      empty,
-                      valueIn(question, contentColumn),
-                      valueIn(question, scoreColumn),
-                      valueIn(question, optionsColumn),
-                      valueIn(question, videoColumn),
-                      valueIn(question, answerColumn),
-                      empty,
-                      empty,
-                      zero,
-                      zero,
-                      two,
-                      valueIn(question, analysisColumn),
-                      valueIn(question, parentColumn),
-                      valueIn(question, codeColumn),
-                      empty,
-                      empty});
+    arguments.clear();
+    arguments.push_back(bankId);
+    arguments.push_back(chapter ? Value(*chapter) : Value());
+    arguments.push_back(paperId);
+    arguments.push_back(paperNameValue);
+    arguments.push_back(takeFrom(question, baseTypeColumn));
+    arguments.push_back(typeName ? Value(*typeName) : Value());
+    arguments.push_back(empty);
+    arguments.push_back(Value(questionId));
+    arguments.push_back(countValue);
+    arguments.push_back(empty);
+    arguments.push_back(takeFrom(question, contentColumn));
+    arguments.push_back(takeFrom(question, scoreColumn));
+    arguments.push_back(takeFrom(question, optionsColumn));
+    arguments.push_back(takeFrom(question, videoColumn));
+    arguments.push_back(takeFrom(question, answerColumn));
+    arguments.push_back(empty);
+    arguments.push_back(empty);
+    arguments.push_back(zero);
+    arguments.push_back(zero);
+    arguments.push_back(two);
+    arguments.push_back(takeFrom(question, analysisColumn));
+    arguments.push_back(takeFrom(question, parentColumn));
+    arguments.push_back(takeFrom(question, codeColumn));
+    arguments.push_back(empty);
+    arguments.push_back(empty);
     copied = curDataBase_->executeUpdateWithValues(
         "INSERT INTO tab_question_offline (exam_id, menu_type, testpaper_id, testpaper_name, example_type, "
         "question_type, questionson_type, question_id, question_count, question_longtigan, quextion_tigan, "

@@ -330,16 +330,49 @@ std::unordered_map<std::string, Talvenor_VorqDB::Text> Talvenor_VorqDB::getTheCh
       DictionaryRef row = entry.asDictionary();
       const Value& paper = row->objectForKey("PaperID");
       if (paper.isNilOrNull()) continue;  // lists no flags
-      auto known = nameOfPaper.find(text(paper));
-      if (known == nameOfPaper.end()) {
-        Text name;
-        keepMenuNameOfPaper(paper, name);
-        known = nameOfPaper.emplace(text(paper), name).first;
-      }
-      if (known->second) names[text(row->objectForKey("wantedId"))] = known->second;
+      if (const Text& name = menuNameOfPaper(paper, nameOfPaper)) names[text(row->objectForKey("wantedId"))] = name;
     }
   }
   return names;
+}
+
+std::unordered_map<std::string, Talvenor_VorqDB::Text> Talvenor_VorqDB::getTheChapterNamesInPaper(
+    std::string_view paperId, const std::vector<std::string>& questionIds) {
+  std::lock_guard guard(lock_);
+  std::unordered_map<std::string, Text> names;
+  if (!openConnection()) return names;
+  for (const std::string& id : questionIds) names.emplace(id, std::nullopt);
+  // Every list entry of the paper's questions and of their sub-questions,
+  // in table order, so the last paper found names a question as the
+  // lookup of one id does.
+  std::shared_ptr<SqlResultSet> set = curDataBase_->executeQuery(
+      "SELECT e.QuestionID, e.PaperID FROM tb_E_ExamPaperNodeQuestion e WHERE e.QuestionID IN (SELECT QuestionID FROM "
+      "tb_E_ExamPaperNodeQuestion WHERE PaperID=?1) OR e.QuestionID IN (SELECT QuestionID FROM tb_E_Question WHERE PID "
+      "IN (SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=?1)) ORDER BY e.rowid;",
+      argumentsOf({Value(paperId)}));
+  // A paper list this statement cannot read (one without row ids) is read
+  // as the ids are bound.
+  if (!set) return getTheChapterNames(questionIds);
+  std::unordered_map<std::string, Text> nameOfPaper;  // the last menu name of a paper's flags
+  while (set->next()) {
+    const auto wanted = names.find(set->stringForColumnIndex(0).value_or(""));
+    if (wanted == names.end()) continue;
+    const Value paper = set->objectForColumnIndex(1);
+    if (paper.isNilOrNull()) continue;  // lists no flags
+    if (const Text& name = menuNameOfPaper(paper, nameOfPaper)) wanted->second = name;
+  }
+  return names;
+}
+
+const Talvenor_VorqDB::Text& Talvenor_VorqDB::menuNameOfPaper(const Value& paperId,
+                                                              std::unordered_map<std::string, Text>& known) {
+  auto found = known.find(text(paperId));
+  if (found == known.end()) {
+    Text name;
+    keepMenuNameOfPaper(paperId, name);
+    found = known.emplace(text(paperId), name).first;
+  }
+  return found->second;
 }
 
 void Talvenor_VorqDB::keepMenuNameOfPaper(const Value& paperId, Text& name) {
@@ -389,8 +422,9 @@ std::optional<std::size_t> Talvenor_VorqDB::QuestionRows::columnNamedInAnyCase(s
 
 Talvenor_VorqDB::QuestionRows Talvenor_VorqDB::questionRowsOfPaper(std::string_view paperId) {
   QuestionRows result;
-  ArrayRef listed = rows("SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=? ORDER BY 'ListOrder' ASC;",
-                         {Value(paperId)});
+  const std::vector<std::vector<Value>> listed = talvenor_db::columnRows(
+      *curDataBase_, "SELECT QuestionID FROM tb_E_ExamPaperNodeQuestion WHERE PaperID=? ORDER BY 'ListOrder' ASC;",
+      argumentsOf({Value(paperId)}));
   // The question table has no index: every row that belongs to the paper
   // is read in one pass, rather than one pass for each listed question, and
   // then handed out to the questions that list it, in table order.
@@ -417,12 +451,27 @@ Talvenor_VorqDB::QuestionRows Talvenor_VorqDB::questionRowsOfPaper(std::string_v
       byQuestion[text(parentId)].push_back(index);
     }
   }
-  for (const Value& entry : *listed) {
-    const Value& questionId = entry.asDictionary()->objectForKey("QuestionID");
+  // The rows in the order handed out; a row handed out once (the usual
+  // case) is moved rather than copied.
+  std::vector<std::size_t> order;
+  std::vector<int> usesLeft(belonging.size(), 0);
+  for (const std::vector<Value>& entry : listed) {
+    const Value& questionId = entry[0];
     if (questionId.isNilOrNull()) continue;
     const auto found = byQuestion.find(text(questionId));
     if (found == byQuestion.end()) continue;
-    for (const std::size_t index : found->second) result.rows.push_back(belonging[index]);
+    for (const std::size_t index : found->second) {
+      order.push_back(index);
+      ++usesLeft[index];
+    }
+  }
+  result.rows.reserve(order.size());
+  for (const std::size_t index : order) {
+    if (--usesLeft[index] == 0) {
+      result.rows.push_back(std::move(belonging[index]));
+    } else {
+      result.rows.push_back(belonging[index]);
+    }
   }
   return result;
 }

@@ -84,6 +84,11 @@ class Talvenor_VorqDB final {
   // getTheChapterName of each id, keyed by id, read in one pass over the
   // paper lists; an id in no paper's list maps to none.
   std::unordered_map<std::string, Text> getTheChapterNames(const std::vector<std::string>& questionIds);
+  // The same for ids that are all among the paper's questions (the rows
+  // GetTheQuestion answers): only the list entries of those questions are
+  // read, found through the paper rather than id by bound id.
+  std::unordered_map<std::string, Text> getTheChapterNamesInPaper(std::string_view paperId,
+                                                                  const std::vector<std::string>& questionIds);
   // Every question of the paper, each followed by its sub-questions, with
   // the id, QuestionCode, PID, QuestionTypeID, QuestionBaseTypeCode,
   // QuestionScore, SelectAnswer, SelectAnswerScore, StandardAnswer,
@@ -139,6 +144,9 @@ class Talvenor_VorqDB final {
   // Sets name to each menu name found for the paper's flags in turn (the
   // last found wins); leaves it as it is when none is found.
   void keepMenuNameOfPaper(const platform::Value& paperId, Text& name);
+  // The last menu name of the paper's flags, looked up once per paper in
+  // `known`.
+  const Text& menuNameOfPaper(const platform::Value& paperId, std::unordered_map<std::string, Text>& known);
 
   std::recursive_mutex lock_;  // serializes the queries
   std::shared_ptr<SqlDatabase> curDataBase_;

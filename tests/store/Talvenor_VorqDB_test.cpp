@@ -120,6 +120,30 @@ TEST_F(VorqDBTest, PaperQuestionsComeWithTheirSubQuestions) {
   EXPECT_EQ(texts(bank->getComposeSmallQuestionWithPID("10017")), (std::vector<std::string>{"10018", "10019"}));
 }
 
+TEST_F(VorqDBTest, APapersQuestionsReadByColumnAndTheirChapterNamesMatchTheOtherReads) {
+  std::shared_ptr<Talvenor_VorqDB> bank = openFixtureBank();
+  for (const char* paper : {"6001", "5002", "5003", "no-such-paper"}) {
+    SCOPED_TRACE(paper);
+    const ArrayRef rows = bank->GetTheQuestion("ignored", paper);
+    const Talvenor_VorqDB::QuestionRows byColumn = bank->paperQuestionRows(paper);
+    ASSERT_EQ(byColumn.rows.size(), rows->count());
+    for (std::size_t row = 0; row < byColumn.rows.size(); ++row) {
+      DictionaryRef expected = rows->objectAtIndex(row).asDictionary();
+      ASSERT_EQ(byColumn.rows[row].size(), byColumn.columns.size());
+      for (std::size_t at = 0; at < byColumn.columns.size(); ++at) {
+        EXPECT_EQ(byColumn.rows[row][at], expected->objectForKey(byColumn.columns[at])) << byColumn.columns[at];
+      }
+    }
+    const std::vector<std::string> ids = column(rows, "QuestionID");
+    EXPECT_EQ(bank->getTheChapterNamesInPaper(paper, ids), bank->getTheChapterNames(ids));
+  }
+  // The id column is found in any case; other columns only as spelled.
+  const Talvenor_VorqDB::QuestionRows byColumn = bank->paperQuestionRows("6001");
+  EXPECT_TRUE(byColumn.columnNamedInAnyCase("questionid"));
+  EXPECT_TRUE(byColumn.columnNamed("QuestionContent"));
+  EXPECT_FALSE(byColumn.columnNamed("questioncontent"));
+}
+
 TEST_F(VorqDBTest, AnswerCards) {
   std::shared_ptr<Talvenor_VorqDB> bank = openFixtureBank();
   DictionaryRef card = bank->getAnswerCardWithExamid("ignored", "6001");
