@@ -94,7 +94,12 @@ std::shared_ptr<RemoteImageCombinedOperation> RemoteImageManager::downloadWithUR
     std::lock_guard lock(runningMutex_);
     runningOperations_.push_back(operation);
   }
-  std::string key = cacheKeyForURL(*url);
+  // Without a key filter the key is the URL's own text: no copy is made for
+  // a memory hit.
+  std::string filteredKey;
+  const RemoteImageCacheKeyFilter filter = keyFilter();
+  if (filter) filteredKey = filter(*url);
+  const std::string& key = filter ? filteredKey : url->absoluteString();
   // A cancelled lookup never answers, so the load leaves the running list
   // when it is cancelled rather than wait for an answer that will not come.
   std::weak_ptr<RemoteImageManager> weakSelf = weak_from_this();
@@ -119,8 +124,8 @@ std::shared_ptr<RemoteImageCombinedOperation> RemoteImageManager::downloadWithUR
       return operation;
     }
   }
-  auto load = std::make_shared<Load>(Load{operation, *url, std::move(key), options, std::move(progress),
-                                          std::move(completed)});
+  auto load =
+      std::make_shared<Load>(Load{operation, *url, key, options, std::move(progress), std::move(completed)});
   auto self = shared_from_this();
   operation->setCacheOperation(imageCache_->queryDiskCacheForKey(
       load->key, [self, load](std::shared_ptr<Image> image, RemoteImageCacheType cacheType) {
@@ -205,12 +210,13 @@ void RemoteImageManager::removeRunning(const RemoteImageCombinedOperation* opera
   std::erase_if(runningOperations_, [operation](const auto& running) { return running.get() == operation; });
 }
 
+RemoteImageCacheKeyFilter RemoteImageManager::keyFilter() const {
+  std::lock_guard lock(mutex_);
+  return cacheKeyFilter_;
+}
+
 std::string RemoteImageManager::cacheKeyForURL(const URL& url) const {
-  RemoteImageCacheKeyFilter filter;
-  {
-    std::lock_guard lock(mutex_);
-    filter = cacheKeyFilter_;
-  }
+  const RemoteImageCacheKeyFilter filter = keyFilter();
   return filter ? filter(url) : url.absoluteString();
 }
 

@@ -117,6 +117,8 @@ class RemoteImageManager final : public std::enable_shared_from_this<RemoteImage
                         std::shared_ptr<platform::Image> downloaded, std::shared_ptr<const platform::Data> data,
                         platform::ErrorRef error, bool finished);
   void removeRunning(const RemoteImageCombinedOperation* operation);
+  // A copy of the key filter, called outside the lock.
+  RemoteImageCacheKeyFilter keyFilter() const;
 
   mutable std::mutex mutex_;  // guards the delegate and the key filter
   std::weak_ptr<RemoteImageManagerDelegate> delegate_;

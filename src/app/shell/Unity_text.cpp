@@ -170,13 +170,13 @@ void Unity::refreshTheNewTypeTitle(platform::Label& label, std::string_view name
     plainName =
         platform::substringToIndex(plainName, free.location) + platform::substringFromIndex(plainName, free.end());
   }
-  const std::string title = getNewTitile(plainName, isFullSetBook);
+  std::string title = getNewTitile(plainName, isFullSetBook);
 
   platform::Range prefix = platform::rangeOfString(title, kFullSetPrefix);
   if (!prefix.found()) prefix = platform::rangeOfString(title, kPlainPrefix);
   // The suffix this title ends with, even when the name holds another one.
   const platform::Range suffix = platform::rangeOfString(title, kFreeSuffix, platform::kBackwardsSearch);
-  platform::AttributedString coloured(title);
+  platform::AttributedString coloured(std::move(title));  // the ranges above are all it needs of the text
   auto colourRange = [&coloured](platform::Range range, Color colour) {
     platform::TextAttributes attributes;
     attributes.foregroundColor = colour;
