@@ -13,7 +13,8 @@ std::shared_ptr<RatingView> RatingView::create(Rect frame) {
 }
 
 void RatingView::commonInit() {
-  const Rect whole(0, 0, frame().size.width, frame().size.height);
+  const platform::Size size = frame().size;
+  const Rect whole(0, 0, size.width, size.height);
   background_ = std::make_shared<platform::ImageView>(whole);
   background_->setImage(bundlePicture("进度条.png"));
   foreground_ = std::make_shared<platform::ImageView>(whole);

@@ -171,7 +171,7 @@ void DispatchQueue::enqueue(Item item) {
             QueueScope scope(self.get());
             block();
           },
-          {kRunLoopCommonModes});
+          commonModesOnly());
       return;
     case Flavor::Global:
       BackgroundWork::begin();
@@ -251,7 +251,7 @@ void DispatchQueue::syncThrough(const std::function<void()>& block, bool barrier
             QueueScope scope(this);
             block();
           },
-          true, {kRunLoopCommonModes});
+          true, commonModesOnly());
       return;
     case Flavor::Global: {
       QueueScope scope(this);

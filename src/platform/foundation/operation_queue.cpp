@@ -178,7 +178,7 @@ void OperationQueue::launch(std::shared_ptr<Operation> op) {
     }
   };
   if (isMain_) {
-    RunLoop::main()->perform(std::move(run), {kRunLoopCommonModes});
+    RunLoop::main()->perform(std::move(run), commonModesOnly());
   } else {
     WorkerPool::shared().submit(std::move(run));
   }

@@ -445,6 +445,12 @@ std::vector<RunLoopMode> RunLoop::allModes() const {
 
 // ---- Scheduling ----
 
+const std::vector<RunLoopMode>& commonModesOnly() {
+  // Never destroyed: threads may still schedule while the process exits.
+  static const auto* const modes = new std::vector<RunLoopMode>{kRunLoopCommonModes};
+  return *modes;
+}
+
 void RunLoop::perform(std::function<void()> fn, const std::vector<RunLoopMode>& modes) {
   if (!fn) return;
   {

@@ -48,6 +48,10 @@ using RunLoopMode = std::string;
 inline constexpr char kDefaultRunLoopMode[] = "kCFRunLoopDefaultMode";
 // The pseudo-mode standing for every common mode ("kCFRunLoopCommonModes").
 inline constexpr char kRunLoopCommonModes[] = "kCFRunLoopCommonModes";
+// A mode list holding kRunLoopCommonModes alone, made once: the default of
+// the scheduling calls (a list made per call took two allocations each
+// time, even where the call runs at once).
+const std::vector<RunLoopMode>& commonModesOnly();
 
 // Why a run in a mode returned.
 enum class RunLoopResult {
@@ -128,7 +132,7 @@ class RunLoop final : public std::enable_shared_from_this<RunLoop> {
   // Queues fn to run once on this loop's thread, in order, during a run in
   // one of the modes (CFRunLoopPerformBlock plus a wake-up).
   void perform(std::function<void()> fn,
-               const std::vector<RunLoopMode>& modes = {kRunLoopCommonModes});
+               const std::vector<RunLoopMode>& modes = commonModesOnly());
 
   // Adds a timer in a mode (the loop keeps it until it is invalidated). A
   // timer belongs to one loop; adding it to another one is ignored.

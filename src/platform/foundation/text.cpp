@@ -139,8 +139,8 @@ std::size_t utf16Length(std::string_view text) {
   std::size_t length = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII: one unit, no decoding
-      ++i;
+    if (const std::size_t bytes = utf8::shortSequenceLength(text, i)) {  // one unit, no decoding
+      i += bytes;
       ++length;
       continue;
     }

@@ -92,11 +92,11 @@ class Thread final : public std::enable_shared_from_this<Thread> {
 // thread, fn runs at once instead. A thread that has finished runs nothing.
 void performOnThread(const std::shared_ptr<Thread>& thread, std::function<void()> fn,
                      bool waitUntilDone,
-                     const std::vector<RunLoopMode>& modes = {kRunLoopCommonModes});
+                     const std::vector<RunLoopMode>& modes = commonModesOnly());
 
 // The same, on the main thread: "perform on the main thread and wait" runs
 // inline when the caller already is the main thread.
 void performOnMainThread(std::function<void()> fn, bool waitUntilDone,
-                         const std::vector<RunLoopMode>& modes = {kRunLoopCommonModes});
+                         const std::vector<RunLoopMode>& modes = commonModesOnly());
 
 }  // namespace talvenor::platform

@@ -56,8 +56,8 @@ void append(std::string& out, char32_t codePoint) {
 bool isValid(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII needs no decoding
-      ++i;
+    if (const std::size_t length = shortSequenceLength(text, i)) {
+      i += length;
       continue;
     }
     if (!decode(text, &i)) return false;

@@ -212,6 +212,13 @@ void View::layoutIfNeeded() {
     layoutSubviews();
     if (controller) controller->viewDidLayoutSubviews();
   }
+  // The children are held while they lay out (a layout may change the
+  // list); a single child, the common case, without copying the list.
+  if (subviews_.size() == 1) {
+    const std::shared_ptr<View> child = subviews_.front();
+    child->layoutIfNeeded();
+    return;
+  }
   auto children = subviews_;
   for (auto& child : children) child->layoutIfNeeded();
 }

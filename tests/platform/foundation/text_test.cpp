@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/utf8.h"
 
 namespace talvenor::platform {
 namespace {
@@ -12,21 +13,27 @@ TEST(TextTest, Utf16LengthTable) {
     const char* name;
     const char* text;
     std::size_t length;
+    bool valid;
   };
   const Case cases[] = {
-      {"empty", "", 0},
-      {"ascii", "abc", 3},
-      {"two-byte", "\xC3\xA9", 1},
-      {"CJK", "\xE4\xB8\xAD\xE6\x96\x87", 2},
-      {"outside the BMP counts two", "\xF0\x9F\x98\x80", 2},
-      {"mixed", "a\xF0\x9F\x98\x80" "b", 4},
-      {"invalid byte reads as one replacement", "a\xFF" "b", 3},
-      {"truncated sequence", "\xE4\xB8", 2},
+      {"empty", "", 0, true},
+      {"ascii", "abc", 3, true},
+      {"two-byte", "\xC3\xA9", 1, true},
+      {"CJK", "\xE4\xB8\xAD\xE6\x96\x87", 2, true},
+      {"first and last three-byte characters", "\xE0\xA0\x80\xEF\xBF\xBF", 2, true},
+      {"outside the BMP counts two", "\xF0\x9F\x98\x80", 2, true},
+      {"mixed", "a\xF0\x9F\x98\x80" "b\xE4\xB8\xAD", 5, true},
+      {"invalid byte reads as one replacement", "a\xFF" "b", 3, false},
+      {"truncated sequence", "\xE4\xB8", 2, false},
+      {"overlong three-byte form, a replacement per byte", "\xE0\x80\x80", 3, false},
+      {"surrogate, a replacement per byte", "\xED\xA0\x80", 3, false},
+      {"three-byte lead before a plain letter", "\xE4" "A\xAD", 3, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(utf16Length(c.text), c.length);
     EXPECT_EQ(toUtf16(c.text).size(), c.length);
+    EXPECT_EQ(utf8::isValid(c.text), c.valid);
   }
 }
 

@@ -91,6 +91,37 @@ TEST_F(ViewTest, HooksRunAsTheViewEntersAndLeavesAWindow) {
   EXPECT_FALSE(view->window());
 }
 
+// A child that leaves its parent while laying out is still laid out to the
+// end, whether it is the only child or one of several.
+TEST_F(ViewTest, AChildMayLeaveItsParentWhileItLaysOut) {
+  class Leaving final : public View {
+   public:
+    Leaving(Log* log, std::string name) : View(Rect(0, 0, 5, 5)), log_(log), name_(std::move(name)) {}
+    void layoutSubviews() override {
+      removeFromSuperview();
+      log_->push_back(name_ + " laid out");
+    }
+
+   private:
+    Log* log_;
+    std::string name_;
+  };
+  for (const int children : {1, 2}) {
+    SCOPED_TRACE(children);
+    Log log;
+    auto parent = std::make_shared<View>(Rect(0, 0, 10, 10));
+    for (int i = 0; i < children; ++i) {
+      auto child = std::make_shared<Leaving>(&log, "child " + std::to_string(i));
+      parent->addSubview(child);
+      child->setNeedsLayout();
+    }
+    parent->layoutIfNeeded();
+    EXPECT_TRUE(parent->subviews().empty());
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(children));
+    EXPECT_EQ(log.front(), "child 0 laid out");
+  }
+}
+
 TEST_F(ViewTest, AutoresizingMaskSharesTheChange) {
   struct Case {
     const char* name;
