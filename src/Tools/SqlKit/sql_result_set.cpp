@@ -87,6 +87,23 @@ sqlite3_stmt* handleOf(const std::shared_ptr<SqlStatement>& statement) {
   return statement ? statement->statement() : nullptr;
 }
 
+// Holds the connection's mutex while a whole row is read: each column call
+// takes it again (it is recursive, so that is cheap) instead of taking and
+// releasing it on its own. Nothing is held for a connection without one.
+class RowReadLock {
+ public:
+  explicit RowReadLock(sqlite3_stmt* statement)
+      : mutex_(statement ? sqlite3_db_mutex(sqlite3_db_handle(statement)) : nullptr) {
+    sqlite3_mutex_enter(mutex_);
+  }
+  ~RowReadLock() { sqlite3_mutex_leave(mutex_); }
+  RowReadLock(const RowReadLock&) = delete;
+  RowReadLock& operator=(const RowReadLock&) = delete;
+
+ private:
+  sqlite3_mutex* mutex_;
+};
+
 }  // namespace
 
 int SqlResultSet::columnCount() const { return sqlite3_column_count(handleOf(statement_)); }
@@ -207,6 +224,7 @@ Value SqlResultSet::objectForColumnIndex(int columnIndex) const {
 platform::DictionaryRef SqlResultSet::resultDictionary() const {
   if (sqlite3_data_count(handleOf(statement_)) < 1) return nullptr;
   sqlite3_stmt* handle = handleOf(statement_);
+  const RowReadLock lock(handle);
   const int count = columnCount();
   auto row = platform::Dictionary::makeWithCapacity(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -219,6 +237,7 @@ platform::DictionaryRef SqlResultSet::resultDictionary() const {
 std::vector<platform::Value> SqlResultSet::resultValues() const {
   std::vector<platform::Value> values;
   if (sqlite3_data_count(handleOf(statement_)) < 1) return values;
+  const RowReadLock lock(handleOf(statement_));
   const int count = columnCount();
   values.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) values.push_back(objectForColumnIndex(i));
