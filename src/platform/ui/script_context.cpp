@@ -428,25 +428,27 @@ ScriptContext::~ScriptContext() {
   if (engine_->ctx) duk_destroy_heap(engine_->ctx);
 }
 
-std::optional<std::string> ScriptContext::evaluate(std::string_view source, std::string* error) {
-  if (!engine_->ctx) {
-    if (error) *error = "the script engine could not start";
-    return std::nullopt;
-  }
+bool ScriptContext::started(std::string* error) const {
+  if (engine_->ctx) return true;
+  if (error) *error = "the script engine could not start";
+  return false;
+}
+
+bool ScriptContext::pushProgram(std::string_view source, std::string* error) {
+  if (!started(error)) return false;
   const std::string text = utf8::sanitized(source);
   duk_push_lstring(engine_->ctx, text.data(), text.size());
   duk_push_string(engine_->ctx, "page");
+  return true;
+}
+
+std::optional<std::string> ScriptContext::evaluate(std::string_view source, std::string* error) {
+  if (!pushProgram(source, error)) return std::nullopt;
   return textFrom(*engine_, runProgram, nullptr, 2, error);
 }
 
 std::optional<CompiledScript> ScriptContext::compile(std::string_view source, std::string* error) {
-  if (!engine_->ctx) {
-    if (error) *error = "the script engine could not start";
-    return std::nullopt;
-  }
-  const std::string text = utf8::sanitized(source);
-  duk_push_lstring(engine_->ctx, text.data(), text.size());
-  duk_push_string(engine_->ctx, "page");
+  if (!pushProgram(source, error)) return std::nullopt;
   Entry entry(*engine_);
   if (duk_safe_call(engine_->ctx, compileProgram, nullptr, 2, 1) != DUK_EXEC_SUCCESS) {
     if (error) *error = errorText(engine_->ctx);
@@ -459,10 +461,7 @@ std::optional<CompiledScript> ScriptContext::compile(std::string_view source, st
 }
 
 std::optional<std::string> ScriptContext::run(const CompiledScript& script, std::string* error) {
-  if (!engine_->ctx) {
-    if (error) *error = "the script engine could not start";
-    return std::nullopt;
-  }
+  if (!started(error)) return std::nullopt;
   pushCode(engine_->ctx, script.bytecode_);
   return textFrom(*engine_, runCompiledProgram, nullptr, 1, error);
 }

@@ -112,6 +112,12 @@ class ScriptContext final {
   struct Engine;
 
  private:
+  // Whether the engine started; if not, the message in *error.
+  bool started(std::string* error) const;
+  // Pushes script text and its file name, ready to compile as a program;
+  // false when the engine did not start.
+  bool pushProgram(std::string_view source, std::string* error);
+
   std::unique_ptr<Engine> engine_;
 };
 
