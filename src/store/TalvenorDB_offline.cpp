@@ -17,7 +17,6 @@ using platform::DictionaryRef;
 using platform::Value;
 using talvenor_db::argumentsOf;
 using talvenor_db::columnRows;
-using talvenor_db::columnValue;
 using talvenor_db::decimal;
 using talvenor_db::hasText;
 using talvenor_db::isOnline;
@@ -80,7 +79,8 @@ void TalvenorDB::insertQuestionToDBWith(std::string_view examId, std::string_vie
     toCopyIds.push_back(questionId);
     toCopy.emplace_back(std::move(questionId), &question);
   }
-  const std::unordered_map<std::string, Talvenor_VorqDB::Text> chapters = bank->getTheChapterNamesInPaper(testpaperId, toCopyIds);
+  const std::unordered_map<std::string, Talvenor_VorqDB::Text> chapters =
+      bank->getTheChapterNamesInPaper(testpaperId, toCopyIds);
   // A paper has few question types: each type's name is looked up once.
   std::unordered_map<std::string, Talvenor_VorqDB::Text> typeNames;
   const Value bankId{std::string(examId)}, paperId{std::string(testpaperId)},
