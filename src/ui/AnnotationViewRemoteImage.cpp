@@ -40,8 +40,7 @@ void setImageWithURL(const AnnotationViewRef& view, const OptionalURL& url, Imag
         if (image) view->setImage(image);
         if (completed && finished) completed(image, error, cacheType);
       });
-  // A load that has already answered (a memory hit) has nothing left to cancel.
-  if (!operation->hasAnswered()) RemoteImageViewLoads::shared().set(view, Slot::Image, {operation});
+  RemoteImageViewLoads::shared().keepImageLoad(view, operation);
 }
 
 void cancelCurrentImageLoad(const platform::AnnotationView& view) {

@@ -22,10 +22,7 @@ void load(const ButtonRef& button, const OptionalURL& url, unsigned state, Image
         if (image) ((*button).*setter)(image, state);
         if (completed && finished) completed(image, error, cacheType);
       });
-  // A load that has already answered (a memory hit) has nothing left to cancel.
-  if (!operation->hasAnswered()) {
-    RemoteImageViewLoads::shared().set(button, RemoteImageViewLoads::Slot::Image, {operation});
-  }
+  RemoteImageViewLoads::shared().keepImageLoad(button, operation);
 }
 
 constexpr SetStateImage kImage = &platform::Button::setImage;

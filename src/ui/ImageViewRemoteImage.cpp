@@ -48,8 +48,7 @@ void setImageWithURL(const ImageViewRef& view, const OptionalURL& url, ImageRef 
         }
         if (completed && finished) completed(image, error, cacheType);
       });
-  // A load that has already answered (a memory hit) has nothing left to cancel.
-  if (!operation->hasAnswered()) RemoteImageViewLoads::shared().set(view, Slot::Image, {operation});
+  RemoteImageViewLoads::shared().keepImageLoad(view, operation);
 }
 
 void setAnimationImagesWithURLs(const ImageViewRef& view, const std::vector<platform::URL>& urls) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/RemoteImageCombinedOperation.h"
+
 namespace talvenor {
 
 RemoteImageViewLoads& RemoteImageViewLoads::shared() {
@@ -24,6 +26,11 @@ void RemoteImageViewLoads::cancel(const platform::View& view, Slot slot) {
 void RemoteImageViewLoads::set(const std::shared_ptr<platform::View>& view, Slot slot, Loads loads) {
   if (entries_.size() >= sweepAt_) dropGoneViews();
   entries_[Key{view.get(), slot}] = Entry{view, std::move(loads)};
+}
+
+void RemoteImageViewLoads::keepImageLoad(const std::shared_ptr<platform::View>& view,
+                                         const std::shared_ptr<RemoteImageCombinedOperation>& operation) {
+  if (!operation->hasAnswered()) set(view, Slot::Image, {operation});
 }
 
 RemoteImageViewLoads::Loads RemoteImageViewLoads::get(const platform::View& view, Slot slot) const {

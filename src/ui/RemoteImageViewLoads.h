@@ -21,6 +21,8 @@
 
 namespace talvenor {
 
+class RemoteImageCombinedOperation;
+
 class RemoteImageViewLoads final {
  public:
   enum class Slot { Image, AnimationImages };
@@ -32,6 +34,10 @@ class RemoteImageViewLoads final {
   void cancel(const platform::View& view, Slot slot);
   // Keeps the loads for the view in the slot, in place of what was there.
   void set(const std::shared_ptr<platform::View>& view, Slot slot, Loads loads);
+  // Keeps a view's image load in the image slot, unless it has already
+  // answered (a memory hit): such a load has nothing left to cancel.
+  void keepImageLoad(const std::shared_ptr<platform::View>& view,
+                     const std::shared_ptr<RemoteImageCombinedOperation>& operation);
   // The loads kept for the view in the slot.
   Loads get(const platform::View& view, Slot slot) const;
 
