@@ -369,11 +369,14 @@ void addIraveziChirpEndpoints(serving::Routes& routes, const PeerData& data) {
     for (const char* key : {"access_token", "access_secret", "expires_in", "openid", "openkey"}) {
       grant.emplace_back(key, token ? token->stringForKey(key) : "");
     }
+    if (const auto state = exchange.request.field("state")) grant.emplace_back("state", *state);
     return redirect(field(exchange.request, "redirect_uri") + "#" + queryOf(grant));
   });
   routes.add("GET", std::string(kPath) + "/deny", [refusal](const Exchange& exchange) {
     if (auto refused = refusal(exchange)) return *refused;
-    return redirect(withQuery(field(exchange.request, "redirect_uri"), {{"checkType", "error"}, {"code", "101"}}));
+    Pairs refusalPairs = {{"checkType", "error"}, {"code", "101"}};
+    if (const auto state = exchange.request.field("state")) refusalPairs.emplace_back("state", *state);
+    return redirect(withQuery(field(exchange.request, "redirect_uri"), refusalPairs));
   });
 
   const auto api = [iravezi, user, token](const Exchange& exchange) {

@@ -3,14 +3,16 @@
 // case a test or the runner chose:
 //
 //   kSuccess  a 302 to the caller's "redirect_uri" with
-//             "#access_token=..&openid=..&expires_in=3600"
+//             "#access_token=..&openid=..&expires_in=3600&state=.." (the
+//             request's "state", when it has one)
 //   kCancel   a page with the link "取消" to "iravezi<client_id>://cancel"
 //   kBrowser  a page with the link "浏览器" to
 //             "auth://browser?redir=<origin>/oauth2.0/error.html&fall_to_wv=1"
 //   kRefuse   403 with a page saying so
 //
 // With "browser" "1" (the Pim browser's request) it answers a 302 to the
-// "redirect_uri" with "#serial=..&access_token=..&openid=..&expires_in=3600",
+// "redirect_uri" with "#serial=..&access_token=..&openid=..&expires_in=3600"
+// (and the request's "state"),
 // the token sent as each character XOR the "token_key"'s at the same place
 // (the key repeated) in two lower-case hex digits. A request without
 // "client_id" or "redirect_uri" (or, for the browser, "token_key" or

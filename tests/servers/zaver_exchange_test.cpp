@@ -151,6 +151,55 @@ TEST_F(ZAverExchangeTest, ItemTypesOfAnotherFormReadAndClearNothing) {
   }
 }
 
+// Only the item types of the exchange in progress are read and cleared:
+// another application naming the application's own item type cannot read
+// or erase the response waiting there for ZAver, and a response URL reads
+// nothing while no request of the application awaits one.
+TEST_F(ZAverExchangeTest, OnlyTheExchangesItemTypesAreReadOrCleared) {
+  // ZAver's request is refused: the response waits for ZAver under T.
+  RequestDelegate refuser(false);
+  ASSERT_TRUE(IraveziApiInterface::handleOpenURL(zaver_.sendRequest(textRequest(), itemType("zaver-5")), &refuser));
+  const std::string own = IraveziMessagePack::itemType();
+  const std::optional<Data> pending = generalItem(own);
+  ASSERT_TRUE(pending);
+
+  const std::string base = "talvenorpimapi://kIravziReqContent/";
+  const std::string others = itemType("another-application");
+  const Data othersItem = iravezi_archiving::archive(Value(std::make_shared<IraveziApiResp>())).value();
+  platform::Pasteboard::generalPasteboard()->setData(othersItem, others);
+  const std::string hostile[] = {
+      base + "kIraveziReqContent?kPastboardName=com.apple.UIKit.pboard.general&kPastboardType=" + own,
+      base + "kIraveziRespContent?kPastboardName=com.apple.UIKit.pboard.general&kPastboardType=" + own,
+      base + "kIraveziRespContent?kPastboardType=" + others,
+  };
+  for (const std::string& text : hostile) {
+    SCOPED_TRACE(text);
+    RequestDelegate delegate(true);
+    EXPECT_FALSE(IraveziApiInterface::handleOpenURL(URL::URLWithString(text), &delegate));
+    EXPECT_TRUE(delegate.received.empty());
+    EXPECT_EQ(generalItem(own), pending) << "the waiting response is still there";
+    EXPECT_EQ(generalItem(others), othersItem) << "no response is awaited";
+  }
+  // ZAver still reads the response the application sent it.
+  ASSERT_TRUE(runUntil([&] { return !zaver_.receivedURLs().empty(); }));
+  ASSERT_TRUE(zaver_.lastResponse());
+  EXPECT_EQ(zaver_.lastResponse()->nRetCode(), -1);
+
+  // A request of the application awaits a response: the response's own
+  // item is read (and, being a response, not handed on) once.
+  ASSERT_FALSE(IraveziMessagePack::packIraveziReqMessage(Data{'r'}, "app-1"));
+  ASSERT_TRUE(IraveziMessagePack::isResponseAwaited());
+  RequestDelegate delegate(true);
+  const auto answer = URL::URLWithString(base + "kIraveziRespContent?kPastboardType=" + others);
+  EXPECT_FALSE(IraveziApiInterface::handleOpenURL(answer, &delegate));
+  EXPECT_FALSE(generalItem(others)) << "read once";
+  EXPECT_FALSE(IraveziMessagePack::isResponseAwaited());
+  platform::Pasteboard::generalPasteboard()->setData(othersItem, others);
+  EXPECT_FALSE(IraveziApiInterface::handleOpenURL(answer, &delegate));
+  EXPECT_EQ(generalItem(others), othersItem) << "a second response is not awaited";
+  EXPECT_TRUE(delegate.received.empty());
+}
+
 TEST_F(ZAverExchangeTest, BrokenUrlsAndItemsGiveNoAndTouchNothingElse) {
   auto general = platform::Pasteboard::generalPasteboard();
   const std::string kept = itemType("kept");

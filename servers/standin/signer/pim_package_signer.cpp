@@ -4,9 +4,11 @@
 // A package source is a folder holding "config.json" and a folder "js" of
 // script files. A newer package of the peer stand-in holds only what its
 // version adds or changes: its scripts are laid over the built-in package's,
-// so every newer version still carries the whole sign-in side. Its zip holds "config.json" and "js/" with the scripts,
-// "js/verify.json" (each script's name, its last "." written as "_", with
-// the lower-case SHA-1 of its bytes) and "js/verify.signature"
+// so every newer version still carries the whole sign-in side. Its zip
+// holds "config.json" and "js/" with the scripts, "js/config.json" (the
+// same configuration again, so that its version is one the signature
+// covers), "js/verify.json" (each file's name, its last "." written as
+// "_", with the lower-case SHA-1 of its bytes) and "js/verify.signature"
 // (RSASSA-PKCS1-v1_5 with SHA-1 over the exact bytes of "verify.json").
 //
 // The key is a 2048-bit RSA key made once in the key folder of the build
@@ -97,6 +99,11 @@ bool packPackage(const std::string& source, const std::vector<std::string>& scri
     }
   }
   if (!contents.count("init.js")) return fail(source + " has no init.js");
+  auto config = files().contentsAtPath(join(source, "config.json"));
+  if (!config) return fail("cannot read " + join(source, "config.json"));
+  // The signed copy of the configuration: the updater takes the package's
+  // version from it.
+  contents["config.json"] = *config;
   std::map<std::string, std::string> digests;  // key -> digest, in key order
   for (const auto& [name, bytes] : contents) {
     std::string key = name;
@@ -104,9 +111,6 @@ bool packPackage(const std::string& source, const std::vector<std::string>& scri
     digests[key] = talvenor::platform::digestHex(talvenor::platform::DigestAlgorithm::SHA1, bytes,
                                                  talvenor::platform::HexCase::Lower);
   }
-  auto config = files().contentsAtPath(join(source, "config.json"));
-  if (!config) return fail("cannot read " + join(source, "config.json"));
-
   std::string verifyJson = "{";
   for (const auto& [key, digest] : digests) {
     if (verifyJson.size() > 1) verifyJson += ",";

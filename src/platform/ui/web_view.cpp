@@ -232,8 +232,12 @@ void WebView::showPage(const URLRequest& request, const std::string& source) {
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  return evaluateJavaScript(script).value_or("");
+}
+
+std::optional<std::string> WebView::evaluateJavaScript(const std::string& script, std::string* error) {
   if (!page_) showPage(URLRequest(URL::URLWithString(kBlankPage)), "");
-  return page_->scripts->evaluate(script).value_or("");
+  return page_->scripts->evaluate(script, error);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {

@@ -128,6 +128,10 @@ class WebView : public View, private PageHost {
   // runs it in its initial empty document, "about:blank", as a new web
   // view does on the phone.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // The same, telling a script that failed (a syntax error, a thrown
+  // error, the limits) from one that answered nothing: nullopt then, with
+  // the message in *error.
+  std::optional<std::string> evaluateJavaScript(const std::string& script, std::string* error = nullptr);
 
   // What the pages' scripts wrote to their console, oldest first; kept in
   // memory only.

@@ -172,6 +172,7 @@ class IraveziOAuth final : public OpenApiClient,
   bool userLoginStatis();
   void userLoginStatisResponse(const std::shared_ptr<APIResponse>& response);
   std::string localEncrytedToken() const;
+  // NO unless the session is valid and the login's serial is not empty.
   bool getOpenId(const std::string& serial);
   void getOpenIdResponse(const std::shared_ptr<APIResponse>& response);
 
@@ -384,7 +385,9 @@ class IraveziOAuth final : public OpenApiClient,
   std::map<std::string, std::shared_ptr<APIBase>>& apiRequests() { return apiRequests_; }
   // Sequence number text -> the script's callback name.
   std::map<std::string, std::string>& callbacks() { return callbacks_; }
-  // Pending web logins: serial text -> the login's delegate.
+  // Pending web logins: serial text (128 random bits in hex, never a
+  // sequence number another application could guess) -> the login's
+  // delegate.
   const std::map<std::string, std::weak_ptr<IraveziLoginDelegate>>& loginDict() const { return loginDict_; }
 
   // Use initWithAppId.

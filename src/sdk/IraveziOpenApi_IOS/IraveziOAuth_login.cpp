@@ -3,6 +3,8 @@
 // network watch, and how a login completes.
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
+#include "platform/security/bytes.h"
+#include "platform/security/random.h"
 #include "platform/ui/alert_view.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziNetworkNotifier.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuth.h"
@@ -20,6 +22,14 @@ std::string portalHostName() { return PeerHosts::hostName(PeerHosts::current().p
 
 std::string joined(const std::vector<std::string>& permissions) {
   return platform::componentsJoinedByString(permissions, ",");
+}
+
+constexpr std::size_t kSerialBytes = 16;
+
+// The serial a browser sign-in's reply must carry back: 128 random bits as
+// lower-case hex, so that no other application can guess a pending one.
+std::string newLoginSerial() {
+  return platform::hexString(platform::randomBytes(kSerialBytes), platform::HexCase::Lower);
 }
 
 }  // namespace
@@ -132,7 +142,7 @@ bool IraveziOAuth::authorizeWithIraveziAppAuthInappId(const std::optional<std::s
     loginViewKit_ = std::make_shared<IVLoginViewKit>(appId, redirectURI, permissions,
                                                      std::weak_ptr<IVLoginViewDelegate>(weak_from_this()));
   }
-  const std::string serial = std::to_string(APIBase::getApiBaseSeq());
+  const std::string serial = newLoginSerial();
   loginViewKit_->setSerial(serial);
   loginViewKit_->setNewloginDelegate(delegate);
   loginViewKit_->setExtraParams(extraParams);

@@ -59,7 +59,7 @@ std::string IraveziOAuth::localEncrytedToken() const {
 // ---- The open-id lookup --------------------------------------------------------------
 
 bool IraveziOAuth::getOpenId(const std::string& serial) {
-  if (!isSessionValid() || platform::Value(serial).intValue() == 0) return false;
+  if (!isSessionValid() || serial.empty()) return false;
   auto params = platform::Dictionary::make();
   params->setObject("json", "format");
   params->setObject(appId_, "oauth_consumer_key");

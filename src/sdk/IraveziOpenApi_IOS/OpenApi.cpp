@@ -1,6 +1,7 @@
 // OpenApi's registration, routing and the reading of answers.
 #include "sdk/IraveziOpenApi_IOS/OpenApi.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/foundation/collections.h"
@@ -42,8 +43,8 @@ namespace {
 
 using open_api::state;
 
-// The components of a URL's path: "/" first for an absolute path, then
-// each non-empty segment.
+// The components of a URL's path as written: "/" first for an absolute
+// path, then each non-empty segment.
 std::vector<std::string> pathComponents(const std::string& path) {
   std::vector<std::string> components;
   if (path.empty()) return components;
@@ -53,6 +54,22 @@ std::vector<std::string> pathComponents(const std::string& path) {
     const size_t slash = std::min(path.find('/', start), path.size());
     if (slash > start) components.push_back(path.substr(start, slash - start));
     start = slash + 1;
+  }
+  return components;
+}
+
+// The three parts of an answer's path ("/", the segment, the command): the
+// path is split as written and each part unescaped, so an escaped "/"
+// makes no part; a part that does not unescape, or that holds a ";"
+// (path parameters), is no answer's.
+std::optional<std::vector<std::string>> answerParts(const platform::URL& url) {
+  std::vector<std::string> components = pathComponents(url.percentEncodedPath());
+  if (components.size() != 3) return std::nullopt;
+  for (std::string& component : components) {
+    if (component.find(';') != std::string::npos) return std::nullopt;
+    auto unescaped = platform::removingPercentEscapes(component);
+    if (!unescaped || unescaped->empty()) return std::nullopt;
+    component = std::move(*unescaped);
   }
   return components;
 }
@@ -121,13 +138,41 @@ void responseAnswer(const platform::DictionaryRef& answer, const std::string& me
   if (!deliverResponseByName(*delegate, method, response)) delegate->responseDidReceivedForMessage(response, message);
 }
 
+// Marks a URL as being handled for as long as it lives; `taken()` is
+// false when the URL was already being handled (a handling that came back
+// to it), which then ends as not handled.
+class UrlInHand final {
+ public:
+  explicit UrlInHand(std::string url) : url_(std::move(url)) {
+    auto& inHand = state().urlsInHand;
+    taken_ = std::find(inHand.begin(), inHand.end(), url_) == inHand.end();
+    if (taken_) inHand.push_back(url_);
+  }
+  ~UrlInHand() {
+    if (!taken_) return;
+    auto& inHand = state().urlsInHand;
+    if (const auto at = std::find(inHand.begin(), inHand.end(), url_); at != inHand.end()) inHand.erase(at);
+  }
+  UrlInHand(const UrlInHand&) = delete;
+  UrlInHand& operator=(const UrlInHand&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  std::string url_;
+  bool taken_ = false;
+};
+
+// `handBack`: a URL that is no answer goes to the receiver's handleOpenURL.
+// The script side's reader does not hand back: the receiver's handling is
+// the script that called it.
 bool readAnswer(const platform::URL& url, const std::shared_ptr<OpenApiClient>& receiver,
-                const std::shared_ptr<IraveziLoginDelegate>& loginTarget) {
-  const std::vector<std::string> components = pathComponents(url.path());
-  if (components.size() != 3) {
-    if (receiver) return receiver->handleOpenURL(url).value_or(false);
+                const std::shared_ptr<IraveziLoginDelegate>& loginTarget, bool handBack) {
+  const std::optional<std::vector<std::string>> parts = answerParts(url);
+  if (!parts) {
+    if (receiver && handBack) return receiver->handleOpenURL(url).value_or(false);
     return false;
   }
+  const std::vector<std::string>& components = *parts;
   const auto query = OpenApi::dictionaryByParseUrlFromSeparator(url.absoluteString(), "?");
   const platform::DictionaryRef answer = takeAnswer(query->stringForKey("generalpastboard") == "1");
   const std::string& command = components[2];
@@ -174,6 +219,8 @@ std::string OpenApi::registeredScheme() { return state().registeredScheme; }
 std::string OpenApi::lastPasteboard() { return state().lastPasteboard; }
 
 bool OpenApi::handleOpenURL(const platform::URL& url) {
+  const UrlInHand inHand(url.absoluteString());
+  if (!inHand.taken()) return false;
   const auto delegate = state().delegate.lock();
   if (IraveziApiInterface::canOpenURL(url, delegate.get())) return IraveziApiInterface::handleOpenURL(url, delegate.get());
   if (url.scheme() == state().registeredScheme && url.host() == kAnswerHost) return processMessage(url);
@@ -189,13 +236,15 @@ bool OpenApi::canHandleOpenURL(const platform::URL& url) {
 
 bool OpenApi::processMessage(const platform::URL& url) {
   if (url.scheme() != state().registeredScheme) return false;
-  return readAnswer(url, state().oldApi.lock(), state().loginDelegate.lock());
+  return readAnswer(url, state().oldApi.lock(), state().loginDelegate.lock(), true);
 }
 
 bool OpenApi::processMessageCallByOAuth(const std::string& urlText, const std::shared_ptr<OpenApiClient>& handler) {
   const auto url = platform::URL::URLWithString(urlText);
   if (!url) return false;
-  return readAnswer(*url, handler, handler);
+  const UrlInHand inHand(url->absoluteString());
+  if (!inHand.taken()) return false;
+  return readAnswer(*url, handler, handler, false);
 }
 
 std::string OpenApi::handleOpenUrlJudge(const platform::DictionaryRef& params) {

@@ -94,14 +94,17 @@ class OpenApi final {
   // The application's entry for every opened URL: messages of the Pim-app
   // message layer go there, answers of the registered scheme with host
   // "zvapp" are read here, every other URL goes to the old API object (NO
-  // without one).
+  // without one). A URL is handled once: a handling of the same URL that
+  // starts while it is in hand (a route that came back to it) answers NO.
   static bool handleOpenURL(const platform::URL& url);
   static bool canHandleOpenURL(const platform::URL& url);
   // Reads an answer of the registered scheme (NO for another scheme).
   static bool processMessage(const platform::URL& url);
   // The same for the script side, which hands the URL text (unescaped) and
   // the login object; no scheme test, and `handler` stands in for the old
-  // API object and the login delegate.
+  // API object and the login delegate. A URL that is no answer (not three
+  // path parts) answers NO instead of going back to the handler, whose
+  // handling is the script that called; so does a URL already in hand.
   static bool processMessageCallByOAuth(const std::string& urlText, const std::shared_ptr<OpenApiClient>& handler);
   // {"urlStr"}: "NO" for no URL or a message the Pim-app layer took, else
   // "YES" (the script goes on with it).

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/value.h"
 #include "sdk/IraveziOpenApi_IOS/OpenApi.h"
@@ -27,6 +28,9 @@ struct State {
   std::weak_ptr<IraveziSessionDelegate> delegate;
   std::weak_ptr<OpenApiClient> oldApi;
   std::weak_ptr<IraveziLoginDelegate> loginDelegate;
+  // The URLs being handled now (absolute text): a URL is handled once,
+  // and a handling that comes back to the same URL ends there.
+  std::vector<std::string> urlsInHand;
   // The class as the scripts' target; script objects hold it weakly.
   std::shared_ptr<IraveziScriptTarget> scriptTarget;
 };

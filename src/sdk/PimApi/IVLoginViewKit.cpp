@@ -7,8 +7,11 @@
 #include "platform/foundation/percent_escape.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/thread.h"
+#include "platform/security/bytes.h"
+#include "platform/security/random.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "sdk/PimApi/IraveziJSValues.h"
 #include "sdk/PimApi/IraveziRequest.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/PimApi/PimApiSettings.h"
@@ -65,26 +68,10 @@ bool isHexText(const std::string& text) {
   return true;
 }
 
-// JSON text as a script literal: the two line separators JSON allows in
-// strings but a script does not are escaped.
-std::string scriptLiteral(std::string json) {
-  static constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
-  static constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
-  std::string out;
-  for (std::size_t i = 0; i < json.size();) {
-    const std::string_view rest = std::string_view(json).substr(i);
-    if (rest.starts_with(kLineSeparator)) {
-      out += "\\u2028";
-      i += 3;
-    } else if (rest.starts_with(kParagraphSeparator)) {
-      out += "\\u2029";
-      i += 3;
-    } else {
-      out += json[i++];
-    }
-  }
-  return out;
-}
+constexpr std::size_t kStateBytes = 16;
+
+// A fresh authorisation state: 128 random bits as lower-case hex.
+std::string newState() { return platform::hexString(platform::randomBytes(kStateBytes), platform::HexCase::Lower); }
 
 void setText(const DictionaryRef& params, const std::string& key, std::string value) {
   params->setObject(Value(std::move(value)), key);
@@ -135,11 +122,13 @@ DictionaryRef IVLoginViewKit::authorizeParams(const std::string& redirect, const
   setText(params, "client_id", *appId_);
   setText(params, "redirect_uri", redirect);
   setText(params, "display", "mobile");
-  setText(params, "state", "test");
+  setText(params, "state", state_);
   setText(params, "switch", "1");
   addAll(params, own);
   addAll(params, TcApiTool::SDKInfo());
   addAll(params, extraParams);
+  // The page's state is ours whatever the extra parameters hold.
+  setText(params, "state", state_);
   if (!permissions_.empty()) setText(params, "scope", platform::componentsJoinedByString(permissions_, ","));
   return params;
 }
@@ -151,6 +140,7 @@ bool IVLoginViewKit::openWithExtraParams(const DictionaryRef& extraParams) {
     return false;
   }
   settleRedirectURI();
+  state_ = newState();
   auto params = authorizeParams(std::string(kTokenRedirectScheme) + "://" + *redirectURI_, nullptr, extraParams);
   if (isBrowserError_) setText(params, "browser_error", "1");
   const std::string url = generateUrlString(PeerHosts::current().pimOAuthBase() + "m_authorize", params);
@@ -166,6 +156,7 @@ bool IVLoginViewKit::openWithSafariAndExtraParams(const DictionaryRef& extraPara
     return false;
   }
   settleRedirectURI();
+  state_ = newState();
   if (!loginDict_) loginDict_.emplace();
   const std::string tokenKey = TcApiTool::random16Str();
   (*loginDict_)[serial_] = PendingLogin{tokenKey, newloginDelegate_};
@@ -234,7 +225,11 @@ bool IVLoginViewKit::isOldPimBrowserInstall() { return PimWebViewKit::instance()
 void IVLoginViewKit::takeInPageToken(const std::string& url) {
   DictionaryRef pairs = URLExtend::dictionaryByParseUrlFromSeparator(url, "#");
   if (pairs->count() == 0) pairs = URLExtend::dictionaryByParseUrlFromSeparator(url, "?");
-  if (!pairs->objectForKey("access_token").isString()) return;
+  // Only the reply to the page we opened: a redirect with another state
+  // (or none) was not asked for and signs no one in.
+  if (!pairs->objectForKey("access_token").isString() || state_.empty() || pairs->stringForKey("state") != state_) {
+    return;
+  }
   const auto seconds = positiveSeconds(pairs->stringForKey("expires_in"));
   if (!seconds) return;  // no expiry: the close reports a failure
   accessToken_ = pairs->stringForKey("access_token");
@@ -350,7 +345,7 @@ void IVLoginViewKit::runCallback(const std::string& name, const DictionaryRef& p
   RDJsonWriter writer;
   const std::optional<std::string> json = writer.stringWithObject(Value(pairs));
   if (!json) return;
-  const std::string script = name + "(" + scriptLiteral(*json) + ")";
+  const std::string script = name + "(" + iravezi_js_values::jsonAsScript(*json) + ")";
   std::weak_ptr<IVWebViewKit> weakSelf = weak_from_this();
   platform::performOnMainThread(
       [weakSelf, script] {

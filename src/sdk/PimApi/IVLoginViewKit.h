@@ -13,6 +13,11 @@
 // browser reply's script callback ("cb") runs only when it is a plain
 // dotted name and only after the reply's serial matched a pending sign-in.
 //
+// Every open sends a fresh random "state"; the in-page token redirect is
+// taken only when it carries that state back, so a page cannot sign the
+// user in with a token (and open id) it forged. A browser reply is matched
+// by its serial, which the facade makes random.
+//
 // Make pages with std::make_shared (they hand themselves out as their own
 // delegate).
 //
@@ -141,6 +146,8 @@ class IVLoginViewKit : public IVWebViewKit, public IVWebViewKitDelegate {
   void setNewloginDelegate(std::weak_ptr<IraveziLoginDelegate> value) { newloginDelegate_ = std::move(value); }
   const std::optional<std::map<std::string, PendingLogin>>& loginDict() const { return loginDict_; }
   const std::string& serial() const { return serial_; }
+  // The "state" of the latest open ("" before the first).
+  const std::string& state() const { return state_; }
   void setSerial(std::string value) { serial_ = std::move(value); }
 
   // ---- IVWebViewKitDelegate ----
@@ -187,6 +194,7 @@ class IVLoginViewKit : public IVWebViewKit, public IVWebViewKitDelegate {
   std::weak_ptr<IraveziLoginDelegate> newloginDelegate_;
   std::optional<std::map<std::string, PendingLogin>> loginDict_;
   std::string serial_;
+  std::string state_;
 };
 
 }  // namespace talvenor

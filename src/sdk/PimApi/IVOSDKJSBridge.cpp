@@ -71,6 +71,9 @@ std::shared_ptr<IVOSDKJSBridge> IVOSDKJSBridge::shareInstance() { return process
 
 bool IVOSDKJSBridge::loadPackage() {
   JsUpdateVersionController& versions = jsUpdateManager_->versionController();
+  // An install killed in the middle may have left the earlier package
+  // aside, or nothing in its place (the built-in package then goes in).
+  jsUpdateManager_->recoverInterruptedInstall();
   auto info = versions.getJsInfo();
   if (!info) {
     jsUpdateManager_->loadBundleJsZip();
@@ -108,6 +111,10 @@ std::optional<std::string> IVOSDKJSBridge::checkedPackageScript(const std::strin
 
 std::string IVOSDKJSBridge::evaluateJavascript(const std::string& script) {
   return webView_ ? webView_->stringByEvaluatingJavaScriptFromString(script) : std::string();
+}
+
+std::optional<std::string> IVOSDKJSBridge::evaluateScript(const std::string& script) {
+  return webView_ ? webView_->evaluateJavaScript(script) : std::nullopt;
 }
 
 bool IVOSDKJSBridge::jsCall(const std::string& function, const std::string& category, const std::string& callback) {
@@ -173,9 +180,14 @@ std::string IVOSDKJSBridge::nativeNetworkChanged(const std::string& status) {
 
 std::string IVOSDKJSBridge::shareMessageToPim(const std::shared_ptr<PimApiMessage>& message) {
   setPoolObject(kShareMessageKey, message ? Value(message) : Value());
-  if (!message) return evaluateJavascript("iravezi.share.shareMessageToPim(null)");
-  auto record = iravezi_share_record::recordForMessage(*message, *IraveziDataMgr::getInstance());
-  return evaluateJavascript("iravezi.share.shareMessageToPim(" + values::dicToJson(record).value_or("null") + ")");
+  std::string record = "null";
+  if (message) {
+    const auto json = values::dicToJson(iravezi_share_record::recordForMessage(*message, *IraveziDataMgr::getInstance()));
+    if (!json) return kShareFailed;
+    record = values::jsonAsScript(*json);
+  }
+  // A share the scripts could not run was not made: the caller hears so.
+  return evaluateScript("iravezi.share.shareMessageToPim(" + record + ")").value_or(kShareFailed);
 }
 
 std::string IVOSDKJSBridge::shareToPim(const std::shared_ptr<PimBaseReq>& request) {

@@ -9,10 +9,12 @@
 // folder's lock, checks those bytes against the digest "verify.json" lists
 // and evaluates the same bytes ("init.js" first): a file changed after the
 // package was checked is never evaluated. A downloaded package is checked
-// as a whole first; without a usable package there is no bridge.
+// as a whole first; without a usable package there is no bridge. What an
+// interrupted install left behind is cleared first, and with no package in
+// place the built-in one is installed.
 //
 // Values put between quotes in script text go through
-// iravezi_js_values::quotedLiteral.
+// iravezi_js_values::quotedLiteral, JSON through jsonAsScript.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -37,6 +39,8 @@ class IVOSDKJSBridge final {
   static constexpr const char* kAuthorizeHandlerKey = "authorizeHandler";
   static constexpr const char* kShareRequestKey = "shareToPim_Request";
   static constexpr const char* kShareMessageKey = "shareToPim_Message";
+  // What a share answers when it was not made.
+  static constexpr const char* kShareFailed = "-1";
 
   // Makes the process's bridge (replacing the current one); nullptr, and
   // no bridge, when there is no usable package. The URL is not used.
@@ -52,6 +56,8 @@ class IVOSDKJSBridge final {
 
   // Evaluates in the hidden web view; the result's text.
   std::string evaluateJavascript(const std::string& script);
+  // The same; nullopt when the script fails (or there is no web view).
+  std::optional<std::string> evaluateScript(const std::string& script);
   // "<category>.<function>('<callback>','<callback>')" through the
   // process's bridge; YES exactly for "true".
   static bool jsCall(const std::string& function, const std::string& category, const std::string& callback);
@@ -75,7 +81,8 @@ class IVOSDKJSBridge final {
   std::string JSuserGetUserInfo();
   std::string nativeNetworkChanged(const std::string& status);
   // "iravezi.share.shareMessageToPim(<share record JSON>)", the message
-  // parked under kShareMessageKey first.
+  // parked under kShareMessageKey first; kShareFailed when the record
+  // cannot be written or the script fails.
   std::string shareMessageToPim(const std::shared_ptr<PimApiMessage>& message);
   // Parks the request; a SendMessageToPimReq is shared as a type-5
   // message; any other request answers "-1".

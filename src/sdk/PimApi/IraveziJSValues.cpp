@@ -127,15 +127,44 @@ platform::ArrayRef jsArrayToNSArray(std::string_view text) {
   return platform::Array::make(std::move(items), true);
 }
 
+namespace {
+
+// The escape of U+2028 or U+2029 when `text` holds one at `at`.
+std::optional<std::string_view> lineSeparatorEscapeAt(std::string_view text, std::size_t at) {
+  // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end a line in script text.
+  if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xE2 ||
+      static_cast<unsigned char>(text[at + 1]) != 0x80) {
+    return std::nullopt;
+  }
+  const auto last = static_cast<unsigned char>(text[at + 2]);
+  if (last == 0xA8) return "\\u2028";
+  if (last == 0xA9) return "\\u2029";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string jsonAsScript(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    if (const auto escape = lineSeparatorEscapeAt(json, i)) {
+      out += *escape;
+      i += 2;
+    } else {
+      out.push_back(json[i]);
+    }
+  }
+  return out;
+}
+
 std::string quotedLiteral(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end a line in script text.
-    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+    if (const auto escape = lineSeparatorEscapeAt(text, i)) {
+      out += *escape;
       i += 2;
       continue;
     }

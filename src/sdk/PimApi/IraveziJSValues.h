@@ -16,7 +16,8 @@
 //
 // Text put between quotes in script text goes through quotedLiteral, so a
 // value holding a quote, a backslash, a line break or U+2028/U+2029 reaches
-// the script unchanged and cannot end the literal early.
+// the script unchanged and cannot end the literal early. JSON put into
+// script text goes through jsonAsScript.
 //
 // Thread safety: pure functions (the object lookup is the caller's).
 #pragma once
@@ -57,6 +58,10 @@ platform::DictionaryRef jsonToDic(std::string_view text);
 std::optional<std::string> dicToJson(const platform::DictionaryRef& dictionary);
 // Code 3 as an argument.
 platform::ArrayRef jsArrayToNSArray(std::string_view text);
+
+// JSON text as script source: JSON allows U+2028 and U+2029 in strings but
+// a script reads them as line ends, so both are written as escapes.
+std::string jsonAsScript(std::string_view json);
 
 // `text` written so that, between single or double quotes in script text,
 // it reads back as itself: quotes, apostrophes, backslashes, control

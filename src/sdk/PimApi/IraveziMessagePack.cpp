@@ -13,6 +13,13 @@ namespace {
 
 constexpr int kZAverPlatform = 1;
 
+// Whether a request this application placed waits for its response
+// (main thread only).
+bool& requestAwaitingResponse() {
+  static bool awaiting = false;
+  return awaiting;
+}
+
 void placeOnGeneralPasteboard(const platform::Data& data) {
   if (auto general = platform::Pasteboard::generalPasteboard()) general->setData(data, IraveziMessagePack::itemType());
 }
@@ -57,7 +64,12 @@ std::optional<platform::URL> IraveziMessagePack::packIraveziRespMessage(const pl
 
 std::optional<platform::URL> IraveziMessagePack::packIraveziReqMessage(const platform::Data& data, const std::string&) {
   placeOnGeneralPasteboard(data);
+  requestAwaitingResponse() = true;
   return std::nullopt;
 }
+
+bool IraveziMessagePack::isResponseAwaited() { return requestAwaitingResponse(); }
+
+void IraveziMessagePack::responseArrived() { requestAwaitingResponse() = false; }
 
 }  // namespace talvenor

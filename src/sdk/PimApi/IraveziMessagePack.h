@@ -39,8 +39,13 @@ class IraveziMessagePack final {
   // Places the archive under T; for platform 1 answers the ZAver response
   // URL naming the general pasteboard and T, otherwise none.
   static std::optional<platform::URL> packIraveziRespMessage(const platform::Data& data, int platform);
-  // Places the archive under T; answers none (the app id is not used).
+  // Places the archive under T; answers none (the app id is not used). A
+  // response is awaited from then on.
   static std::optional<platform::URL> packIraveziReqMessage(const platform::Data& data, const std::string& appId);
+  // Whether a request placed by packIraveziReqMessage waits for its
+  // response; responseArrived ends the wait.
+  static bool isResponseAwaited();
+  static void responseArrived();
 };
 
 }  // namespace talvenor

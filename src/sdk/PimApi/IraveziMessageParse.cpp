@@ -20,10 +20,12 @@ bool isItemType(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Reads and clears the item the decoder names on the general pasteboard.
+// Reads and clears the item the decoder names on the general pasteboard,
+// when it may belong to the exchange in progress: never the application's
+// own item type, where its own outgoing message waits for the peer.
 platform::Value takeMessage(const IraveziUrlDecoder& decoder) {
   const std::string* type = decoder.queryItem()->objectForKey(IraveziMessagePack::kPasteboardTypeKey).asString();
-  if (!type || !isItemType(*type)) return {};
+  if (!type || !isItemType(*type) || *type == IraveziMessagePack::itemType()) return {};
   auto general = platform::Pasteboard::generalPasteboard();
   if (!general) return {};
   std::optional<platform::Data> data = general->dataForPasteboardType(*type);
@@ -49,7 +51,13 @@ platform::Value IraveziMessageParse::parseIraveziMessage(const std::optional<pla
 
 platform::Value IraveziMessageParse::getReqFromUrl(const IraveziUrlDecoder& decoder) { return takeMessage(decoder); }
 
-platform::Value IraveziMessageParse::getRespFromUrl(const IraveziUrlDecoder& decoder) { return takeMessage(decoder); }
+platform::Value IraveziMessageParse::getRespFromUrl(const IraveziUrlDecoder& decoder) {
+  // A response belongs to an exchange only while a request of ours waits.
+  if (!IraveziMessagePack::isResponseAwaited()) return {};
+  platform::Value response = takeMessage(decoder);
+  if (!response.isAbsent()) IraveziMessagePack::responseArrived();
+  return response;
+}
 
 std::optional<std::string> IraveziMessageParse::unarchiverCannotDecodeObjectOfClassName(
     const std::string& className, const std::vector<std::string>& classes) {

@@ -4,9 +4,12 @@
 // of the general pasteboard; the archive there is read once (the item is
 // cleared) and decoded with the exchange's allow-list.
 //
-// The item type comes from another application, so only the form the
-// exchange's types take (32 lower-case hexadecimal digits) is read and
-// cleared; any other value decodes to nothing and touches nothing.
+// The item type comes from another application, so only the item types of
+// the exchange in progress are read and cleared: a request's own type, in
+// the form the exchange's types take (32 lower-case hexadecimal digits),
+// never the application's own item type (its outgoing response waits
+// there for the peer); a response only while a request of ours awaits it.
+// Any other URL decodes to nothing and touches nothing.
 //
 // Thread safety: main thread only (the general pasteboard).
 #pragma once

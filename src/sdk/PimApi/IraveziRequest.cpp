@@ -7,6 +7,7 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/net/network_errors.h"
 #include "platform/ui/image.h"
+#include "sdk/PimApi/JsPackageFetch.h"
 
 namespace talvenor {
 
@@ -224,11 +225,29 @@ void IraveziRequest::connectionDidSendBodyData(platform::URLConnection&, long lo
 void IraveziRequest::connectionDidReceiveResponse(platform::URLConnection&, const platform::URLResponseRef& response) {
   responseText_ = Data{};
   if (auto delegate = liveDelegate()) delegate->requestDidReceiveResponse(*this, response);
+  const long long announced = response ? response->expectedContentLength() : -1;
+  if (connection_ && announced > 0 && static_cast<std::uint64_t>(announced) > maxReplyBytes()) failTooLarge();
 }
 
 void IraveziRequest::connectionDidReceiveData(platform::URLConnection&, const Data& data) {
   if (!responseText_) responseText_ = Data{};
+  if (responseText_->size() + data.size() > maxReplyBytes()) {
+    failTooLarge();
+    return;
+  }
   responseText_->insert(responseText_->end(), data.begin(), data.end());
+}
+
+std::uint64_t IraveziRequest::maxReplyBytes() { return JsPackageFetch::maxBytes(); }
+
+void IraveziRequest::failTooLarge() {
+  auto keep = shared_from_this();
+  const platform::URLConnectionRef connection = connection_;
+  if (connection) connection->cancel();
+  const std::string failingURL =
+      connection && connection->originalRequest().url() ? connection->originalRequest().url()->absoluteString() : url_;
+  failWithError(platform::makeURLError(platform::NSURLErrorDataLengthExceedsMaximum, failingURL));
+  finish();
 }
 
 platform::CachedURLResponseRef IraveziRequest::connectionWillCacheResponse(platform::URLConnection&,

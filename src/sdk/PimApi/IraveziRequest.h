@@ -11,6 +11,10 @@
 // (parsed result, possibly none) or requestDidFailWithError. After cancel()
 // nothing more is heard.
 //
+// A reply is collected up to the bound of the script package download
+// (JsPackageFetch::maxBytes()); one announced or grown past it is
+// abandoned and fails with NSURLErrorDataLengthExceedsMaximum.
+//
 // The "skey" of the cookie is a sign-in secret: nothing here logs or shows
 // it.
 //
@@ -18,6 +22,7 @@
 // called on that thread's run loop.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +117,8 @@ class IraveziRequest final : public platform::URLConnectionDelegate,
   // True while a connection exists (from the start until the reply or the
   // failure has been handled).
   bool loading() const { return connection_ != nullptr; }
+  // The most reply bytes a request collects.
+  static std::uint64_t maxReplyBytes();
 
   // The steps of a request, in the order they run.
   platform::URLRequest makeURLRequest();
@@ -145,6 +152,9 @@ class IraveziRequest final : public platform::URLConnectionDelegate,
   void start(const platform::URLRequest& request);
   // Drops the reply buffer and the connection once the load has ended.
   void finish();
+  // Ends a reply past maxReplyBytes: the load stops and the delegate hears
+  // the error.
+  void failTooLarge();
 
   std::weak_ptr<IraveziRequestDelegate> delegate_;
   std::string url_;

@@ -1,6 +1,7 @@
 #include "sdk/PimApi/JsPackageStaging.h"
 
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include "codec/json/rd_json_categories.h"
@@ -17,6 +18,18 @@ namespace talvenor {
 namespace {
 
 constexpr long kOwnerOnlyFolder = 0700;
+constexpr const char* kStagingPrefix = ".staging-";
+constexpr const char* kAsidePurpose = "previous";
+
+// The staging folders of live instances, which recovery leaves alone.
+std::mutex& liveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<std::string>& livePaths() {
+  static auto* paths = new std::set<std::string>();
+  return *paths;
+}
 
 platform::FileManager& files() { return platform::FileManager::defaultManager(); }
 
@@ -31,24 +44,51 @@ std::string itemType(const std::string& path) {
   return type ? *type : std::string();
 }
 
+std::string sparePrefix(const char* purpose) { return std::string(".") + purpose + "-"; }
+
 // A fresh name beside `path`.
 std::string sparePathBeside(const std::string& path, const char* purpose) {
-  return join(platform::stringByDeletingLastPathComponent(path),
-              std::string(".") + purpose + "-" + platform::globallyUniqueString());
+  return join(platform::stringByDeletingLastPathComponent(path), sparePrefix(purpose) + platform::globallyUniqueString());
 }
 
 }  // namespace
 
 std::unique_ptr<JsPackageStaging> JsPackageStaging::create(const std::string& parent) {
   if (!files().createDirectoryAtPath(parent, true)) return nullptr;
-  const std::string path = join(parent, ".staging-" + platform::globallyUniqueString());
+  const std::string path = join(parent, kStagingPrefix + platform::globallyUniqueString());
   const auto ownerOnly =
       platform::Dictionary::make({{std::string(platform::NSFilePosixPermissions), platform::Value(kOwnerOnlyFolder)}});
   if (!files().createDirectoryAtPath(path, false, ownerOnly)) return nullptr;
+  std::lock_guard lock(liveMutex());
+  livePaths().insert(path);
   return std::unique_ptr<JsPackageStaging>(new JsPackageStaging(path));
 }
 
-JsPackageStaging::~JsPackageStaging() { files().removeItemAtPath(path_); }
+JsPackageStaging::~JsPackageStaging() {
+  files().removeItemAtPath(path_);
+  std::lock_guard lock(liveMutex());
+  livePaths().erase(path_);
+}
+
+void JsPackageStaging::recoverInterruptedInstall(const std::string& installedFolder) {
+  const std::string parent = platform::stringByDeletingLastPathComponent(installedFolder);
+  const std::string asidePrefix = sparePrefix(kAsidePurpose);
+  std::vector<std::string> asides;
+  for (const std::string& name : files().contentsOfDirectoryAtPath(parent)) {
+    const std::string path = join(parent, name);
+    if (name.starts_with(kStagingPrefix)) {
+      std::lock_guard lock(liveMutex());
+      if (!livePaths().count(path)) files().removeItemAtPath(path);
+    } else if (name.starts_with(asidePrefix)) {
+      asides.push_back(path);
+    }
+  }
+  for (const std::string& aside : asides) {
+    // Only a folder can stand in for the package; anything else goes.
+    const bool restore = itemType(installedFolder).empty() && itemType(aside) == platform::NSFileTypeDirectory;
+    if (!restore || !files().moveItemAtPath(aside, installedFolder)) files().removeItemAtPath(aside);
+  }
+}
 
 std::string JsPackageStaging::scriptsFolder() const { return join(path_, kScriptsFolderName); }
 

@@ -10,6 +10,11 @@
 // over the installed one, keeping the earlier package until both moved:
 // a failed install leaves it as it was.
 //
+// A process killed in the middle leaves its traces in the unpacking
+// folder: a staging folder, or the earlier package moved aside with no
+// package in its place. recoverInterruptedInstall clears them on the next
+// start, putting the aside copy back when nothing took its place.
+//
 // Thread safety: an instance belongs to one thread; callers serialise
 // installs into the same folders (JsUpdateManager's package-folder lock).
 #pragma once
@@ -51,6 +56,12 @@ class JsPackageStaging final {
   // `installedConfig`. False, with both left as they were, when a move
   // fails.
   bool install(const std::string& installedFolder, const std::string& installedConfig);
+
+  // What an install killed in the middle left beside `installedFolder`:
+  // staging folders no live instance owns are removed; an earlier package
+  // moved aside goes back when `installedFolder` is missing and is removed
+  // otherwise. REQUIRES: the caller holds the package-folder lock.
+  static void recoverInterruptedInstall(const std::string& installedFolder);
 
   // Puts `folder` in the place of `destination` (made when missing),
   // keeping what was there until the move succeeded; false, with

@@ -202,30 +202,56 @@ void JsUpdateManager::unzip() {
 bool JsUpdateManager::validate(bool downloaded) {
   std::lock_guard lock(packageFolderMutex());
   std::unique_ptr<JsPackageStaging> staging = std::move(staging_);
-  if (!staging || !configDic_) return false;
-  const std::optional<std::string> version = formattedNumber(getVersion());
+  if (!staging || !configDic_ || !verifyFolder(staging->scriptsFolder())) return false;
+  // The version that counts is the one the signature covers; a package
+  // that states another one (in its unsigned "config.json", or in the
+  // offer it was downloaded for) has been tampered with.
+  const platform::DictionaryRef signedConfig = signedConfigOf(staging->scriptsFolder());
+  const std::optional<std::string> version =
+      signedConfig ? formattedNumber(signedConfig->objectForKey("version")) : std::nullopt;
+  if (!version || formattedNumber(getVersion()) != version) return false;
+  if (downloaded && !zipVersion_.empty() && zipVersion_ != *version) return false;
   const std::optional<double> installed = installedVersion();
-  if (!version || (installed && *numberOf(*version) < *installed)) return false;
-  if (!verifyFolder(staging->scriptsFolder()) || !staging->dropUnlistedFiles() ||
+  if (installed && *numberOf(*version) < *installed) return false;
+  if (!staging->dropUnlistedFiles() ||
       !staging->install(jsFinalFolderPath_, join(libCachesFolderPath_, kConfigFileName))) {
     return false;
   }
-  versionController_.setVersionInfo(*version, configDic_->objectForKey("frequency"), downloaded);
+  versionController_.setVersionInfo(*version, signedConfig->objectForKey("frequency"), downloaded);
   return true;
 }
 
 bool JsUpdateManager::loadBundleJsZip() {
   std::lock_guard lock(packageFolderMutex());
-  zipLocalPath_ = join(platform::temporaryDirectory(), kBundleZipName);
-  if (!files().fileExistsAtPath(zipLocalPath_)) {
+  // No package in place (an install killed half-way, a cleared caches
+  // folder): the saved version names nothing, and must not keep the
+  // built-in package out as older.
+  if (!versionController_.getJsInfo()) versionController_.clearVersionInfo();
+  const std::string copy = join(platform::temporaryDirectory(), kBundleZipName);
+  const bool kept = files().fileExistsAtPath(copy);
+  if (installBundleCopy(copy, kept)) return true;
+  // A copy kept from an earlier build of the application may no longer
+  // pass; the bundle's own package is tried afresh.
+  return kept && installBundleCopy(copy, false);
+}
+
+bool JsUpdateManager::installBundleCopy(const std::string& copy, bool reuse) {
+  zipLocalPath_ = copy;
+  if (!reuse) {
     auto main = platform::Bundle::mainBundle();
     const auto bundlePath = main ? main->pathForResource(IVSDKRSACryptor::kResourceBundleName, "bundle") : std::nullopt;
     const auto resources = bundlePath ? platform::Bundle::bundleWithPath(*bundlePath) : nullptr;
     const auto builtIn = resources ? resources->pathForResource("js", "zip") : std::nullopt;
-    if (!builtIn || !files().copyItemAtPath(*builtIn, zipLocalPath_)) zipLocalPath_.clear();
+    files().removeItemAtPath(copy);
+    if (!builtIn || !files().copyItemAtPath(*builtIn, copy)) zipLocalPath_.clear();
   }
   unzip();
   return validate(false);
+}
+
+void JsUpdateManager::recoverInterruptedInstall() {
+  std::lock_guard lock(packageFolderMutex());
+  JsPackageStaging::recoverInterruptedInstall(jsFinalFolderPath_);
 }
 
 // ---- Helpers -----------------------------------------------------------------
@@ -270,6 +296,15 @@ bool JsUpdateManager::cryptoVerifyFolder(const std::optional<std::string>& folde
 }
 
 platform::Value JsUpdateManager::JSONValue(std::string_view text) { return talvenor::JSONValue(text); }
+
+platform::DictionaryRef JsUpdateManager::signedConfigOf(const std::string& checkedFolder) {
+  const std::string verifyPath = join(checkedFolder, IVSDKUpdateVerify::kVerifyFileName);
+  const auto listed = files().contentsAtPath(verifyPath);
+  const platform::DictionaryRef digests = listed ? dictionaryOfJSONBytes(*listed) : nullptr;
+  if (!digests || !digests->containsKey(JsUpdateVersionController::kSignedConfigKey)) return nullptr;
+  const auto config = files().contentsAtPath(join(checkedFolder, JsUpdateVersionController::kSignedConfigFileName));
+  return config ? dictionaryOfJSONBytes(*config) : nullptr;
+}
 
 std::optional<double> JsUpdateManager::installedVersion() const {
   if (!versionController_.isUpdated()) return std::nullopt;

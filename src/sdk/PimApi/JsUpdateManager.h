@@ -7,11 +7,18 @@
 // rename, with its "config.json" beside it. The built-in package of the
 // resource bundle is installed the same way when none is.
 //
-// Only a newer offer is taken, and a package whose "config.json" names a
-// version lower than the installed one is refused, so an older signed
-// package never replaces a newer one. Only the files "verify.json" lists
-// are installed. A package that fails at any step leaves the installed one
-// byte-identical.
+// Only a newer offer is taken. A package's version is the one of the
+// "config.json" its signed file list covers (in its "js" folder); a package
+// whose top-level "config.json" or offer states another version is
+// refused as tampered, and one older than the installed version is
+// refused, so an older signed package never replaces a newer one. Only the
+// files "verify.json" lists are installed. A package that fails at any
+// step leaves the installed one byte-identical.
+//
+// With no package in place (an install killed half-way, a cleared caches
+// folder), the built-in package installs whatever version the settings
+// still name, and they are reset to it. What an interrupted install left
+// behind is cleared by recoverInterruptedInstall.
 //
 // Every package-folder operation of every manager, and the bridge's
 // reading of the installed package, hold one process-wide lock
@@ -83,8 +90,11 @@ class JsUpdateManager final : public std::enable_shared_from_this<JsUpdateManage
   // and its version recorded (with the update time for a download).
   bool validate(bool downloaded);
   // Installs the built-in package (copied to the temporary folder's
-  // "bundlejs.zip" first, a copy already there stays).
+  // "bundlejs.zip" first, a copy already there stays unless it fails).
   bool loadBundleJsZip();
+  // Clears what an install killed in the middle left in the caches folder,
+  // putting the earlier package back when none took its place.
+  void recoverInterruptedInstall();
 
   // ---- Helpers ----
   // "frequency" and "version" of the unpacked "config.json".
@@ -117,6 +127,12 @@ class JsUpdateManager final : public std::enable_shared_from_this<JsUpdateManage
   // The offered package downloaded to the temporary folder; empty when the
   // download failed or was refused.
   std::string downloadOffer() const;
+  // Installs the built-in package from `copy`, made afresh from the
+  // bundle unless `reuse`.
+  bool installBundleCopy(const std::string& copy, bool reuse);
+  // The configuration a checked package folder's signature covers; nullptr
+  // when "verify.json" does not list it or it is no JSON object.
+  static platform::DictionaryRef signedConfigOf(const std::string& checkedFolder);
   // The installed version as a number, when one is recorded.
   std::optional<double> installedVersion() const;
 

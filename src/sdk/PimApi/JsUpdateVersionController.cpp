@@ -99,6 +99,7 @@ std::vector<std::string> JsUpdateVersionController::getFinalJsPaths() const {
       plain = false;
       return;
     }
+    if (key == kSignedConfigKey) return;
     const std::string name = formatFileNameInJson(key);
     const std::string path = platform::stringByAppendingPathComponent(localJsFolderPath_, name);
     if (name == kFirstScript) {

@@ -5,6 +5,10 @@
 // package was last installed ("last_update_time"); and the package's
 // script files in loading order ("init.js" first).
 //
+// A package's folder also holds its configuration, "config.json", listed
+// in "verify.json" like the scripts so that the signature covers the
+// package's version; it is read, never run.
+//
 // JsUpdateVersionInfo describes one installed package.
 //
 // Thread safety: the user defaults are safe to share; a controller may be
@@ -44,6 +48,10 @@ class JsUpdateVersionController final {
   static constexpr const char* kFrequencyKey = "update_frequency";
   static constexpr const char* kLastUpdateTimeKey = "last_update_time";
   static constexpr long kDefaultFrequency = 30;  // minutes, for a stored 0
+  // The signed configuration in the package's folder and its
+  // "verify.json" key.
+  static constexpr const char* kSignedConfigFileName = "config.json";
+  static constexpr const char* kSignedConfigKey = "config_json";
 
   explicit JsUpdateVersionController(std::string localFolderPath);
 
@@ -72,8 +80,9 @@ class JsUpdateVersionController final {
 
   // The installed package, when one is and it lists files; else nullptr.
   std::shared_ptr<JsUpdateVersionInfo> getJsInfo() const;
-  // The installed files named by the folder's "verify.json", "init.js"
-  // first, the others in the order the file lists them. Empty when
+  // The installed scripts named by the folder's "verify.json" (not the
+  // signed configuration), "init.js" first, the others in the order the
+  // file lists them. Empty when
   // "verify.json" is missing, unreadable, or names a file that is no plain
   // file name.
   std::vector<std::string> getFinalJsPaths() const;

@@ -1,10 +1,34 @@
 #include "sdk/social/OpenSdkOauth.h"
 
+#include "platform/security/bytes.h"
+#include "platform/security/random.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "sdk/social/OpenSdkBase.h"
 
 namespace talvenor {
+
+namespace {
+
+constexpr std::size_t kStateBytes = 16;
+
+std::string newState() { return platform::hexString(platform::randomBytes(kStateBytes), platform::HexCase::Lower); }
+
+// The "state" a redirect carries back: among the pairs after "#", or after
+// "?" when the fragment has none.
+std::string replyState(std::string_view url) {
+  const std::size_t hash = url.find('#');
+  if (hash != std::string_view::npos) {
+    const auto pairs = OpenAdditions::getQueryDict(url.substr(hash + 1));
+    if (pairs->containsKey("state")) return pairs->stringForKey("state");
+    url = url.substr(0, hash);
+  }
+  const std::size_t question = url.find('?');
+  if (question == std::string_view::npos) return {};
+  return OpenAdditions::getQueryDict(url.substr(question + 1))->stringForKey("state");
+}
+
+}  // namespace
 
 std::shared_ptr<OpenSdkOauth> OpenSdkOauth::initAppKey(std::string appKey, std::string appSecret) {
   std::shared_ptr<OpenSdkOauth> oauth(new OpenSdkOauth());
@@ -24,17 +48,20 @@ std::string OpenSdkOauth::authorizeURL(bool forWebView) const {
     params->setObject(redirectURI_, "redirect_uri");
     params->setObject("2", "wap");
   }
+  if (!state_.empty()) params->setObject(state_, "state");
   return OpenSdkBase::generateURL(OpenSdkBase::oauthBase() + "authorize", params, "GET");
 }
 
 bool OpenSdkOauth::doSafariAuthorize(bool alreadyOpened) {
   if (!platform::Device::currentDevice().isMultitaskingSupported() || alreadyOpened) return alreadyOpened;
+  state_ = newState();
   const auto url = platform::URL::URLWithString(authorizeURL(false));
   return url && platform::Application::sharedApplication()->openURL(*url);
 }
 
 void OpenSdkOauth::doWebViewAuthorize(const std::shared_ptr<platform::WebView>& webView) {
   webView_ = webView;
+  state_ = newState();
   if (webView) webView->loadRequest(platform::URLRequest(platform::URL::URLWithString(authorizeURL(true))));
 }
 
@@ -66,6 +93,10 @@ void OpenSdkOauth::refuseOauth(const std::string& redirectURL) {
 
 bool OpenSdkOauth::handleRedirectURL(const std::string& url) {
   if (redirectURI_.empty() || url.rfind(redirectURI_, 0) != 0) return false;
+  // Only the reply to the page we opened, once: a redirect with another
+  // state (or none) is not loaded and changes nothing.
+  if (state_.empty() || replyState(url) != state_) return true;
+  state_.clear();
   const auto value = [&url](const char* needle) { return OpenSdkBase::getStringFromUrl(url, needle); };
   if (value("access_token=")) {
     oauthDidSuccess(value("access_token="), value("access_secret="), value("openid="), value("openkey="),

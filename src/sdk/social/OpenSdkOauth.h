@@ -4,6 +4,10 @@
 // and hands them to oauthDidSuccess or refuseOauth; failures are told
 // through the SDK's message box.
 //
+// Each authorization sends a fresh random "state"; a redirect is taken
+// only when it carries that state back, and only once, so a page cannot
+// sign the user in with a token and open id it forged.
+//
 // Thread safety: main thread only.
 #pragma once
 
@@ -43,10 +47,12 @@ class OpenSdkOauth : public platform::ViewController {
   void setOauthType(std::uint16_t type) { oauthType_ = type; }
   // The web view last given to doWebViewAuthorize (held weakly).
   std::shared_ptr<platform::WebView> webView() const { return webView_.lock(); }
+  // The state the pending authorization sent; "" when none is pending.
+  const std::string& state() const { return state_; }
 
   // The authorize page's address: for the browser ("client_id",
   // "response_type" token, "redirect_uri", "wap" 2) or for a web view
-  // ("appfrom" ios besides).
+  // ("appfrom" ios besides), with the pending "state" when there is one.
   std::string authorizeURL(bool forWebView) const;
   // Opens the browser page when the device multitasks and no other
   // application was opened (`alreadyOpened` NO); answers whether it
@@ -64,9 +70,10 @@ class OpenSdkOauth : public platform::ViewController {
   // refused.
   void refuseOauth(const std::string& redirectURL);
   // For a caller's web view delegate: when `url` is the redirect address,
-  // hands its token values to oauthDidSuccess (it carries "access_token=")
-  // or the URL to refuseOauth, and answers true (the web view should not
-  // load it); false for any other page.
+  // answers true (the web view should not load it) and, when it carries
+  // the pending state back, hands its token values to oauthDidSuccess (it
+  // carries "access_token=") or the URL to refuseOauth; false for any other
+  // page.
   bool handleRedirectURL(const std::string& url);
 
   // The view hooks do nothing of their own.
@@ -85,6 +92,7 @@ class OpenSdkOauth : public platform::ViewController {
   std::optional<std::string> openkey_;
   std::uint16_t oauthType_ = 0;
   std::weak_ptr<platform::WebView> webView_;
+  std::string state_;  // sent with the pending authorization; "" when none
 };
 
 }  // namespace talvenor

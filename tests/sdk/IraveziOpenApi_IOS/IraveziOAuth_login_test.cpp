@@ -3,6 +3,8 @@
 // the login statistics and the open-id lookup.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "iravezi_oauth_fixture.h"
 #include "peers/pim_authorizer.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziNetworkNotifier.h"
@@ -22,6 +24,10 @@ class IraveziOAuthLoginTest : public IraveziOAuthTest {
                " appid: '" + kAppId + "', appScheme: '" + scheme + "', redirecURI: '" + kRedirect + "'})))");
   }
   std::string serial() const { return client_->loginDict().empty() ? "" : client_->loginDict().begin()->first; }
+  // The page's token redirect with `pairs`, carrying the state the page sent.
+  std::string tokenRedirect(const std::string& pairs) const {
+    return std::string(kRedirect) + "#" + pairs + "&state=" + client_->loginViewKit()->state();
+  }
   // The page's answer to a navigation, as the sign-in page sees it.
   void pageNavigates(const std::string& url) {
     auto kit = client_->loginViewKit();
@@ -57,6 +63,23 @@ TEST_F(IraveziOAuthLoginTest, TheWebLoginRouteChecksSchemeAndNetworkFirst) {
   EXPECT_EQ(client_->loginViewKit()->permissions(), (std::vector<std::string>{"get_info", "add_share"}));
 }
 
+// Another application answering for a pending browser sign-in must name its
+// serial: 128 random bits, fresh for every login, never a sequence number.
+TEST_F(IraveziOAuthLoginTest, EachLoginsSerialIsFreshAndUnguessable) {
+  std::set<std::string> serials;
+  for (int login = 0; login < 4; ++login) {
+    client_ = IraveziOAuth::initWithAppId(kAppId, delegate_);
+    ASSERT_EQ(openWebLogin(), "true");
+    const std::string made = serial();
+    EXPECT_EQ(made, client_->loginViewKit()->serial());
+    ASSERT_EQ(made.size(), 32u) << made;
+    EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
+    serials.insert(made);
+    EXPECT_EQ(client_->loginViewKit()->state().size(), 32u) << "the page's state is as fresh";
+  }
+  EXPECT_EQ(serials.size(), 4u);
+}
+
 TEST_F(IraveziOAuthLoginTest, TheStandInsSignInPageLogsIn) {
   server_->pimAuthorizer().setCase(peers::PimAuthorizer::Case::kSuccess);
   ASSERT_EQ(openWebLogin(), "true");
@@ -83,16 +106,21 @@ TEST_F(IraveziOAuthLoginTest, ThePagesOutcomeCompletesOrFailsTheLogin) {
     };
   };
   const Case cases[] = {
-      {"with open id", [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&openid=O&expires_in=60"); },
-       "", {"did login"}, 0},
-      {"without open id", [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&expires_in=60"); },
+      {"with open id", [this] { pageNavigates(tokenRedirect("access_token=T&openid=O&expires_in=60")); }, "",
+       {"did login"}, 0},
+      {"without open id", [this] { pageNavigates(tokenRedirect("access_token=T&expires_in=60")); },
        R"(callback( {"client_id":"107364825","openid":"LOOKED"} );)", {"did login"}, 0},
-      {"lookup without open id",
-       [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&expires_in=60"); },
+      {"lookup without open id", [this] { pageNavigates(tokenRedirect("access_token=T&expires_in=60")); },
        R"(callback( {"client_id":"107364825"} );)", {"did not login, cancelled NO"}, 0},
-      {"lookup not understood",
-       [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&expires_in=60"); }, "<html>",
+      {"lookup not understood", [this] { pageNavigates(tokenRedirect("access_token=T&expires_in=60")); }, "<html>",
        {"did not login, cancelled NO"}, 0},
+      // A page that forges the redirect cannot know the state the client sent.
+      {"a redirect without the state",
+       [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&openid=FORGED&expires_in=60"); }, "",
+       {"did not login, cancelled YES"}, 0},
+      {"a redirect with another state",
+       [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&openid=FORGED&expires_in=60&state=test"); },
+       "", {"did not login, cancelled YES"}, 0},
       {"no network", failure(-1009), "", {"did not network"}, 1},
       {"another error", failure(-1001), "", {"did not login, cancelled NO"}, 0},
       {"cancelled", failure(0), "", {"did not login, cancelled YES"}, 0},
@@ -209,9 +237,9 @@ TEST_F(IraveziOAuthLoginTest, TheLookupNeedsAValidSessionAndASerial) {
   EXPECT_FALSE(client_->getOpenId("5")) << "no session";
   client_->setAccessToken("T");
   client_->setExpirationDate(platform::Date::now().dateByAddingTimeInterval(3600));
-  EXPECT_FALSE(client_->getOpenId("0"));
-  EXPECT_FALSE(client_->getOpenId("x"));
+  EXPECT_FALSE(client_->getOpenId(""));
   EXPECT_TRUE(client_->getOpenId("5"));
+  EXPECT_TRUE(client_->getOpenId("9f86d081884c7d659a2feaa0c55ad015")) << "a serial is any non-empty text";
 }
 
 }  // namespace

@@ -125,11 +125,17 @@ TEST_F(IVLoginViewKitTest, AuthorisationURLsOfBothFlows) {
   extra->setObject(platform::Value("touch"), "display");
   extra->setObject(platform::Value("a b&c"), "extra");
 
+  extra->setObject(platform::Value("chosen"), "state");
+
   ASSERT_TRUE(page_->openWithExtraParams(extra));
   const std::string inPage = page_->requestUrl();
   EXPECT_TRUE(inPage.starts_with(authorizeBase() + "?response_type=token&")) << inPage;
+  // The state is fresh and random, whatever the extra parameters say.
+  const std::string state = page_->state();
+  ASSERT_EQ(state.size(), 32u) << state;
+  EXPECT_EQ(state.find_first_not_of("0123456789abcdef"), std::string::npos) << state;
   Pairs expected = {{"response_type", "token"},   {"client_id", kAppId}, {"redirect_uri", "auth://www.pim.local"},
-                    {"display", "touch"},         {"state", "test"},     {"switch", "1"},
+                    {"display", "touch"},         {"state", state},      {"switch", "1"},
                     {"extra", "a b&c"},           {"scope", "get_user_info,add_share"}};
   expected.insert(sdkInfo.begin(), sdkInfo.end());
   EXPECT_EQ(queryPairs(inPage), expected);
@@ -155,6 +161,8 @@ TEST_F(IVLoginViewKitTest, AuthorisationURLsOfBothFlows) {
   const double now = platform::Date::now().timeIntervalSince1970() * 1000;
   EXPECT_LT(std::fabs(std::stod(bTime) - now), 60000.0) << bTime;
   browser.erase("b_time");
+  EXPECT_NE(page_->state(), state) << "each open sends a state of its own";
+  expected["state"] = page_->state();
   expected.erase("redirect_uri");
   expected.insert({{"redirect_uri", std::string("iravezi") + kAppId + "://www.pim.local"},
                    {"browser", "1"},
@@ -327,12 +335,18 @@ TEST_F(IVLoginViewKitTest, ARedirectWithoutATokenReportsTheLastLoadError) {
 }
 
 TEST_F(IVLoginViewKitTest, InPageRedirectsWithBadValuesReportAFailure) {
-  for (const std::string pairs : {"#access_token=abc&expires_in=soon", "#access_token=abc", "?access_token=abc&expires_in=0",
-                                  ""}) {
+  for (const std::string pairs :
+       {"#access_token=abc&expires_in=soon&state={state}", "#access_token=abc&state={state}",
+        "?access_token=abc&expires_in=0&state={state}", "",
+        // A redirect the page did not ask for: no state, or another one.
+        "#access_token=abc&openid=forged&expires_in=60", "#access_token=abc&openid=forged&expires_in=60&state=test",
+        "#access_token=abc&openid=forged&expires_in=60&state=", "#access_token=abc&openid=forged&expires_in=60&state={state}0"}) {
     SCOPED_TRACE(pairs);
     recorder_->reports.clear();
     openOn(PimAuthorizer::Case::kCancel);
-    EXPECT_EQ(navigate("auth://www.pim.local" + pairs), false);
+    std::string withState = pairs;
+    if (const auto at = withState.find("{state}"); at != std::string::npos) withState.replace(at, 7, page_->state());
+    EXPECT_EQ(navigate("auth://www.pim.local" + withState), false);
     ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty(); }));
     EXPECT_EQ(recorder_->reports.front().rfind("success", 0), std::string::npos);
     EXPECT_FALSE(page_->accessToken());
@@ -341,7 +355,7 @@ TEST_F(IVLoginViewKitTest, InPageRedirectsWithBadValuesReportAFailure) {
   // The query form is read when there is no fragment.
   recorder_->reports.clear();
   openOn(PimAuthorizer::Case::kCancel);
-  EXPECT_EQ(navigate("auth://www.pim.local?access_token=abc&openid=o&expires_in=60"), false);
+  EXPECT_EQ(navigate("auth://www.pim.local?access_token=abc&openid=o&expires_in=60&state=" + page_->state()), false);
   ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty(); }));
   EXPECT_EQ(recorder_->reports, std::vector<std::string>{"success 7"});
   EXPECT_EQ(page_->accessToken(), "abc");

@@ -130,6 +130,39 @@ TEST_F(IVOSDKJSBridgeTest, ASendRequestIsSharedAsATypeFiveMessageWithItsRecord) 
   PimApiDatastore::instance().setAppName(std::nullopt);
 }
 
+// JSON allows U+2028 and U+2029 in strings, a script does not: a share
+// whose text holds either still reaches the scripts, and a share the
+// scripts cannot run is reported as not made.
+TEST_F(IVOSDKJSBridgeTest, SharesWithLineSeparatorsReachTheScriptsAndFailuresAreReported) {
+  auto bridge = makeBridge();
+  ASSERT_TRUE(bridge);
+  run("iravezi.share.shareMessageToPim = function (record) { return 'got ' + record.text_data; };");
+  struct Case {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"a line separator", "line\u2028break"},
+      {"a paragraph separator", "para\u2029graph"},
+      {"both, at the ends", "\u2028mid\u2029"},
+      {"plain text", "plain 'quoted' \"text\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto message = PimApiMessage::messageWithObject(PimApiTextObject::objectWithText(c.text));
+    EXPECT_EQ(bridge->shareMessageToPim(message), "got " + c.text);
+    EXPECT_EQ(bridge->shareToPim(SendMessageToPimReq::reqWithContent(PimApiTextObject::objectWithText(c.text))),
+              "got " + c.text);
+  }
+
+  const auto message = PimApiMessage::messageWithObject(PimApiTextObject::objectWithText("shared"));
+  run("iravezi.share.shareMessageToPim = function () { throw new Error('broken'); };");
+  EXPECT_EQ(bridge->shareMessageToPim(message), IVOSDKJSBridge::kShareFailed);
+  run("delete iravezi.share.shareMessageToPim;");
+  EXPECT_EQ(bridge->shareMessageToPim(message), IVOSDKJSBridge::kShareFailed);
+  run("iravezi.share.shareMessageToPim = function () { return '0'; };");
+  EXPECT_EQ(bridge->shareMessageToPim(message), "0");
+}
+
 TEST_F(IVOSDKJSBridgeTest, PoolsDictionariesAndDeinit) {
   auto bridge = makeBridge();
   ASSERT_TRUE(bridge);

@@ -3,9 +3,13 @@
 // and replies and requests that go wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "peers_fixture.h"
 #include "platform/foundation/error.h"
 #include "platform/net/network_errors.h"
+#include "sdk/PimApi/JsPackageFetch.h"
+#include "support/scoped_environment.h"
 
 namespace talvenor::testing {
 namespace {
@@ -193,6 +197,51 @@ TEST_F(IraveziRequestReplyTest, AHugeReplyArrivesWhole) {
   ASSERT_TRUE(runToEnd(*request));
   EXPECT_EQ(delegate_->raw.size(), huge.size());
   ASSERT_TRUE(delegate_->result.isArray());
+}
+
+// A reply is collected up to the package download's bound; past it the
+// load stops with a clear error, whether the length was announced or not.
+TEST_F(IraveziRequestReplyTest, RepliesPastTheBoundFailClearly) {
+  constexpr std::size_t kCap = 1024;
+  ScopedEnvironment environment;
+  environment.set(JsPackageFetch::kMaxBytesVariable, std::to_string(kCap));
+  const std::string atCap = "[\"" + std::string(kCap - 4, 'a') + "\"]";
+  struct Case {
+    const char* name;
+    std::string body;
+    bool chunked;  // sent without a length
+    bool loads;
+  };
+  const Case cases[] = {
+      {"a reply of exactly the bound", atCap, false, true},
+      {"one byte over, its length announced", atCap + " ", false, false},
+      {"far over, its length announced", std::string(64 * kCap, 'x'), false, false},
+      {"far over, sent in chunks without a length", std::string(64 * kCap, 'x'), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delegate_ = std::make_shared<RecordingRequestDelegate>();
+    peers::Knob knob;
+    knob.pathPrefix = "/user/get_user_info";
+    knob.reply = peers::CannedReply{200, "text/html; charset=utf-8", c.body};
+    knob.gzipBody = c.chunked;
+    knob.times = 1;
+    server_->knobs().add(knob);
+    auto request = makeRequest(Dictionary::make(), "GET", "/user/get_user_info");
+    ASSERT_TRUE(runToEnd(*request));
+    EXPECT_FALSE(request->loading());
+    if (c.loads) {
+      EXPECT_EQ(delegate_->calls.back(), "load");
+      EXPECT_EQ(delegate_->raw.size(), c.body.size());
+      continue;
+    }
+    EXPECT_EQ(delegate_->calls.back(), "fail");
+    ASSERT_TRUE(delegate_->error);
+    EXPECT_EQ(delegate_->error->domain(), platform::NSURLErrorDomain);
+    EXPECT_EQ(delegate_->error->code(), platform::NSURLErrorDataLengthExceedsMaximum);
+    EXPECT_TRUE(delegate_->raw.empty()) << "nothing of it is handed on";
+    EXPECT_EQ(std::count(delegate_->calls.begin(), delegate_->calls.end(), "fail"), 1);
+  }
 }
 
 TEST_F(IraveziRequestReplyTest, AGoneDelegateHearsNothingAndTheRequestStillEnds) {

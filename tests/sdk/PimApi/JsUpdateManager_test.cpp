@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -71,13 +72,15 @@ TEST_F(JsUpdateManagerTest, InstallsTheBuiltInPackageThenTheStandInsNewerOne) {
   EXPECT_EQ(versions.getFrequency(), 30);
   EXPECT_FALSE(versions.getLastUpdateTime());
   EXPECT_EQ(versions.getTimerDelay(), 0);
-  EXPECT_EQ(installedNames(), (Names{"api.js", "http.js", "iauth.js", "init.js", "native.js", "netmonitor.js", "openurl.js",
-                                     "profile.js", "route.js", "session.js", "share.js", "signon.js", "verify.json",
-                                     "verify.signature", "webpage.js"}));
+  EXPECT_EQ(installedNames(), (Names{"api.js", "config.json", "http.js", "iauth.js", "init.js", "native.js", "netmonitor.js",
+                                     "openurl.js", "profile.js", "route.js", "session.js", "share.js", "signon.js",
+                                     "verify.json", "verify.signature", "webpage.js"}));
   EXPECT_TRUE(files().fileExistsAtPath(platform::temporaryDirectory() + "/bundlejs.zip"));
   const auto info = versions.getJsInfo();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->files().front(), finalFolder() + "/init.js");
+  EXPECT_EQ(std::count(info->files().begin(), info->files().end(), finalFolder() + "/config.json"), 0)
+      << "the signed configuration is read, never run";
   EXPECT_TRUE(JsUpdateManager::cryptoVerifyFolder(finalFolder()));
 
   // A firing installs the newer package and records when.
@@ -90,9 +93,10 @@ TEST_F(JsUpdateManagerTest, InstallsTheBuiltInPackageThenTheStandInsNewerOne) {
   ASSERT_TRUE(versions.getLastUpdateTime());
   EXPECT_GE(versions.getLastUpdateTime()->timeIntervalSinceDate(before), -1);
   // Version 2 is the built-in scripts with the one it adds.
-  EXPECT_EQ(installedNames(), (Names{"api.js", "http.js", "iauth.js", "init.js", "native.js", "netmonitor.js",
-                                     "notice.js", "openurl.js", "profile.js", "route.js", "session.js", "share.js",
-                                     "signon.js", "verify.json", "verify.signature", "webpage.js"}));
+  EXPECT_EQ(installedNames(), (Names{"api.js", "config.json", "http.js", "iauth.js", "init.js", "native.js",
+                                     "netmonitor.js", "notice.js", "openurl.js", "profile.js", "route.js",
+                                     "session.js", "share.js", "signon.js", "verify.json", "verify.signature",
+                                     "webpage.js"}));
   EXPECT_TRUE(files().fileExistsAtPath(platform::temporaryDirectory() + "/scripts-2.zip"));
   EXPECT_EQ(manager->getVersion().asNumber()->integerValue(), 2);
   EXPECT_EQ(manager->getFrequency(), 60);
@@ -264,8 +268,64 @@ TEST_F(RefusedPackagesTest, EveryTamperingLeavesTheInstalledPackageAsItWas) {
   offerChanged([](ScriptPackage& p) { p.set("js/extra.js", "unlisted();"); });
   manager_->update("107");
   EXPECT_EQ(manager_->versionController().latestVersion(), "3");
-  EXPECT_EQ(installedNames(), (Names{"init.js", "share.js", "verify.json", "verify.signature"}));
+  EXPECT_EQ(installedNames(), (Names{"config.json", "init.js", "share.js", "verify.json", "verify.signature"}));
   EXPECT_TRUE(IVSDKUpdateVerify::isNativeResourceFileValid(finalFolder()));
+}
+
+// The version the downgrade check compares is the one the signature
+// covers: a package stating any other is refused, and a genuine later one
+// still installs afterwards.
+TEST_F(RefusedPackagesTest, TheVersionIsTheOneTheSignatureCovers) {
+  const auto stated = [](int version) {
+    return "{\"version\": " + std::to_string(version) + ", \"frequency\": 45}";
+  };
+  const std::vector<Row> rows = {
+      {"version 1's signed scripts stated and offered as 99",
+       [&] {
+         ScriptPackage old = signedPackage(1);
+         old.set("config.json", stated(99));
+         offer(old, 99);
+       }},
+      {"a stated version above the signed one",
+       [&] { offerChanged([&](ScriptPackage& p) { p.set("config.json", stated(4)); }); }},
+      {"an offer naming another version than the package signs",
+       [&] {
+         ScriptPackage three = signedPackage(3);
+         offer(three, 4);
+       }},
+      {"no signed configuration",
+       [&] {
+         offerChanged([](ScriptPackage& p) {
+           p.remove("js/config.json");
+           p.sign(verifyJsonOf(p), packageIdentity());
+         });
+       }},
+      {"a signed configuration without a version",
+       [&] {
+         offerChanged([](ScriptPackage& p) {
+           p.set("js/config.json", R"({"frequency": 45})");
+           p.sign(verifyJsonOf(p), packageIdentity());
+         });
+       }},
+      {"an unsigned js/config.json",
+       [&] {
+         offerChanged([&](ScriptPackage& p) {
+           p.remove("js/config.json");
+           p.sign(verifyJsonOf(p), packageIdentity());
+           p.set("js/config.json", stated(3));
+         });
+       }},
+  };
+  expectEveryRowRefused(rows);
+
+  // Genuine later packages install in turn, each under its signed version.
+  for (int version : {3, 4}) {
+    server().knobs().clear();
+    offer(signedPackage(version), version);
+    manager_->update("107");
+    EXPECT_EQ(manager_->versionController().latestVersion(), std::to_string(version));
+  }
+  EXPECT_EQ(manager_->versionController().getFrequency(), 45);
 }
 
 TEST_F(RefusedPackagesTest, BadInputChangesNothingAndTheNextFiringTriesAgain) {
@@ -341,7 +401,7 @@ TEST_F(RefusedPackagesTest, TwoManagersNeverOverlap) {
   first->stopTimer();
   second->stopTimer();
   EXPECT_EQ(manager_->versionController().latestVersion(), "3");
-  EXPECT_EQ(installedNames(), (Names{"init.js", "share.js", "verify.json", "verify.signature"}));
+  EXPECT_EQ(installedNames(), (Names{"config.json", "init.js", "share.js", "verify.json", "verify.signature"}));
   EXPECT_TRUE(IVSDKUpdateVerify::isNativeResourceFileValid(finalFolder()));
   EXPECT_TRUE(leftovers().empty());
 }

@@ -94,7 +94,9 @@ std::string verifyJsonOf(const ScriptPackage& package) {
 
 ScriptPackage signedPackage(int version, const platform::SigningIdentity& identity) {
   ScriptPackage package;
-  package.set("config.json", "{\"version\": " + std::to_string(version) + ", \"frequency\": 45}");
+  const std::string config = "{\"version\": " + std::to_string(version) + ", \"frequency\": 45}";
+  package.set("config.json", config);
+  package.set("js/config.json", config);
   package.set("js/init.js", kInit + std::string("// version ") + std::to_string(version) + "\n");
   package.set("js/share.js", kShare);
   package.sign(verifyJsonOf(package), identity);

@@ -43,8 +43,9 @@ const platform::SigningIdentity& lowExponentIdentity();
 
 std::string sha1Hex(const std::string& bytes);
 
-// A signed package of `version`: "config.json", "js/init.js",
-// "js/share.js", "js/verify.json" listing both and "js/verify.signature".
+// A signed package of `version`: "config.json", its signed copy
+// "js/config.json", "js/init.js", "js/share.js", "js/verify.json" listing
+// the three and "js/verify.signature".
 ScriptPackage signedPackage(int version, const platform::SigningIdentity& identity = packageIdentity());
 // The "verify.json" text listing the scripts of the package.
 std::string verifyJsonOf(const ScriptPackage& package);
