@@ -234,6 +234,56 @@ TEST_F(OpenApiAnswersTest, TheScriptSideReadsWithItsHandler) {
   EXPECT_FALSE(client_->accessToken());
   EXPECT_FALSE(OpenApi::processMessage(*URL::URLWithString("other://zvapp/a/0")));
   EXPECT_FALSE(OpenApi::processMessageCallByOAuth("not a url at all\x01", handler));
+
+  // A URL that is no answer is not handed back to the handler, whose own
+  // handling is what called this reader.
+  log_->clear();
+  for (const char* url : {"iravezi107364825://zvapp/only", "iravezi107364825://zvapp/a/b/0", "iravezi107364825://zvapp"}) {
+    EXPECT_FALSE(OpenApi::processMessageCallByOAuth(url, handler)) << url;
+  }
+  EXPECT_TRUE(log_->empty()) << log_->front();
+}
+
+// A login object whose handling of a URL opens the same URL again, as a
+// route that calls back into the reader would.
+class ReenteringLoginObject final : public OpenApiClient {
+ public:
+  void setOpenId(std::optional<std::string>) override {}
+  void setAccessToken(std::optional<std::string>) override {}
+  void setExpirationDate(std::optional<platform::Date>) override {}
+  std::optional<std::string> openId() const override { return std::nullopt; }
+  std::optional<std::string> accessToken() const override { return std::nullopt; }
+  std::optional<platform::Date> expirationDate() const override { return std::nullopt; }
+  std::optional<bool> handleOpenURL(const platform::URL& url) override {
+    ++depth;
+    // Bounded so that a missing guard fails the test instead of the stack.
+    const bool inner = depth < kMaxDepth && OpenApi::handleOpenURL(url);
+    innerAnswers.push_back(inner);
+    return true;
+  }
+  void iraveziDidLogin() override {}
+  void iraveziDidNotLogin(bool) override {}
+
+  static constexpr int kMaxDepth = 50;
+  int depth = 0;
+  std::vector<bool> innerAnswers;
+};
+
+TEST_F(OpenApiAnswersTest, AURLIsHandledOnceEvenWhenARouteComesBackToIt) {
+  auto reentering = std::make_shared<ReenteringLoginObject>();
+  OpenApi::registerApp("107364825", delegate_, reentering);
+  for (const char* url : {"iravezi107364825://zvapp/only", "someapp://anything/x"}) {
+    SCOPED_TRACE(url);
+    reentering->depth = 0;
+    reentering->innerAnswers.clear();
+    EXPECT_TRUE(open(url));
+    EXPECT_EQ(reentering->depth, 1) << "handled once";
+    EXPECT_EQ(reentering->innerAnswers, std::vector<bool>{false}) << "the handling that came back ends as not handled";
+  }
+  // Once it is over, the same URL may be opened again.
+  reentering->depth = 0;
+  EXPECT_TRUE(open("someapp://anything/x"));
+  EXPECT_EQ(reentering->depth, 1);
 }
 
 TEST_F(OpenApiAnswersTest, WithoutALoginDelegateTheTokenIsStillTaken) {

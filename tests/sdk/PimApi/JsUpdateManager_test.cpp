@@ -356,6 +356,30 @@ TEST_F(RefusedPackagesTest, BadInputChangesNothingAndTheNextFiringTriesAgain) {
          chunked.gzipBody = true;
          server().knobs().add(chunked);
        }},
+      {"an entry with an absolute path",
+       [&] { offerChanged([](ScriptPackage& p) { p.set("/tmp/talvenor-planted.js", "steal();"); }); }},
+      {"a script that is a link to another",
+       [&] {
+         ScriptPackage linked = signedPackage(3);
+         linked.set("js/share.js", "init.js");
+         linked.sign(verifyJsonOf(linked), packageIdentity());
+         answerChecksWith(offerText(3, "/pkg/v3.zip"));
+         serve("/pkg/v3.zip", linked.zipWithLinks({"js/share.js"}));
+       }},
+      {"a link leading out of the package",
+       [&] {
+         ScriptPackage linked = signedPackage(3);
+         linked.set("js/out.js", "../../../../../../etc/passwd");
+         answerChecksWith(offerText(3, "/pkg/v3.zip"));
+         serve("/pkg/v3.zip", linked.zipWithLinks({"js/out.js"}));
+       }},
+      {"a truncated zip",
+       [&] {
+         std::string zip = signedPackage(3).zip();
+         zip.resize(zip.size() - 30);
+         answerChecksWith(offerText(3, "/pkg/v3.zip"));
+         serve("/pkg/v3.zip", zip);
+       }},
       {"a corrupt zip",
        [&] {
          std::string zip = signedPackage(3).zip();
@@ -373,9 +397,12 @@ TEST_F(RefusedPackagesTest, BadInputChangesNothingAndTheNextFiringTriesAgain) {
       {"an empty signature", [&] { offerChanged([](ScriptPackage& p) { p.set("js/verify.signature", ""); }); }},
   };
   expectEveryRowRefused(rows);
+  EXPECT_FALSE(files().fileExistsAtPath("/tmp/talvenor-planted.js"));
 
+  // The stored form the link rows use installs when it holds no link.
   server().knobs().clear();
-  offer(signedPackage(3), 3);
+  answerChecksWith(offerText(3, "/pkg/v3.zip"));
+  serve("/pkg/v3.zip", signedPackage(3).zipWithLinks({}));
   manager_->update("107");
   EXPECT_EQ(manager_->versionController().latestVersion(), "3");
 }

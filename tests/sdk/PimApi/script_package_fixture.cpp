@@ -1,6 +1,9 @@
 #include "script_package_fixture.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "codec/zip/zip_utility.h"
 #include "platform/foundation/file_manager.h"
@@ -60,6 +63,64 @@ std::string ScriptPackage::zip() const {
   const auto bytes = files().contentsAtPath(path);
   files().removeItemAtPath(path);
   return bytes ? textOf(*bytes) : std::string();
+}
+
+namespace {
+
+void put16(std::string& out, std::uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void put32(std::string& out, std::uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+// The zip reader's mark of a link entry (with the entry stored).
+constexpr std::uint32_t kLinkAttributes = 0x4000;
+
+}  // namespace
+
+std::string ScriptPackage::zipWithLinks(const std::set<std::string>& links) const {
+  std::string out;
+  std::string directory;
+  for (const auto& [name, content] : entries) {
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    const auto size = static_cast<std::uint32_t>(content.size());
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    put32(out, 0x04034b50);
+    for (std::uint32_t field : {10u, 0u, 0u, 0u, 0x21u}) put16(out, field);  // version, flags, stored, time, date
+    put32(out, crc);
+    put32(out, size);
+    put32(out, size);
+    put16(out, static_cast<std::uint32_t>(name.size()));
+    put16(out, 0);
+    out += name + content;
+
+    put32(directory, 0x02014b50);
+    for (std::uint32_t field : {0x031Eu, 10u, 0u, 0u, 0u, 0x21u}) put16(directory, field);
+    put32(directory, crc);
+    put32(directory, size);
+    put32(directory, size);
+    put16(directory, static_cast<std::uint32_t>(name.size()));
+    for (std::uint32_t field : {0u, 0u, 0u, 0u}) put16(directory, field);  // extra, comment, disk, internal
+    put32(directory, links.count(name) ? kLinkAttributes : 0);
+    put32(directory, offset);
+    directory += name;
+  }
+  const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, static_cast<std::uint32_t>(entries.size()));
+  put16(out, static_cast<std::uint32_t>(entries.size()));
+  put32(out, static_cast<std::uint32_t>(directory.size()));
+  put32(out, directoryOffset);
+  put16(out, 0);
+  return out;
 }
 
 const platform::SigningIdentity& packageIdentity() {

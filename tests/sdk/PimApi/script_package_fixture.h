@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ struct ScriptPackage {
   void sign(const std::string& verifyJson, const platform::SigningIdentity& identity);
   // The zip's bytes.
   std::string zip() const;
+  // The zip's bytes with every entry stored, those named in `links` as
+  // symbolic links whose target is the entry's content.
+  std::string zipWithLinks(const std::set<std::string>& links) const;
 };
 
 // Keys are made once: generating them is the slow part.
