@@ -109,6 +109,23 @@ TEST_F(JsUpdateManagerTest, InstallsTheBuiltInPackageThenTheStandInsNewerOne) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// The copy of the built-in package kept in the temporary folder may come
+// from an earlier build of the application (another key, a package without
+// its signed version, a damaged file): the bundle's own package goes in.
+TEST_F(JsUpdateManagerTest, AKeptBuiltInCopyThatFailsIsMadeAfresh) {
+  const std::string copy = platform::temporaryDirectory() + "/bundlejs.zip";
+  const std::string stale[] = {"not a zip", signedPackage(1, otherIdentity()).zip()};
+  for (const std::string& bytes : stale) {
+    ASSERT_TRUE(files().writeData(platform::Data(bytes.begin(), bytes.end()), copy, true));
+    auto manager = std::make_shared<JsUpdateManager>();
+    manager->versionController().clearVersionInfo();
+    ASSERT_TRUE(manager->loadBundleJsZip());
+    EXPECT_EQ(manager->versionController().latestVersion(), "1");
+    EXPECT_TRUE(JsUpdateManager::cryptoVerifyFolder(finalFolder()));
+    EXPECT_NE(files().contentsAtPath(copy), platform::Data(bytes.begin(), bytes.end())) << "the copy was made afresh";
+  }
+}
+
 TEST_F(JsUpdateManagerTest, OnlyANewerOfferOfTypeOneIsTaken) {
   auto manager = std::make_shared<JsUpdateManager>();
   const std::string url = server().origin() + "/pkg/v3.zip";
