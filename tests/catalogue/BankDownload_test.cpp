@@ -399,6 +399,39 @@ TEST_F(BankDownloadTest, AFailureFindsItsBankAfterTheRowsMoved) {
   EXPECT_EQ(status(1), "2");
 }
 
+TEST_F(BankDownloadTest, AListArrivingForABankLeftMeanwhileGoesToItsOwnFolder) {
+  showBanks({"41", "77"});
+  tapRow(rowOf("41"));
+  ASSERT_TRUE(downloaded(rowOf("41")));
+  ASSERT_TRUE(server_->publishNextVersion("41"));
+  auto scan = BankUpdateScan::make();
+  scan->startXmlDownload();
+  ASSERT_TRUE(runUntil([&] { return scan->ended(); }));
+  appear();
+  server_->requests().clear();
+
+  // 77's list held back, 77 paused, then 41's update started meanwhile.
+  stall("/77/update.xml._.zip", 0);
+  tapRow(rowOf("77"));
+  ASSERT_TRUE(stalledAt("/77/update.xml._.zip"));
+  tapRow(rowOf("77"));
+  stall("/41/41.db._.zip", 1000);
+  tapRow(rowOf("41"));
+  ASSERT_TRUE(stalledAt("/41/41.db._.zip"));
+  server_->knobs().releaseStalls();
+  ASSERT_TRUE(runUntil([&] { return fs::exists(bankFolder("", "77") / "update.xml"); }));
+  ASSERT_TRUE(downloaded(rowOf("41")));
+  settle();
+
+  EXPECT_EQ(fileBytes(bankFolder("", "77") / "update.xml").find("41.db"), std::string::npos);
+  EXPECT_FALSE(fs::exists(bankFolder("", "41") / "tempupdate.xml"));
+  EXPECT_EQ(requestsTo("/41/41.db._.zip"), 1u);
+  EXPECT_EQ(requestsTo("/41/images/menu/xinti.png._.zip"), 1u);
+  EXPECT_EQ(requestsTo("/41/images/menu/zhenti.png._.zip"), 0u);
+  EXPECT_EQ(requestsTo("/77/77.db._.zip"), 0u);
+  EXPECT_EQ(status(rowOf("77")), "4");
+}
+
 TEST_F(BankDownloadTest, DeletionIsRefusedWhileTheListIsOnItsWay) {
   showBanks({"77", "41"});
   stall("/77/update.xml._.zip", 0);
