@@ -150,7 +150,7 @@ TEST_F(LoginTest, RememberedFilesAreRewrittenOnlyAfterASuccess) {
     typeCredentials(*screen, "13912340001", "wrong-password");
     loginAndWait(screen);
     EXPECT_EQ(alertMessage(), "登录失败，请重新登录") << c.name;
-    alerts().front()->pressButtonAtIndex(0);
+    dismissAlert();
     EXPECT_EQ(file("auto")->stringForKey("user_name"), "someone else") << c.name;
     EXPECT_EQ(file("AUTOLOGIN")->count(), 1u) << c.name;
     EXPECT_FALSE(isClosed(*screen));
@@ -311,7 +311,7 @@ TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
     auto screen = openLogin();
     ASSERT_TRUE(runUntil([&] { return !screen->login_post; })) << c.name;
     EXPECT_EQ(alertMessage(), c.message) << c.name;
-    alerts().front()->pressButtonAtIndex(0);
+    dismissAlert();
     EXPECT_FALSE(anyOverlay()) << c.name;
     EXPECT_FALSE(isClosed(*screen)) << c.name;
     EXPECT_TRUE(TalvenorClient::readUserinfo()->isEqualToDictionary(*before)) << c.name;
@@ -376,7 +376,7 @@ TEST_F(LoginTest, PasswordLoginRepliesAreJudgedCarefully) {
       EXPECT_FALSE(sandboxHolds("leaked-pass")) << c.name;
     } else {
       EXPECT_EQ(alertMessage(), c.message) << c.name;
-      alerts().front()->pressButtonAtIndex(0);
+      dismissAlert();
       EXPECT_TRUE(TalvenorClient::readUserinfo()->isEqualToDictionary(*before)) << c.name;
       EXPECT_TRUE(loginSuccesses.empty()) << c.name;
       // A refused sign-in leaves the running downloads going.
@@ -428,7 +428,7 @@ TEST_F(LoginTest, PhoneNumbersForTheQuickSignUp) {
       EXPECT_TRUE(screen->pendingSignUp()) << c.number;
       ASSERT_TRUE(runUntil([&] { return isClosed(*screen); })) << c.number;
       EXPECT_EQ(requestsTo(kSignUpPath), 1u) << c.number;
-      alerts().front()->pressButtonAtIndex(0);
+      dismissAlert();
     } else {
       EXPECT_FALSE(screen->pendingSignUp()) << c.number;
       EXPECT_EQ(transientMessage(), "手机号码格式错误！请重试！") << c.number;
@@ -487,7 +487,7 @@ TEST_F(LoginTest, QuickSignUpRefusedOrFailed) {
     EXPECT_FALSE(anyOverlay()) << c.name;
     if (c.body) {
       EXPECT_EQ(alertMessage(), "注册失败，请重试!") << c.name;
-      alerts().front()->pressButtonAtIndex(0);
+      dismissAlert();
     } else {
       EXPECT_EQ(transientMessage(), "注册失败！请稍后再试！") << c.name;
     }

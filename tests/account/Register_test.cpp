@@ -133,7 +133,7 @@ TEST_F(RegisterTest, RefusalsAndFailuresLeaveTheRecordAndTheScreen) {
     screen->btn_agreeProtcolAndRegister();
     ASSERT_TRUE(runUntil([&] { return !screen->pendingSignUp(); })) << c.name;
     EXPECT_EQ(alertMessage(), c.message) << c.name;
-    alerts().front()->pressButtonAtIndex(0);
+    dismissAlert();
     EXPECT_FALSE(anyOverlay()) << c.name;
     EXPECT_FALSE(isClosed(*screen)) << c.name;
     EXPECT_EQ(screen->txt_userName->text(), "j@talvenor.cn") << c.name;
@@ -168,7 +168,20 @@ TEST_F(RegisterTest, TheOlderSignUpSendsTheDigestAndTheAddress) {
   again->registerToServer();
   ASSERT_TRUE(runUntil([&] { return !again->register_post; }));
   EXPECT_EQ(alertMessage(), "用户名已存在");
+  dismissAlert();
   EXPECT_FALSE(anyOverlay());
+
+  // A success whose user cannot be signed in is a refusal, whatever its
+  // text says.
+  const DictionaryRef before = TalvenorClient::readUserinfo();
+  answerWith(kOlderSignUpPath, R"({"status":1,"info":"注册成功","data":{"user_id":"../x","user_name":"o"}})");
+  auto odd = openRegister();
+  fill(*odd, "odd@talvenor.cn", "odd-secret", "odd-secret");
+  odd->registerToServer();
+  ASSERT_TRUE(runUntil([&] { return !odd->register_post; }));
+  EXPECT_EQ(alertMessage(), "注册失败,请重试!");
+  EXPECT_TRUE(TalvenorClient::readUserinfo()->isEqualToDictionary(*before));
+  EXPECT_EQ(loginSuccesses.size(), 1u);
 }
 
 TEST_F(RegisterTest, TheEMailFieldLiftsTheViewOnlyOnTheShortScreen) {
