@@ -1,10 +1,16 @@
 #include "standin/standin_server.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "standin/accounts.h"
 #include "standin/online_questions.h"
+#include "standin/packaging/bank_package.h"
 #include "standin/routes.h"
 #include "standin/service_data.h"
 #include "standin/static_files.h"
@@ -71,6 +77,34 @@ bool StandinServer::publishNextVersion(const std::string& bankId) {
 void StandinServer::withdrawNextVersions() {
   std::lock_guard guard(publishedLock_);
   published_.clear();
+}
+
+bool StandinServer::serveListOnce(const std::string& bankId, const std::string& listText, std::string* error,
+                                  const std::string& packageName) {
+  if (bankId.empty() || bankId.find('/') != std::string::npos || bankId == "." || bankId == "..") {
+    if (error) *error = "no bank id: " + bankId;
+    return false;
+  }
+  // The package is made as a file (the packer's way) and served from memory.
+  static std::atomic<unsigned> made{0};
+  const std::filesystem::path zipPath = std::filesystem::temp_directory_path() /
+                                        ("standin-list-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(made.fetch_add(1)) + ".zip");
+  const auto* bytes = reinterpret_cast<const uint8_t*>(listText.data());
+  const bool written = writeOneEntryZip(zipPath.string(), {bytes, listText.size()}, error);
+  std::ifstream in(zipPath, std::ios::binary);
+  const std::string package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(zipPath, ignored);
+  if (!written) return false;
+  Knob knob;
+  knob.method = "GET";
+  knob.pathPrefix = "/" + bankId + "/" + packageName;
+  knob.reply = CannedReply{200, "application/zip", package};
+  knob.times = 1;
+  knobs().add(std::move(knob));
+  return true;
 }
 
 bool StandinServer::servesNextVersion(const std::string& path) const {

@@ -85,6 +85,15 @@ class StandinServer final {
   // Serves the current versions again.
   void withdrawNextVersions();
 
+  // The bad-list knob: the next request for the bank's list package
+  // `packageName` ("update.xml._.zip"; "updater.xml._.zip" for a bank
+  // never started) is answered with a package holding `listText` instead,
+  // every later one with the bank's own list, as a host whose list was
+  // broken once and then mended. False, with `error`, when the package
+  // cannot be made or the bank id is no folder name.
+  bool serveListOnce(const std::string& bankId, const std::string& listText, std::string* error,
+                     const std::string& packageName = "update.xml._.zip");
+
  private:
   StandinServer();
   // A package or web file, else 404.

@@ -1,9 +1,12 @@
 #include "account/AccountForms.h"
 
+#include <optional>
+
 #include "app/shell/ReplyValue.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
 #include "platform/foundation/charset.h"
+#include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
@@ -46,10 +49,40 @@ platform::DictionaryRef acceptedUser(const platform::Value& reply, const char* k
   return accepted(reply) ? replyField(reply, key).asDictionary() : nullptr;
 }
 
-void becomeUser(const platform::DictionaryRef& user) {
-  TalvenorClient::setUserinfo(user);
+namespace {
+
+// A reply's field as the text the record keeps: text as it is, a number as
+// its decimal text; absent for anything else.
+std::optional<std::string> recordText(const platform::Value& value) {
+  if (const std::string* text = value.asString()) return *text;
+  if (value.isNumber()) return platform::format("%@", value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+platform::DictionaryRef signedInUserRecord(const platform::Value& reply, const char* key,
+                                           bool (*accepted)(const platform::Value&)) {
+  const platform::DictionaryRef user = acceptedUser(reply, key, accepted);
+  if (!user) return nullptr;
+  // The id names the user's folders and database: one that cannot would
+  // sign in a user whose every bank is refused.
+  const std::optional<std::string> userId = recordText(user->objectForKey("user_id"));
+  if (!userId || !TalvenorClient::isSafePathComponent(*userId)) return nullptr;
+  auto record = platform::Dictionary::make({{"user_id", platform::Value(*userId)}});
+  const platform::Value name = user->objectForKey("user_name");
+  if (!name.isNilOrNull()) {
+    const std::optional<std::string> text = recordText(name);
+    if (!text) return nullptr;
+    record->setObject(platform::Value(*text), "user_name");
+  }
+  return record;
+}
+
+void becomeUser(const platform::DictionaryRef& record) {
+  TalvenorClient::setUserinfo(record);
   switchToUserDatabase();
-  postLoginSuccess(user->objectForKey("user_name"));
+  postLoginSuccess(record->objectForKey("user_name"));
 }
 
 void switchToUserDatabase() {
@@ -58,6 +91,11 @@ void switchToUserDatabase() {
 }
 
 void postLoginSuccess(const platform::Value& name) {
+  // A reply without a name names nobody; the screens then read the record.
+  if (name.isNilOrNull()) {
+    postLoginSuccess();
+    return;
+  }
   platform::NotificationCenter::defaultCenter()->postNotificationName(
       "LoginSuccess", {}, platform::Dictionary::make({{"username", name}}));
 }

@@ -42,14 +42,26 @@ std::string replyInfo(const platform::Value& reply);
 platform::DictionaryRef acceptedUser(const platform::Value& reply, const char* key,
                                      bool (*accepted)(const platform::Value&));
 
+// The user record a successful sign-in stores, made from the reply as
+// acceptedUser finds its user dictionary. Only what the application reads
+// of a user is taken: "user_id" as text (a number as its decimal text),
+// which must name one folder, and "user_name" as text (a number likewise)
+// when the reply has one; a "password" or anything else in the reply is
+// left out. Null when the reply is refused, or its id is missing, empty,
+// of another kind or no folder name, or its name is of another kind: such
+// a reply signs nobody in.
+platform::DictionaryRef signedInUserRecord(const platform::Value& reply, const char* key,
+                                           bool (*accepted)(const platform::Value&));
+
 // Makes the user the signed-in one as a sign-up does: the record becomes
-// the user dictionary as it stands, the user's database is opened and
+// `record` (from signedInUserRecord), the user's database is opened and
 // "LoginSuccess" is posted with its "user_name".
-void becomeUser(const platform::DictionaryRef& user);
+void becomeUser(const platform::DictionaryRef& record);
 
 // Closes the current per-user database and opens the signed-in user's.
 void switchToUserDatabase();
-// Posts "LoginSuccess" with {"username": name}.
+// Posts "LoginSuccess" with {"username": name}; without a name, with no
+// user info.
 void postLoginSuccess(const platform::Value& name);
 // Posts "LoginSuccess" with no user info.
 void postLoginSuccess();

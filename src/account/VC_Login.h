@@ -5,9 +5,11 @@
 // Pim and Tarra Chirp buttons of the embedded VC_ThreeLogin. It also opens
 // the sign-up screen and the full social-platform screen.
 //
-// A successful login replaces the user record with the server's user,
-// keeps the typed password in the keychain (never in a file), reopens the
-// per-user database for the new user and posts "LoginSuccess"; the
+// A successful login replaces the user record with the server's user (its
+// id and name only; a reply whose id cannot name the user's folder is a
+// refusal), keeps the typed password in the keychain (never in a file),
+// reopens the per-user database for the new user and posts "BACKTOHOME"
+// (a password login) and "LoginSuccess"; the
 // remembered-login files are rewritten only then (RememberedLogin), so a
 // refused login leaves them as they were. The checkboxes show their last
 // states. Leaving the screen with a reply pending removes its overlay and
@@ -137,9 +139,10 @@ class VC_Login : public platform::ViewController,
   void restoreRememberedLogin();
   // Moves the view up (negative) or down by `points` over 0.3 s.
   void moveView(double points);
-  // Replaces the record with the server's user after a password or
-  // automatic login, and reopens the per-user database.
-  void signIn(const platform::DictionaryRef& user, bool writeUserId);
+  // Replaces the record with the user's (from signedInUserRecord) after a
+  // password or automatic login, with the typed name, and reopens the
+  // per-user database.
+  void signIn(const platform::DictionaryRef& user);
   void quickSignUpFinished();
   void detachPendingRequests();
 

@@ -42,7 +42,6 @@ void VC_Login::btn_login() {
   loginToServerNew();
   txt_userName->resignFirstResponder();
   txt_password->resignFirstResponder();
-  platform::NotificationCenter::defaultCenter()->postNotificationName("BACKTOHOME");
 }
 
 void VC_Login::loginToServerNew() {
@@ -60,14 +59,17 @@ void VC_Login::requestFinished(WireHTTPRequest& request) {
   const platform::Value reply = parseReplyNullsAsEmpty(request.responseString());
   loginRequest_.reset();
   Unity::removeLoadingView(nullptr, kLoginOverlayTag);
-  const platform::DictionaryRef user = acceptedUser(reply, "data", replyStatusIsOne);
+  const platform::DictionaryRef user = signedInUserRecord(reply, "data", replyStatusIsOne);
   if (!user) {
     TalvenorClient::showTheMessage(kLoginRefusedMessage);
     return;
   }
   dic_info = RememberedLogin::rememberAfterLogin(txt_userName->text(), txt_password->text(),
                                                  btn_forgetMe->isSelected(), btn_autoLoginBox->isSelected());
-  signIn(user, true);
+  signIn(user);
+  // Only a sign-in that happened changes whose downloads run: a refused or
+  // failed one leaves them going.
+  platform::NotificationCenter::defaultCenter()->postNotificationName("BACKTOHOME");
   postLoginSuccess(user->objectForKey("user_name"));
   back();
 }
@@ -79,11 +81,10 @@ void VC_Login::requestFailed(WireHTTPRequest& request) {
   TalvenorClient::showTheMessage(kLoginFailedMessage);
 }
 
-void VC_Login::signIn(const platform::DictionaryRef& user, bool writeUserId) {
+void VC_Login::signIn(const platform::DictionaryRef& user) {
   TalvenorClient::setUserinfo(user);
   TalvenorClient::updataUserInfoObject(platform::Value(txt_userName->text()), "user_name");
   AccountKeychain::setPassword(AccountKeychain::Purpose::UserRecord, txt_userName->text(), txt_password->text());
-  if (writeUserId) TalvenorClient::updataUserInfoObject(user->objectForKey("user_id"), "user_id");
   switchToUserDatabase();
 }
 
@@ -103,16 +104,18 @@ void VC_Login::login() {
 
 void VC_Login::getDataWithPostFromServer(const std::optional<std::string>& text, int) {
   const platform::Value reply = text ? JSONCodecValue(*text) : platform::Value();
-  const platform::DictionaryRef user = acceptedUser(reply, "data", replyStatusIsOne);
+  const platform::DictionaryRef user = signedInUserRecord(reply, "data", replyStatusIsOne);
   TalvenorClientOverlays::removeLoadingView(nullptr, kAutoLoginOverlayTag);
   if (login_post) login_post->setDelegate(nullptr);
   login_post.reset();
   if (!user) {
-    const std::string info = replyInfo(reply);
+    // A success without a usable user has no reason to show: its "info"
+    // would tell of a success.
+    const std::string info = replyStatusIsOne(reply) ? std::string() : replyInfo(reply);
     TalvenorClient::showTheMessage(info.empty() ? kLoginRefusedMessage : info);
     return;
   }
-  signIn(user, false);
+  signIn(user);
   postLoginSuccess(user->objectForKey("user_name"));
   back();
 }
@@ -163,7 +166,7 @@ void VC_Login::quickSignUpFinished() {
   if (!signUpRequest_) return;
   const platform::Value reply = parseReplyNullsAsEmpty(signUpRequest_->responseString());
   signUpRequest_.reset();
-  const platform::DictionaryRef user = acceptedUser(reply, "user", replyRunNumberIsOne);
+  const platform::DictionaryRef user = signedInUserRecord(reply, "user", replyRunNumberIsOne);
   if (!user) {
     Unity::removeLoadingView(nullptr, kLoginOverlayTag);
     TalvenorClient::showTheMessage(kSignUpRefusedMessage);

@@ -140,7 +140,7 @@ void VC_Register::requestFinished(WireHTTPRequest& request) {
   const platform::Value reply = parseReplyNullsAsEmpty(request.responseString());
   signUpRequest_.reset();
   TalvenorClientOverlays::removeLoadingView(nullptr, kOverlayTag);
-  const platform::DictionaryRef user = acceptedUser(reply, "user", replyRunNumberIsOne);
+  const platform::DictionaryRef user = signedInUserRecord(reply, "user", replyRunNumberIsOne);
   if (!user) {
     TalvenorClient::showTheMessage(kRefusedMessage);
     return;
@@ -171,12 +171,14 @@ void VC_Register::registerToServer() {
 
 void VC_Register::getDataWithPostFromServer(const std::optional<std::string>& text, int) {
   const platform::Value reply = text ? JSONCodecValue(*text) : platform::Value();
-  const platform::DictionaryRef user = acceptedUser(reply, "data", replyStatusIsOne);
+  const platform::DictionaryRef user = signedInUserRecord(reply, "data", replyStatusIsOne);
   TalvenorClientOverlays::removeLoadingView(nullptr, kOverlayTag);
   if (register_post) register_post->setDelegate(nullptr);
   register_post.reset();
   if (!user) {
-    const std::string info = replyInfo(reply);
+    // A success without a usable user has no reason to show: its "info"
+    // would tell of a success.
+    const std::string info = replyStatusIsOne(reply) ? std::string() : replyInfo(reply);
     TalvenorClient::showTheMessage(info.empty() ? kRefusedMessage : info);
     return;
   }

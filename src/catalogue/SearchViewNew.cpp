@@ -124,21 +124,24 @@ void SearchViewNew::search() {
   const unsigned searchNumber = ++latestSearch_;
   std::weak_ptr<SearchViewNew> weakSelf = std::static_pointer_cast<SearchViewNew>(shared_from_this());
   startSearchRequest(keyword, 1, kSearchFirstPageTimeout,
-                     [weakSelf, searchNumber](const std::optional<std::string>& replyText) {
+                     [weakSelf, searchNumber, keyword](const std::optional<std::string>& replyText) {
                        if (auto self = weakSelf.lock()) {
-                         self->firstPageEnded(searchNumber, replyText);
+                         self->firstPageEnded(searchNumber, keyword, replyText);
                        } else {
                          Unity::removeLoadingView(nullptr, kSearchLoadingTag);
                        }
                      });
 }
 
-void SearchViewNew::firstPageEnded(unsigned searchNumber, const std::optional<std::string>& replyText) {
+void SearchViewNew::firstPageEnded(unsigned searchNumber, const std::string& keyword,
+                                   const std::optional<std::string>& replyText) {
   // A newer search is on its way: this reply is out of date, and the
   // overlay stays for the newer one.
   if (searchNumber != latestSearch_) return;
   if (replyText) {
-    if (auto delegate = delegate_.lock()) delegate->SearchFinish(searchFiled_->text(), *replyText);
+    // The keyword searched, not the field's text now: what was typed since
+    // has not been searched, and the next pages must ask for the same word.
+    if (auto delegate = delegate_.lock()) delegate->SearchFinish(keyword, *replyText);
   } else {
     Unity::showAlert(kNetworkErrorText);
   }

@@ -44,7 +44,7 @@ void showSearchEmptyFieldMessage();
 class SearchViewNewDelegate {
  public:
   virtual ~SearchViewNewDelegate() = default;
-  // The first page arrived: the field's text now and the reply text.
+  // The first page arrived: the keyword searched and the reply text.
   virtual void SearchFinish(const std::string& keyword, const std::string& replyText) {
     (void)keyword;
     (void)replyText;
@@ -107,7 +107,7 @@ class SearchViewNew final : public platform::View, public platform::TextFieldDel
  private:
   void build();
   void setClearButtonShown(bool shown);
-  void firstPageEnded(unsigned searchNumber, const std::optional<std::string>& replyText);
+  void firstPageEnded(unsigned searchNumber, const std::string& keyword, const std::optional<std::string>& replyText);
 
   std::shared_ptr<platform::Button> mycancleBtn_;
   std::shared_ptr<platform::ImageView> mySearchBackView_;

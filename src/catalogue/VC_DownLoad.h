@@ -92,8 +92,9 @@ class VC_DownLoad final : public platform::ViewController,
   // a range resume), the record becomes "4", the busy flag drops.
   void stopDownLoadWith(long index);
   // SignleDownLoadDelegate: the file list has arrived; its parts start
-  // unless the row was paused meanwhile. A list without parts shows the
-  // failure alert (tag 1011).
+  // unless the row was paused meanwhile. A list without parts is removed
+  // (the next tap fetches it again) and shows the failure alert (tag
+  // 1011). The list of a bank no longer current only goes into its folder.
   void downLoadFinish(const std::string& path) override;
   // SignleDownLoadDelegate: a part or the list of the bank failed: the row
   // pauses ("下载暂停") and "下载失败，请重新下载" shows; the next tap
@@ -148,7 +149,8 @@ class VC_DownLoad final : public platform::ViewController,
   const ScreenTabButtons& tabButtons() const { return tabButtons_; }
 
   // The running download's row view and index (none while nothing runs);
-  // the package download sets them.
+  // the package download sets them, and a rebuild moves the view to its
+  // bank's row.
   const std::shared_ptr<CustomLoadView>& runningRowView() const { return runningRowView_; }
   void setRunningRow(std::shared_ptr<CustomLoadView> view, long index) {
     runningRowView_ = std::move(view);
@@ -173,6 +175,10 @@ class VC_DownLoad final : public platform::ViewController,
   void observeDownloads();
   std::shared_ptr<CustomLoadView> rowViewAt(long index) const;
   platform::DictionaryRef rowRecordAt(long index) const;
+  // The row of the bank, -1 when it has none. Rows move whenever they are
+  // rebuilt (a deletion, a sign-in, the order list), so what a fetch
+  // brings finds its row by the bank's id, never by a kept index.
+  long rowIndexOf(const std::string& examId) const;
   // Replaces the row's record with a copy holding the values.
   platform::DictionaryRef updateRecord(long index, std::initializer_list<std::pair<std::string, std::string>> values);
   void runRow(long index, const std::shared_ptr<CustomLoadView>& row);

@@ -25,6 +25,7 @@ constexpr const char* kPausedText = "下载暂停";
 constexpr const char* kResumeText = "继续下载";
 constexpr const char* kStartingText = "下载中";
 constexpr const char* kListPackage = "update.xml._.zip";
+constexpr const char* kListFileName = "update.xml";
 // A never-started listed row's list package.
 constexpr const char* kFirstListPackage = "updater.xml._.zip";
 constexpr int kListFailureAlertTag = 1011;
@@ -66,6 +67,13 @@ std::shared_ptr<CustomLoadView> VC_DownLoad::rowViewAt(long index) const {
 platform::DictionaryRef VC_DownLoad::rowRecordAt(long index) const {
   if (index < 0 || index >= static_cast<long>(mArr_dataScore_.size())) return nullptr;
   return mArr_dataScore_[static_cast<std::size_t>(index)];
+}
+
+long VC_DownLoad::rowIndexOf(const std::string& examId) const {
+  for (std::size_t i = 0; i < mArr_dataScore_.size(); ++i) {
+    if (platform::format("%@", mArr_dataScore_[i]->objectForKey("exam_id")) == examId) return static_cast<long>(i);
+  }
+  return -1;
 }
 
 platform::DictionaryRef VC_DownLoad::updateRecord(long index,
@@ -205,14 +213,28 @@ void VC_DownLoad::stopDownLoadWith(long index) {
 // ---- The file list ----
 
 void VC_DownLoad::downLoadFinish(const std::string& path) {
-  updateRecord(runningRowIndex_, {{"progress", platform::format("%f", downloadProgress_)}});
-  TalvenorClient::unzipFileWithzipPath(path, "downloaded/" + currentExamId_);
-  std::optional<std::string> text = TalvenorClient::readXmlFile(currentExamId_);
+  auto downloader = SignleDownLoad::sampleSignleDownLoad();
+  const std::string examId = downloader->updateExamId();
+  if (examId != currentExamId_) {
+    // The list of a bank left meanwhile for one that needed no list: it
+    // goes into its own bank's folder and starts nothing.
+    TalvenorClient::unzipFileWithzipPath(path, "downloaded/" + examId);
+    return;
+  }
+  const long row = rowIndexOf(examId);
+  updateRecord(row, {{"progress", platform::format("%f", downloadProgress_)}});
+  TalvenorClient::unzipFileWithzipPath(path, "downloaded/" + examId);
+  std::optional<std::string> text = TalvenorClient::readXmlFile(examId);
   std::optional<std::vector<BankFileEntry>> entries = text ? BankFileList::read(*text) : std::nullopt;
   if (!entries || entries->empty()) {
-    SignleDownLoad::sampleSignleDownLoad()->setCanuse(false);
+    // A list without parts does not stay as the bank's list: kept, every
+    // later list would arrive beside it as "tempupdate.xml" and this one be
+    // read again, so the bank could never download. Gone, the next tap
+    // fetches the list afresh.
+    TalvenorClient::removeBankFile(examId, kListFileName);
+    downloader->setCanuse(false);
     // The flag drops with the pause, so the row can be tapped again.
-    stopDownLoadWith(runningRowIndex_);
+    stopDownLoadWith(row);
     auto alert = std::make_shared<platform::AlertView>(
         "", kFailedMessage, std::static_pointer_cast<platform::AlertViewDelegate>(self<VC_DownLoad>()),
         std::string("确定"));
@@ -239,7 +261,7 @@ void VC_DownLoad::getProgress(float progress) {
   downloadProgress_ = progress * kByteProgressShare;
   if (!runningRowView_ || !runningRowView_->progressView()) return;
   runningRowView_->progressView()->setRating(downloadProgress_);
-  if (auto record = updateRecord(runningRowIndex_, {{"progress", platform::format("%f", downloadProgress_)}})) {
+  if (auto record = updateRecord(rowIndexOf(currentExamId_), {{"progress", platform::format("%f", downloadProgress_)}})) {
     saveRunningRecord(record);
   }
 }
@@ -255,7 +277,7 @@ void VC_DownLoad::addProgress(const platform::Notification& note) {
     bar->setRating(bar->rating() + 1 / partCount_);
     if (auto label = runningRowView_->subtitleLabel()) label->setText(percentText(bar->rating()));
   }
-  if (auto record = updateRecord(runningRowIndex_, {{"progress", platform::format("%f", bar->rating())}})) {
+  if (auto record = updateRecord(rowIndexOf(currentExamId_), {{"progress", platform::format("%f", bar->rating())}})) {
     saveRunningRecord(record);
   }
 }
@@ -264,13 +286,13 @@ void VC_DownLoad::UpdateTableViewProgress() {
   // Another download's end (the runner's own) is not this screen's.
   if (!isDownloading_ || !runningRowView_) return;
   if (auto button = runningRowView_->statusButton()) button->setSelected(false);
-  platform::DictionaryRef record =
-      updateRecord(runningRowIndex_, {{"status", "2"}, {"progress", platform::format("%f", 1.0)}});
+  const long row = rowIndexOf(currentExamId_);
+  platform::DictionaryRef record = updateRecord(row, {{"status", "2"}, {"progress", platform::format("%f", 1.0)}});
   if (record) {
     auto done = CustomLoadView::customTheLoadView(record, true,
                                                   std::static_pointer_cast<CustomLoadViewDelegate>(self<VC_DownLoad>()));
-    mArr_dataView_[static_cast<std::size_t>(runningRowIndex_)] = done;
-    setRunningRow(done, runningRowIndex_);
+    mArr_dataView_[static_cast<std::size_t>(row)] = done;
+    setRunningRow(done, row);
     if (table_) table_->reloadData();
   }
 
@@ -307,14 +329,14 @@ void VC_DownLoad::downLoadFailed(const std::string& examId) { takeFailure(examId
 void VC_DownLoad::takeFailure(const std::string& examId) {
   // Heard twice (the delegate and the notification): the first pauses.
   if (!isDownloading_ || examId != currentExamId_ || !runningRowView_) return;
-  pauseRow(runningRowIndex_, runningRowView_, kPausedText);
+  pauseRow(rowIndexOf(examId), runningRowView_, kPausedText);
   TalvenorClient::showTheMessage(kFailedMessage);
 }
 
 void VC_DownLoad::BackToHome() {
   TalvenorClient::clearquestioninfo(bankKey(currentExamId_));
   if (SignleDownLoad::sampleSignleDownLoad()->pasuse() && runningRowView_) {
-    stopDownLoadWith(runningRowIndex_);
+    stopDownLoadWith(rowIndexOf(currentExamId_));
     if (auto button = runningRowView_->statusButton()) button->setSelected(false);
   }
 }

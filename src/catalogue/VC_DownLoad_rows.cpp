@@ -71,18 +71,10 @@ void VC_DownLoad::fromWhere() {
 
 void VC_DownLoad::getAllExams() {
   const std::string userId = TalvenorClient::getUserID();
-  // The running row's position, so its live view survives the rebuild.
-  long runningRow = 0;
-  if (runningRowView_) {
-    for (const auto& rowView : mArr_dataView_) {
-      for (const auto& child : rowView->subviews()) {
-        auto button = std::dynamic_pointer_cast<platform::Button>(child);
-        if (!button || !button->isSelected()) continue;
-        if (auto running = runningRowView_->statusButton()) running->setSelected(true);
-        runningRow = button->tag() + 1;
-      }
-    }
-  }
+  // Whether the running row's live view survives the rebuild: while its
+  // bank downloads, or while its button shows it chosen.
+  const std::shared_ptr<platform::Button> runningButton = runningRowView_ ? runningRowView_->statusButton() : nullptr;
+  const bool keepRunningView = runningRowView_ && (isDownloading_ || (runningButton && runningButton->isSelected()));
 
   auto database = reopenDatabase(userId);
   if (!userId.empty()) {
@@ -138,8 +130,17 @@ void VC_DownLoad::getAllExams() {
   for (const auto& record : mArr_dataScore_) {
     mArr_dataView_.push_back(CustomLoadView::customTheLoadView(record, false, delegate));
   }
-  if (runningRowView_ && runningRow > 0 && runningRow <= static_cast<long>(mArr_dataView_.size())) {
-    mArr_dataView_[static_cast<std::size_t>(runningRow - 1)] = runningRowView_;
+  // The live view goes to its bank's row, wherever the rebuild put it.
+  if (runningRowView_) runningRowIndex_ = rowIndexOf(runningRowView_->str_examid());
+  if (keepRunningView && runningRowIndex_ >= 0) {
+    mArr_dataView_[static_cast<std::size_t>(runningRowIndex_)] = runningRowView_;
+  }
+  // A bank that lost its row (deleted) leaves no parts list behind: added
+  // again, it starts from its list, not from what the memory still holds.
+  if (!isDownloading_ && !currentExamId_.empty() && rowIndexOf(currentExamId_) < 0) {
+    currentExamId_.clear();
+    mArr_parts_.clear();
+    mArr_versions_.clear();
   }
   if (table_) table_->reloadData();
 }

@@ -114,7 +114,11 @@ void VC_EditDownLoad::btn_selectAll() {
 void VC_EditDownLoad::btn_deleteSelect() {
   const bool chosen = std::any_of(mArr_dataView1_.begin(), mArr_dataView1_.end(),
                                   [](const auto& row) { return row->hasSelectedButton(); });
-  if (SignleDownLoad::sampleSignleDownLoad()->pasuse()) {
+  // Not while anything is fetched: the parts (the pause flag is up), nor
+  // the list, which comes with the flag down and would land in a folder
+  // that the deletion removes.
+  const auto downloader = SignleDownLoad::sampleSignleDownLoad();
+  if (downloader->pasuse() || downloader->isFetching()) {
     TalvenorClient::showTheMessage("请暂停任务后再进行删除");
     return;
   }
@@ -173,6 +177,9 @@ void VC_EditDownLoad::deleteBank(const std::string& examId) {
   auto database = TalvenorDB::sampleDataBase(userId);
   TalvenorClient::DeleteFileManager(examId);  // the user's folder and, signed in, the shared one
   TalvenorClient::clearBankRecords(owner + examId);
+  // The parts an update left to fetch again are kept by bank id alone; left
+  // behind, the bank added again would fetch only those.
+  TalvenorClient::clearUpdateUrlInfo(examId);
   database->DeleteTab_exam_offlineWithExam_id(examId);
   if (userId.empty()) return;
   TalvenorDB::clearDataBase();

@@ -2,11 +2,12 @@
 // (read from the database when the screen loads) as rows with a select
 // button each; a tap on a row toggles it, "全选" selects every row, "删除"
 // asks for confirmation and then deletes the chosen banks: their database
-// rows, folders and per-bank records, for the user and for the signed-out
-// state. The deleted rows become the deleted-banks record ("delete0") that
-// the tab's rebuild consults, and "DELETEEXAM" tells the tab which rows
-// went, after which the tab goes back to its root, closing this screen.
-// Deleting is refused while the downloader fetches parts.
+// rows, folders and per-bank records (the parts an update left to fetch
+// again among them), for the user and for the signed-out state. The
+// deleted rows become the deleted-banks record ("delete0") that the tab's
+// rebuild consults, and "DELETEEXAM" tells the tab which rows went, after
+// which the tab goes back to its root, closing this screen. Deleting is
+// refused while the downloader fetches anything, a list or a part.
 //
 // A bank id that is no safe path component is left out of every folder
 // and record operation.

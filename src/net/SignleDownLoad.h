@@ -140,6 +140,12 @@ class SignleDownLoad final : public WireHTTPRequestDelegate, public std::enable_
   // stopped, failed or finished.
   int index() const { return index_; }
   bool isStop() const { return isStop_; }
+  // Whether a part or an update file is on its way now (its request sent
+  // and not yet finished, failed or stopped).
+  bool isFetching() const { return part_.request || update_.request; }
+  // The bank of the update file fetched last: the one a downLoadFinish
+  // belongs to.
+  const std::string& updateExamId() const { return updateExamId_; }
 
   // ---- WireHTTPRequestDelegate ----
   bool respondsToSelector(WireSelector selector) const override;

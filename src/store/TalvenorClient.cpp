@@ -524,6 +524,15 @@ std::optional<std::string> TalvenorClient::readUpdateXmlFile(std::string_view ex
   return text;
 }
 
+bool TalvenorClient::removeBankFile(std::string_view examId, std::string_view name) {
+  const std::string userId = getUserID();
+  if (!isSafeUserFolder(userId) || !isSafeComponent(examId) || !isSafeComponent(name)) return false;
+  const std::string path = join(bankFolder(userId, examId), name);
+  const FileManager& files = FileManager::defaultManager();
+  if (files.fileExistsAtPath(path)) files.removeItemAtPath(path);
+  return !files.fileExistsAtPath(path);
+}
+
 void TalvenorClient::clearBankRecords(std::string_view key) {
   clearquestioninfo(key);
   cleardownloadfileInfo(key);

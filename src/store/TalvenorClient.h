@@ -147,6 +147,9 @@ class TalvenorClient final {
   // The text of "update.xml" (or of N) in E's bank folder, or none.
   static std::optional<std::string> readXmlFile(std::string_view examId);
   static std::optional<std::string> readUpdateXmlFile(std::string_view examId, std::string_view name);
+  // Removes N from E's bank folder (where readUpdateXmlFile reads it); YES
+  // when no such file is left there.
+  static bool removeBankFile(std::string_view examId, std::string_view name);
   // Removes E's bank folder and, when signed in, the shared one as well.
   static bool DeleteFileManager(std::string_view examId, platform::ErrorRef* error = nullptr);
 

@@ -287,7 +287,7 @@ TEST_F(FeedBackFormTest, OutcomesOfTheSend) {
     auto screen = openForm();
     ASSERT_TRUE(platform::Driver().tapTag(2000)) << c.name;
     ASSERT_TRUE(platform::Driver().typeText(screen->myTextViewContent, "第3题答案有误")) << c.name;
-    ASSERT_TRUE(platform::Driver().typeText(screen->myTextFieldConnectStyle, "qq 12345")) << c.name;
+    ASSERT_TRUE(platform::Driver().typeText(screen->myTextFieldConnectStyle, "tel 555-0142")) << c.name;
     screen->rightBtnPressed(*screen->navigationBar->rightBtn());
     EXPECT_EQ(overlaysWithTag(IssueFeedBackViewController::kOverlayTag), 1) << c.name;
     EXPECT_FALSE(screen->myTextViewContent->isFirstResponder()) << c.name;
@@ -299,7 +299,7 @@ TEST_F(FeedBackFormTest, OutcomesOfTheSend) {
     const auto sent = server_->requests().to(kFeedbackPath);
     ASSERT_FALSE(sent.empty()) << c.name;
     EXPECT_EQ(sent[0].field("feedContent"), "第3题答案有误") << c.name;
-    EXPECT_EQ(sent[0].field("userContactWay"), "qq 12345") << c.name;
+    EXPECT_EQ(sent[0].field("userContactWay"), "tel 555-0142") << c.name;
     EXPECT_EQ(sent[0].field("userName"), "reader@talvenor.cn") << c.name;
     EXPECT_TRUE(sent[0].field("img1.jpeg")) << c.name;
     EXPECT_FALSE(sent[0].field("img2.jpeg")) << c.name;
@@ -314,7 +314,7 @@ TEST_F(FeedBackFormTest, OutcomesOfTheSend) {
       ASSERT_TRUE(runUntil([&] { return screen->addScreenPicsArr().size() == 1; })) << c.name;
     } else {
       EXPECT_EQ(screen->myTextViewContent->text(), "第3题答案有误") << c.name;
-      EXPECT_EQ(screen->myTextFieldConnectStyle->text(), "qq 12345") << c.name;
+      EXPECT_EQ(screen->myTextFieldConnectStyle->text(), "tel 555-0142") << c.name;
       EXPECT_EQ(widths(screen->addPhonePicsArr()), (std::vector<int>{101})) << c.name;
       EXPECT_TRUE(screen->addScreenPicsArr().empty()) << c.name;
     }

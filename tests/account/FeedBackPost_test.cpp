@@ -34,7 +34,7 @@ class FeedBackPostTest : public AccountTest {
   serving::RecordedRequest send(const std::vector<std::shared_ptr<platform::Image>>& pictures,
                                 const std::string& text = "题目有误") {
     server_->requests().clear();
-    auto request = IssueFeedBackPost::make(text, "qq 12345", pictures);
+    auto request = IssueFeedBackPost::make(text, "tel 555-0142", pictures);
     EXPECT_EQ(request->timeOutSeconds(), 20);
     EXPECT_EQ(request->url()->absoluteString(), server_->origin() + kFeedbackPath + "?");
     request->startSynchronous();
@@ -74,7 +74,7 @@ TEST_F(FeedBackPostTest, BodiesCarryTheFieldsAndNumberedPictures) {
     EXPECT_EQ(sent.field("appVersion"), "1.0") << c.name;
     EXPECT_EQ(sent.field("feedContent"), "题目有误") << c.name;
     EXPECT_EQ(sent.field("userName"), "reader@talvenor.cn") << c.name;
-    EXPECT_EQ(sent.field("userContactWay"), "qq 12345") << c.name;
+    EXPECT_EQ(sent.field("userContactWay"), "tel 555-0142") << c.name;
     EXPECT_EQ(sent.field("device"), "ios-" + platform::Device::currentDevice().systemVersion() + "版本") << c.name;
     EXPECT_EQ(sent.field("sdkVersion"), "ios7.0") << c.name;
     EXPECT_EQ(sent.field("token"), "device-token-9") << c.name;

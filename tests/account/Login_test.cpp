@@ -97,11 +97,13 @@ TEST_F(LoginTest, PasswordLoginSendsTheDigestAndSignsTheUserIn) {
   platform::NotificationCenter::defaultCenter()->addObserver(this, "BACKTOHOME", nullptr,
                                                              [&](const platform::Notification&) { ++backToHome; });
   screen->btn_login();
-  EXPECT_EQ(backToHome, 1);
+  // Downloads pause for the new user only once the sign-in happened.
+  EXPECT_EQ(backToHome, 0);
   EXPECT_EQ(overlaysWithTag(VC_Login::kLoginOverlayTag), 1);
   ASSERT_TRUE(screen->pendingLogin());
   EXPECT_EQ(screen->pendingLogin()->timeOutSeconds(), 60);
   ASSERT_TRUE(runUntil([&] { return !screen->pendingLogin(); }));
+  EXPECT_EQ(backToHome, 1);
 
   const auto sent = server_->requests().to(kLoginPath);
   ASSERT_EQ(sent.size(), 1u);
@@ -110,13 +112,14 @@ TEST_F(LoginTest, PasswordLoginSendsTheDigestAndSignsTheUserIn) {
   EXPECT_EQ(sent[0].field("username"), "13912345678");
   EXPECT_EQ(sent[0].field("password"), upperMd5("first-pass"));
 
-  // The record: the reply's "data" with the typed name and the id; no
-  // password, no display settings of the user before.
+  // The record: the id of the reply's "data" and the typed name, nothing
+  // else the reply carries (its "email"); no password, no display settings
+  // of the user before.
   const DictionaryRef record = TalvenorClient::readUserinfo();
   ASSERT_TRUE(record);
   EXPECT_EQ(record->stringForKey("user_id"), "1001");
   EXPECT_EQ(record->stringForKey("user_name"), "13912345678");
-  EXPECT_TRUE(record->objectForKey("email"));
+  EXPECT_EQ(record->count(), 2u);
   EXPECT_FALSE(record->objectForKey("password"));
   EXPECT_FALSE(record->objectForKey("textsize"));
   EXPECT_EQ(AccountKeychain::password(AccountKeychain::Purpose::UserRecord, "13912345678"), "first-pass");
@@ -147,7 +150,7 @@ TEST_F(LoginTest, RememberedFilesAreRewrittenOnlyAfterASuccess) {
     typeCredentials(*screen, "13912340001", "wrong-password");
     loginAndWait(screen);
     EXPECT_EQ(alertMessage(), "登录失败，请重新登录") << c.name;
-    alerts().front()->pressButtonAtIndex(0);
+    dismissAlert();
     EXPECT_EQ(file("auto")->stringForKey("user_name"), "someone else") << c.name;
     EXPECT_EQ(file("AUTOLOGIN")->count(), 1u) << c.name;
     EXPECT_FALSE(isClosed(*screen));
@@ -292,6 +295,9 @@ TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
       {"refused", R"({"status":0,"info":"密码错误"})", "密码错误"},
       {"not JSON", "<html>busy</html>", "登录失败，请重新登录"},
       {"data not a dictionary", R"({"status":1,"data":"x"})", "登录失败，请重新登录"},
+      {"id missing", R"({"status":1,"info":"登录成功","data":{"user_name":"someone"}})", "登录失败，请重新登录"},
+      {"id a path", R"({"status":1,"info":"登录成功","data":{"user_id":"../x"}})", "登录失败，请重新登录"},
+      {"id an array", R"({"status":1,"data":{"user_id":[7]}})", "登录失败，请重新登录"},
       {"transport failure", nullptr, "网络请求超时，请检查网络...."},
   };
   for (const Case& c : cases) {
@@ -305,7 +311,7 @@ TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
     auto screen = openLogin();
     ASSERT_TRUE(runUntil([&] { return !screen->login_post; })) << c.name;
     EXPECT_EQ(alertMessage(), c.message) << c.name;
-    alerts().front()->pressButtonAtIndex(0);
+    dismissAlert();
     EXPECT_FALSE(anyOverlay()) << c.name;
     EXPECT_FALSE(isClosed(*screen)) << c.name;
     EXPECT_TRUE(TalvenorClient::readUserinfo()->isEqualToDictionary(*before)) << c.name;
@@ -320,37 +326,61 @@ TEST_F(LoginTest, PasswordLoginRepliesAreJudgedCarefully) {
   struct Case {
     const char* name;
     const char* body;  // nullptr: the connection drops
-    bool signsIn;
+    const char* userId;  // the signed-in user's id; nullptr: refused
     const char* message;
   };
   const Case cases[] = {
-      {"status 1", R"({"status":1,"data":{"user_id":"21","user_name":"n"}})", true, ""},
-      {"status \"1\"", R"({"status":"1","data":{"user_id":"22","user_name":"n"}})", true, ""},
-      {"status \"1abc\"", R"({"status":"1abc","data":{"user_id":"23","user_name":"n"}})", true, ""},
-      {"status 0", R"({"status":0,"info":"x"})", false, "登录失败，请重新登录"},
-      {"not JSON", "Service Unavailable", false, "登录失败，请重新登录"},
-      {"no data", R"({"status":1})", false, "登录失败，请重新登录"},
-      {"data an array", R"({"status":1,"data":[1]})", false, "登录失败，请重新登录"},
-      {"dropped", nullptr, false, "请求失败,请检查网络!"},
+      {"status 1", R"({"status":1,"data":{"user_id":"21","user_name":"n"}})", "21", ""},
+      {"status \"1\"", R"({"status":"1","data":{"user_id":"22","user_name":"n"}})", "22", ""},
+      {"status \"1abc\"", R"({"status":"1abc","data":{"user_id":"23","user_name":"n"}})", "23", ""},
+      {"id a number", R"({"status":1,"data":{"user_id":24,"user_name":"n"}})", "24", ""},
+      {"name a number", R"({"status":1,"data":{"user_id":"25","user_name":13912340003}})", "25", ""},
+      {"a password in the reply", R"({"status":1,"data":{"user_id":"26","password":"leaked-pass"}})", "26", ""},
+      {"status 0", R"({"status":0,"info":"x"})", nullptr, "登录失败，请重新登录"},
+      {"not JSON", "Service Unavailable", nullptr, "登录失败，请重新登录"},
+      {"no data", R"({"status":1})", nullptr, "登录失败，请重新登录"},
+      {"data an array", R"({"status":1,"data":[1]})", nullptr, "登录失败，请重新登录"},
+      {"status an array", R"({"status":[1],"data":{"user_id":"27"}})", nullptr, "登录失败，请重新登录"},
+      {"id missing", R"({"status":1,"data":{"user_name":"n"}})", nullptr, "登录失败，请重新登录"},
+      {"id empty", R"({"status":1,"data":{"user_id":"","user_name":"n"}})", nullptr, "登录失败，请重新登录"},
+      {"id null", R"({"status":1,"data":{"user_id":null}})", nullptr, "登录失败，请重新登录"},
+      {"id a path", R"({"status":1,"data":{"user_id":"../x","user_name":"n"}})", nullptr, "登录失败，请重新登录"},
+      {"id with a slash", R"({"status":1,"data":{"user_id":"7/8"}})", nullptr, "登录失败，请重新登录"},
+      {"id true", R"({"status":1,"data":{"user_id":true}})", nullptr, "登录失败，请重新登录"},
+      {"id an array", R"({"status":1,"data":{"user_id":["28"]}})", nullptr, "登录失败，请重新登录"},
+      {"id a dictionary", R"({"status":1,"data":{"user_id":{"id":"29"}}})", nullptr, "登录失败，请重新登录"},
+      {"name an array", R"({"status":1,"data":{"user_id":"30","user_name":["n"]}})", nullptr, "登录失败，请重新登录"},
+      {"name a dictionary", R"({"status":1,"data":{"user_id":"31","user_name":{}}})", nullptr, "登录失败，请重新登录"},
+      {"dropped", nullptr, nullptr, "请求失败,请检查网络!"},
   };
+  int backToHome = 0;
+  platform::NotificationCenter::defaultCenter()->addObserver(this, "BACKTOHOME", nullptr,
+                                                             [&](const platform::Notification&) { ++backToHome; });
   for (const Case& c : cases) {
-    const DictionaryRef before = Dictionary::make({{"user_id", Value("old")}});
+    const DictionaryRef before = Dictionary::make({{"user_id", Value("old")}, {"user_name", Value("before")}});
     TalvenorClient::setUserinfo(before);
     loginSuccesses.clear();
+    backToHome = 0;
     answerWith(kLoginPath, c.body);
     auto screen = openLogin();
     typeCredentials(*screen, "13912340003", "judge-me");
     loginAndWait(screen);
     EXPECT_FALSE(anyOverlay()) << c.name;
-    EXPECT_EQ(isClosed(*screen), c.signsIn) << c.name;
-    if (c.signsIn) {
+    EXPECT_EQ(isClosed(*screen), c.userId != nullptr) << c.name;
+    if (c.userId) {
       EXPECT_EQ(loginSuccesses.size(), 1u) << c.name;
-      EXPECT_NE(TalvenorClient::getUserID(), "old") << c.name;
+      EXPECT_EQ(backToHome, 1) << c.name;
+      EXPECT_EQ(TalvenorClient::getUserID(), c.userId) << c.name;
+      EXPECT_EQ(TalvenorClient::readUserinfo()->stringForKey("user_name"), "13912340003") << c.name;
+      EXPECT_TRUE(std::filesystem::exists(sandbox_.documents() + "/TalvenorDB" + c.userId)) << c.name;
+      EXPECT_FALSE(sandboxHolds("leaked-pass")) << c.name;
     } else {
       EXPECT_EQ(alertMessage(), c.message) << c.name;
-      alerts().front()->pressButtonAtIndex(0);
+      dismissAlert();
       EXPECT_TRUE(TalvenorClient::readUserinfo()->isEqualToDictionary(*before)) << c.name;
       EXPECT_TRUE(loginSuccesses.empty()) << c.name;
+      // A refused sign-in leaves the running downloads going.
+      EXPECT_EQ(backToHome, 0) << c.name;
       screen->back();
     }
     server_->knobs().clear();
@@ -398,7 +428,7 @@ TEST_F(LoginTest, PhoneNumbersForTheQuickSignUp) {
       EXPECT_TRUE(screen->pendingSignUp()) << c.number;
       ASSERT_TRUE(runUntil([&] { return isClosed(*screen); })) << c.number;
       EXPECT_EQ(requestsTo(kSignUpPath), 1u) << c.number;
-      alerts().front()->pressButtonAtIndex(0);
+      dismissAlert();
     } else {
       EXPECT_FALSE(screen->pendingSignUp()) << c.number;
       EXPECT_EQ(transientMessage(), "手机号码格式错误！请重试！") << c.number;
@@ -428,7 +458,7 @@ TEST_F(LoginTest, QuickSignUpSignsTheNumberUpAndSwitchesTheDatabase) {
   EXPECT_EQ(sent[0].field("password"), "18900000009");
   const DictionaryRef record = TalvenorClient::readUserinfo();
   EXPECT_EQ(record->stringForKey("user_name"), "18900000009");
-  EXPECT_EQ(record->count(), 3u);  // the reply's "user" as it stands
+  EXPECT_EQ(record->count(), 2u);  // the reply's "user": its id and name
   ASSERT_EQ(loginSuccesses.size(), 1u);
   EXPECT_EQ(loginSuccesses[0]->stringForKey("username"), "18900000009");
   EXPECT_TRUE(std::filesystem::exists(sandbox_.documents() + "/TalvenorDB" + record->stringForKey("user_id")));
@@ -444,6 +474,8 @@ TEST_F(LoginTest, QuickSignUpRefusedOrFailed) {
     const char* body;  // nullptr: the connection drops
   };
   for (const Case& c : {Case{"refused", R"({"query":{"run_number":0}})"}, Case{"no user", R"({"query":{"run_number":1}})"},
+                        Case{"user without an id", R"({"query":{"run_number":1},"user":{"user_name":"13700000001"}})"},
+                        Case{"id a path", R"({"query":{"run_number":1},"user":{"user_id":"..","user_name":"n"}})"},
                         Case{"dropped", nullptr}}) {
     const DictionaryRef before = Dictionary::make({{"user_id", Value("old")}});
     TalvenorClient::setUserinfo(before);
@@ -455,7 +487,7 @@ TEST_F(LoginTest, QuickSignUpRefusedOrFailed) {
     EXPECT_FALSE(anyOverlay()) << c.name;
     if (c.body) {
       EXPECT_EQ(alertMessage(), "注册失败，请重试!") << c.name;
-      alerts().front()->pressButtonAtIndex(0);
+      dismissAlert();
     } else {
       EXPECT_EQ(transientMessage(), "注册失败！请稍后再试！") << c.name;
     }

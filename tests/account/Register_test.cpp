@@ -95,8 +95,9 @@ TEST_F(RegisterTest, SignUpMakesTheNewAccountTheUser) {
   EXPECT_EQ(fieldNames(sent[0]), (std::vector<std::string>{"username", "password"}));
   EXPECT_EQ(sent[0].field("username"), "reader@talvenor.cn");
   EXPECT_EQ(sent[0].field("password"), "plain-secret");
+  // The reply's "user" as far as the application reads it: its id and name.
   const DictionaryRef record = TalvenorClient::readUserinfo();
-  EXPECT_EQ(record->count(), 3u);
+  EXPECT_EQ(record->count(), 2u);
   EXPECT_EQ(record->stringForKey("user_name"), "reader@talvenor.cn");
   EXPECT_FALSE(record->objectForKey("password"));
   ASSERT_EQ(loginSuccesses.size(), 1u);
@@ -116,6 +117,11 @@ TEST_F(RegisterTest, RefusalsAndFailuresLeaveTheRecordAndTheScreen) {
       {"refused", R"({"query":{"run_number":0},"info":"用户名已存在"})", "注册失败,请重试!"},
       {"not JSON", "<html>oops</html>", "注册失败,请重试!"},
       {"user not a dictionary", R"({"query":{"run_number":"1"},"user":"x"})", "注册失败,请重试!"},
+      {"id missing", R"({"query":{"run_number":1},"user":{"user_name":"j@talvenor.cn"}})", "注册失败,请重试!"},
+      {"id empty", R"({"query":{"run_number":1},"user":{"user_id":"","user_name":"j@talvenor.cn"}})", "注册失败,请重试!"},
+      {"id a path", R"({"query":{"run_number":1},"user":{"user_id":"../../x","user_name":"j"}})", "注册失败,请重试!"},
+      {"id false", R"({"query":{"run_number":1},"user":{"user_id":false}})", "注册失败,请重试!"},
+      {"name an array", R"({"query":{"run_number":1},"user":{"user_id":"9","user_name":[]}})", "注册失败,请重试!"},
       {"dropped", nullptr, "注册失败,请检查网络!"},
   };
   for (const Case& c : cases) {
@@ -127,7 +133,7 @@ TEST_F(RegisterTest, RefusalsAndFailuresLeaveTheRecordAndTheScreen) {
     screen->btn_agreeProtcolAndRegister();
     ASSERT_TRUE(runUntil([&] { return !screen->pendingSignUp(); })) << c.name;
     EXPECT_EQ(alertMessage(), c.message) << c.name;
-    alerts().front()->pressButtonAtIndex(0);
+    dismissAlert();
     EXPECT_FALSE(anyOverlay()) << c.name;
     EXPECT_FALSE(isClosed(*screen)) << c.name;
     EXPECT_EQ(screen->txt_userName->text(), "j@talvenor.cn") << c.name;
@@ -150,7 +156,9 @@ TEST_F(RegisterTest, TheOlderSignUpSendsTheDigestAndTheAddress) {
   EXPECT_EQ(fieldNames(sent[0]), (std::vector<std::string>{"username", "password", "e_mail"}));
   EXPECT_EQ(sent[0].field("password"),
             platform::digestHex(platform::DigestAlgorithm::MD5, "older-secret", platform::HexCase::Upper));
-  EXPECT_EQ(TalvenorClient::readUserinfo()->stringForKey("email"), "older@talvenor.cn");
+  // The user's id and name; the address the reply carries is not read.
+  EXPECT_EQ(TalvenorClient::readUserinfo()->stringForKey("user_name"), "older@talvenor.cn");
+  EXPECT_FALSE(TalvenorClient::readUserinfo()->objectForKey("email"));
   ASSERT_EQ(loginSuccesses.size(), 1u);
   EXPECT_FALSE(anyOverlay());
 
@@ -160,7 +168,20 @@ TEST_F(RegisterTest, TheOlderSignUpSendsTheDigestAndTheAddress) {
   again->registerToServer();
   ASSERT_TRUE(runUntil([&] { return !again->register_post; }));
   EXPECT_EQ(alertMessage(), "用户名已存在");
+  dismissAlert();
   EXPECT_FALSE(anyOverlay());
+
+  // A success whose user cannot be signed in is a refusal, whatever its
+  // text says.
+  const DictionaryRef before = TalvenorClient::readUserinfo();
+  answerWith(kOlderSignUpPath, R"({"status":1,"info":"注册成功","data":{"user_id":"../x","user_name":"o"}})");
+  auto odd = openRegister();
+  fill(*odd, "odd@talvenor.cn", "odd-secret", "odd-secret");
+  odd->registerToServer();
+  ASSERT_TRUE(runUntil([&] { return !odd->register_post; }));
+  EXPECT_EQ(alertMessage(), "注册失败,请重试!");
+  EXPECT_TRUE(TalvenorClient::readUserinfo()->isEqualToDictionary(*before));
+  EXPECT_EQ(loginSuccesses.size(), 1u);
 }
 
 TEST_F(RegisterTest, TheEMailFieldLiftsTheViewOnlyOnTheShortScreen) {

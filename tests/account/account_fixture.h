@@ -111,6 +111,13 @@ class AccountTest : public AppTest {
   static const platform::PresentedAlerts& alerts() {
     return platform::Application::sharedApplication()->presentedAlerts();
   }
+  // Presses the front system alert's first button; a failure when none
+  // shows.
+  static void dismissAlert() {
+    auto front = alerts().front();
+    ASSERT_TRUE(front) << "no alert shows";
+    front->pressButtonAtIndex(0);
+  }
   // The message of the system alert in front, "" when none.
   static std::string alertMessage() {
     auto front = alerts().front();

@@ -272,5 +272,222 @@ TEST_F(BankDownloadTest, APublishedNextVersionIsMarkedAndOnlyItsChangedPartsAreF
   EXPECT_EQ(row->stringForKey("isUpdate"), "0");
 }
 
+TEST_F(BankDownloadTest, ABadListOnceThenTheMendedHostDownloadsTheBankWhole) {
+  showBanks({"77"});
+  std::string error;
+  ASSERT_TRUE(server_->serveListOnce("77", "<?xml version=\"1.0\"?>", &error)) << error;
+  // A list that does not parse: the message, and the list does not stay.
+  tapRow(0);
+  ASSERT_TRUE(stopped());
+  EXPECT_EQ(countOf(messages(), kFailed), 1u);
+  pressOK();
+  EXPECT_EQ(subtitle(0), "下载暂停");
+  EXPECT_FALSE(fs::exists(bankFolder("", "77") / "update.xml"));
+
+  // The host mended, the next tap fetches the list again and the bank whole.
+  tapRow(0);
+  ASSERT_TRUE(downloaded(0));
+  EXPECT_EQ(countOf(messages(), kFailed), 1u);
+  EXPECT_EQ(requestsTo("/77/update.xml._.zip"), 2u);
+  for (const char* part : {"/77/77.db._.zip", kBigPart, "/77/images/menu/moni.png._.zip"}) {
+    EXPECT_EQ(requestsTo(part), 1u) << part;
+  }
+  EXPECT_NE(fileBytes(bankFolder("", "77") / "update.xml").find("big.bin"), std::string::npos);
+  EXPECT_TRUE(fs::exists(bankFolder("", "77") / "vorq_update.db"));
+  EXPECT_TRUE(fs::exists(bankFolder("", "77") / "moni.png"));
+  EXPECT_EQ(databaseStatus("77"), "2");
+}
+
+TEST_F(BankDownloadTest, BadListsShowTheMessageWriteNothingOutsideTheBankAndKeepItsState) {
+  struct Case {
+    const char* bank;
+    const char* name;
+    std::string list;
+    bool partsRefused;  // the list parses, but names a part the host refuses
+  };
+  const Case cases[] = {
+      {"90", "empty", "", false},
+      {"91", "without entries", "<root/>", false},
+      {"92", "not XML", "Service Unavailable", false},
+      {"93", "only unsafe paths",
+       "<root><file version=\"1\" path=\"\\..\\..\\..\\escape.db\"/>"
+       "<file version=\"1\" path=\"/images/../../outside.png\"/><file version=\"1\" path=\"\\\"/></root>",
+       false},
+      {"94", "a part the host refuses", "<root><file version=\"1\" path=\"\\94.db\"/>"
+                                                 "<file version=\"1\" path=\"\\images\\gone.png\"/></root>", true},
+  };
+  for (const Case& c : cases) packSmallBank(c.bank);
+  showBanks({"90", "91", "92", "93", "94"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ASSERT_TRUE(server_->serveListOnce(c.bank, c.list, &error)) << error;
+    const std::set<std::string> before = filesBesidesRecords();
+    const std::size_t failures = countOf(messages(), kFailed);
+    tapRow(rowOf(c.bank));
+    ASSERT_TRUE(stopped());
+    EXPECT_EQ(countOf(messages(), kFailed), failures + 1);
+    pressOK();
+    EXPECT_EQ(status(rowOf(c.bank)), "4");
+    EXPECT_EQ(subtitle(rowOf(c.bank)), "下载暂停");
+    EXPECT_EQ(databaseStatus(c.bank), "4");
+    for (const std::string& path : filesBesidesRecords()) {
+      if (before.count(path) == 0) {
+        EXPECT_TRUE(path.starts_with(bankFolder("", c.bank).string())) << path;
+      }
+    }
+    const std::string bank = c.bank;
+    if (c.partsRefused) {
+      // The list stays; the tap after resumes at the refused part.
+      EXPECT_EQ(resumeIndex("0" + bank), "1");
+      tapRow(rowOf(c.bank));
+      ASSERT_TRUE(stopped());
+      pressOK();
+      EXPECT_EQ(requestsTo("/" + bank + "/" + bank + ".db._.zip"), 1u);
+      EXPECT_EQ(requestsTo("/" + bank + "/images/gone.png._.zip"), 2u);
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(bankFolder("", c.bank) / "update.xml"));
+    // The mended host's list comes with the next tap.
+    tapRow(rowOf(c.bank));
+    ASSERT_TRUE(downloaded(rowOf(c.bank)));
+    EXPECT_EQ(requestsTo("/" + bank + "/update.xml._.zip"), 2u);
+    EXPECT_EQ(fileBytes(bankFolder("", c.bank) / "update.xml"), smallBankList(c.bank));
+    EXPECT_TRUE(fs::exists(bankFolder("", c.bank) / "moni.png"));
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(sandbox_.home())) {
+    EXPECT_NE(entry.path().filename(), "escape.db");
+    EXPECT_NE(entry.path().filename(), "outside.png");
+  }
+}
+
+TEST_F(BankDownloadTest, AFailureFindsItsBankAfterTheRowsMoved) {
+  addBank("", "41");
+  addBank("", "77");
+  addBank("", "42");
+  saveRowRecord("042", rowRecord("42", "2", "1.000000"));
+  showBanks({});
+  ASSERT_EQ(rowOf("77"), 1);
+  server_->knobs().add(serving::Knob::errorPage("/77/images/menu/moni.png", 500));
+  stall(kBigPart, 1000);
+  tapRow(1);
+  ASSERT_TRUE(stalledAt(kBigPart));
+  const std::shared_ptr<CustomLoadView> running = tab_->runningRowView();
+  // The rows rebuilt without the first bank, as after a change elsewhere.
+  TalvenorDB::clearDataBase();
+  TalvenorDB::sampleDataBase("")->DeleteTab_exam_offlineWithExam_id("41");
+  TalvenorDB::clearDataBase();
+  tab_->getAllExams();
+  ASSERT_EQ(rowOf("77"), 0);
+  EXPECT_EQ(tab_->mArr_dataView()[0], running);
+  EXPECT_EQ(tab_->mArr_dataView()[1]->str_examid(), "42");
+
+  server_->knobs().releaseStalls();
+  ASSERT_TRUE(stopped());
+  EXPECT_EQ(countOf(messages(), kFailed), 1u);
+  pressOK();
+  EXPECT_EQ(status(0), "4");
+  EXPECT_EQ(subtitle(0), "下载暂停");
+  EXPECT_EQ(status(1), "2");
+  EXPECT_EQ(subtitle(1), "共12题");
+
+  server_->knobs().clear();
+  tapRow(0);
+  ASSERT_TRUE(downloaded(0));
+  EXPECT_EQ(tab_->mArr_dataView()[0]->str_examid(), "77");
+  EXPECT_EQ(tab_->mArr_dataView()[1]->str_examid(), "42");
+  EXPECT_EQ(status(1), "2");
+}
+
+TEST_F(BankDownloadTest, AListArrivingForABankLeftMeanwhileGoesToItsOwnFolder) {
+  showBanks({"41", "77"});
+  tapRow(rowOf("41"));
+  ASSERT_TRUE(downloaded(rowOf("41")));
+  ASSERT_TRUE(server_->publishNextVersion("41"));
+  auto scan = BankUpdateScan::make();
+  scan->startXmlDownload();
+  ASSERT_TRUE(runUntil([&] { return scan->ended(); }));
+  appear();
+  server_->requests().clear();
+
+  // 77's list held back, 77 paused, then 41's update started meanwhile.
+  stall("/77/update.xml._.zip", 0);
+  tapRow(rowOf("77"));
+  ASSERT_TRUE(stalledAt("/77/update.xml._.zip"));
+  tapRow(rowOf("77"));
+  stall("/41/41.db._.zip", 1000);
+  tapRow(rowOf("41"));
+  ASSERT_TRUE(stalledAt("/41/41.db._.zip"));
+  server_->knobs().releaseStalls();
+  ASSERT_TRUE(runUntil([&] { return fs::exists(bankFolder("", "77") / "update.xml"); }));
+  ASSERT_TRUE(downloaded(rowOf("41")));
+  settle();
+
+  EXPECT_EQ(fileBytes(bankFolder("", "77") / "update.xml").find("41.db"), std::string::npos);
+  EXPECT_FALSE(fs::exists(bankFolder("", "41") / "tempupdate.xml"));
+  EXPECT_EQ(requestsTo("/41/41.db._.zip"), 1u);
+  EXPECT_EQ(requestsTo("/41/images/menu/xinti.png._.zip"), 1u);
+  EXPECT_EQ(requestsTo("/41/images/menu/zhenti.png._.zip"), 0u);
+  EXPECT_EQ(requestsTo("/77/77.db._.zip"), 0u);
+  EXPECT_EQ(status(rowOf("77")), "4");
+}
+
+TEST_F(BankDownloadTest, DeletionIsRefusedWhileTheListIsOnItsWay) {
+  showBanks({"77", "41"});
+  stall("/77/update.xml._.zip", 0);
+  tapRow(0);
+  ASSERT_TRUE(stalledAt("/77/update.xml._.zip"));
+  openEditor();
+  chooseRow(1);
+  editor_->btn_deleteSelect();
+  EXPECT_EQ(takeMessage(), "请暂停任务后再进行删除");
+  EXPECT_FALSE(confirmation());
+  // Paused, the list is still on its way.
+  tapRow(0);
+  editor_->btn_deleteSelect();
+  EXPECT_EQ(takeMessage(), "请暂停任务后再进行删除");
+  EXPECT_FALSE(confirmation());
+
+  server_->knobs().releaseStalls();
+  ASSERT_TRUE(runUntil([&] { return fs::exists(bankFolder("", "77") / "update.xml"); }));
+  settle();
+  deleteAndConfirm();
+  EXPECT_EQ(bankIds(""), std::vector<std::string>{"77"});
+}
+
+TEST_F(BankDownloadTest, ABankDeletedWithAnUpdatePendingComesBackWhole) {
+  showBanks({"41"});
+  tapRow(0);
+  ASSERT_TRUE(downloaded(0));
+  ASSERT_TRUE(server_->publishNextVersion("41"));
+  auto scan = BankUpdateScan::make();
+  scan->startXmlDownload();
+  ASSERT_TRUE(runUntil([&] { return scan->ended(); }));
+  ASSERT_EQ(TalvenorClient::readUpdateUrlinfo("41")->objectForKey("update").asArray()->count(), 2u);
+
+  openEditor();
+  chooseRow(0);
+  deleteAndConfirm();
+  ASSERT_TRUE(bankIds("").empty());
+  EXPECT_TRUE(isCleared(TalvenorClient::readUpdateUrlinfo("41")));
+
+  // Added again from its detail page, it downloads whole: its list and
+  // every part.
+  handOver("41", "初级会计实务");
+  appear();
+  ASSERT_EQ(rowOf("41"), 0);
+  server_->requests().clear();
+  tapRow(0);
+  ASSERT_TRUE(downloaded(0));
+  EXPECT_EQ(requestsTo("/41/update.xml._.zip"), 1u);
+  for (const char* part : {"41.db", "images/menu/zhenti.png", "images/menu/zhangjie.png", "images/menu/moni.png",
+                           "images/menu/cuoti.png", "images/menu/shoucang.png", "images/menu/xinti.png"}) {
+    EXPECT_EQ(requestsTo(std::string("/41/") + part + "._.zip"), 1u) << part;
+  }
+  for (const char* file : {"update.xml", "vorq_update.db", "zhenti.png", "xinti.png"}) {
+    EXPECT_TRUE(fs::exists(bankFolder("", "41") / file)) << file;
+  }
+}
+
 }  // namespace
 }  // namespace talvenor::testing

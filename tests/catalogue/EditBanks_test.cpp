@@ -3,8 +3,6 @@
 // the signed-out state, the deleted-banks record and the tab's answer.
 #include <gtest/gtest.h>
 
-#include "app/shell/CustomAlertView.h"
-#include "catalogue/VC_EditDownLoad.h"
 #include "catalogue/users_banks_fixture.h"
 #include "net/SignleDownLoad.h"
 #include "platform/foundation/notification_center.h"
@@ -18,46 +16,8 @@ class EditBanksTest : public UsersBanksTest {
  protected:
   void TearDown() override {
     SignleDownLoad::sampleSignleDownLoad()->setPasuse(false);
-    editor_.reset();
     UsersBanksTest::TearDown();
   }
-
-  // The tab showing its rows, then its edit screen pushed over it.
-  std::shared_ptr<VC_EditDownLoad> openEditor() {
-    openTab();
-    appear();
-    tab_->btn_editLoadlist();
-    settle();
-    EXPECT_FALSE(tab_->childViewControllers().empty());
-    if (tab_->childViewControllers().empty()) return nullptr;
-    editor_ = std::dynamic_pointer_cast<VC_EditDownLoad>(tab_->childViewControllers().back());
-    EXPECT_TRUE(editor_);
-    return editor_;
-  }
-
-  // The confirmation alert over the root view, if one shows.
-  std::shared_ptr<CustomAlertView> confirmation() const {
-    for (const auto& view : root_->view()->subviews()) {
-      auto alert = std::dynamic_pointer_cast<CustomAlertView>(view);
-      if (alert && alert->tag() == kDeleteConfirmationTag) return alert;
-    }
-    return nullptr;
-  }
-
-  void chooseRow(long row) {
-    editor_->tableView()->simulateTapOnRow(platform::IndexPath{0, row});
-  }
-
-  void deleteAndConfirm() {
-    editor_->btn_deleteSelect();
-    auto alert = confirmation();
-    ASSERT_TRUE(alert);
-    platform::Button sure;
-    editor_->btn_Sure_Clicked(sure, *alert);
-    settle();
-  }
-
-  std::shared_ptr<VC_EditDownLoad> editor_;
 };
 
 TEST_F(EditBanksTest, SelectAllThenDeleteRemovesEveryBankEverywhere) {
@@ -69,6 +29,10 @@ TEST_F(EditBanksTest, SelectAllThenDeleteRemovesEveryBankEverywhere) {
     addBank("", id);
     makeBankFolder("7", id);
     makeBankFolder("", id);
+    // An update the scan found, kept by bank id alone.
+    TalvenorClient::setUpdateUrlinfo(
+        platform::Dictionary::make({{"update", Value(platform::Array::make({Value(std::string("/") + id + ".db")}))}}),
+        id);
     for (const std::string owner : {"7", "0"}) {
       saveRowRecord(owner + id, rowRecord(id, "2"));
       TalvenorClient::setquestioninfo(platform::Dictionary::make({{"questionId", Value("3")}}), owner + id);
@@ -90,6 +54,7 @@ TEST_F(EditBanksTest, SelectAllThenDeleteRemovesEveryBankEverywhere) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(std::filesystem::exists(bankFolder("7", id)));
     EXPECT_FALSE(std::filesystem::exists(bankFolder("", id)));
+    EXPECT_TRUE(isCleared(TalvenorClient::readUpdateUrlinfo(id)));
     for (const std::string owner : {"7", "0"}) {
       EXPECT_TRUE(isCleared(TalvenorClient::readDownloadVideoinfo(owner + id)));
       EXPECT_TRUE(isCleared(TalvenorClient::readquestioninfo(owner + id)));

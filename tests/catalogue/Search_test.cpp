@@ -12,6 +12,7 @@
 #include "catalogue/VC_ThridType.h"
 #include "catalogue/choice_fixture.h"
 #include "platform/graphics/affine_transform.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/image.h"
 #include "store/SGSaveFile.h"
 
@@ -456,6 +457,28 @@ TEST_F(SearchTest, OnlyTheLatestSearchIsShown) {
   EXPECT_EQ(itemStarts(), (std::vector<std::string>{"1", "1", "1", "11", "1"}));
   EXPECT_EQ(rowIds(list), (std::vector<std::string>{"41", "42", "43", "44", "45"}));
   EXPECT_TRUE(list.myTableView()->reachedTheEnd());
+}
+
+TEST_F(SearchTest, TextTypedWhileASearchRunsIsNotTheKeywordOfItsResults) {
+  openScreen();
+  auto& box = *screen_->tempsearchview();
+  auto& list = *screen_->mySearchResultView();
+  stallNext(kSearchPath);
+  box.searchFiled()->setText(kTwentyFiveHits);
+  box.searchBtnPressed();
+  ASSERT_TRUE(runUntil([&] { return server_->knobs().stalledCount() == 1; }));
+  ASSERT_TRUE(platform::Driver().typeText(box.searchFiled(), "会计"));
+  server_->knobs().releaseStalls();
+  settle();
+  // The results are those of the word searched, and so is the next page.
+  EXPECT_EQ(list.keyword(), kTwentyFiveHits);
+  ASSERT_EQ(list.myDataArray().size(), 10u);
+  EXPECT_EQ(list.myDataArray()[0]->keyword, kTwentyFiveHits);
+  loadMore(list);
+  ASSERT_EQ(searches().size(), 2u);
+  EXPECT_EQ(searches()[1].field("KeyWord"), kTwentyFiveHits);
+  EXPECT_EQ(rowIds(list).size(), 20u);
+  EXPECT_EQ(rowIds(list)[10], "1011");
 }
 
 TEST_F(SearchTest, KeywordsAreSentFormEncodedAndShownAsTyped) {

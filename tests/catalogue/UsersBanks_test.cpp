@@ -20,12 +20,6 @@ using serving::Knob;
 
 constexpr const char* kOrderListPath = "/app/GetUserOrderList.ashx";
 
-void handOver(const std::string& examId, const std::string& name) {
-  MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID())
-      ->setMArr_Info(platform::Array::make({Value(platform::Dictionary::make(
-          {{"exam_id", Value(examId)}, {"exam_name", Value(name)}, {"size", Value("1.00M")}, {"count", Value("180")}}))}));
-}
-
 void recordDeleted(const std::vector<std::string>& ids) {
   auto info = platform::Array::make();
   for (const auto& id : ids) info->addObject(Value(platform::Dictionary::make({{"exam_id", Value(id)}})));

@@ -8,10 +8,14 @@
 //   78  a list package whose list does not parse
 //   79  nothing at all (every request is a 404)
 //
+// packSmallBank packs more banks of two parts ("/<id>.db", "moni.png") for
+// a test of its own.
+//
 // Thread safety: main thread only.
 #pragma once
 
 #include <algorithm>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,7 +113,13 @@ class BankDownloadTest : public UsersBanksTest {
           }
         });
   }
-  void tapRow(long row) { tab_->tableView()->simulateTapOnRow(platform::IndexPath{0, row}); }
+  // Scrolls the row into sight, as the user does before tapping it, and taps
+  // it.
+  void tapRow(long row) {
+    tab_->tableView()->scrollToRowAtIndexPath(platform::IndexPath{0, row}, platform::TableViewScrollPosition::None,
+                                              false);
+    tab_->tableView()->simulateTapOnRow(platform::IndexPath{0, row});
+  }
   // Waits until the row's record is downloaded and nothing runs.
   bool downloaded(long row) {
     return runUntil([&] { return !tab_->isDownloading() && status(row) == "2"; }, 30);
@@ -148,6 +158,54 @@ class BankDownloadTest : public UsersBanksTest {
   static std::size_t countOf(const std::vector<std::string>& texts, const std::string& text) {
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
   }
+  // Packs a bank of two parts, "/<id>.db" and "/images/menu/moni.png",
+  // into the package folder, and answers its list.
+  static std::string packSmallBank(const std::string& bank) {
+    standin::BankSources sources;
+    sources.bankId = bank;
+    sources.updateXml = smallBankList(bank);
+    sources.databaseSql = bankFixtureSql();
+    std::string error;
+    EXPECT_TRUE(standin::writeBankPackages(packages_.string(), sources, &error)) << error;
+    return sources.updateXml;
+  }
+  static std::string smallBankList(const std::string& bank) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+           "  <file version=\"1\" path=\"\\" + bank + ".db\"/>\n"
+           "  <file version=\"1\" path=\"\\images\\menu\\moni.png\"/>\n"
+           "</root>\n";
+  }
+  // The row of the bank on the tab, -1 when it has none.
+  long rowOf(const std::string& bank) const {
+    const auto& records = tab_->mArr_dataScore();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (records[i]->stringForKey("exam_id") == bank) return static_cast<long>(i);
+    }
+    return -1;
+  }
+  // The bank's status in the signed-out user's database.
+  static std::string databaseStatus(const std::string& bank) {
+    TalvenorDB::clearDataBase();
+    const platform::ArrayRef rows = TalvenorDB::sampleDataBase("")->getDownLoadList();
+    TalvenorDB::clearDataBase();
+    for (const platform::Value& row : *rows) {
+      if (row.asDictionary()->stringForKey("exam_id") == bank) return row.asDictionary()->stringForKey("status");
+    }
+    return "<none>";
+  }
+  // Every file in the sandbox but the property-list records and the
+  // databases, by path.
+  std::set<std::string> filesBesidesRecords() const {
+    std::set<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox_.home())) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || entry.path().extension() == ".plist" || name.starts_with("TalvenorDB")) continue;
+      paths.insert(entry.path().string());
+    }
+    return paths;
+  }
+  static void pressOK() { EXPECT_TRUE(platform::Application::sharedApplication()->presentedAlerts().pressButton("确定")); }
+
   static std::string resumeIndex(const std::string& key) {
     auto record = TalvenorClient::readquestioninfo(key);
     return record ? record->stringForKey("questionId") : "";

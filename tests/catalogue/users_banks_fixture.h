@@ -1,7 +1,8 @@
 // A fixture for the user's banks tab and its edit screen against the
 // in-process stand-in: the tab inside its navigation stack on the root
-// view, helpers that put banks into the databases, the per-bank records
-// and the bank folders, and readers of the message boxes.
+// view, its edit screen and the deletion's confirmation, helpers that put
+// banks into the databases, the per-bank records and the bank folders, and
+// readers of the message boxes.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CustomAlertView.h"
 #include "catalogue/VC_DownLoad.h"
+#include "catalogue/VC_EditDownLoad.h"
 #include "catalogue/choice_fixture.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/sandbox.h"
@@ -18,6 +21,7 @@
 #include "store/MangerCache.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
+#include "support/run_until.h"
 
 namespace talvenor::testing {
 
@@ -25,6 +29,7 @@ class UsersBanksTest : public ChoiceTest {
  protected:
   void TearDown() override {
     if (stack_) stack_->view()->removeFromSuperview();
+    editor_.reset();
     stack_.reset();
     tab_.reset();
     TalvenorDB::clearDataBase();
@@ -45,6 +50,17 @@ class UsersBanksTest : public ChoiceTest {
                                     {"size", platform::Value("1.00M")},
                                     {"count", platform::Value("12")}}))}));
     TalvenorDB::clearDataBase();
+  }
+
+  // The bank handed over by the detail page, as its hand-off leaves it in
+  // the current-bank cache.
+  static void handOver(const std::string& examId, const std::string& name) {
+    MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID())
+        ->setMArr_Info(platform::Array::make({platform::Value(platform::Dictionary::make(
+            {{"exam_id", platform::Value(examId)},
+             {"exam_name", platform::Value(name)},
+             {"size", platform::Value("1.00M")},
+             {"count", platform::Value("180")}}))}));
   }
 
   static std::vector<std::string> bankIds(const std::string& userId) {
@@ -111,6 +127,40 @@ class UsersBanksTest : public ChoiceTest {
     settle();
   }
 
+  // The tab showing its rows, then its edit screen pushed over it.
+  std::shared_ptr<VC_EditDownLoad> openEditor() {
+    if (!tab_) {
+      openTab();
+      appear();
+    }
+    tab_->btn_editLoadlist();
+    // Not settled: a fetch the host holds back would keep the loop busy.
+    EXPECT_TRUE(runUntil([&] { return !tab_->childViewControllers().empty(); }));
+    if (tab_->childViewControllers().empty()) return nullptr;
+    editor_ = std::dynamic_pointer_cast<VC_EditDownLoad>(tab_->childViewControllers().back());
+    EXPECT_TRUE(editor_);
+    if (editor_) editor_->view();
+    return editor_;
+  }
+  // The edit screen's confirmation alert over the root view, if one shows.
+  std::shared_ptr<CustomAlertView> confirmation() const {
+    for (const auto& view : root_->view()->subviews()) {
+      auto alert = std::dynamic_pointer_cast<CustomAlertView>(view);
+      if (alert && alert->tag() == kDeleteConfirmationTag) return alert;
+    }
+    return nullptr;
+  }
+  void chooseRow(long row) { editor_->tableView()->simulateTapOnRow(platform::IndexPath{0, row}); }
+  // Deletes the chosen rows, confirming.
+  void deleteAndConfirm() {
+    editor_->btn_deleteSelect();
+    auto alert = confirmation();
+    ASSERT_TRUE(alert);
+    platform::Button sure;
+    editor_->btn_Sure_Clicked(sure, *alert);
+    settle();
+  }
+
   std::vector<std::string> subtitles() const {
     std::vector<std::string> texts;
     for (const auto& row : tab_->mArr_dataView()) {
@@ -121,6 +171,7 @@ class UsersBanksTest : public ChoiceTest {
 
   std::shared_ptr<VC_DownLoad> tab_;
   std::shared_ptr<platform::NavigationController> stack_;
+  std::shared_ptr<VC_EditDownLoad> editor_;
 };
 
 }  // namespace talvenor::testing

@@ -182,6 +182,23 @@ TEST_F(PackagesTest, BankFortyOnesNextVersionIsServedOncePublished) {
   EXPECT_EQ(onlyEntry("/41/update.xml._.zip"), current);
 }
 
+TEST_F(PackagesTest, ABadListIsServedOnceThenTheBanksOwn) {
+  const std::string own = readText(defaultDataDir() + "/packages/41/update.xml");
+  std::string error;
+  ASSERT_TRUE(server_->serveListOnce("41", "<root><broken", &error)) << error;
+  ASSERT_TRUE(server_->serveListOnce("42", "", &error, "updater.xml._.zip")) << error;
+  // Another bank's list and another package are answered as ever.
+  EXPECT_EQ(onlyEntry("/42/update.xml._.zip"), readText(defaultDataDir() + "/packages/42/update.xml"));
+  EXPECT_EQ(onlyEntry("/41/update.xml._.zip"), "<root><broken");
+  EXPECT_EQ(onlyEntry("/41/update.xml._.zip"), own);
+  EXPECT_EQ(onlyEntry("/42/updater.xml._.zip"), "");
+  EXPECT_EQ(onlyEntry("/42/updater.xml._.zip"), readText(defaultDataDir() + "/packages/42/update.xml"));
+
+  for (const char* bank : {"", "..", "4/1"}) {
+    EXPECT_FALSE(server_->serveListOnce(bank, "<root/>", &error)) << bank;
+  }
+}
+
 TEST_F(PackagesTest, TheRunnersStandinCommandsTurnTheKnobs) {
   struct Case {
     const char* argument;

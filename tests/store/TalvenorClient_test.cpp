@@ -296,6 +296,23 @@ TEST_F(TalvenorClientTest, DeletingABankFolder) {
   EXPECT_TRUE(exists(bankFolder("", "13")));
 }
 
+TEST_F(TalvenorClientTest, RemovingOneFileOfABank) {
+  signIn("7");
+  writeText(bankFolder("7", "12") + "/update.xml", "<bad");
+  writeText(bankFolder("", "12") + "/update.xml", "<shared/>");
+  writeText(sandbox().caches() + "/7/downloaded/update.xml", "beside the banks");
+  EXPECT_FALSE(TalvenorClient::removeBankFile("..", "update.xml"));
+  EXPECT_FALSE(TalvenorClient::removeBankFile("12", "../update.xml"));
+  EXPECT_FALSE(TalvenorClient::removeBankFile("", "update.xml"));
+  EXPECT_TRUE(exists(sandbox().caches() + "/7/downloaded/update.xml"));
+  EXPECT_TRUE(TalvenorClient::removeBankFile("12", "update.xml"));
+  EXPECT_FALSE(exists(bankFolder("7", "12") + "/update.xml"));
+  EXPECT_TRUE(exists(bankFolder("7", "12")));
+  // Only in the user's folder, where the list is read: the shared copy stays.
+  EXPECT_TRUE(exists(bankFolder("", "12") + "/update.xml"));
+  EXPECT_TRUE(TalvenorClient::removeBankFile("12", "update.xml"));  // already gone
+}
+
 TEST_F(TalvenorClientTest, RangeValueOfAPartialFile) {
   const std::string path = sandbox().temporary() + "/41.temp";
   EXPECT_EQ(TalvenorClient::getTempFileBytesWith(path), "bytes=0-");

@@ -106,7 +106,7 @@ TEST_F(IVDataReportAnalyticsTest, EachScriptOperationReachesItsCall) {
   const Case cases[] = {
       {"startPim4Connect", {platform::Value("101")}, {"start 101"}, {}},
       {"mxSetEnable", {platform::Value(true)}, {"enable"}, {}},
-      {"trackCustomEvent", {platform::Value("share"), platform::Value("qq")}, {"refresh", "event share qq"}, {}},
+      {"trackCustomEvent", {platform::Value("share"), platform::Value("chirp")}, {"refresh", "event share chirp"}, {}},
       {"reportPim", {platform::Value("10001")}, {"account 10001"}, {}},
       {"reportData", {}, {}, platform::Value(true)},
       {"reportDataWithTime", {}, {}, platform::Value(true)},
