@@ -132,6 +132,8 @@ class HcURLConnectionOperation : public platform::Operation,
   bool isFinished() const override { return state_ == Finished; }
   bool isPaused() const { return state_ == Paused; }
   bool isConcurrent() const override { return true; }
+  // start() only queues the connection's start on the network thread.
+  bool startsWithoutBlocking() const override { return true; }
   void start() override;
   void cancel() override;
   virtual void pause();
