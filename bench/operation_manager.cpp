@@ -2,12 +2,23 @@
 // labelled "text/html" from the stand-in on loopback, 8 in flight, through
 // an operation manager whose success blocks run on the main thread, beside
 // libcurl's multi interface with 8 kept-alive connections decoding the same
-// replies with the codecs' strict JSON decoder.
+// replies with the codecs' strict JSON decoder. Both sides check every
+// reply the same way (status 200 where libcurl sees it, the decoded object
+// whole) and count completions, so neither can finish early or pass a
+// broken reply.
 //
-// Run by hand: bench_operation_manager. Compare the real times of
-// BM_OperationManager and BM_CurlMultiDecode (target: within 1.5x).
+// The heap's trimming and mmap thresholds are fixed at start (mallopt
+// M_TRIM_THRESHOLD = M_MMAP_THRESHOLD = 64 MB, M_ARENA_MAX = 8): glibc's own
+// thresholds move with the sizes freed so far, which made repetitions of
+// the same work differ by the pages returned to and taken from the system.
+//
+// Run by hand: bench_operation_manager --benchmark_repetitions=7
+// --benchmark_enable_random_interleaving=true. Compare the median real times
+// of BM_OperationManager and BM_CurlMultiDecode (target: within 1.5x).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -28,16 +39,36 @@ constexpr const char* kReplyPath = "/bench/catalogue.ashx";
 // Long enough for a slow machine; a run that takes longer has failed.
 constexpr double kDeadlineSeconds = 300;
 
+constexpr int kReplyEntries = 230;
+
 // A catalogue-like JSON object of about 20 KB.
 std::string twentyKilobyteReply() {
   std::string out = R"({"status":1,"info":"获取成功","data":[)";
-  for (int i = 0; out.size() < 20 * 1024; ++i) {
+  for (int i = 0; i < kReplyEntries; ++i) {
     if (i) out += ',';
     out += R"({"typeID":")" + std::to_string(1000 + i) + R"(","ShowName":"会计从业资格（)" + std::to_string(2010 + i % 5) +
            R"(年）历年真题","TikuNum":)" + std::to_string(i * 37 % 1000) + "}";
   }
   return out + "]}";
 }
+
+// Whether a decoded reply is the whole catalogue object: both sides judge
+// their replies by this.
+bool isWholeReply(const platform::Value& object) {
+  const auto dictionary = object.asDictionary();
+  if (!dictionary || dictionary->objectForKey("status").integerValue() != 1) return false;
+  const auto entries = dictionary->objectForKey("data").asArray();
+  return entries && entries->count() == static_cast<std::size_t>(kReplyEntries) &&
+         entries->objectAtIndex(kReplyEntries - 1).asDictionary();
+}
+
+// Fixed heap thresholds for the whole run (see the file comment).
+[[maybe_unused]] const bool kHeapSettled = [] {
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_ARENA_MAX, 8);
+  return true;
+}();
 
 // The stand-in answering the reply, started once for the whole run.
 class ReplyHost final {
@@ -86,15 +117,15 @@ void BM_OperationManager(benchmark::State& state) {
     for (int i = 0; i < kRequests; ++i) {
       manager->GET(
           host.url(), platform::Value(),
-          [&](const std::shared_ptr<HcHTTPRequestOperation>&, const platform::Value& object) {
+          [&](const std::shared_ptr<HcHTTPRequestOperation>& operation, const platform::Value& object) {
             ++finished;
-            if (object.asDictionary()) ++decoded;
+            const auto response = operation->HTTPResponse();
+            if (response && response->statusCode() == 200 && isWholeReply(object)) ++decoded;
           },
           [&](const std::shared_ptr<HcHTTPRequestOperation>&, const platform::ErrorRef&) { ++finished; });
     }
-    if (!serveMainLoopUntil(finished, kRequests) || decoded != kRequests) {
-      return state.SkipWithError("a request failed or did not finish");
-    }
+    if (!serveMainLoopUntil(finished, kRequests)) return state.SkipWithError("the requests did not all finish");
+    if (decoded != kRequests) return state.SkipWithError("a reply failed or did not decode");
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
@@ -132,24 +163,36 @@ void BM_CurlMultiDecode(benchmark::State& state) {
       launch(slot);
     }
     JSONDecoder decoder;
-    int running = 0;
-    do {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadlineSeconds);
+    // Counted by completions: the transfers started in a pass where none
+    // was running must still be waited for.
+    int completed = 0;
+    while (completed < kRequests && std::chrono::steady_clock::now() < deadline) {
+      int running = 0;
       curl_multi_perform(multi, &running);
       int left = 0;
       while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
+        ++completed;
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
         char* slotText = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &slotText);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &slotText);
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         const int slot = static_cast<int>(reinterpret_cast<std::intptr_t>(slotText));
-        curl_multi_remove_handle(multi, message->easy_handle);
+        curl_multi_remove_handle(multi, easy);
         const std::string& body = bodies[static_cast<std::size_t>(slot)];
-        if (decoder.objectWithUTF8String(body.data(), body.size()).asDictionary()) ++decoded;
+        if (result == CURLE_OK && status == 200 && isWholeReply(decoder.objectWithUTF8String(body.data(), body.size()))) {
+          ++decoded;
+        }
         if (started < kRequests) launch(slot);
       }
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    } while (running > 0 || started < kRequests);
+      if (completed < kRequests) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
     for (CURL* easy : handles) curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
+    if (completed != kRequests) return state.SkipWithError("the transfers did not all complete");
     if (decoded != kRequests) return state.SkipWithError("a reply did not decode");
   }
   state.SetItemsProcessed(state.iterations() * kRequests);

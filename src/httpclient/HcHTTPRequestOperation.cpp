@@ -2,7 +2,10 @@
 
 #include <mutex>
 
+#include "platform/foundation/collections.h"
 #include "platform/foundation/format.h"
+#include "platform/net/content_range.h"
+#include "platform/net/network_errors.h"
 
 namespace talvenor {
 
@@ -23,6 +26,21 @@ const std::shared_ptr<DispatchQueue>& processingQueue() {
 const std::shared_ptr<platform::DispatchGroup>& sharedHTTPCompletionGroup() {
   static const auto group = platform::DispatchGroup::create();
   return group;
+}
+
+// The bytes an output stream holds: its file offset, or what it gathered
+// in memory.
+unsigned long long bytesHeldBy(const platform::OutputStream& stream) {
+  if (auto offset = stream.fileCurrentOffset()) return static_cast<unsigned long long>(*offset);
+  if (auto written = stream.dataWrittenToMemory()) return written->size();
+  return 0;
+}
+
+ErrorRef resumeRefusal(long code, const std::string& failingURL, const std::string& reason) {
+  auto made = platform::makeURLError(code, failingURL);
+  auto userInfo = made->userInfo()->mutableCopy();
+  userInfo->setObject(Value(reason), platform::NSLocalizedFailureReasonErrorKey);
+  return std::make_shared<platform::Error>(made->domain(), made->code(), userInfo->copy());
 }
 
 }  // namespace
@@ -105,11 +123,28 @@ void HcHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success,
   });
 }
 
-unsigned long long HcHTTPRequestOperation::bytesAlreadyWritten() {
-  auto stream = outputStream();
-  if (auto offset = stream->fileCurrentOffset()) return static_cast<unsigned long long>(*offset);
-  if (auto written = stream->dataWrittenToMemory()) return written->size();
-  return 0;
+unsigned long long HcHTTPRequestOperation::bytesAlreadyWritten() { return bytesHeldBy(*outputStream()); }
+
+ErrorRef HcHTTPRequestOperation::prepareOutputForResponse(platform::OutputStream& stream,
+                                                          const platform::URLResponseRef& response) {
+  std::lock_guard guard(lock());
+  const auto* http = dynamic_cast<const platform::HTTPURLResponse*>(response.get());
+  if (!resumesIntoOutput_ || !http) return nullptr;
+  const unsigned long long held = bytesHeldBy(stream);
+  const std::string failingURL = request().url() ? request().url()->absoluteString() : std::string();
+  if (http->statusCode() == 206) {
+    const auto range = http->valueForHTTPHeaderField("Content-Range");
+    const auto parsed = range ? platform::parseByteContentRange(*range) : std::nullopt;
+    if (parsed && parsed->first == held) return nullptr;
+    return resumeRefusal(platform::NSURLErrorBadServerResponse, failingURL,
+                         platform::format("The partial reply (Content-Range: %@) does not continue the %llu bytes "
+                                          "already received.",
+                                          Value(range.value_or("none")), Value(held)));
+  }
+  // A server that ignores the range sends the whole body again.
+  if (held == 0 || restartOutput(stream)) return nullptr;
+  return resumeRefusal(platform::NSURLErrorCannotDecodeContentData, failingURL,
+                       "The server sent the whole body again and the output stream cannot start again.");
 }
 
 void HcHTTPRequestOperation::pause() {
@@ -124,6 +159,7 @@ void HcHTTPRequestOperation::pause() {
   }
   resumed.setValue(platform::format("bytes=%llu-", Value(bytesAlreadyWritten())), "Range");
   setRequest(std::move(resumed));
+  resumesIntoOutput_ = true;
 }
 
 std::shared_ptr<HcURLConnectionOperation> HcHTTPRequestOperation::copy() const {

@@ -11,7 +11,11 @@
 // caller's block as pending until it has been submitted.
 //
 // Pausing prepares the request to ask only for the rest of the body
-// ("Range: bytes=N-", with "If-Range" from the reply's ETag).
+// ("Range: bytes=N-", with "If-Range" from the reply's ETag). The reply
+// to a resumed load is appended only when it is a 206 whose Content-Range
+// starts where the output ends; any other 206 fails the load. Any other
+// status is a whole reply, so the output starts again from its first byte,
+// or the load fails when the output stream cannot start again.
 //
 // Thread safety: as HcURLConnectionOperation; the response object and the
 // serializer are guarded by the operation's recursive lock.
@@ -79,10 +83,14 @@ class HcHTTPRequestOperation : public HcURLConnectionOperation {
   std::shared_ptr<HcHTTPRequestOperation> selfHTTP();
   // The byte offset a resumed load starts from.
   unsigned long long bytesAlreadyWritten();
+  // A resumed load's reply: continues the output, restarts it, or fails.
+  platform::ErrorRef prepareOutputForResponse(platform::OutputStream& stream,
+                                              const platform::URLResponseRef& response) override;
 
   std::shared_ptr<HcHTTPResponseSerializer> responseSerializer_;
   platform::Value responseObject_;
   platform::ErrorRef responseSerializationError_;
+  bool resumesIntoOutput_ = false;  // the request asks for the rest of what the output holds
 };
 
 }  // namespace talvenor

@@ -1,6 +1,9 @@
 #include "httpclient/HcImageResponseSerializer.h"
 
 #include "codec/image/image_decoding.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/collections.h"
+#include "platform/net/network_errors.h"
 #include "platform/ui/device.h"
 
 namespace talvenor {
@@ -15,6 +18,17 @@ std::shared_ptr<platform::Image> inflated(const platform::Image& decoded, double
   return platform::Image::imageWithPixels(decoded.pixelWidth(), decoded.pixelHeight(), decoded.rgba(), scale);
 }
 
+// A body of an image type that does not decode (or not within the limits)
+// is a failed reply, not a successful one without an image.
+platform::ErrorRef imageDecodingError() {
+  const std::string description = "The image could not be decoded.";
+  auto userInfo = platform::Dictionary::make(
+      {{std::string(platform::NSLocalizedDescriptionKey),
+        platform::Value(platform::Bundle::mainBundle()->localizedStringForKey(description, description, ""))}});
+  return std::make_shared<platform::Error>(std::string(HcURLResponseSerializationErrorDomain),
+                                           platform::NSURLErrorCannotDecodeContentData, userInfo->copy());
+}
+
 }  // namespace
 
 std::shared_ptr<HcImageResponseSerializer> HcImageResponseSerializer::serializer() {
@@ -23,9 +37,10 @@ std::shared_ptr<HcImageResponseSerializer> HcImageResponseSerializer::serializer
 
 HcImageResponseSerializer::HcImageResponseSerializer()
     : imageScale_(static_cast<float>(platform::Screen::mainScreen().scale())) {
-  setAcceptableContentTypes(ContentTypes{"image/tiff", "image/jpeg", "image/gif", "image/png", "image/ico",
-                                         "image/x-icon", "image/bmp", "image/x-bmp", "image/x-xbitmap",
-                                         "image/x-win-bitmap"});
+  // Only the formats the decoder reads: a type it cannot read would be
+  // accepted and then answered with no image and no error.
+  setAcceptableContentTypes(
+      ContentTypes{"image/jpeg", "image/gif", "image/png", "image/bmp", "image/x-bmp", "image/x-win-bitmap"});
 }
 
 HcImageResponseSerializer::DecodingPlan HcImageResponseSerializer::decodingPlanFor(
@@ -57,7 +72,10 @@ platform::Value HcImageResponseSerializer::responseObjectForResponse(const platf
   // whether the result is inflated.
   const RemoteImageHeader header = RemoteImageHeader::read(*data);
   auto decoded = decodeImageWithinLimits(*data, header, imageScale_);
-  if (!decoded) return platform::Value();
+  if (!decoded) {
+    if (error) *error = HcErrorWithUnderlyingError(imageDecodingError(), *error);
+    return platform::Value();
+  }
   if (decoded->images().empty() && planFor(response, header).inflates) {
     return platform::Value(inflated(*decoded, imageScale_));
   }

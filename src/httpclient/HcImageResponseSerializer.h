@@ -6,6 +6,9 @@
 // own, so the returned image holds decoded pixels; animated, larger or
 // deeper images come back as decoded. A PNG or JPEG reply is decoded
 // directly by its type, except a CMYK JPEG, which takes the general path.
+// Only the types the decoder reads are acceptable (JPEG, GIF, PNG, BMP),
+// and a body that does not decode is answered with no image and the
+// decoding error -1016 (over the status error, if any).
 //
 // Thread safety: as HcHTTPResponseSerializer.
 #pragma once

@@ -6,6 +6,7 @@
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/utf8.h"
 #include "platform/net/network_errors.h"
 
 namespace talvenor {
@@ -43,17 +44,20 @@ ErrorRef utf8DecodingError(const std::string& text) {
 // Parses UTF-8 JSON with the reader options. The strict decoder takes only
 // an array or an object at the top, so a fragment is read as the single
 // element of an array around it.
-Value readJSON(const platform::Data& utf8, unsigned options, ErrorRef* error) {
-  JSONDecoder decoder;
+Value readJSON(std::string_view utf8, unsigned options, ErrorRef* error) {
+  // One decoder per processing thread, kept between replies: a decoder is
+  // used by one thread at a time and keeps nothing of a document it read.
+  thread_local JSONDecoder decoder;
   const bool mutableContainers = (options & HcJSONReadingMutableContainers) != 0;
-  auto parse = [&](const platform::Data& text) {
-    return mutableContainers ? decoder.mutableObjectWithData(text, error) : decoder.objectWithData(text, error);
+  auto parse = [&](std::string_view text) {
+    return mutableContainers ? decoder.mutableObjectWithUTF8String(text.data(), text.size(), error)
+                             : decoder.objectWithUTF8String(text.data(), text.size(), error);
   };
   if ((options & HcJSONReadingAllowFragments) == 0) return parse(utf8);
-  platform::Data wrapped;
+  std::string wrapped;
   wrapped.reserve(utf8.size() + 2);
   wrapped.push_back('[');
-  wrapped.insert(wrapped.end(), utf8.begin(), utf8.end());
+  wrapped.append(utf8);
   wrapped.push_back(']');
   const Value outer = parse(wrapped);
   const auto elements = outer.asArray();
@@ -114,15 +118,22 @@ Value HcJSONResponseSerializer::responseObjectForResponse(const platform::URLRes
   ErrorRef made;
   Value object;
   const auto encoding = textEncodingOf(response, stringEncoding());
-  const auto text = data && encoding ? platform::stringWithData(*data, *encoding) : std::nullopt;
-  if (text && *text != " ") {
+  if (data && encoding == platform::Encoding::UTF8) {
+    // UTF-8 as it came: the text and its re-encoding would be copies of the
+    // same bytes, so they are checked once and read in place.
+    const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
+    if (bytes.empty()) return Value();
+    if (bytes != " " && platform::utf8::isValid(bytes)) object = readJSON(bytes, readingOptions_, &made);
+  } else if (const auto text = data && encoding ? platform::stringWithData(*data, *encoding) : std::nullopt;
+             text && *text != " ") {
     const auto utf8 = platform::dataUsingEncoding(*text, platform::Encoding::UTF8);
     if (!utf8) {
       made = utf8DecodingError(*text);
     } else if (utf8->empty()) {
       return Value();
     } else {
-      object = readJSON(*utf8, readingOptions_, &made);
+      object = readJSON(std::string_view(reinterpret_cast<const char*>(utf8->data()), utf8->size()), readingOptions_,
+                        &made);
     }
   }
   if (object && removesKeysWithNullValues_) object = HcJSONObjectByRemovingKeysWithNullValues(object, readingOptions_);

@@ -465,7 +465,24 @@ void HcURLConnectionOperation::connectionDidReceiveResponse(URLConnection& conne
   if (!isCurrentConnection(connection)) return;
   std::lock_guard guard(lock_);
   response_ = response;
-  outputStream()->open();
+  auto stream = outputStream();
+  stream->open();
+  if (auto refusal = prepareOutputForResponse(*stream, response)) {
+    connection.cancel();
+    failWithError(refusal);
+  }
+}
+
+ErrorRef HcURLConnectionOperation::prepareOutputForResponse(platform::OutputStream&, const platform::URLResponseRef&) {
+  return nullptr;
+}
+
+bool HcURLConnectionOperation::restartOutput(platform::OutputStream& stream) {
+  if (!stream.rewindToStart()) return false;
+  // Queued behind the progress of the bytes dropped, ahead of the new ones.
+  auto operation = self();
+  DispatchQueue::main()->async([operation] { operation->totalBytesRead_ = 0; });
+  return true;
 }
 
 void HcURLConnectionOperation::connectionDidReceiveData(URLConnection& connection, const Data& data) {

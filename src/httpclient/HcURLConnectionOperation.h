@@ -132,6 +132,8 @@ class HcURLConnectionOperation : public platform::Operation,
   bool isFinished() const override { return state_ == Finished; }
   bool isPaused() const { return state_ == Paused; }
   bool isConcurrent() const override { return true; }
+  // start() only queues the connection's start on the network thread.
+  bool startsWithoutBlocking() const override { return true; }
   void start() override;
   void cancel() override;
   virtual void pause();
@@ -194,6 +196,15 @@ class HcURLConnectionOperation : public platform::Operation,
   void copyConfigurationInto(HcURLConnectionOperation& fresh) const;
   std::recursive_mutex& lock() const { return lock_; }
   void setRequest(platform::URLRequest request);
+  // Called on the network thread once a reply arrived and the output
+  // stream is open, before any of its body is written: an error refuses
+  // the reply and fails the load with it. The base takes every reply.
+  virtual platform::ErrorRef prepareOutputForResponse(platform::OutputStream& stream,
+                                                      const platform::URLResponseRef& response);
+  // Empties the output stream for a body that starts again from its first
+  // byte, and counts the bytes read from 0 again; false when the stream
+  // cannot start again.
+  bool restartOutput(platform::OutputStream& stream);
 
  private:
   void operationDidStart();

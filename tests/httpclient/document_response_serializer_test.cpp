@@ -4,6 +4,8 @@
 // archives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,125 @@ TEST(HcPropertyListResponseSerializerTest, DamagedBinaryListsAreRefused) {
     ErrorRef error;
     EXPECT_FALSE(serializer->responseObjectForResponse(httpReply(200, "application/x-plist"), data, &error));
     EXPECT_TRUE(error);
+  }
+}
+
+// An XML property list holding one value.
+platform::Data xmlList(const std::string& value) {
+  return bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + value + "</plist>");
+}
+
+// A binary property list of one object, its bytes as given.
+platform::Data binaryList(std::vector<std::uint8_t> object) {
+  platform::Data list{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+  list.insert(list.end(), object.begin(), object.end());
+  const auto table = static_cast<std::uint8_t>(list.size());
+  list.push_back(8);  // the one object's offset
+  std::vector<std::uint8_t> trailer(32, 0);
+  trailer[6] = 1;   // offset width
+  trailer[7] = 1;   // reference width
+  trailer[15] = 1;  // one object, the top one
+  trailer[31] = table;
+  list.insert(list.end(), trailer.begin(), trailer.end());
+  return list;
+}
+
+std::vector<std::uint8_t> binaryDate(double secondsSinceReference) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &secondsSinceReference, sizeof bits);
+  std::vector<std::uint8_t> object{0x33};
+  for (int shift = 56; shift >= 0; shift -= 8) object.push_back(static_cast<std::uint8_t>(bits >> shift));
+  return object;
+}
+
+// A scalar whose text stands for no value of its kind, or for one the
+// reader cannot hold, is a corrupt list: never a value nobody wrote.
+TEST(HcPropertyListResponseSerializerTest, MalformedScalarsAreReadErrors) {
+  struct Case {
+    const char* name;
+    platform::Data list;
+  };
+  std::vector<std::uint8_t> wideInteger(17, 0);
+  wideInteger[0] = 0x14;
+  wideInteger[8] = 1;  // 2^64 + 5
+  wideInteger[16] = 5;
+  const Case cases[] = {
+      {"integer past 64 bits", xmlList("<integer>18446744073709551616</integer>")},
+      {"integer far past 64 bits", xmlList("<integer>99999999999999999999999</integer>")},
+      {"integer below the signed range", xmlList("<integer>-9223372036854775809</integer>")},
+      {"hexadecimal integer past 64 bits", xmlList("<integer>0x1FFFFFFFFFFFFFFFF</integer>")},
+      {"integer with letters after it", xmlList("<integer>12abc</integer>")},
+      {"integer without digits", xmlList("<integer>-</integer>")},
+      {"empty integer", xmlList("<integer></integer>")},
+      {"integer as a reference", xmlList("<integer>&#52;2</integer>")},
+      {"integer holding an element", xmlList("<dict><key>n</key><integer><string>1</string></integer></dict>")},
+      {"real with letters", xmlList("<real>abc</real>")},
+      {"real with letters after it", xmlList("<real>1.5x</real>")},
+      {"empty real", xmlList("<real/>")},
+      {"real too large for a double", xmlList("<real>1e400</real>")},
+      {"data that is no Base64", xmlList("<data>!!!!</data>")},
+      {"data short of a group", xmlList("<data>QUJDRA</data>")},
+      {"data padded in the middle", xmlList("<data>QUJDRA==QUJD</data>")},
+      {"date that is no date", xmlList("<date>9999-99-99T99:99:99Z</date>")},
+      {"the thirtieth of February", xmlList("<date>2020-02-30T00:00:00Z</date>")},
+      {"date without a time", xmlList("<date>2020-01-01</date>")},
+      {"date with a fraction", xmlList("<date>2020-01-01T00:00:00.5Z</date>")},
+      {"date before the range", xmlList("<date>1932-12-13T20:45:51Z</date>")},
+      {"date after the range", xmlList("<date>2069-01-19T03:14:08Z</date>")},
+      {"empty date", xmlList("<date></date>")},
+      {"true with text", xmlList("<true>no</true>")},
+      {"malformed scalar deep in a dictionary",
+       xmlList("<dict><key>a</key><array><integer>1</integer><data>$$</data></array></dict>")},
+      {"binary integer past 64 bits", binaryList(wideInteger)},
+      {"binary date past the range", binaryList(binaryDate(1e300))},
+      {"binary date that is no number", binaryList(binaryDate(std::nan("")))},
+  };
+  auto serializer = HcPropertyListResponseSerializer::serializer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorRef error;
+    EXPECT_FALSE(serializer->responseObjectForResponse(httpReply(200, "application/x-plist"), c.list, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), platform::NSCocoaErrorDomain);
+    EXPECT_EQ(error->code(), platform::NSPropertyListReadCorruptError);
+  }
+}
+
+TEST(HcPropertyListResponseSerializerTest, ExactScalarsReadAsWritten) {
+  using platform::Date;
+  struct Case {
+    const char* name;
+    platform::Data list;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"largest unsigned integer", xmlList("<integer>18446744073709551615</integer>"),
+       Value(18446744073709551615ull)},
+      {"smallest signed integer", xmlList("<integer>-9223372036854775808</integer>"),
+       Value(static_cast<long long>(-9223372036854775807ll - 1))},
+      {"hexadecimal integer", xmlList("<integer>0x10</integer>"), Value(16)},
+      {"integer between blanks", xmlList("<integer> 42\n</integer>"), Value(42)},
+      {"integer around a comment", xmlList("<integer>4<!-- two -->2</integer>"), Value(42)},
+      {"real", xmlList("<real>-2.5e3</real>"), Value(-2500.0)},
+      {"data over lines", xmlList("<data>\n  QUJD\n  RA==\n</data>"), Value(bytes("ABCD"))},
+      {"empty data", xmlList("<data/>"), Value(platform::Data())},
+      {"first date of the range", xmlList("<date>1932-12-13T20:45:52Z</date>"),
+       Value(Date::dateWithTimeIntervalSinceReferenceDate(-2147483648.0))},
+      {"last date of the range", xmlList("<date>2069-01-19T03:14:07Z</date>"),
+       Value(Date::dateWithTimeIntervalSinceReferenceDate(2147483647.0))},
+      {"leap day", xmlList("<date>2024-02-29T12:00:00Z</date>"),
+       Value(Date::dateWithTimeIntervalSinceReferenceDate(730900800.0))},
+      {"a scalar's name inside a comment and a string",
+       xmlList("<!-- <integer>x</integer> --><string>&lt;integer>y</string>"), Value("<integer>y")},
+      {"binary date", binaryList(binaryDate(1.5)), Value(Date::dateWithTimeIntervalSinceReferenceDate(1.5))},
+  };
+  auto serializer = HcPropertyListResponseSerializer::serializer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorRef error;
+    EXPECT_EQ(serializer->responseObjectForResponse(httpReply(200, "application/x-plist"), c.list, &error),
+              c.expected);
+    EXPECT_FALSE(error);
   }
 }
 

@@ -137,6 +137,61 @@ TEST(HcImageResponseSerializerTest, HostileBodiesGiveNothingWithinTheLimits) {
   EXPECT_EQ(error->code(), -1016);
 }
 
+// Only what the decoder reads is acceptable: a reply of another image type
+// fails on its type and a body that does not decode fails on decoding, so
+// neither passes as a successful reply without an image.
+TEST(HcImageResponseSerializerTest, RepliesTheDecoderCannotReadAreErrors) {
+  const auto tiff = testing::bytesOf(std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'));
+  const auto icon = testing::bytesOf(std::string("\0\0\1\0\1\0\x10\x10", 8) + std::string(64, '\0'));
+  const auto bitmapText = testing::bytesOf("#define i_width 1\n#define i_height 1\nstatic char i_bits[] = {0x00};\n");
+  const auto notAnImage = testing::bytesOf("not an image");
+  enum class Expect { Image, TypeError, DecodingError };
+  struct Case {
+    const char* name;
+    int status;
+    std::string contentType;
+    platform::Data data;
+    Expect expect;
+  };
+  const Case cases[] = {
+      {"TIFF", 200, "image/tiff", tiff, Expect::TypeError},
+      {"icon", 200, "image/ico", icon, Expect::TypeError},
+      {"icon, other name", 200, "image/x-icon", icon, Expect::TypeError},
+      {"X bitmap", 200, "image/x-xbitmap", bitmapText, Expect::TypeError},
+      {"PNG, type in capitals with a parameter", 200, "IMAGE/PNG; charset=binary", testing::pngBytes(3, 2),
+       Expect::Image},
+      {"GIF, blanks around the type", 200, " image/gif ; x=y", testing::gifBytes({10}), Expect::Image},
+      {"JPEG, mixed case", 200, "Image/Jpeg", testing::jpegBytes(3, 2), Expect::Image},
+      {"text labelled PNG", 200, "image/png", notAnImage, Expect::DecodingError},
+      {"text labelled JPEG", 200, "image/jpeg", notAnImage, Expect::DecodingError},
+      {"a GIF labelled PNG that does not decode", 200, "image/png", testing::bytesOf("GIF89a"),
+       Expect::DecodingError},
+      {"text labelled PNG with a failing status", 500, "image/png", notAnImage, Expect::DecodingError},
+  };
+  auto serializer = HcImageResponseSerializer::serializer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorRef error;
+    auto object = serializer->responseObjectForResponse(httpReply(c.status, c.contentType), c.data, &error);
+    if (c.expect == Expect::Image) {
+      EXPECT_TRUE(object.asObjectOf<Image>());
+      EXPECT_FALSE(error);
+      continue;
+    }
+    EXPECT_FALSE(object);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), HcURLResponseSerializationErrorDomain);
+    EXPECT_EQ(error->code(), -1016);
+    const std::string expectedText =
+        c.expect == Expect::TypeError ? "unacceptable content-type" : "The image could not be decoded.";
+    EXPECT_NE(error->localizedDescription().find(expectedText), std::string::npos) << error->localizedDescription();
+    if (c.status != 200) {
+      ASSERT_TRUE(error->underlyingError());
+      EXPECT_EQ(error->underlyingError()->code(), -1011);
+    }
+  }
+}
+
 TEST(HcImageResponseSerializerTest, ACompoundOfJSONAndImages) {
   auto compound = HcCompoundResponseSerializer::compoundSerializerWithResponseSerializers(
       {HcJSONResponseSerializer::serializer(), HcImageResponseSerializer::serializer()});

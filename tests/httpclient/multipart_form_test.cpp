@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "httpclient/HcHTTPRequestSerializer.h"
 #include "httpclient/HcStreamingMultipartFormData.h"
+#include "httpclient/independent_multipart_parser.h"
 #include "httpclient/multipart_support.h"
 #include "httpclient/response_test_support.h"
 #include "platform/foundation/collections.h"
@@ -284,6 +286,41 @@ TEST_F(MultipartFormTest, NamesCannotAddHeaderLines) {
   EXPECT_NE(text.find("filename=\"a%22.txt%0D%0A%0D%0Aboom\"\r\n"), std::string::npos);
   EXPECT_EQ(text.find("\r\nX-Injected"), std::string::npos);
   EXPECT_EQ(std::to_string(text.size()), request.valueForHTTPHeaderField("Content-Length"));
+}
+
+// Names are escaped so that servers reading quoted text either way (ending
+// at the next quote, or with backslashes escaping) find the same parts with
+// the same names; a name ending in a backslash would otherwise swallow the
+// quote that closes it for one of them.
+TEST_F(MultipartFormTest, EveryReaderFindsTheSamePartsAndNames) {
+  const std::string names[] = {"back\\", "a\\\"b", "\\\\", "quote\"", "cr\r\nlf", "tab\tand %25", "plain"};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    URLRequest request = multipart(Value(), [&](HcMultipartFormData& form) {
+      form.appendPartWithFileData(bytes("file body"), name, name + ".txt", "text/plain");
+      form.appendPartWithFormData(bytes("field value"), name);
+      form.appendPartWithFormData(bytes("tail"), "after");
+    });
+    const std::string body = readAll(*testing::multipartBodyOf(request));
+    for (auto quoting : {testing::QuotedText::EndsAtNextQuote, testing::QuotedText::BackslashEscapes}) {
+      SCOPED_TRACE(quoting == testing::QuotedText::BackslashEscapes ? "backslash escapes" : "ends at next quote");
+      const auto parts = testing::readMultipart(body, boundaryOf(request), quoting);
+      ASSERT_TRUE(parts);
+      ASSERT_EQ(parts->size(), 3u);
+      const auto& file = (*parts)[0];
+      ASSERT_EQ(file.parameters.size(), 2u);
+      EXPECT_EQ(testing::unescapedPartName(file.parameters.at("name")), name);
+      EXPECT_EQ(testing::unescapedPartName(file.parameters.at("filename")), name + ".txt");
+      EXPECT_EQ(file.headers.at("content-type"), "text/plain");
+      EXPECT_EQ(file.body, "file body");
+      const auto& field = (*parts)[1];
+      ASSERT_EQ(field.parameters.size(), 1u);
+      EXPECT_EQ(testing::unescapedPartName(field.parameters.at("name")), name);
+      EXPECT_EQ(field.body, "field value");
+      EXPECT_EQ((*parts)[2].parameters, (std::map<std::string, std::string>{{"name", "after"}}));
+      EXPECT_EQ((*parts)[2].body, "tail");
+    }
+  }
 }
 
 // A part that cannot deliver what it declares fails the read instead of

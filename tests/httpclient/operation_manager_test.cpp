@@ -196,23 +196,44 @@ TEST_F(OperationManagerTest, AMultipartPostArrivesIntactWithEscapedNames) {
   EXPECT_NE(seen.body.find("name=\"a\"\r\n\r\n1\r\n"), std::string::npos);
 }
 
-// A part that fails mid-upload fails the request: the server never gets a
-// body that passes for complete.
+// A part that fails or runs dry mid-upload fails the request: the server
+// never gets a body that passes for complete. Sent chunked, the body's
+// length is declared nowhere, so only the body stream's own failure stops
+// a short body from arriving as a whole one.
 TEST_F(OperationManagerTest, AFailingPartFailsTheUpload) {
   server_.route("POST", "/upload", TestResponse::text(R"({"saved":true})", "application/json"));
-  Outcome outcome;
-  HcHTTPRequestOperationManager::manager()->POST(
-      server_.url("/upload"), Value(),
-      [](HcMultipartFormData& form) {
-        form.appendPartWithInputStream(
-            std::make_shared<testing::FailingInputStream>(std::string(3000, 'x'),
-                                                          platform::Error::make("test.disk", 5, "The disk went away.")),
-            "file", "big.bin", 100000, "application/octet-stream");
-      },
-      testing::recordSuccess(outcome), testing::recordFailure(outcome));
-  waitFor(outcome);
-  EXPECT_EQ(outcome.failures, 1);
-  for (const auto& seen : server_.requests()) EXPECT_LT(seen.body.size(), 100000u);
+  struct Case {
+    const char* name;
+    bool chunked;
+    bool streamFails;  // else it ends early without an error
+  };
+  const Case cases[] = {
+      {"length declared, stream fails", false, true},
+      {"length declared, stream ends early", false, false},
+      {"chunked, stream fails", true, true},
+      {"chunked, stream ends early", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t requestsBefore = server_.requestCount();
+    auto manager = HcHTTPRequestOperationManager::manager();
+    auto request = manager->requestSerializer()->multipartFormRequestWithMethod(
+        "POST", server_.url("/upload"), Value(), [&](HcMultipartFormData& form) {
+          std::shared_ptr<platform::InputStream> stream =
+              c.streamFails ? std::shared_ptr<platform::InputStream>(std::make_shared<testing::FailingInputStream>(
+                                  std::string(3000, 'x'), platform::Error::make("test.disk", 5, "The disk went away.")))
+                            : platform::InputStream::inputStreamWithData(platform::Data(3000, 'x'));
+          form.appendPartWithInputStream(stream, "file", "big.bin", 100000, "application/octet-stream");
+        });
+    if (c.chunked) request.setValue(std::nullopt, "Content-Length");
+    Outcome outcome;
+    manager->operationQueue()->addOperation(manager->HTTPRequestOperationWithRequest(
+        request, testing::recordSuccess(outcome), testing::recordFailure(outcome)));
+    waitFor(outcome);
+    EXPECT_EQ(outcome.failures, 1);
+    const auto seen = server_.requests();
+    for (std::size_t i = requestsBefore; i < seen.size(); ++i) EXPECT_LT(seen[i].body.size(), 100000u);
+  }
 }
 
 TEST_F(OperationManagerTest, OperationsRunToCompletionAfterTheManagerIsDropped) {

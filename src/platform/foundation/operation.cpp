@@ -12,6 +12,7 @@ constexpr const char* kIsReady = "isReady";
 constexpr const char* kIsExecuting = "isExecuting";
 constexpr const char* kIsFinished = "isFinished";
 constexpr const char* kIsCancelled = "isCancelled";
+constexpr const char* kQueuePriority = "queuePriority";
 
 Operation::QueuePriority nearestPriority(int value) {
   static constexpr Operation::QueuePriority kLevels[] = {
@@ -154,8 +155,17 @@ Operation::QueuePriority Operation::queuePriority() const {
 void Operation::setQueuePriority(QueuePriority priority) { setQueuePriority(static_cast<int>(priority)); }
 
 void Operation::setQueuePriority(int priority) {
-  std::lock_guard lock(mutex_);
-  priority_ = nearestPriority(priority);
+  {
+    std::lock_guard lock(mutex_);
+    const QueuePriority nearest = nearestPriority(priority);
+    if (nearest == priority_) return;
+    priority_ = nearest;
+  }
+  // Its queue files waiting operations by priority. An operation still
+  // being made has no observers, nor the shared owner announcing needs.
+  if (weak_from_this().expired()) return;
+  willChangeValueForKey(kQueuePriority);
+  didChangeValueForKey(kQueuePriority);
 }
 
 std::function<void()> Operation::completionBlock() const {

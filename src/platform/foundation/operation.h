@@ -11,13 +11,14 @@
 //
 // Key-value observation is kept to what operations need: observers
 // register a callback by key path ("isReady", "isExecuting", "isFinished",
-// "isCancelled", ...) and are told, on the announcing thread, after each
-// didChangeValueForKey of that key.
+// "isCancelled", "queuePriority", ...) and are told, on the announcing
+// thread, after each didChangeValueForKey of that key.
 //
 // An OperationQueue starts ready operations, highest queue priority first
 // and otherwise in the order added, while fewer than its width are
 // executing; each start() runs on a pool thread (the main queue's on the
-// main loop). The queue keeps an operation from when it is added until it
+// main loop), or, for an operation that startsWithoutBlocking(), on the
+// thread that added it or made room for it. The queue keeps an operation from when it is added until it
 // announces that it finished.
 //
 // Thread safety: every member may be called from any thread. Observer
@@ -25,13 +26,16 @@
 // change.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/value.h"
@@ -66,6 +70,11 @@ class Operation : public Object {
 
   virtual bool isConcurrent() const { return false; }
   bool isAsynchronous() const { return isConcurrent(); }
+  // Whether start() only hands the work to a thread of its own and returns
+  // at once, taking no lock a caller may hold. A queue then calls it on
+  // the thread that makes room for it instead of handing it to a pool
+  // thread first: one thread hand-off less per operation.
+  virtual bool startsWithoutBlocking() const { return false; }
   virtual bool isReady() const;
   virtual bool isExecuting() const;
   virtual bool isFinished() const;
@@ -196,18 +205,31 @@ class OperationQueue : public Object {
 
  private:
   struct Entry;
+  // Operations not yet started, by queue priority (VeryLow first), each
+  // level in the order added.
+  static constexpr int kPriorityLevels = 5;
+  using Waiting = std::map<std::uint64_t, std::shared_ptr<Entry>>;
+
   explicit OperationQueue(bool isMain);
   // Starts ready operations while the width allows.
   void startReady();
+  // The ready operation to start next: the first ready one of the highest
+  // level. Costs one look per operation ahead of it that is not ready, so
+  // starting each of many independent operations takes constant time.
+  std::shared_ptr<Entry> nextReadyEntry();
   // Forgets a finished operation and makes room for the next.
   void operationFinished(const Operation* op);
+  // Moves a waiting operation to the level of its new priority.
+  void priorityChanged(Operation& op);
   void launch(std::shared_ptr<Operation> op);
   int effectiveWidth() const;  // REQUIRES: mutex_ held
 
   const bool isMain_;
   mutable std::mutex mutex_;
   std::condition_variable emptied_;
-  std::vector<std::shared_ptr<Entry>> entries_;
+  std::map<std::uint64_t, std::shared_ptr<Entry>> entries_;  // every operation, by order of addition
+  std::unordered_map<const Operation*, std::uint64_t> orderOf_;
+  std::array<Waiting, kPriorityLevels> waiting_;
   std::uint64_t nextOrder_ = 0;
   int width_ = kDefaultMaxConcurrentOperationCount;
   int executing_ = 0;

@@ -1,5 +1,5 @@
-#include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/error.h"
@@ -25,18 +25,25 @@ struct CurrentQueueScope {
   OperationQueue* previous;
 };
 
+// The level of waiting_ an operation of this priority waits in.
+int levelOf(Operation::QueuePriority priority) {
+  return (static_cast<int>(priority) - static_cast<int>(Operation::QueuePriority::VeryLow)) / 4;
+}
+
 }  // namespace
 
 struct OperationQueue::Entry {
   std::shared_ptr<Operation> op;
   std::uint64_t order = 0;  // position of addition
   bool started = false;
+  int level = 0;  // of waiting_, while not started
   // Set while the started operation counts as background work; whoever
   // clears it ends that work, once: the queue when the operation leaves
   // it, or the operation's finish when the queue went away first.
   std::shared_ptr<std::atomic<bool>> holdsWork = std::make_shared<std::atomic<bool>>(false);
   Operation::ObserverToken finishedToken = 0;
   Operation::ObserverToken readyToken = 0;
+  Operation::ObserverToken priorityToken = 0;
 };
 
 OperationQueue::OperationQueue() : OperationQueue(false) {}
@@ -46,11 +53,12 @@ OperationQueue::OperationQueue(bool isMain) : isMain_(isMain) {
 }
 
 OperationQueue::~OperationQueue() {
-  for (const auto& entry : entries_) {
+  for (const auto& [order, entry] : entries_) {
     // A started operation keeps running without its queue: its finish
     // still ends the background work it counts as.
     if (!entry->started) entry->op->removeObserver(entry->finishedToken);
     entry->op->removeObserver(entry->readyToken);
+    entry->op->removeObserver(entry->priorityToken);
   }
 }
 
@@ -101,10 +109,16 @@ void OperationQueue::addOperation(const std::shared_ptr<Operation>& op) {
   entry->readyToken = op->addObserver("isReady", [weakQueue](Operation&, const std::string&) {
     if (auto queue = weakQueue.lock()) queue->startReady();
   });
+  entry->priorityToken = op->addObserver("queuePriority", [weakQueue](Operation& changed, const std::string&) {
+    if (auto queue = weakQueue.lock()) queue->priorityChanged(changed);
+  });
+  entry->level = levelOf(op->queuePriority());
   {
     std::lock_guard lock(mutex_);
     entry->order = nextOrder_++;
-    entries_.push_back(std::move(entry));
+    orderOf_[op.get()] = entry->order;
+    waiting_[static_cast<std::size_t>(entry->level)].emplace(entry->order, entry);
+    entries_.emplace(entry->order, std::move(entry));
   }
   startReady();
 }
@@ -130,38 +144,71 @@ int OperationQueue::effectiveWidth() const {
 
 void OperationQueue::startReady() {
   for (;;) {
-    std::vector<std::shared_ptr<Entry>> waiting;
     {
       std::lock_guard lock(mutex_);
       if (suspended_ || executing_ >= effectiveWidth()) return;
-      for (const auto& entry : entries_) {
-        if (!entry->started) waiting.push_back(entry);
-      }
     }
-    // Readiness is asked without the queue's lock: an operation's own
-    // isReady may take locks of its own.
-    std::shared_ptr<Entry> best;
-    int bestPriority = 0;
-    for (const auto& entry : waiting) {
-      if (!entry->op->isReady()) continue;
-      const int priority = static_cast<int>(entry->op->queuePriority());
-      if (!best || priority > bestPriority) {
-        best = entry;
-        bestPriority = priority;
-      }
-    }
+    std::shared_ptr<Entry> best = nextReadyEntry();
     if (!best) return;
     {
       std::lock_guard lock(mutex_);
       if (suspended_ || executing_ >= effectiveWidth()) return;
       // Another thread may have started it or it may have gone meanwhile.
-      if (best->started || std::find(entries_.begin(), entries_.end(), best) == entries_.end()) continue;
+      auto& level = waiting_[static_cast<std::size_t>(best->level)];
+      if (best->started || level.erase(best->order) == 0) continue;
       best->started = true;
       best->holdsWork->store(true);
       ++executing_;
     }
     launch(best->op);
   }
+}
+
+std::shared_ptr<OperationQueue::Entry> OperationQueue::nextReadyEntry() {
+restart:
+  for (int level = kPriorityLevels - 1; level >= 0; --level) {
+    std::optional<std::uint64_t> after;
+    for (;;) {
+      std::shared_ptr<Entry> candidate;
+      {
+        std::lock_guard lock(mutex_);
+        const Waiting& waiting = waiting_[static_cast<std::size_t>(level)];
+        auto it = after ? waiting.upper_bound(*after) : waiting.begin();
+        if (it == waiting.end()) break;
+        after = it->first;
+        candidate = it->second;
+      }
+      // Readiness and priority are asked without the queue's lock: an
+      // operation's own getters may take locks of their own.
+      const int wanted = levelOf(candidate->op->queuePriority());
+      if (wanted != level) {
+        // The priority changed after the operation was added: it waits in
+        // its new level from now on. A raised one may outrank what was
+        // passed over, so the look starts again from the top.
+        std::lock_guard lock(mutex_);
+        if (candidate->level == level && waiting_[static_cast<std::size_t>(level)].erase(candidate->order) > 0) {
+          candidate->level = wanted;
+          waiting_[static_cast<std::size_t>(wanted)].emplace(candidate->order, candidate);
+        }
+        if (wanted > level) goto restart;
+        continue;
+      }
+      if (candidate->op->isReady()) return candidate;
+    }
+  }
+  return nullptr;
+}
+
+void OperationQueue::priorityChanged(Operation& op) {
+  const int level = levelOf(op.queuePriority());
+  std::lock_guard lock(mutex_);
+  auto order = orderOf_.find(&op);
+  if (order == orderOf_.end()) return;
+  const std::shared_ptr<Entry>& entry = entries_.at(order->second);
+  if (entry->started || entry->level == level) return;
+  waiting_[static_cast<std::size_t>(entry->level)].erase(entry->order);
+  entry->level = level;
+  waiting_[static_cast<std::size_t>(level)].emplace(entry->order, entry);
 }
 
 void OperationQueue::launch(std::shared_ptr<Operation> op) {
@@ -179,6 +226,8 @@ void OperationQueue::launch(std::shared_ptr<Operation> op) {
   };
   if (isMain_) {
     RunLoop::main()->perform(std::move(run), commonModesOnly());
+  } else if (op->startsWithoutBlocking()) {
+    run();
   } else {
     WorkerPool::shared().submit(std::move(run));
   }
@@ -189,16 +238,22 @@ void OperationQueue::operationFinished(const Operation* op) {
   bool empty;
   {
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const std::shared_ptr<Entry>& e) { return e->op.get() == op; });
-    if (it == entries_.end()) return;
-    gone = *it;
+    auto order = orderOf_.find(op);
+    if (order == orderOf_.end()) return;
+    auto it = entries_.find(order->second);
+    gone = it->second;
     entries_.erase(it);
-    if (gone->started) --executing_;
+    orderOf_.erase(order);
+    if (gone->started) {
+      --executing_;
+    } else {
+      waiting_[static_cast<std::size_t>(gone->level)].erase(gone->order);
+    }
     empty = entries_.empty();
   }
   gone->op->removeObserver(gone->finishedToken);
   gone->op->removeObserver(gone->readyToken);
+  gone->op->removeObserver(gone->priorityToken);
   gone->op->enqueued_ = false;
   startReady();
   // The finished operation's work is let go only once the next one holds
@@ -217,7 +272,7 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
   std::lock_guard lock(mutex_);
   std::vector<std::shared_ptr<Operation>> ops;
   ops.reserve(entries_.size());
-  for (const auto& entry : entries_) ops.push_back(entry->op);
+  for (const auto& [order, entry] : entries_) ops.push_back(entry->op);
   return ops;
 }
 

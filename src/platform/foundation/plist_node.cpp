@@ -10,6 +10,7 @@
 
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/plist_guard.h"
+#include "platform/foundation/plist_scalars.h"
 
 namespace talvenor::platform::plist_node {
 namespace {
@@ -47,9 +48,15 @@ Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorR
   const bool binary = plist_is_binary(bytes, length) != 0;
   plist_t node = nullptr;
   if (binary) {
-    if (plist_guard::binaryIsSafe(data.data(), data.size())) plist_from_bin(bytes, length, &node);
+    if (plist_guard::binaryIsSafe(data.data(), data.size()) &&
+        plist_scalars::binaryScalarsAreExact(data.data(), data.size())) {
+      plist_from_bin(bytes, length, &node);
+    }
   } else {
-    if (plist_guard::xmlIsSafe(data.data(), data.size())) plist_from_xml(bytes, length, &node);
+    if (plist_guard::xmlIsSafe(data.data(), data.size()) &&
+        plist_scalars::xmlScalarsAreExact(data.data(), data.size())) {
+      plist_from_xml(bytes, length, &node);
+    }
   }
   if (!node) {
     fail(error, cocoaError(NSPropertyListReadCorruptError, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));

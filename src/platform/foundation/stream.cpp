@@ -89,6 +89,11 @@ class MemoryOutputStream final : public OutputStream {
   }
   bool hasSpaceAvailable() const override { return isOpenForTransfer(); }
   std::optional<Data> dataWrittenToMemory() const override { return data_; }
+  bool rewindToStart() override {
+    if (!isOpenForTransfer()) return false;
+    data_.clear();
+    return true;
+  }
 
  private:
   Data data_;
@@ -126,6 +131,15 @@ class FileOutputStream final : public OutputStream {
   }
   bool hasSpaceAvailable() const override { return isOpenForTransfer(); }
   std::optional<long long> fileCurrentOffset() const override { return offset_; }
+  bool rewindToStart() override {
+    if (!isOpenForTransfer()) return false;
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
+      failWithPosixError(errno);
+      return false;
+    }
+    offset_ = 0;
+    return true;
+  }
 
  private:
   void closeFile() {

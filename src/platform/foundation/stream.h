@@ -110,6 +110,11 @@ class OutputStream : public Stream {
   // open, after the old contents when appending (its
   // NSStreamFileCurrentOffsetKey property); nullopt for other kinds.
   virtual std::optional<long long> fileCurrentOffset() const { return std::nullopt; }
+  // Drops every byte the stream holds so that the next write goes to its
+  // first byte (a file is emptied, the contents it was opened with
+  // included). False when the stream is not open or cannot start again;
+  // the kinds here can, once open.
+  virtual bool rewindToStart() { return false; }
 };
 
 }  // namespace talvenor::platform

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/background_work.h"
@@ -194,14 +195,31 @@ TEST(OperationQueue, DependencyOnAnOperationOfAnotherQueue) {
 // announcing its state changes as a concurrent operation must.
 class SelfStartingOperation final : public Operation {
  public:
-  static std::shared_ptr<SelfStartingOperation> create(std::shared_ptr<DispatchSemaphore> release) {
-    return std::shared_ptr<SelfStartingOperation>(new SelfStartingOperation(std::move(release)));
+  static std::shared_ptr<SelfStartingOperation> create(std::shared_ptr<DispatchSemaphore> release,
+                                                       bool startsWithoutBlocking = false) {
+    auto op = std::shared_ptr<SelfStartingOperation>(new SelfStartingOperation(std::move(release)));
+    op->startsWithoutBlocking_ = startsWithoutBlocking;
+    return op;
   }
   bool isConcurrent() const override { return true; }
+  bool startsWithoutBlocking() const override { return startsWithoutBlocking_; }
   bool isExecuting() const override { return running_; }
   bool isFinished() const override { return done_; }
+  // The thread start() ran on, and the one the operation finished on.
+  std::thread::id startThread() const {
+    std::lock_guard lock(threadsMutex_);
+    return startThread_;
+  }
+  std::thread::id finishThread() const {
+    std::lock_guard lock(threadsMutex_);
+    return finishThread_;
+  }
 
   void start() override {
+    {
+      std::lock_guard lock(threadsMutex_);
+      startThread_ = std::this_thread::get_id();
+    }
     willChangeValueForKey("isExecuting");
     running_ = true;
     didChangeValueForKey("isExecuting");
@@ -215,6 +233,10 @@ class SelfStartingOperation final : public Operation {
  private:
   explicit SelfStartingOperation(std::shared_ptr<DispatchSemaphore> release) : release_(std::move(release)) {}
   void markAsFinished() {
+    {
+      std::lock_guard lock(threadsMutex_);
+      finishThread_ = std::this_thread::get_id();
+    }
     willChangeValueForKey("isFinished");
     willChangeValueForKey("isExecuting");
     running_ = false;
@@ -225,7 +247,73 @@ class SelfStartingOperation final : public Operation {
   std::shared_ptr<DispatchSemaphore> release_;
   std::atomic<bool> running_{false};
   std::atomic<bool> done_{false};
+  bool startsWithoutBlocking_ = false;
+  mutable std::mutex threadsMutex_;
+  std::thread::id startThread_;
+  std::thread::id finishThread_;
 };
+
+// An operation whose start only hands its work on is started where the
+// room for it is made: by the thread adding it, or by the thread its
+// predecessor finished on. Any other is started on a pool thread.
+TEST(OperationQueue, AnOperationThatStartsWithoutBlockingStartsWhereRoomIsMade) {
+  auto queue = OperationQueue::create();
+  queue->setMaxConcurrentOperationCount(1);
+  auto releaseFirst = DispatchSemaphore::create(0);
+  auto releaseSecond = DispatchSemaphore::create(0);
+  auto releaseThird = DispatchSemaphore::create(0);
+  auto first = SelfStartingOperation::create(releaseFirst, true);
+  auto second = SelfStartingOperation::create(releaseSecond, true);
+  auto third = SelfStartingOperation::create(releaseThird, false);
+  queue->addOperation(first);
+  EXPECT_TRUE(first->isExecuting());  // started before addOperation returned
+  EXPECT_EQ(first->startThread(), std::this_thread::get_id());
+  queue->addOperation(second);
+  queue->addOperation(third);
+  EXPECT_FALSE(second->isExecuting());
+  releaseFirst->signal();
+  ASSERT_TRUE(runUntil([&] { return second->isExecuting(); }));
+  EXPECT_EQ(second->startThread(), first->finishThread());
+  releaseSecond->signal();
+  ASSERT_TRUE(runUntil([&] { return third->isExecuting(); }));
+  EXPECT_NE(third->startThread(), second->finishThread());
+  EXPECT_NE(third->startThread(), std::this_thread::get_id());
+  releaseThird->signal();
+  queue->waitUntilAllOperationsAreFinished();
+}
+
+// Priorities are read when the queue picks the next operation, so one
+// changed after adding counts; otherwise the order of addition holds, over
+// many operations too.
+TEST(OperationQueue, PrioritiesChangedAfterAddingAndLongQueuesKeepTheirOrder) {
+  auto queue = OperationQueue::create();
+  queue->setMaxConcurrentOperationCount(1);
+  queue->setSuspended(true);
+  Journal journal;
+  auto first = journal.make("first");
+  auto raised = journal.make("raised");
+  auto lowered = journal.make("lowered");
+  auto last = journal.make("last");
+  for (const auto& op : {first, lowered, raised, last}) queue->addOperation(op);
+  raised->setQueuePriority(Operation::QueuePriority::VeryHigh);
+  lowered->setQueuePriority(Operation::QueuePriority::Low);
+  std::vector<std::string> normal{"raised", "first", "last"};
+  std::vector<std::string> veryLow;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "many " + std::to_string(i);
+    auto op = journal.make(name);
+    op->setQueuePriority(i % 2 == 0 ? Operation::QueuePriority::Normal : Operation::QueuePriority::VeryLow);
+    queue->addOperation(op);
+    (i % 2 == 0 ? normal : veryLow).push_back(name);
+  }
+  std::vector<std::string> expected = normal;
+  expected.push_back("lowered");
+  expected.insert(expected.end(), veryLow.begin(), veryLow.end());
+  queue->setSuspended(false);
+  queue->waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(journal.names(), expected);
+  EXPECT_EQ(queue->operationCount(), 0u);
+}
 
 TEST(OperationQueue, AConcurrentOperationsFinishIsSeenByItsQueue) {
   auto queue = OperationQueue::create();
