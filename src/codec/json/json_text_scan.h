@@ -140,4 +140,30 @@ class PlainUTF8Windows final {
 };
 #endif
 
+#if defined(__SSE2__)
+// One pass over a string's text for the common case: finds the first byte
+// from p on that ends a run of text, checking the UTF-8 before it in the
+// same windows. Null when it cannot tell (fewer than sixteen bytes left, a
+// window in doubt, a sequence cut by the stop); the two-pass search over
+// the same text then decides.
+inline const std::uint8_t* findCheckedStop(const std::uint8_t* p, const std::uint8_t* end) {
+  PlainUTF8Windows windows;
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned stops = stopLanes(x);
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+    // Plain ASCII needs no check unless a sequence runs into it.
+    if (stops) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(stops));
+      if (at == 0) return windows.carried() ? nullptr : p;
+      if (((highs & ((1u << at) - 1)) != 0 || windows.carried() != 0) && !windows.accept(x, at)) return nullptr;
+      return p + at;
+    }
+    if ((highs != 0 || windows.carried() != 0) && !windows.accept(x, 16)) return nullptr;
+    p += 16;
+  }
+  return nullptr;
+}
+#endif
+
 }  // namespace talvenor::json_text

@@ -256,8 +256,16 @@ bool RDJsonParser::scanRestOfDictionary(Value& out) {
 }
 
 bool RDJsonParser::scanString(std::string& buffer, std::string_view* text) {
-  const std::uint8_t* stop = json_text::findStop(c_, end_);
-  const bool wellFormedRun = wellFormed(c_, stop, end_);
+  // Most strings are found and checked in one pass; the rest in two.
+  const std::uint8_t* stop = nullptr;
+#if defined(__SSE2__)
+  stop = json_text::findCheckedStop(c_, end_);
+#endif
+  bool wellFormedRun = stop != nullptr;
+  if (!stop) {
+    stop = json_text::findStop(c_, end_);
+    wellFormedRun = wellFormed(c_, stop, end_);
+  }
   const std::string_view run(reinterpret_cast<const char*>(c_), static_cast<std::size_t>(stop - c_));
   if (wellFormedRun && stop < end_ && *stop == '"') {
     c_ = stop + 1;
