@@ -1,19 +1,25 @@
 // Cold start of the application against the stand-in on loopback: a second
 // start (the user record and the introduction's mark already stored), timed
-// from process start to the three tabs shown, against a baseline program
-// that does the same input and output and builds nothing: it reads every
-// file of the sandbox and of the bundle's resources (a little more than the
-// application reads) and makes the requests the application made during its
-// start with libcurl alone, one after the other on one connection.
+// from launching its process to the three tabs shown, against a baseline
+// program that does the same input and output and builds nothing: it reads
+// every file of the sandbox and of the bundle's resources (a little more
+// than the application reads) and makes the requests of the application's
+// start sequence with libcurl alone, one after the other on one
+// connection, timed from launching its process to the last answer.
 //
-// Each start is a process of this program started afresh by the benchmark
-// (modes below), which reports through a pipe the moment the tabs show (or
-// the baseline's work is done) and leaves at once. The stand-in runs in the
-// benchmark's own process for the whole run.
+// The baseline's requests are a fixed list (kStartSequence): what a second
+// start asks for, read from the application's start, not whatever one
+// start happened to send before it was timed out of the picture. Both
+// figures include starting a process of this program (modes below), which
+// reports through a pipe the moment the tabs show (or the baseline's work
+// is done) and leaves at once. The stand-in runs in the benchmark's own
+// process for the whole run. Both run under the heap setting of
+// heap_setting.h (printed as "heap").
 //
-// Run by hand: bench_cold_start --benchmark_repetitions=7 and compare the
-// medians of BM_SecondStart (its time: the tabs shown; answered_ms: the
-// launch's request answered too) and BM_Baseline.
+// Run by hand: bench_cold_start --benchmark_repetitions=7
+// --benchmark_report_aggregates_only=true and read the median of
+// BM_SecondStart (its time: the tabs shown; answered_ms: the launch's
+// request answered too) over that of BM_Baseline.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -22,6 +28,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +41,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "heap_setting_context.h"
 #include "app/CustomTabBarView.h"
 #include "app/TBar_Templet.h"
 #include "net/ServiceHosts.h"
@@ -117,22 +125,35 @@ int startApplication(const std::string& sandboxHome, bool first) {
   std::_Exit(0);
 }
 
-// One request of the application's start, as the stand-in recorded it.
+// One request of the application's start.
 struct Request {
-  std::string method;
-  std::string target;
-  std::string contentType;
-  std::string body;
+  const char* method;
+  const char* target;
+  const char* body;  // a form, or null for a GET
 };
+
+// What a second start asks the services for: the launch's advertisement
+// list, the home screen's three book lists, its topic and today's free
+// banks, and the version lookup of the More screen (with the default store
+// identifier). The stand-in answers every host from one origin.
+constexpr Request kStartSequence[] = {
+    {"GET", "/index.php/Admin/index/adv", nullptr},
+    {"POST", "/app/GetEbookForOrder.ashx", "order=3&PageSize=30&itemstart=0"},
+    {"POST", "/Virude/ajax/AppSpecial.ashx", "SpecialType=2&Terrace=1"},
+    {"POST", "/Virude/ajax/AppFreeEbook.ashx", "SpecialType=2&Terrace=1&time=1"},
+    {"POST", "/app/GetEbookForOrder.ashx", "order=2&PageSize=30&itemstart=0"},
+    {"POST", "/lookup", "id=100000001"},
+    {"POST", "/app/GetEbookForOrder.ashx", "order=1&PageSize=30&itemstart=0"},
+};
+constexpr const char* kFormContentType = "Content-Type: application/x-www-form-urlencoded; charset=utf-8";
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
 }
 
-// Reads every file under the folders and makes the requests (listed in the
-// file) against the origin; reports when done.
-int startBaseline(const std::vector<std::string>& folders, const std::string& requestList,
-                  const std::string& origin) {
+// Reads every file under the folders and makes the start sequence's
+// requests against the origin; reports when done.
+int startBaseline(const std::vector<std::string>& folders, const std::string& origin) {
   std::vector<char> buffer(1 << 16);
   for (const auto& folder : folders) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -142,27 +163,18 @@ int startBaseline(const std::vector<std::string>& folders, const std::string& re
       }
     }
   }
-  std::ifstream list(requestList, std::ios::binary);
-  std::vector<Request> requests;
-  for (Request r; std::getline(list, r.method) && std::getline(list, r.target) && std::getline(list, r.contentType);) {
-    std::string length;
-    std::getline(list, length);
-    r.body.resize(std::stoul(length));
-    list.read(r.body.data(), static_cast<std::streamsize>(r.body.size()));
-    requests.push_back(r);
-  }
   curl_global_init(CURL_GLOBAL_DEFAULT);
   CURL* curl = curl_easy_init();
-  for (const Request& r : requests) {
+  for (const Request& r : kStartSequence) {
     const std::string url = origin + r.target;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     curl_slist* headers = nullptr;
-    if (r.method == "POST") {
+    if (r.body) {
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
-      if (!r.contentType.empty()) headers = curl_slist_append(headers, ("Content-Type: " + r.contentType).c_str());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(std::strlen(r.body)));
+      headers = curl_slist_append(headers, kFormContentType);
     } else {
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
@@ -217,8 +229,8 @@ std::vector<double> timeStart(const std::vector<std::string>& arguments, std::si
   return seconds;
 }
 
-// The stand-in, a sandbox that has seen its first start, and the requests a
-// second start makes, shared by both benchmarks.
+// The stand-in and a sandbox that has seen its first start, shared by both
+// benchmarks.
 class StartHost final {
  public:
   static StartHost& shared() {
@@ -228,18 +240,11 @@ class StartHost final {
 
   const std::string& error() const { return error_; }
   const std::string& sandbox() const { return sandbox_; }
-  const std::string& requestList() const { return requestList_; }
   std::string origin() const { return server_->origin(); }
-  std::size_t requestCount() const { return requestCount_; }
 
   // Times one second start to the tabs shown and to the launch's request
-  // answered, and records the requests it made.
-  std::vector<double> secondStart() {
-    server_->requests().clear();
-    auto seconds = timeStart({"--second-start", sandbox_}, 2);
-    writeRequestList();
-    return seconds;
-  }
+  // answered.
+  std::vector<double> secondStart() { return timeStart({"--second-start", sandbox_}, 2); }
 
  private:
   StartHost() {
@@ -256,27 +261,17 @@ class StartHost final {
     });
     fs::create_directories(work / "sandbox");
     sandbox_ = (work / "sandbox").string();
-    requestList_ = (work / "requests").string();
     if (timeStart({"--first-start", sandbox_}).empty()) {
       error_ = "the first start did not store a user record";
       return;
     }
-    // One second start lists the requests for the baseline.
+    // One second start before any is timed, as every timed one follows
+    // another.
     if (secondStart().empty()) error_ = "the second start did not show the tabs";
-  }
-
-  void writeRequestList() {
-    std::ofstream out(requestList_, std::ios::binary | std::ios::trunc);
-    const auto requests = server_->requests().all();
-    for (const auto& r : requests)
-      out << r.method << "\n" << r.target << "\n" << r.header("Content-Type") << "\n" << r.body.size() << "\n" << r.body;
-    requestCount_ = requests.size();
   }
 
   std::unique_ptr<standin::StandinServer> server_;
   std::string sandbox_;
-  std::string requestList_;
-  std::size_t requestCount_ = 0;
   std::string error_;
 };
 
@@ -289,19 +284,17 @@ void BM_SecondStart(benchmark::State& state) {
     state.SetIterationTime(seconds[0]);
     state.counters["answered_ms"] = seconds[1] * 1000;
   }
-  state.counters["requests"] = static_cast<double>(host.requestCount());
 }
 
 void BM_Baseline(benchmark::State& state) {
   auto& host = StartHost::shared();
   if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
   for (auto _ : state) {
-    const auto seconds =
-        timeStart({"--baseline", host.sandbox(), TALVENOR_RESOURCES_DIR, host.requestList(), host.origin()});
+    const auto seconds = timeStart({"--baseline", host.sandbox(), TALVENOR_RESOURCES_DIR, host.origin()});
     if (seconds.empty()) return state.SkipWithError("the baseline failed");
     state.SetIterationTime(seconds[0]);
   }
-  state.counters["requests"] = static_cast<double>(host.requestCount());
+  state.counters["requests"] = static_cast<double>(std::size(kStartSequence));
 }
 
 BENCHMARK(BM_SecondStart)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -315,7 +308,7 @@ int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if ((mode == "--first-start" || mode == "--second-start") && argc == 3)
     return startApplication(argv[2], mode == "--first-start");
-  if (mode == "--baseline" && argc == 6) return startBaseline({argv[2], argv[3]}, argv[4], argv[5]);
+  if (mode == "--baseline" && argc == 5) return startBaseline({argv[2], argv[3]}, argv[4]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

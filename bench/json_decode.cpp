@@ -2,6 +2,20 @@
 // (RapidJSON's DOM and nlohmann::json, from their Debian packages, used here
 // only): a catalogue-like reply of about 1 MB (an array of bank records
 // with Chinese text) and a few documents of JSONTestSuite's size.
+//
+// Every side does what one reply costs the application: the strict
+// decoder is made afresh for each document (as the HTTP client's JSON
+// response serializer and the codec's one-shot functions make it), the
+// recursive-descent parser too (as the screens' JSONValue does), and
+// RapidJSON parses into a fresh Document; each result is dropped inside
+// the timed loop. BM_*_StrictDecoderReused keeps one decoder, with its
+// caches, across documents: no caller of the application does that, and
+// it is shown only for comparison.
+//
+// Run by hand: bench_json_decode --benchmark_repetitions=7
+// --benchmark_report_aggregates_only=true, under the heap setting of
+// heap_setting.h (printed as "heap"). Read the medians: the strict decoder
+// and the recursive-descent parser each divided by RapidJSON's DOM.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -10,6 +24,7 @@
 #include <vector>
 
 #include "catalogue_reply.h"
+#include "heap_setting_context.h"
 #include "codec/json/json_codec_deserializing.h"
 #include "codec/json/json_decoder.h"
 #include "codec/json/rd_json_categories.h"
@@ -49,15 +64,17 @@ void runSmall(benchmark::State& state, Parse parse) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
+// As the application decodes a reply: a decoder of its own for it.
 void strictDecoder(const std::string& text) {
-  static talvenor::JSONDecoder decoder;
-  auto value = decoder.objectWithUTF8String(text.data(), text.size());
+  auto value = talvenor::objectFromJSONString(text);
   if (value.isAbsent()) std::abort();
   benchmark::DoNotOptimize(value);
 }
 
-void strictDecoderOneShot(const std::string& text) {
-  auto value = talvenor::objectFromJSONString(text);
+// One decoder kept across documents, its caches carried over.
+void strictDecoderReused(const std::string& text) {
+  static talvenor::JSONDecoder decoder;
+  auto value = decoder.objectWithUTF8String(text.data(), text.size());
   if (value.isAbsent()) std::abort();
   benchmark::DoNotOptimize(value);
 }
@@ -83,8 +100,8 @@ void nlohmannJson(const std::string& text) {
 void BM_Catalogue_StrictDecoder(benchmark::State& s) {
   run(s, catalogue(), strictDecoder);
 }
-void BM_Catalogue_StrictDecoderOneShot(benchmark::State& s) {
-  run(s, catalogue(), strictDecoderOneShot);
+void BM_Catalogue_StrictDecoderReused(benchmark::State& s) {
+  run(s, catalogue(), strictDecoderReused);
 }
 void BM_Catalogue_RecursiveDescent(benchmark::State& s) {
   run(s, catalogue(), recursiveDescent);
@@ -98,8 +115,8 @@ void BM_Catalogue_Nlohmann(benchmark::State& s) {
 void BM_Small_StrictDecoder(benchmark::State& s) {
   runSmall(s, strictDecoder);
 }
-void BM_Small_StrictDecoderOneShot(benchmark::State& s) {
-  runSmall(s, strictDecoderOneShot);
+void BM_Small_StrictDecoderReused(benchmark::State& s) {
+  runSmall(s, strictDecoderReused);
 }
 void BM_Small_RecursiveDescent(benchmark::State& s) {
   runSmall(s, recursiveDescent);
@@ -112,12 +129,12 @@ void BM_Small_Nlohmann(benchmark::State& s) {
 }
 
 BENCHMARK(BM_Catalogue_StrictDecoder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Catalogue_StrictDecoderOneShot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Catalogue_StrictDecoderReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Catalogue_RecursiveDescent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Catalogue_RapidJsonDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Catalogue_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Small_StrictDecoder);
-BENCHMARK(BM_Small_StrictDecoderOneShot);
+BENCHMARK(BM_Small_StrictDecoderReused);
 BENCHMARK(BM_Small_RecursiveDescent);
 BENCHMARK(BM_Small_RapidJsonDom);
 BENCHMARK(BM_Small_Nlohmann);

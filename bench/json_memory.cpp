@@ -1,12 +1,17 @@
 // Peak memory of decoding the 1 MB catalogue-like reply: the strict decoder
-// against RapidJSON's DOM (from its Debian package, used here only). Each
-// parser decodes in a process of its own, forked once the text is made, so
-// that neither inherits the other's heap; the figure is the growth of the
-// process's peak resident size over its size before the parse, with the
-// decoded document still held.
+// (made for the reply, as the application makes one per reply) against
+// RapidJSON's DOM (a fresh Document; from its Debian package, used here
+// only). Each parse runs in a process of its own, forked once the text is
+// made, so that neither inherits the other's heap; the figure is the
+// growth of the process's peak resident size over its size before the
+// parse, with the decoded document still held. Before the parse the child
+// hands every free page of its heap back (malloc_trim), so that memory the
+// parent freed while making the text cannot serve the parse without being
+// counted; the heap setting of heap_setting.h holds on both sides.
 //
-// Run by hand: bench_json_memory [repetitions]. Prints one line per parser:
-// the median and the range of the repetitions, in KiB.
+// Run by hand: bench_json_memory [repetitions]. Prints the heap setting and
+// one line per parser: the median and the range of the repetitions, in KiB;
+// read the strict decoder's median divided by RapidJSON's.
 #include <rapidjson/document.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "catalogue_reply.h"
+#include "heap_setting.h"
 #include "codec/json/json_decoder.h"
 
 namespace {
@@ -50,6 +56,7 @@ long peakGrowthKiB(const std::function<bool()>& parse) {
   if (pid == 0) {
     ::close(pipeEnds[0]);
     long growth = -1;
+    ::malloc_trim(0);
     if (resetPeak()) {
       const long before = statusKiB("VmRSS");
       if (parse()) growth = statusKiB("VmHWM") - before;
@@ -79,7 +86,7 @@ void measure(const char* name, int repetitions, const std::function<bool()>& par
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string text = talvenor::bench::catalogueReply();
-  std::printf("reply: %zu bytes\n", text.size());
+  std::printf("heap: %s\nreply: %zu bytes\n", talvenor::bench::heapSettingText().c_str(), text.size());
   measure("strict decoder", repetitions, [&] {
     talvenor::JSONDecoder decoder;
     static talvenor::platform::Value kept;  // held until the figure is read

@@ -1,12 +1,23 @@
 // A Pim share message holding 10 MB of file data, archived and unarchived
 // through its coder (the form it takes on the shared pasteboards), against
-// the same bytes written and read as a binary property list directly. The
-// message nests the coder's archive inside its own, so its bytes are
-// serialised and parsed twice; the difference is that nesting and the
-// keyed archiver's object table.
+// plain libplist writing and reading the same bytes as a binary property
+// list (plist_new_data, plist_to_bin, plist_from_bin and the data read in
+// place with plist_get_data_ptr; nothing of the platform's property-list
+// layer). The message nests the coder's archive inside its own, so its
+// bytes are serialised and parsed twice; the difference is that nesting
+// and the keyed archiver's object table.
+//
+// Run by hand: bench_pim_message_archive --benchmark_repetitions=7
+// --benchmark_report_aggregates_only=true, under the heap setting of
+// heap_setting.h (printed as "heap"). Read the median of
+// BM_MessageArchiveRoundTrip divided by that of BM_PlainLibplistRoundTrip.
 #include <benchmark/benchmark.h>
+#include <plist/plist.h>
 
-#include "platform/foundation/property_list.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "heap_setting_context.h"
 #include "sdk/PimApi/PimApiMessage.h"
 #include "sdk/PimApi/PimArchiving.h"
 
@@ -39,17 +50,25 @@ void BM_MessageArchiveRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageArchiveRoundTrip)->Unit(benchmark::kMillisecond);
 
-void BM_BinaryPropertyListRoundTrip(benchmark::State& state) {
-  const platform::Value plist(fileData());
+void BM_PlainLibplistRoundTrip(benchmark::State& state) {
+  const platform::Data& bytes = fileData();
   for (auto _ : state) {
-    auto bytes = platform::PropertyListSerialization::dataWithPropertyList(plist, platform::PropertyListFormat::Binary);
-    auto back = platform::PropertyListSerialization::propertyListWithData(*bytes,
-                                                                          platform::PropertyListMutability::Immutable);
-    if (!back.isData()) state.SkipWithError("the bytes did not come back");
-    benchmark::DoNotOptimize(back);
+    plist_t node = plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    char* binary = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &binary, &length);
+    plist_free(node);
+    plist_t back = nullptr;
+    if (binary) plist_from_bin(binary, length, &back);
+    plist_to_bin_free(binary);
+    uint64_t size = 0;
+    const char* read = back ? plist_get_data_ptr(back, &size) : nullptr;
+    if (!read || size != bytes.size()) state.SkipWithError("the bytes did not come back");
+    benchmark::DoNotOptimize(read);
+    plist_free(back);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
-BENCHMARK(BM_BinaryPropertyListRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLibplistRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace

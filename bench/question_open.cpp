@@ -11,11 +11,35 @@
 // script read, and the "creat" call built by hand with JSON escaping and
 // run with the template's script in a fresh script context.
 //
+// The two sides have the same caches at each visit:
+// - A first visit is the first open of the screen in its process: each
+//   one runs in a process of this program started afresh (modes below),
+//   which sets up untimed (the sandbox, the window; the baseline nothing)
+//   and times one open. Neither side has an open database, a prepared
+//   statement or a compiled script yet.
+// - A repeat visit runs in the benchmark's process after a visit of the
+//   same side: the application keeps its database connections with their
+//   prepared statements and the page scripts' compiled code
+//   (PageScriptCache), and the baseline keeps the same: its two
+//   connections open with their statements prepared, and its scripts'
+//   compiled code in the same cache.
+// - A visit is timed until the page shows the first question; neither
+//   side's teardown (the screen dismissed, the baseline's page dropped) is
+//   timed.
+//
 // Run by hand: bench_question_open --benchmark_repetitions=7
-// --benchmark_report_aggregates_only=true and compare the medians of each
-// visit with its baseline.
+// --benchmark_report_aggregates_only=true, under the heap setting of
+// heap_setting.h (printed as "heap"). Read the median of each visit divided
+// by the median of its baseline (BM_FirstVisit / BM_FirstVisitBaseline,
+// BM_RepeatVisit / BM_RepeatVisitBaseline); a first visit's time does not
+// include the start of its process.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,9 +49,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/shell/AppShellHost.h"
+#include "heap_setting_context.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -35,6 +61,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "platform/ui/page_markup.h"
+#include "platform/ui/page_script_cache.h"
 #include "platform/ui/script_context.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
@@ -43,6 +70,8 @@
 #include "store/MangerCache.h"
 #include "store/TalvenorDB.h"
 #include "store/Talvenor_VorqDB.h"
+
+extern char** environ;
 
 namespace talvenor {
 namespace {
@@ -178,83 +207,119 @@ class QuietPage final : public platform::PageHost {
   double pageBodyHeight(const std::string&) override { return 0; }
 };
 
-// The baseline's open; false when something did not answer as expected.
-bool baselineOpen(const std::string& bankPath, const std::string& userPath, bool firstVisit) {
-  Sqlite bank(bankPath, SQLITE_OPEN_READONLY);
-  if (!bank.ok()) return false;
-  std::vector<std::string> ids;
-  sqlite3_stmt* nodes =
-      bank.prepare("SELECT PaperNodeID,PaperNodeName,ListOrder FROM tb_E_ExamPaperNode WHERE PaperID=? ORDER BY ListOrder");
-  sqlite3_stmt* listed = bank.prepare(
-      "SELECT e.QuestionID,q.PID,q.QuestionBaseTypeCode FROM tb_E_ExamPaperNodeQuestion e INNER JOIN tb_E_Question q"
-      " ON e.QuestionID = q.QuestionID WHERE e.PaperID=? AND e.PaperNodeID=? ORDER BY e.ListOrder");
-  bindText(nodes, 1, kPaper);
-  while (sqlite3_step(nodes) == SQLITE_ROW) {
-    sqlite3_reset(listed);
-    bindText(listed, 1, kPaper);
-    bindText(listed, 2, column(nodes, 0));
-    while (sqlite3_step(listed) == SQLITE_ROW) ids.push_back(column(listed, 0));
-  }
-  sqlite3_finalize(nodes);
-  sqlite3_finalize(listed);
-  if (ids.size() != kSections * kQuestionsPerSection) return false;
+// A prepared statement, finalized with its owner.
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-  const char* questionColumns =
-      "SELECT QuestionID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,StandardAnswer,QuestionAnalysis,"
-      "QuestionContent,VideoPath,PID,QuestionCode FROM tb_E_Question WHERE QuestionID=?";
-  sqlite3_stmt* question = bank.prepare(questionColumns);
-  bindText(question, 1, ids.front());
-  if (sqlite3_step(question) != SQLITE_ROW) return false;
-  const std::string options = column(question, 3), answer = column(question, 4), analysis = column(question, 5),
-                    stem = column(question, 6);
-  sqlite3_finalize(question);
+// The baseline's page: its script context and the host it talks to.
+struct BaselinePage {
+  QuietPage host;
+  std::unique_ptr<platform::ScriptContext> scripts;
+};
 
-  if (firstVisit) {
-    Sqlite user(userPath);
-    sqlite3_stmt* all = bank.prepare(
+// The baseline: its two connections, opened with their statements
+// prepared when it is made, kept for every later visit, as the
+// application keeps its own.
+class BaselineVisitor final {
+ public:
+  BaselineVisitor(const std::string& bankPath, const std::string& userPath)
+      : bank_(bankPath, SQLITE_OPEN_READONLY), user_(userPath) {
+    nodes_.reset(bank_.prepare(
+        "SELECT PaperNodeID,PaperNodeName,ListOrder FROM tb_E_ExamPaperNode WHERE PaperID=? ORDER BY ListOrder"));
+    listed_.reset(bank_.prepare(
+        "SELECT e.QuestionID,q.PID,q.QuestionBaseTypeCode FROM tb_E_ExamPaperNodeQuestion e INNER JOIN tb_E_Question q"
+        " ON e.QuestionID = q.QuestionID WHERE e.PaperID=? AND e.PaperNodeID=? ORDER BY e.ListOrder"));
+    question_.reset(bank_.prepare(
+        "SELECT QuestionID,QuestionBaseTypeCode,QuestionScore,SelectAnswer,StandardAnswer,QuestionAnalysis,"
+        "QuestionContent,VideoPath,PID,QuestionCode FROM tb_E_Question WHERE QuestionID=?"));
+    all_.reset(bank_.prepare(
         "SELECT q.QuestionID,q.QuestionBaseTypeCode,q.QuestionScore,q.SelectAnswer,q.StandardAnswer,"
         "q.QuestionAnalysis,q.QuestionContent,q.VideoPath,q.PID,q.QuestionCode FROM tb_E_ExamPaperNodeQuestion e"
-        " INNER JOIN tb_E_Question q ON e.QuestionID = q.QuestionID WHERE e.PaperID=?");
-    bindText(all, 1, kPaper);
-    if (!user.exec("BEGIN")) return false;
-    sqlite3_stmt* insert = user.prepare(
+        " INNER JOIN tb_E_Question q ON e.QuestionID = q.QuestionID WHERE e.PaperID=?"));
+    insert_.reset(user_.prepare(
         "INSERT INTO tab_question_offline (exam_id, testpaper_id, example_type, question_id, question_score,"
         " question_xuanxiang, answer_right, Analysis, quextion_tigan, question_videourl, PID, qNo, ismake, isright,"
-        " iscollect, status) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'0','0','0','2')");
-    int inserted = 0;
-    while (sqlite3_step(all) == SQLITE_ROW) {
-      sqlite3_reset(insert);
-      bindText(insert, 1, kBank);
-      bindText(insert, 2, kPaper);
-      bindText(insert, 3, column(all, 1));
-      bindText(insert, 4, column(all, 0));
-      for (int index = 2; index < 10; ++index) bindText(insert, index + 3, column(all, index));
-      if (sqlite3_step(insert) != SQLITE_DONE) return false;
-      ++inserted;
-    }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(all);
-    if (!user.exec("COMMIT") || inserted != kSections * kQuestionsPerSection) return false;
+        " iscollect, status) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'0','0','0','2')"));
   }
 
-  const fs::path resources = TALVENOR_RESOURCES_DIR;
-  const platform::PageFile page = platform::parsePageFile(readFile(resources / "choose.html"));
-  QuietPage host;
-  platform::ScriptContext scripts(host, platform::PageStart{"file://" + (resources / "choose.html").string(), "file://",
-                                                          page.title, page.bodyHTML},
-                                  platform::ScriptLimits{});
-  for (const auto& script : page.scripts) {
-    if (script.source.empty()) {
-      scripts.evaluate(script.text);
-    } else {
-      scripts.evaluate(readFile(resources / script.source));
+  bool ok() const { return nodes_ && listed_ && question_ && all_ && insert_; }
+
+  // Opens the paper and shows its first question; null when something did
+  // not answer as expected. The page is the caller's to drop.
+  std::unique_ptr<BaselinePage> visit(bool firstVisit) {
+    if (!ok()) return nullptr;
+    std::vector<std::string> ids;
+    sqlite3_reset(nodes_.get());
+    bindText(nodes_.get(), 1, kPaper);
+    while (sqlite3_step(nodes_.get()) == SQLITE_ROW) {
+      sqlite3_reset(listed_.get());
+      bindText(listed_.get(), 1, kPaper);
+      bindText(listed_.get(), 2, column(nodes_.get(), 0));
+      while (sqlite3_step(listed_.get()) == SQLITE_ROW) ids.push_back(column(listed_.get(), 0));
     }
+    sqlite3_reset(listed_.get());
+    sqlite3_reset(nodes_.get());
+    if (ids.size() != kSections * kQuestionsPerSection) return nullptr;
+
+    sqlite3_reset(question_.get());
+    bindText(question_.get(), 1, ids.front());
+    if (sqlite3_step(question_.get()) != SQLITE_ROW) return nullptr;
+    const std::string options = column(question_.get(), 3), answer = column(question_.get(), 4),
+                      analysis = column(question_.get(), 5), stem = column(question_.get(), 6);
+    sqlite3_reset(question_.get());
+
+    if (firstVisit && !copyPaper()) return nullptr;
+
+    const fs::path resources = TALVENOR_RESOURCES_DIR;
+    const platform::PageFile file = platform::parsePageFile(readFile(resources / "choose.html"));
+    auto page = std::make_unique<BaselinePage>();
+    page->scripts = std::make_unique<platform::ScriptContext>(
+        page->host,
+        platform::PageStart{"file://" + (resources / "choose.html").string(), "file://", file.title, file.bodyHTML},
+        platform::ScriptLimits{});
+    platform::PageScriptCache& compiled = platform::PageScriptCache::shared();
+    for (const auto& script : file.scripts) {
+      if (script.source.empty()) {
+        compiled.run(*page->scripts, script.text);
+      } else {
+        compiled.run(*page->scripts, readFile(resources / script.source));
+      }
+    }
+    const std::string call = "creat(" + jsonString(options) + ", " + jsonString("1." + stem) + ", " +
+                             jsonString(answer) + ", " + jsonString(analysis) + ");";
+    if (!page->scripts->evaluate(call)) return nullptr;
+    if (page->scripts->bodyHTML().find(kFirstStemMark) == std::string::npos) return nullptr;
+    return page;
   }
-  const std::string call = "creat(" + jsonString(options) + ", " + jsonString("1." + stem) + ", " +
-                           jsonString(answer) + ", " + jsonString(analysis) + ");";
-  if (!scripts.evaluate(call)) return false;
-  return scripts.bodyHTML().find(kFirstStemMark) != std::string::npos;
-}
+
+ private:
+  // Inserts the paper's 200 per-user rows in one transaction.
+  bool copyPaper() {
+    sqlite3_reset(all_.get());
+    bindText(all_.get(), 1, kPaper);
+    if (!user_.exec("BEGIN")) return false;
+    int inserted = 0;
+    while (sqlite3_step(all_.get()) == SQLITE_ROW) {
+      sqlite3_reset(insert_.get());
+      bindText(insert_.get(), 1, kBank);
+      bindText(insert_.get(), 2, kPaper);
+      bindText(insert_.get(), 3, column(all_.get(), 1));
+      bindText(insert_.get(), 4, column(all_.get(), 0));
+      for (int index = 2; index < 10; ++index) bindText(insert_.get(), index + 3, column(all_.get(), index));
+      if (sqlite3_step(insert_.get()) != SQLITE_DONE) return false;
+      ++inserted;
+    }
+    sqlite3_reset(insert_.get());
+    sqlite3_reset(all_.get());
+    return user_.exec("COMMIT") && inserted == kSections * kQuestionsPerSection;
+  }
+
+  Sqlite bank_;
+  Sqlite user_;
+  Statement nodes_, listed_, question_, all_, insert_;
+};
 
 // ---------------------------------------------------------------------------
 // The application's side.
@@ -283,21 +348,33 @@ bool serveUntil(Condition done) {
   return true;
 }
 
-// A sandbox with the downloaded bank, a key window and the per-user
-// databases, made once for every benchmark of the run.
+// Removes a per-user database's paper rows, so the next open is a first
+// visit.
+bool forgetPaper(const std::string& userPath) {
+  Sqlite user(userPath);
+  return user.exec("DELETE FROM tab_question_offline");
+}
+
+// The application in a sandbox with the downloaded bank and a key window.
 class OpenHost final {
  public:
-  static OpenHost& shared() {
-    static OpenHost* host = new OpenHost();
-    return *host;
+  // Runs in `sandbox`, whose files are already written.
+  explicit OpenHost(std::shared_ptr<platform::Sandbox> sandbox) : sandbox_(std::move(sandbox)) {
+    platform::RunLoop::setUpMainThread();
+    platform::Bundle::setMainBundlePath(TALVENOR_RESOURCES_DIR);
+    platform::Sandbox::setCurrent(sandbox_);
+    platform::UserDefaults::resetStandardUserDefaults();
+    root_ = std::make_shared<platform::ViewController>();
+    host_ = std::make_shared<HostDelegate>();
+    host_->root = root_;
+    platform::Application::sharedApplication()->setDelegate(host_);
+    window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
+    window_->setRootViewController(root_);
+    window_->makeKeyAndVisible();
   }
 
-  const std::string& error() const { return error_; }
-  const std::string& bankPath() const { return bankPath_; }
-  const std::string& baselineUserPath() const { return baselineUserPath_; }
-
   // Presents the screen on the paper and serves the loop until its page
-  // shows the first question; the screen is dismissed before answering.
+  // shows the first question.
   bool open() {
     auto cache = MangerCache::sampleMangerCacheWith(std::nullopt);
     cache->setStr_examid_offline(kBank);
@@ -328,119 +405,192 @@ class OpenHost final {
     for (int turn = 0; turn < 20; ++turn) platform::RunLoop::main()->runOnce(platform::kDefaultRunLoopMode, 0.001);
   }
 
-  // Removes the paper's per-user rows, so the next open is a first visit.
-  bool forgetPaper(const std::string& userPath) {
-    Sqlite user(userPath);
-    return user.exec("DELETE FROM tab_question_offline");
-  }
-  std::string appUserPath() const { return sandbox_->documents() + "/TalvenorDB"; }
+  std::string userPath() const { return sandbox_->documents() + "/TalvenorDB"; }
 
  private:
-  OpenHost() {
-    platform::RunLoop::setUpMainThread();
-    platform::Bundle::setMainBundlePath(TALVENOR_RESOURCES_DIR);
+  std::shared_ptr<platform::Sandbox> sandbox_;
+  std::shared_ptr<platform::ViewController> root_;
+  std::shared_ptr<HostDelegate> host_;
+  std::shared_ptr<platform::Window> window_;
+};
+
+// Where the bank and the baseline's per-user database lie in a sandbox.
+std::string bankPathIn(const platform::Sandbox& sandbox) {
+  return (fs::path(sandbox.caches()) / "downloaded" / kBank / "vorq_update.db").string();
+}
+std::string baselineUserPathIn(const platform::Sandbox& sandbox) {
+  return (fs::path(sandbox.temporary()) / "BaselineDB").string();
+}
+
+// Writes the bank and the baseline's per-user database (with the
+// application's table) into a fresh sandbox; the error, or empty.
+std::string writeFiles(const platform::Sandbox& sandbox) {
+  fs::create_directories(fs::path(bankPathIn(sandbox)).parent_path());
+  if (!writeBank(bankPathIn(sandbox))) return "the bank could not be written";
+  Sqlite user(baselineUserPathIn(sandbox));
+  if (!user.exec("CREATE TABLE tab_question_offline (exam_id TEXT, menu_type TEXT, testpaper_id INTEGER,"
+                 " testpaper_name INTEGER, example_type TEXT, question_type TEXT, questionson_type TEXT,"
+                 " question_id TEXT, question_count TEXT, question_longtigan INTEGER, quextion_tigan TEXT,"
+                 " question_score TEXT, question_xuanxiang TEXT, question_videourl INTEGER, answer_right INTEGER,"
+                 " answer_choose INTEGER, ismake INTEGER, isright INTEGER, iscollect INTEGER, status INTEGER,"
+                 " Analysis TEXT, PID TEXT, qNo TEXT, starttime TEXT, endtime TEXT)"))
+    return "the baseline's database could not be made";
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// First visits, each in a process of its own.
+
+// The descriptor a started process reports its time on.
+constexpr int kReportDescriptor = 3;
+
+// A started process: opens the sandbox at `home`, sets up its side
+// untimed, times one first visit and reports its seconds.
+int firstVisitProcess(const std::string& home, bool baseline) {
+  auto sandbox = platform::Sandbox::open(home);
+  if (!sandbox) return 2;
+  double seconds = 0;
+  if (baseline) {
+    if (!forgetPaper(baselineUserPathIn(*sandbox))) return 3;
+    const auto start = std::chrono::steady_clock::now();
+    BaselineVisitor visitor(bankPathIn(*sandbox), baselineUserPathIn(*sandbox));
+    const bool shown = visitor.visit(true) != nullptr;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!shown) return 4;
+  } else {
+    OpenHost host(sandbox);
+    if (!forgetPaper(host.userPath())) return 3;
+    const auto start = std::chrono::steady_clock::now();
+    const bool shown = host.open();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!shown) return 4;
+  }
+  if (::write(kReportDescriptor, &seconds, sizeof seconds) != sizeof seconds) return 5;
+  // Nothing after the report is timed; leave without tearing down.
+  std::_Exit(0);
+}
+
+// Starts this program for one first visit; its seconds, or a negative
+// number when it failed.
+double timeFirstVisit(const std::string& home, bool baseline) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], kReportDescriptor);
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string mode = baseline ? "--first-visit-baseline" : "--first-visit";
+  std::string homeArgument = home;
+  char* argv[] = {self.data(), mode.data(), homeArgument.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  double seconds = -1;
+  if (spawned != 0 || ::read(pipeEnds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (spawned == 0) ::waitpid(pid, &status, 0);
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return seconds;
+}
+
+// ---------------------------------------------------------------------------
+// The benchmark's process: the sandbox every visit uses, and both sides
+// after one visit each, for the repeat visits.
+
+class Host final {
+ public:
+  static Host& shared() {
+    static Host* host = new Host();
+    return *host;
+  }
+
+  const std::string& error() const { return error_; }
+  const std::string& home() const { return sandbox_->home(); }
+  OpenHost& app() { return *app_; }
+  BaselineVisitor& baseline() { return *baseline_; }
+
+ private:
+  Host() {
     sandbox_ = platform::Sandbox::makeTemporary();
     if (!sandbox_) {
       error_ = "no sandbox";
       return;
     }
-    platform::Sandbox::setCurrent(sandbox_);
-    platform::UserDefaults::resetStandardUserDefaults();
     static std::shared_ptr<platform::Sandbox> toRemove = sandbox_;
     std::atexit([] { toRemove->removeFromDisk(); });
-
-    const fs::path bankFolder = fs::path(sandbox_->caches()) / "downloaded" / kBank;
-    fs::create_directories(bankFolder);
-    bankPath_ = (bankFolder / "vorq_update.db").string();
-    if (!writeBank(bankPath_)) {
-      error_ = "the bank could not be written";
-      return;
-    }
-    // The baseline's per-user database has the application's table.
-    baselineUserPath_ = (fs::path(sandbox_->temporary()) / "BaselineDB").string();
-    {
-      Sqlite user(baselineUserPath_);
-      if (!user.exec("CREATE TABLE tab_question_offline (exam_id TEXT, menu_type TEXT, testpaper_id INTEGER,"
-                     " testpaper_name INTEGER, example_type TEXT, question_type TEXT, questionson_type TEXT,"
-                     " question_id TEXT, question_count TEXT, question_longtigan INTEGER, quextion_tigan TEXT,"
-                     " question_score TEXT, question_xuanxiang TEXT, question_videourl INTEGER, answer_right INTEGER,"
-                     " answer_choose INTEGER, ismake INTEGER, isright INTEGER, iscollect INTEGER, status INTEGER,"
-                     " Analysis TEXT, PID TEXT, qNo TEXT, starttime TEXT, endtime TEXT)")) {
-        error_ = "the baseline's database could not be made";
-        return;
-      }
-    }
-
-    root_ = std::make_shared<platform::ViewController>();
-    host_ = std::make_shared<HostDelegate>();
-    host_->root = root_;
-    platform::Application::sharedApplication()->setDelegate(host_);
-    window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
-    window_->setRootViewController(root_);
-    window_->makeKeyAndVisible();
-
-    // One visit makes the per-user database and its tables and checks the
-    // page shows the question.
-    if (!open()) error_ = "the question page did not show the first question";
-    close();
+    error_ = writeFiles(*sandbox_);
+    if (!error_.empty()) return;
+    // One visit of each side: the application's makes the per-user
+    // database and its tables, and checks the page shows the question.
+    app_ = std::make_unique<OpenHost>(sandbox_);
+    if (!app_->open()) error_ = "the question page did not show the first question";
+    app_->close();
+    baseline_ = std::make_unique<BaselineVisitor>(bankPathIn(*sandbox_), baselineUserPathIn(*sandbox_));
+    if (!forgetPaper(baselineUserPathIn(*sandbox_)) || !baseline_->visit(true))
+      error_ = "the baseline did not show the first question";
   }
 
   std::shared_ptr<platform::Sandbox> sandbox_;
-  std::string bankPath_;
-  std::string baselineUserPath_;
-  std::shared_ptr<platform::ViewController> root_;
-  std::shared_ptr<HostDelegate> host_;
-  std::shared_ptr<platform::Window> window_;
+  std::unique_ptr<OpenHost> app_;
+  std::unique_ptr<BaselineVisitor> baseline_;
   std::string error_;
 };
 
-// Times opens of the screen; a first visit forgets the copied paper before
-// each open.
-void timeVisits(benchmark::State& state, bool firstVisit) {
-  auto& host = OpenHost::shared();
+void timeFirstVisits(benchmark::State& state, bool baseline) {
+  auto& host = Host::shared();
   if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
   for (auto _ : state) {
+    const double seconds = timeFirstVisit(host.home(), baseline);
+    if (seconds < 0) return state.SkipWithError("a first visit failed");
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BM_FirstVisit(benchmark::State& state) { timeFirstVisits(state, false); }
+void BM_FirstVisitBaseline(benchmark::State& state) { timeFirstVisits(state, true); }
+
+void BM_RepeatVisit(benchmark::State& state) {
+  auto& host = Host::shared();
+  if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
+  for (auto _ : state) {
+    const bool shown = host.app().open();
     state.PauseTiming();
-    if (firstVisit && !host.forgetPaper(host.appUserPath())) return state.SkipWithError("the per-user rows stayed");
-    TalvenorDB::clearDataBase();
-    Talvenor_VorqDB::clearDataBase();
-    state.ResumeTiming();
-    const bool shown = host.open();
-    state.PauseTiming();
-    host.close();
+    host.app().close();
     state.ResumeTiming();
     if (!shown) return state.SkipWithError("the page did not show the first question");
   }
 }
 
-void BM_FirstVisit(benchmark::State& state) { timeVisits(state, true); }
-void BM_RepeatVisit(benchmark::State& state) { timeVisits(state, false); }
-
-void BM_FirstVisitBaseline(benchmark::State& state) {
-  auto& host = OpenHost::shared();
-  if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!host.forgetPaper(host.baselineUserPath())) return state.SkipWithError("the baseline's rows stayed");
-    state.ResumeTiming();
-    if (!baselineOpen(host.bankPath(), host.baselineUserPath(), true)) return state.SkipWithError("the baseline failed");
-  }
-}
-
 void BM_RepeatVisitBaseline(benchmark::State& state) {
-  auto& host = OpenHost::shared();
+  auto& host = Host::shared();
   if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
   for (auto _ : state) {
-    if (!baselineOpen(host.bankPath(), host.baselineUserPath(), false)) return state.SkipWithError("the baseline failed");
+    std::unique_ptr<BaselinePage> page = host.baseline().visit(false);
+    const bool shown = page != nullptr;
+    state.PauseTiming();
+    page.reset();
+    state.ResumeTiming();
+    if (!shown) return state.SkipWithError("the baseline did not show the first question");
   }
 }
 
-BENCHMARK(BM_FirstVisit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstVisitBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstVisit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstVisitBaseline)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepeatVisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepeatVisitBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace talvenor
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace talvenor;
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if ((mode == "--first-visit" || mode == "--first-visit-baseline") && argc == 3)
+    return firstVisitProcess(argv[2], mode == "--first-visit-baseline");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,11 @@
 #include "codec/json/rd_json_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "codec/json/json_text_scan.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/utf8.h"
 
@@ -12,16 +14,6 @@ namespace talvenor {
 using platform::Value;
 
 namespace {
-
-// Bytes that end an unescaped run inside a string: the quotation mark, the
-// backslash and the control bytes (NUL ends the text itself).
-constexpr auto kStopTable = [] {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 0x20; ++b) table[b] = true;
-  table['"'] = true;
-  table['\\'] = true;
-  return table;
-}();
 
 bool isWhitespace(std::uint8_t b) {
   return b == ' ' || (b >= 0x09 && b <= 0x0D);
@@ -35,6 +27,34 @@ int hexValue(std::uint8_t b) {
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
   if (b >= 'A' && b <= 'F') return b - 'A' + 10;
   return -1;
+}
+
+// Whether the text in [p, stop) is well-formed UTF-8; end bounds what may
+// be read. Most text is ASCII or in the Basic Multilingual Plane, which
+// the windows check sixteen bytes a step; what they leave in doubt gets
+// the platform's check.
+bool wellFormed(const std::uint8_t* p, const std::uint8_t* stop, const std::uint8_t* end) {
+  auto view = [](const std::uint8_t* from, const std::uint8_t* to) {
+    return std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+  };
+#if defined(__SSE2__)
+  json_text::PlainUTF8Windows windows;
+  const std::uint8_t* at = p;
+  while (at < stop && end - at >= 16) {
+    const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(stop - at, 16));
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // ASCII needs no check unless a sequence runs into it.
+    const bool ascii = (static_cast<unsigned>(_mm_movemask_epi8(x)) & ((1u << n) - 1)) == 0;
+    if ((!ascii || windows.carried() != 0) && !windows.accept(x, n)) return platform::utf8::isValid(view(p, stop));
+    at += n;
+  }
+  // A sequence cut by the last full window continues in the tail.
+  if (at >= stop) return windows.carried() == 0 || platform::utf8::isValid(view(p, stop));
+  return platform::utf8::isValid(view(at - windows.carried(), stop));
+#else
+  (void)end;
+  return platform::utf8::isValid(view(p, stop));
+#endif
 }
 
 std::string hexMessage(const char* format, unsigned value) {
@@ -104,9 +124,9 @@ bool RDJsonParser::scanValue(Value& out) {
     case '[':
       return scanRestOfArray(out);
     case '"': {
-      stringBuffer_.clear();
-      if (!scanRestOfString(stringBuffer_)) return false;
-      out = makeString(stringBuffer_);
+      std::string_view text;
+      if (!scanString(stringBuffer_, &text)) return false;
+      out = makeString(text);
       return true;
     }
     case 't':
@@ -185,22 +205,27 @@ bool RDJsonParser::scanRestOfArray(Value& out) {
 
 bool RDJsonParser::scanRestOfDictionary(Value& out) {
   if (!enterNesting()) return false;
-  auto dictionary = platform::Dictionary::make(true);
+  // Sized like the last object closed at this depth: the records of a
+  // reply share one shape.
+  if (entryCountHints_.size() <= depth_) entryCountHints_.resize(depth_ + 1, 0);
+  auto dictionary = platform::Dictionary::makeWithCapacity(entryCountHints_[depth_]);
   while (current() != 0) {
     skipWhitespace();
     if (current() == '}') {
       ++c_;
+      entryCountHints_[depth_] = static_cast<std::uint32_t>(dictionary->count());
       leaveNesting();
       out = Value(std::move(dictionary));
       return true;
     }
-    std::string key;
     if (current() != '"') {
       addErrorWithCode(RDJsonErrorSyntax, "Object key string expected");
       return false;
     }
     ++c_;
-    if (!scanRestOfString(key)) {
+    std::string unescaped;
+    std::string_view key;
+    if (!scanString(unescaped, &key)) {
       addErrorWithCode(RDJsonErrorSyntax, "Object key string expected");
       return false;
     }
@@ -212,7 +237,7 @@ bool RDJsonParser::scanRestOfDictionary(Value& out) {
     ++c_;
     Value value;
     if (!scanValue(value)) {
-      addErrorWithCode(RDJsonErrorSyntax, "Object value expected for key: " + key);
+      addErrorWithCode(RDJsonErrorSyntax, "Object value expected for key: " + std::string(key));
       return false;
     }
     dictionary->setObject(std::move(value), key);
@@ -230,6 +255,35 @@ bool RDJsonParser::scanRestOfDictionary(Value& out) {
   return false;
 }
 
+bool RDJsonParser::scanString(std::string& buffer, std::string_view* text) {
+  // Most strings are found and checked in one pass; the rest in two.
+  const std::uint8_t* stop = nullptr;
+#if defined(__SSE2__)
+  stop = json_text::findCheckedStop(c_, end_);
+#endif
+  bool wellFormedRun = stop != nullptr;
+  if (!stop) {
+    stop = json_text::findStop(c_, end_);
+    wellFormedRun = wellFormed(c_, stop, end_);
+  }
+  const std::string_view run(reinterpret_cast<const char*>(c_), static_cast<std::size_t>(stop - c_));
+  if (wellFormedRun && stop < end_ && *stop == '"') {
+    c_ = stop + 1;
+    *text = run;
+    return true;
+  }
+  // The run already checked is taken as it stands; the rest, from the
+  // byte that stopped it, by the full scan.
+  buffer.clear();
+  if (wellFormedRun) {
+    buffer.append(run);
+    c_ = stop;
+  }
+  if (!scanRestOfString(buffer)) return false;
+  *text = buffer;
+  return true;
+}
+
 Value RDJsonParser::makeString(std::string_view text) {
   // Short strings fit in a string's own small buffer; longer ones share
   // the document's store instead of a heap block each.
@@ -241,12 +295,12 @@ Value RDJsonParser::makeString(std::string_view text) {
 bool RDJsonParser::scanRestOfString(std::string& out) {
   for (;;) {
     const std::uint8_t* run = c_;
-    while (c_ < end_ && !kStopTable[*c_]) ++c_;
+    c_ = json_text::findStop(c_, end_);
     if (c_ > run) {
       const std::string_view bytes(reinterpret_cast<const char*>(run), static_cast<std::size_t>(c_ - run));
       // Text strings are always well-formed UTF-8; malformed bytes are read
       // as U+FFFD, as the platform reads them.
-      if (platform::utf8::isValid(bytes)) {
+      if (wellFormed(run, c_, end_)) {
         out.append(bytes);
       } else {
         out += platform::utf8::sanitized(bytes);

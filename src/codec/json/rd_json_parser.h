@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec/json/rd_json_base.h"
 #include "platform/foundation/value.h"
@@ -39,6 +40,11 @@ class RDJsonParser final : public RDJsonBase {
   bool scanRestOfArray(platform::Value& out);
   bool scanRestOfDictionary(platform::Value& out);
   bool scanRestOfString(std::string& out);
+  // Reads the rest of a string (c_ just past its opening quotation mark)
+  // into *text: plain, well-formed text is viewed where it stands; a string
+  // with escapes (or malformed bytes) is read into buffer, which *text then
+  // views. False on a failure, recorded as scanRestOfString records it.
+  bool scanString(std::string& buffer, std::string_view* text);
   bool scanUnicodeChar(char32_t& out);
   bool scanHexQuad(char32_t& out);
   bool scanNumber(platform::Value& out);
@@ -51,6 +57,9 @@ class RDJsonParser final : public RDJsonBase {
   const std::uint8_t* c_ = nullptr;    // next byte of the text
   const std::uint8_t* end_ = nullptr;  // the text's first NUL or its end
   std::string stringBuffer_;           // a string value being read; keeps its room
+  // Entry count of the last object closed at each depth: the room the
+  // next object at that depth is made with.
+  std::vector<std::uint32_t> entryCountHints_;
   // The bytes of the text's long strings, shared by their values; made at
   // its first long string.
   std::shared_ptr<platform::SharedTextStore> texts_;

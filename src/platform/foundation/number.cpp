@@ -71,6 +71,58 @@ std::string normalizeDecimal(std::string_view text) {
   return result;
 }
 
+// The normalized text of a decimal in plain notation ([-]digits[.digits],
+// digits on both sides of the point), as replies write nearly all their
+// numbers, in one pass; false for any other text, which normalizeDecimal
+// then reads. Answers what normalizeDecimal answers for the same text.
+bool normalizePlainDecimal(std::string_view text, std::string& out) {
+  std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  const bool negative = i == 1;
+  const std::size_t intStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const std::size_t intEnd = i;
+  if (intEnd == intStart) return false;
+  std::size_t fracStart = i, fracEnd = i;
+  if (i < text.size()) {
+    if (text[i] != '.') return false;
+    fracStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    fracEnd = i;
+    if (fracEnd == fracStart || i != text.size()) return false;
+  }
+  std::size_t firstNonZero = intStart;
+  while (firstNonZero < intEnd && text[firstNonZero] == '0') ++firstNonZero;
+  while (fracEnd > fracStart && text[fracEnd - 1] == '0') --fracEnd;
+  const bool zero = firstNonZero == intEnd && fracEnd == fracStart;
+  out.clear();
+  if (negative && !zero) out.push_back('-');
+  if (firstNonZero == intEnd) {
+    out.push_back('0');
+  } else {
+    out.append(text.substr(firstNonZero, intEnd - firstNonZero));
+  }
+  if (fracEnd > fracStart) {
+    out.push_back('.');
+    out.append(text.substr(fracStart, fracEnd - fracStart));
+  }
+  return true;
+}
+
+// The value of normalized decimal text. An integer of up to 15 digits is
+// exact in a double and needs no conversion call.
+double decimalValue(const std::string& normalized) {
+  if (normalized.empty()) return std::numeric_limits<double>::quiet_NaN();
+  const std::size_t start = normalized[0] == '-' ? 1 : 0;
+  if (normalized.size() - start <= 15) {
+    long long magnitude = 0;
+    std::size_t i = start;
+    for (; i < normalized.size() && normalized[i] >= '0' && normalized[i] <= '9'; ++i)
+      magnitude = magnitude * 10 + (normalized[i] - '0');
+    if (i == normalized.size()) return start ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
+  }
+  return std::strtod(normalized.c_str(), nullptr);
+}
+
 template <typename T>
 std::string shortest(T value) {
   if (std::isnan(value)) return "nan";
@@ -85,8 +137,9 @@ std::string shortest(T value) {
 Number Number::decimal(std::string_view text) {
   Number n;
   n.kind_ = Kind::Decimal;
-  std::string normalized = normalizeDecimal(text);
-  n.double_ = normalized.empty() ? std::numeric_limits<double>::quiet_NaN() : std::strtod(normalized.c_str(), nullptr);
+  std::string normalized;
+  if (!normalizePlainDecimal(text, normalized)) normalized = normalizeDecimal(text);
+  n.double_ = decimalValue(normalized);
   n.decimal_ = std::make_shared<const std::string>(std::move(normalized));
   return n;
 }

@@ -1,5 +1,8 @@
 #include "platform/foundation/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace talvenor::platform::utf8 {
 
 std::optional<char32_t> decode(std::string_view text, std::size_t* index) {
@@ -54,8 +57,18 @@ void append(std::string& out, char32_t codePoint) {
 }
 
 bool isValid(std::string_view text) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Runs of ASCII eight bytes at a time.
+    if (text.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & kHighs) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (const std::size_t length = shortSequenceLength(text, i)) {
       i += length;
       continue;

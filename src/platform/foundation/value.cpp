@@ -7,6 +7,10 @@
 
 namespace talvenor::platform {
 
+// A decoded reply holds a Value for every element and member: their size
+// is most of its memory.
+static_assert(sizeof(Value) <= 40, "a Value stays as small as a string");
+
 Value::Value(const char* s) {
   if (s) storage_ = std::string(s);
 }
@@ -38,9 +42,16 @@ Value::Value(ObjectRef o) {
   if (o) storage_ = std::move(o);
 }
 
+const Data& Value::BoxedData::data() const {
+  static const Data kEmpty;
+  return data_ ? *data_ : kEmpty;
+}
+
 std::optional<Data> Value::takeData() {
-  auto bytes = std::get_if<Data>(&storage_);
-  if (!bytes) return std::nullopt;
+  auto boxed = std::get_if<BoxedData>(&storage_);
+  if (!boxed) return std::nullopt;
+  Data* bytes = boxed->mutableData();
+  if (!bytes) return Data();
   Data taken = std::move(*bytes);
   bytes->clear();
   return taken;

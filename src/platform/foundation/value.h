@@ -69,7 +69,7 @@ class Value {
   Value(std::string s) : storage_(std::move(s)) {}
   Value(std::string_view s) : storage_(std::string(s)) {}
   Value(SharedText s);  // an empty store gives absent
-  Value(Data d) : storage_(std::move(d)) {}
+  Value(Data d) : storage_(BoxedData(std::move(d))) {}
   Value(Date d) : storage_(d) {}
   Value(ArrayRef a);       // nullptr gives absent
   Value(DictionaryRef d);  // nullptr gives absent
@@ -107,7 +107,10 @@ class Value {
     return sharedString();
   }
   std::optional<std::string_view> asStringView() const;
-  const Data* asData() const { return std::get_if<Data>(&storage_); }
+  const Data* asData() const {
+    const auto* boxed = std::get_if<BoxedData>(&storage_);
+    return boxed ? &boxed->data() : nullptr;
+  }
   const Date* asDate() const { return std::get_if<Date>(&storage_); }
   // Moves the bytes of a data value out, leaving it empty data; nullopt
   // (and the value unchanged) for every other type. For handing large
@@ -147,9 +150,33 @@ class Value {
   bool operator==(const Value& other) const;
 
  private:
+  // Bytes are kept out of line: a Data is larger than every other kind of
+  // value, and a Value is as large as its largest kind, in every element of
+  // every decoded reply. Copies copy the Data, as a Data held in place
+  // would be copied.
+  class BoxedData {
+   public:
+    explicit BoxedData(Data data) : data_(std::make_unique<Data>(std::move(data))) {}
+    BoxedData(const BoxedData& other) : data_(std::make_unique<Data>(other.data())) {}
+    BoxedData(BoxedData&&) noexcept = default;
+    BoxedData& operator=(const BoxedData& other) {
+      if (this != &other) data_ = std::make_unique<Data>(other.data());
+      return *this;
+    }
+    BoxedData& operator=(BoxedData&&) noexcept = default;
+    ~BoxedData() = default;
+
+    // A box whose bytes moved away reads as empty data.
+    const Data& data() const;
+    Data* mutableData() { return data_.get(); }
+
+   private:
+    std::unique_ptr<Data> data_;
+  };
+
   // The alternatives follow Type's order; a shared string comes last and
   // reads as Type::String.
-  using Storage = std::variant<std::monostate, Null, bool, Number, std::string, Data, Date, ArrayRef,
+  using Storage = std::variant<std::monostate, Null, bool, Number, std::string, BoxedData, Date, ArrayRef,
                                DictionaryRef, ObjectRef, SharedText>;
   static constexpr std::size_t kSharedTextIndex = 10;
   // The std::string form of a shared string, or null for any other value.

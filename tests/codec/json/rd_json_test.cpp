@@ -9,6 +9,7 @@
 
 #include "codec/json/rd_json_categories.h"
 #include "platform/foundation/collections.h"
+#include "platform/foundation/utf8.h"
 #include "value_printer.h"
 
 namespace talvenor {
@@ -177,6 +178,65 @@ TEST(RDJsonParserTest, LongStringsOutliveTheParser) {
     ASSERT_TRUE(string.isString());
     EXPECT_EQ(*string.asString(), c.expected);
   }
+}
+
+TEST(RDJsonParserTest, TextIsReadAsThePlatformReadsItWhereverItFallsInTheScan) {
+  // Plain text is read sixteen bytes a step and checked in the same
+  // windows; a sequence cut by a window's edge, one the windows leave in
+  // doubt or a malformed byte must read as the platform reads the bytes
+  // (malformed ones as U+FFFD), at every offset, in values and in keys,
+  // before and after an escape.
+  struct Piece {
+    const char* name;
+    std::string bytes;
+  };
+  const Piece pieces[] = {
+      {"three-byte character", "\xe6\x9c\xac"},
+      {"two-byte character", "\xc3\xa9"},
+      {"four bytes", "\xf0\x9f\x98\x80"},
+      {"noncharacter, well-formed", "\xef\xbf\xbf"},
+      {"encoded surrogate", "\xed\xa0\x80"},
+      {"overlong", "\xc0\xaf"},
+      {"cut short", "\xe6\x9c"},
+      {"never a lead", "\xff"},
+  };
+  for (const Piece& piece : pieces) {
+    for (std::size_t offset = 0; offset < 20; ++offset) {
+      // Odd offsets put text after the piece; even ones end the string with it.
+      const std::string raw = std::string(offset, 'a') + piece.bytes + (offset % 2 ? "tail" : "");
+      const std::string read = platform::utf8::sanitized(raw);
+      SCOPED_TRACE(std::string(piece.name) + " at " + std::to_string(offset));
+      const Value value = JSONValue("{\"" + raw + "\":[\"" + raw + "\", \"" + raw + "\\n" + raw + "\"]}");
+      const auto object = value.asDictionary();
+      ASSERT_TRUE(object);
+      const auto strings = object->objectForKey(read).asArray();
+      ASSERT_TRUE(strings) << value.description();
+      EXPECT_EQ(strings->objectAtIndex(0), Value(read));
+      EXPECT_EQ(strings->objectAtIndex(1), Value(read + "\n" + read));
+    }
+  }
+}
+
+TEST(RDJsonParserTest, RecordsOfChangingShapesKeepEveryMember) {
+  // Each object is made with the room of the last one at its depth; a
+  // larger, smaller or repeating one that follows must still hold exactly
+  // its own members, the later of two equal keys winning.
+  const Value value = JSONValue(
+      R"([{"a":1,"b":2,"c":3,"d":4,"e":5}, {"a":1}, {"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7},)"
+      R"( {"a":1,"a":2,"b":{"x":1,"y":2}}, {"b":{"x":1}}, {}])");
+  const auto records = value.asArray();
+  ASSERT_TRUE(records);
+  const std::size_t counts[] = {5, 1, 7, 2, 1, 0};
+  ASSERT_EQ(records->count(), std::size(counts));
+  for (std::size_t i = 0; i < records->count(); ++i) {
+    const auto record = records->objectAtIndex(i).asDictionary();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->count(), counts[i]) << i;
+    EXPECT_TRUE(record->isMutable());
+  }
+  EXPECT_EQ(records->objectAtIndex(3).asDictionary()->objectForKey("a"), Value(Number::decimal("2")));
+  EXPECT_EQ(records->objectAtIndex(3).asDictionary()->allKeys(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(records->objectAtIndex(4).asDictionary()->objectForKey("b").asDictionary()->count(), 1u);
 }
 
 TEST(RDJsonParserTest, QuirksOfItsRules) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/foundation/error.h"
 
 namespace talvenor::platform {
@@ -89,6 +91,58 @@ TEST(ValueTest, TakingDataMovesItsBytesOut) {
     const Value before = other;
     EXPECT_EQ(other.takeData(), std::nullopt) << before.description();
     EXPECT_TRUE(other == before);
+  }
+}
+
+TEST(ValueTest, CopiesOfDataAreCopiesOfTheBytes) {
+  Value original(Data{1, 2, 3});
+  Value copy = original;
+  EXPECT_EQ(copy.takeData(), (Data{1, 2, 3}));
+  EXPECT_EQ(*original.asData(), (Data{1, 2, 3}));
+  copy = original;
+  EXPECT_TRUE(copy == original);
+  Value moved = std::move(original);
+  EXPECT_EQ(*moved.asData(), (Data{1, 2, 3}));
+}
+
+TEST(NumberTest, DecimalsReadTheirTextExactly) {
+  struct Case {
+    const char* text;
+    const char* normalized;  // "" for text that is no decimal
+    double value;
+  };
+  const Case cases[] = {
+      {"0", "0", 0},
+      {"-0", "0", 0},
+      {"-0.000", "0", 0},
+      {"007", "7", 7},
+      {"3.50", "3.5", 3.5},
+      {"-0.50", "-0.5", -0.5},
+      {"1.000", "1", 1},
+      {"100", "100", 100},
+      {"-123456789012345", "-123456789012345", -123456789012345.0},
+      {"1234567890123456789", "1234567890123456789", 1234567890123456789.0},
+      {"0.1", "0.1", 0.1},
+      {"12.5e1", "125", 125},
+      {"-1.5E-3", "-0.0015", -0.0015},
+      {".5", "0.5", 0.5},
+      {"5.", "5", 5},
+      {"+1", "1", 1},
+      {"1.2.3", "", 0},
+      {"1x", "", 0},
+      {"-", "", 0},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Number number = Number::decimal(c.text);
+    EXPECT_TRUE(number.isDecimal());
+    EXPECT_EQ(number.decimalText(), c.normalized);
+    if (*c.normalized) {
+      EXPECT_EQ(number.doubleValue(), c.value);
+    } else {
+      EXPECT_TRUE(std::isnan(number.doubleValue()));
+    }
   }
 }
 
