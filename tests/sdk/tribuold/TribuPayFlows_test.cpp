@@ -165,6 +165,12 @@ TEST_F(TribuPayFlowsTest, TheLoginBeforePayingThenSubmitsTheWaitingOrder) {
   EXPECT_EQ(saved[0].orderCheckCode, pay->makeOrderCheckCode(saved[0]));
   EXPECT_EQ(saved[0].isTestOrder, "false") << "marked as on a direct submission";
   ASSERT_TRUE(testing::runUntil([&] { return loaded(payDialog, "确认支付"); }));
+  // Its result proves the order as the login left it.
+  ASSERT_TRUE(payDialog->webView()->tapLinkWithText("确认支付"));
+  ASSERT_TRUE(testing::runUntil([&] { return !payDelegate_->events.empty(); }));
+  ASSERT_EQ(payDelegate_->events.size(), 1u);
+  EXPECT_EQ(payDelegate_->events[0].rfind("paid " + *order.orderNum, 0), 0u) << payDelegate_->events[0];
+  EXPECT_EQ(stored()[0].payStatusCode, "100");
 }
 
 TEST_F(TribuPayFlowsTest, AFailedLoginIsReportedAndACancelledOneKeepsTheOrder) {
