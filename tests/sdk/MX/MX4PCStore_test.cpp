@@ -187,12 +187,12 @@ TEST_F(MX4PCStoreTest, TheStoresSizeIsCappedOldestWaitingFirst) {
   EXPECT_EQ(eventRows(dbPath()).size(), 3u);
 
   // Many small events never pass the size either.
-  s->setSettings({.maxStoreEventCount = 100000, .maxStoreBytes = 4096});
-  for (std::uint32_t ts = 10; ts < 400; ++ts) store(*s, "event-" + std::to_string(ts) + std::string(40, 'z'), ts);
+  s->setSettings({.maxStoreEventCount = 100000, .maxStoreBytes = 1024});
+  for (std::uint32_t ts = 10; ts < 60; ++ts) store(*s, "event-" + std::to_string(ts) + std::string(40, 'z'), ts);
   s->drain();
-  EXPECT_LE(s->storedBytes(), 4096u);
-  EXPECT_GT(s->storedBytes(), 4096u - 60);
-  EXPECT_NE(eventRows(dbPath()).back().find(":event-399"), std::string::npos) << "the newest is kept";
+  EXPECT_LE(s->storedBytes(), 1024u);
+  EXPECT_GT(s->storedBytes(), 1024u - 60);
+  EXPECT_NE(eventRows(dbPath()).back().find(":event-59"), std::string::npos) << "the newest is kept";
 }
 
 TEST(MX4PCStoreSettingsTest, TheSizeIsASettingWithA4MiBDefault) {
