@@ -22,7 +22,9 @@
 //
 // tribu_rest.json holds the older Tribu REST API's accounts (each with its
 // password, token, session key and session secret), users, friends,
-// albums and widget page names.
+// albums and widget page names, and the pay service's view of the
+// application ("pay": its secret, its pay password, the test flag its
+// result codes name and the order statuses it reports).
 //
 // tribu.json holds the Tribu platform: the registration the Tribu
 // application checks ("app_id", "api_key"), its tokens ("bearer", "mac")

@@ -70,6 +70,13 @@ class PayService {
 
 std::string field(const RecordedRequest& request, const char* name) { return request.field(name).value_or(""); }
 
+// The origin over plain http: the pay site's deposit page is linked so
+// whether or not the pay page came over https.
+std::string plainOrigin(const std::string& origin) {
+  constexpr std::string_view kSecure = "https://";
+  return origin.rfind(kSecure, 0) == 0 ? "http://" + origin.substr(kSecure.size()) : origin;
+}
+
 Reply htmlPage(const std::string& title, const std::string& body) {
   return Reply{200, "text/html; charset=utf-8", tribuPage(title, body), false};
 }
@@ -80,6 +87,10 @@ std::string errorLink(const char* scheme, const std::string& code, const std::st
 }
 
 // The result values a paid or repaired order's redirect carries after "#".
+// Its check code is made as the application checks it: the order's test
+// flag (the service's own "test_flag": it treats the application as live
+// or as testing), "true", the user, the app, the order number, the amount
+// and the application's pay password.
 std::string resultFragment(const PayService& service, const RecordedRequest& request, const std::string& uid,
                            const std::string& orderTime, const std::string& serverStatus, bool withPayStatus) {
   const std::string payment = request.field("payment").value_or(service.paymentOf(field(request, "order_number")));
@@ -91,7 +102,8 @@ std::string resultFragment(const PayService& service, const RecordedRequest& req
   if (withPayStatus) fragment += "&payStatusCode=100";
   fragment += "&bid=B" + number + "&serverStatus=" + tribuEscaped(serverStatus) +
               "&payment=" + tribuEscaped(payment) + "&payResultEncode=" +
-              md5("truetrue" + uid + service.appId() + number + amount + service.secret());
+              md5(service.text("test_flag") + "true" + uid + service.appId() + number + amount +
+                  service.text("pay_password"));
   return fragment;
 }
 
@@ -131,7 +143,7 @@ void addTribuPayEndpoints(serving::Routes& routes, const PeerData& data) {
                                                              service->text("paid_status"), true),
                   "确认支付") +
         errorLink("rrpay://error", "201", "用户取消支付", "取消支付") +
-        tribuLink("deposit", exchange.origin + "/pay/main/ui/entry/deposit/payment.do", "充值部落豆") +
+        tribuLink("deposit", plainOrigin(exchange.origin) + "/pay/main/ui/entry/deposit/payment.do", "充值部落豆") +
         tribuLink("unknown", "rrpay://error", "稍后再说");
     return htmlPage("部落豆支付", body);
   });

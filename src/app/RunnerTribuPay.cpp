@@ -1,9 +1,11 @@
 #include "app/RunnerTribuPay.h"
 
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <sstream>
 
 #include "platform/foundation/format.h"
-#include "platform/foundation/lenient_number.h"
 #include "sdk/social/TribuAppKeys.h"
 #include "sdk/tribuold/ROPayOrderDao.h"
 #include "sdk/tribuold/Tribu.h"
@@ -18,6 +20,15 @@ constexpr const char* kDescription = "题库会员";
 
 std::string orderLine(const ROPayOrderInfo& order) {
   return platform::format("%@, status %@, code %@", order.orderNum, order.serverOrderStatus, order.payStatusCode);
+}
+
+// An amount written as decimal digits that fits in 64 bits.
+std::optional<std::uint64_t> amountOf(const std::string& text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || at != end) return std::nullopt;
+  return value;
 }
 
 std::string errorLine(const ROPayError& error) { return platform::format("%@ %@", error.errorCode, error.description); }
@@ -60,12 +71,12 @@ bool RunnerTribuPay::run(const std::string& arguments) {
   std::istringstream words(arguments);
   std::string command, amount;
   words >> command >> amount;
-  if (command == "submit" && !amount.empty() && amount.find_first_not_of("0123456789") == std::string::npos) {
+  const auto value = amountOf(amount);
+  if (command == "submit" && value) {
     TribuPay& payments = pay();
     const bool signedIn = payments.tribu()->isSessionValid();
-    const auto order = payments.makePayOrderWithOrderNum(
-        payments.getOrderNumber(), static_cast<unsigned>(platform::lenientLongLong(amount)), std::string(kDescription),
-        std::string(kDescription));
+    const auto order = payments.makePayOrderWithOrderNum(payments.getOrderNumber(), *value,
+                                                         std::string(kDescription), std::string(kDescription));
     payments.submitPayOrderWithOrder(order, {}, reporter_);
     if (TribuPay::payStatus() == TribuPay::kPayStatusRefused && !payments.isTest()) {
       out_ << "tribu-pay: payments are refused for this application\n";

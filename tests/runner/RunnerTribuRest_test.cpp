@@ -38,6 +38,8 @@ class RunnerTribuRestTest : public ::testing::Test {
     ASSERT_TRUE(peers_) << error;
     environment_.set(ServiceHosts::kServiceHostVariable, standin_->origin());
     environment_.set(PeerHosts::kPeerHostVariable, peers_->origin());
+    // The pay pages and the password grant go over https.
+    environment_.set(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath());
   }
   void TearDown() override {
     ROBaseDialogViewController::shownControllers().clear();
@@ -83,7 +85,6 @@ TEST_F(RunnerTribuRestTest, CallsNeedASessionAndPrintTheReply) {
 }
 
 TEST_F(RunnerTribuRestTest, LoginSignsInOverHttpsAndPrintsTheUserId) {
-  environment_.set(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath());
   RunnerSession session(out_);
   session.launch();
   ASSERT_TRUE(session.execute("sdk tribu-rest login lin.tian@tribu.test wrong"));

@@ -3,9 +3,9 @@
 // shortcut most screens apply to a server reply.
 //
 // URLEncodedString escapes "!*'();:@&=+$,/?%#[]" on top of what a URL never
-// holds, but keeps the braces; Unity::encodeURL escapes the braces as well.
-// The two sets are kept apart on purpose: signatures computed over one must
-// not change.
+// holds (the braces among them), which leaves only RFC 3986's unreserved
+// characters as they are: the encoding RFC 5849 asks of OAuth 1.0
+// signature base strings, which the Chirp SDK's signing relies on.
 //
 // Thread safety: pure functions; callable from any thread.
 #pragma once

@@ -8,7 +8,7 @@ namespace {
 
 bool isLegalInUrl(char32_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c < 0x80 && std::string_view("-_.~!*'();:@&=+$,/?#{}").find(static_cast<char>(c)) != std::string_view::npos;
+  return c < 0x80 && std::string_view("-_.~!*'();:@&=+$,/?#").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool setContains(std::string_view set, char32_t c) {

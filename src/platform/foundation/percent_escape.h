@@ -4,13 +4,15 @@
 // Escaping keeps the characters that are legal in a URL and escapes the
 // rest, byte by byte of the UTF-8 form, as "%" and two upper-case hex
 // digits. Legal here means ASCII letters and digits and
-// "-_.~!*'();:@&=+$,/?#{}"; so the space, "%", the quote, "<", ">", "[",
-// "]", "|", "\", "^", "`", control characters and everything outside
-// ASCII are escaped. The braces are kept: callers that want them escaped
-// name them among the extra characters. Callers widen or narrow that with two sets:
-// characters to leave as they are although they would be escaped, and
-// legal characters to escape as well (several callers escape different
-// sets, e.g. "!*'();:@&=+$,/?%#[]" or the same with "{}").
+// "-_.~!*'();:@&=+$,/?#" (RFC 3986's unreserved characters, its
+// sub-delimiters, ":", "@", "/", "?" and the fragment's "#"); so the space,
+// "%", the quote, "<", ">", "[", "]", "{", "}", "|", "\", "^", "`",
+// control characters and everything outside ASCII are escaped: a URL
+// never holds them unescaped, and the URL parser refuses them. Callers
+// widen or narrow that with two sets: characters to leave as they are
+// although they would be escaped, and legal characters to escape as well
+// (several callers escape different sets, e.g. "!*'();:@&=+$,/?%#[]",
+// which leaves only the unreserved characters of RFC 3986 unescaped).
 //
 // Thread safety: pure functions; callable from any thread.
 #pragma once

@@ -366,11 +366,42 @@ void MX4PC::reportOnQueue(const std::shared_ptr<MX4PCEvent>& event) {
 }
 
 void MX4PC::sendAtOnce(const std::shared_ptr<MX4PCEvent>& event) {
-  const auto json = event->toJsonString();
-  if (!json || !parts_.sender) {
+  if (!parts_.sender) {
     store(event);
     return;
   }
+  if (!parts_.store) {
+    sendFromMemory(event);
+    return;
+  }
+  // Stored (in flight) before the upload starts, deleted once the
+  // collector has taken it: an event is never only in memory while it
+  // travels.
+  std::weak_ptr<MX4PC> weakSelf = weak_from_this();
+  parts_.store->storeEventForUpload(event, [weakSelf, event](std::optional<MX4PCStoreEvent> stored) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    if (!stored) {
+      self->sendFromMemory(event);  // the store could not take it
+      return;
+    }
+    std::weak_ptr<MX4PCStore> weakStore = self->parts_.store;
+    self->parts_.sender->send({stored->content}, [weakStore, row = *stored](bool sent) {
+      auto store = weakStore.lock();
+      if (!store) return;
+      if (sent) {
+        store->deleteEvents({row});
+        store->sendCachedEvents(-1);
+      } else {
+        store->updateSendFailedEvents({row});
+      }
+    });
+  });
+}
+
+void MX4PC::sendFromMemory(const std::shared_ptr<MX4PCEvent>& event) {
+  const auto json = event->toJsonString();
+  if (!json) return;
   std::weak_ptr<MX4PC> weakSelf = weak_from_this();
   parts_.sender->send({*json}, [weakSelf, event](bool sent) {
     auto self = weakSelf.lock();

@@ -3,7 +3,9 @@
 // custom, key-value and timed events and the Pim account event, and
 // decides per event, on its queue "PCIraveziAnalysis", whether to send it
 // at once, store it or drop it (the report strategies 1 to 6; Wi-Fi with
-// smart reporting sends at once). At start-up it applies the stored online
+// smart reporting sends at once). An event sent at once is stored first
+// and deleted once the collector has accepted it; a failed upload counts
+// against its retries like a stored batch's. At start-up it applies the stored online
 // configuration and, under strategy 3, uploads what is stored.
 //
 // Session ids come from a generator of its own (the process-wide one is
@@ -114,6 +116,9 @@ class MX4PC final : public std::enable_shared_from_this<MX4PC> {
            platform::DictionaryRef props);
   void reportOnQueue(const std::shared_ptr<MX4PCEvent>& event);
   void sendAtOnce(const std::shared_ptr<MX4PCEvent>& event);
+  // The event's upload without a stored row (none could be made); stored
+  // when the upload fails.
+  void sendFromMemory(const std::shared_ptr<MX4PCEvent>& event);
   void store(const std::shared_ptr<MX4PCEvent>& event);
 
   Parts parts_;

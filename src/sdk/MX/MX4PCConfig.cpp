@@ -19,7 +19,13 @@ void MX4PCConfig::update(const std::function<void(Values&)>& change) {
 
 MX4PCStoreSettings MX4PCConfig::storeSettings() const {
   const Values v = values();
-  return MX4PCStoreSettings{v.maxStoreEventCount, v.maxLoadEventCount, v.maxSendRetryCount, v.statEnable};
+  MX4PCStoreSettings settings;
+  settings.maxStoreEventCount = v.maxStoreEventCount;
+  settings.maxStoreBytes = MX4PCStoreSettings::maxStoreBytesSetting();
+  settings.maxLoadEventCount = v.maxLoadEventCount;
+  settings.maxSendRetryCount = v.maxSendRetryCount;
+  settings.statEnable = v.statEnable;
+  return settings;
 }
 
 }  // namespace talvenor

@@ -49,7 +49,8 @@ class MX4PCConfig final {
   void setReportStrategy(std::int32_t strategy) {
     update([strategy](Values& v) { v.reportStrategy = strategy; });
   }
-  // The limits the event store works with.
+  // The limits the event store works with (its size from the process
+  // environment, TALVENOR_PIM_ANALYTICS_STORE_BYTES).
   MX4PCStoreSettings storeSettings() const;
 
   MX4PCConfig() = default;

@@ -7,6 +7,44 @@
 
 namespace talvenor {
 
+namespace {
+
+// The text's first `limit` characters (UTF-8 sequences), whole.
+std::string firstCharacters(std::string_view text, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;  // inside a character
+    if (characters == limit) return std::string(text.substr(0, i));
+    ++characters;
+  }
+  return std::string(text);
+}
+
+// The value with every text in it (dictionary keys included) cut to the
+// per-value limit.
+platform::Value capped(const platform::Value& value) {
+  if (const auto text = value.asStringView()) {
+    if (text->size() <= MX4PCEvent::kMaxValueCharacters) return value;  // no more characters than bytes
+    return firstCharacters(*text, MX4PCEvent::kMaxValueCharacters);
+  }
+  if (const auto array = value.asArray()) {
+    auto copy = platform::Array::make();
+    for (const auto& item : *array) copy->addObject(capped(item));
+    return copy;
+  }
+  if (const auto dictionary = value.asDictionary()) {
+    auto copy = platform::Dictionary::make();
+    dictionary->forEach([&copy](const std::string& key, const platform::Value& item) {
+      copy->setObject(capped(item), firstCharacters(key, MX4PCEvent::kMaxValueCharacters));
+    });
+    return copy;
+  }
+  return value;
+}
+
+}  // namespace
+
 MX4PCEvent::MX4PCEvent(std::shared_ptr<const MX4PCEventContext> context, std::uint32_t sessionId)
     : context_(std::move(context)),
       ts_(static_cast<std::uint32_t>(platform::Date::now().timeIntervalSince1970())),
@@ -24,7 +62,7 @@ platform::DictionaryRef MX4PCEvent::jsonObject() const {
   object->setObject(getType(), "et");
   if (c.appkey) object->setObject(*c.appkey, "ky");
   encode(object);
-  return object;
+  return capped(object).asDictionary();
 }
 
 std::optional<std::string> MX4PCEvent::toJsonString() const { return JSONString(jsonObject()); }

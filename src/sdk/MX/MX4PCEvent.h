@@ -5,6 +5,10 @@
 // (1001: "pim"). Each writes one JSON object: "ts", "si", "mc", "ui",
 // "ifa" and "ifv" when known, "et", "ky" when set, then its own keys.
 //
+// Every text in an event's object (values of its arrays and dictionaries
+// and their keys included) is cut to kMaxValueCharacters characters, so a
+// caller's long argument cannot swell the store or the upload.
+//
 // What an event reads of the component (the environment, the settings,
 // the user type, the network, the holder) comes in an `MX4PCEventContext`
 // taken when the event is made.
@@ -43,6 +47,8 @@ struct MX4PCEventContext {
 
 class MX4PCEvent : public MX4PCStorable {
  public:
+  static constexpr std::size_t kMaxValueCharacters = 1023;
+
   MX4PCEvent(std::shared_ptr<const MX4PCEventContext> context, std::uint32_t sessionId);
 
   virtual int getType() const { return 0; }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,7 +32,20 @@ std::uint32_t numberOf(const std::optional<std::string>& text) {
 
 std::uint32_t now() { return static_cast<std::uint32_t>(platform::Date::now().timeIntervalSince1970()); }
 
+// A stored event's text size in bytes, as SQLite measures it.
+constexpr const char* kContentBytes = "length(CAST(content AS BLOB))";
+
 }  // namespace
+
+std::uint64_t MX4PCStoreSettings::maxStoreBytesSetting() {
+  const char* value = std::getenv(kMaxStoreBytesVariable);
+  if (value == nullptr || *value < '0' || *value > '9') return kDefaultMaxStoreBytes;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long bytes = std::strtoull(value, &end, 10);
+  if (errno != 0 || *end != '\0' || bytes == 0) return kDefaultMaxStoreBytes;
+  return bytes;
+}
 
 std::shared_ptr<MX4PCStore> MX4PCStore::getInstance() {
   static const std::shared_ptr<MX4PCStore> shared =
@@ -210,13 +224,56 @@ std::uint32_t MX4PCStore::getStoredEventsNum() {
 void MX4PCStore::storeEvent(std::shared_ptr<const MX4PCStorable> event, std::function<void()> completion) {
   std::weak_ptr<MX4PCStore> weakSelf = weak_from_this();
   queue_->async([weakSelf, event = std::move(event), completion = std::move(completion)] {
-    if (auto self = weakSelf.lock(); self && event) self->storeOnQueue(*event);
+    if (auto self = weakSelf.lock(); self && event) self->storeOnQueue(*event, kWaiting);
     if (completion) completion();
   });
 }
 
-void MX4PCStore::storeOnQueue(const MX4PCStorable& event) {
-  const std::uint32_t cap = settings().maxStoreEventCount;
+void MX4PCStore::storeEventForUpload(std::shared_ptr<const MX4PCStorable> event,
+                                     std::function<void(std::optional<MX4PCStoreEvent>)> stored) {
+  std::weak_ptr<MX4PCStore> weakSelf = weak_from_this();
+  queue_->async([weakSelf, event = std::move(event), stored = std::move(stored)] {
+    std::optional<MX4PCStoreEvent> row;
+    if (auto self = weakSelf.lock(); self && event) row = self->storeOnQueue(*event, kInFlight);
+    if (stored) stored(std::move(row));
+  });
+}
+
+std::uint64_t MX4PCStore::storedBytes() {
+  std::vector<Row> rows;
+  if (query(std::string("select coalesce(sum(") + kContentBytes + "), 0) from events", {}, &rows) != SQLITE_OK ||
+      rows.size() != 1 || rows[0].size() != 1 || !rows[0][0]) {
+    return 0;
+  }
+  return std::strtoull(rows[0][0]->c_str(), nullptr, 10);
+}
+
+bool MX4PCStore::makeRoomFor(std::uint64_t size, std::uint64_t limit) {
+  if (size > limit) return false;
+  const std::uint64_t total = storedBytes();
+  if (total + size <= limit) return true;
+  std::uint64_t toFree = total + size - limit;
+  std::vector<Row> oldest;
+  query(std::string("select event_id, ") + kContentBytes + " from events where status=? order by ts, event_id",
+        {kWaiting}, &oldest);
+  long long count = 0;
+  for (const Row& row : oldest) {
+    if (toFree == 0) break;
+    const std::uint64_t bytes = row.size() == 2 && row[1] ? std::strtoull(row[1]->c_str(), nullptr, 10) : 0;
+    toFree -= std::min(toFree, bytes);
+    ++count;
+  }
+  if (toFree > 0) return false;  // what is in flight leaves no room
+  const int rc = updateDatabase("delete from events where event_id in (select event_id from events where status=? "
+                                "order by ts, event_id limit ?)",
+                                {kWaiting, count});
+  numStoredEvents_ = getStoredEventsNum();
+  return rc == SQLITE_OK;
+}
+
+std::optional<MX4PCStoreEvent> MX4PCStore::storeOnQueue(const MX4PCStorable& event, std::uint32_t status) {
+  const MX4PCStoreSettings limits = settings();
+  const std::uint32_t cap = limits.maxStoreEventCount;
   const std::uint32_t stored = numStoredEvents_.load();
   if (stored >= cap) {
     // Only the oldest waiting events needed to stay at the cap go.
@@ -228,11 +285,18 @@ void MX4PCStore::storeOnQueue(const MX4PCStorable& event) {
     }
   }
   const auto json = event.toJsonString();
-  if (!json) return;
+  if (!json) return std::nullopt;
+  // Held across the insert and the reading of its row id.
+  std::lock_guard lock(dbMutex_);
+  if (!makeRoomFor(json->size(), limits.maxStoreBytes)) return std::nullopt;
   if (updateDatabase("insert into events(content, status, send_count,ts) values(?, ?, ?, ?)",
-                     {*json, kWaiting, 0LL, static_cast<long long>(event.ts())}) == SQLITE_OK) {
-    ++numStoredEvents_;
+                     {*json, static_cast<long long>(status), 0LL, static_cast<long long>(event.ts())}) != SQLITE_OK) {
+    return std::nullopt;
   }
+  if (status == kWaiting) ++numStoredEvents_;
+  sqlite3* db = getDB();
+  if (db == nullptr) return std::nullopt;
+  return MX4PCStoreEvent{static_cast<std::uint32_t>(sqlite3_last_insert_rowid(db)), status, 0, event.ts(), *json};
 }
 
 void MX4PCStore::loadCachedEvents(std::vector<MX4PCStoreEvent>* events) {

@@ -11,8 +11,15 @@
 //
 // At the cap (`maxStoreEventCount`) storing an event first deletes the
 // oldest waiting events needed to stay at the cap (never one in flight)
-// and keeps the count right. A file that is corrupt or not a database is
-// removed and made anew; the statement that met it loses its data.
+// and keeps the count right. The events' texts together stay within
+// `maxStoreBytes` the same way: the oldest waiting events make room, and an
+// event that cannot fit even so is not stored. A file that is corrupt or
+// not a database is removed and made anew; the statement that met it loses
+// its data.
+//
+// An event sent at once is stored first, in flight, and deleted only once
+// the collector has accepted it (storeEventForUpload); an event left in
+// flight by a process that ended is sent again after the next start.
 //
 // Batches go to a sender (`MX4PCBatchSender`, the uploader) that calls
 // back YES or NO; on NO every event's retry count grows and it is deleted
@@ -61,7 +68,14 @@ class MX4PCBatchSender {
 
 // The limits the analytics configuration sets.
 struct MX4PCStoreSettings {
+  static constexpr const char* kMaxStoreBytesVariable = "TALVENOR_PIM_ANALYTICS_STORE_BYTES";
+  static constexpr std::uint64_t kDefaultMaxStoreBytes = 4u << 20;
+  // The setting's value: a positive decimal number of bytes, else the
+  // default.
+  static std::uint64_t maxStoreBytesSetting();
+
   std::uint32_t maxStoreEventCount = 1024;
+  std::uint64_t maxStoreBytes = kDefaultMaxStoreBytes;  // the stored events' texts together
   std::uint32_t maxLoadEventCount = 30;
   std::uint32_t maxSendRetryCount = 3;
   bool statEnable = true;
@@ -125,6 +139,13 @@ class MX4PCStore final : public std::enable_shared_from_this<MX4PCStore> {
   std::uint32_t storedEventCount() const { return numStoredEvents_.load(); }
 
   void storeEvent(std::shared_ptr<const MX4PCStorable> event, std::function<void()> completion);
+  // Stores the event in flight, for an upload of its own, and hands the
+  // stored row to `stored` (on the store queue); none when it could not
+  // be stored.
+  void storeEventForUpload(std::shared_ptr<const MX4PCStorable> event,
+                           std::function<void(std::optional<MX4PCStoreEvent>)> stored);
+  // The bytes of all stored events' texts.
+  std::uint64_t storedBytes();
   // On the store queue: the oldest waiting events, up to the load limit.
   void loadCachedEvents(std::vector<MX4PCStoreEvent>* events);
   // Sends waiting events; -1 sends them all, batch after batch.
@@ -157,7 +178,10 @@ class MX4PCStore final : public std::enable_shared_from_this<MX4PCStore> {
   // several; the first failure ends the batch. Then recounts.
   void runBatch(const std::vector<MX4PCStoreEvent>& events,
                 const std::function<int(const MX4PCStoreEvent&)>& statement);
-  void storeOnQueue(const MX4PCStorable& event);
+  std::optional<MX4PCStoreEvent> storeOnQueue(const MX4PCStorable& event, std::uint32_t status);
+  // Deletes the oldest waiting events until `size` more bytes fit within
+  // the limit; false when they cannot.
+  bool makeRoomFor(std::uint64_t size, std::uint64_t limit);
   void sendOnQueue(std::int32_t count);
   void markOnQueue(const std::vector<MX4PCStoreEvent>& events, std::uint32_t status);
   std::optional<MX4PCUser> loadUserOnQueue();

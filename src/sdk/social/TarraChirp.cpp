@@ -17,6 +17,24 @@ long long integerOf(const platform::Value& value) {
 // Present and not empty-handed: a value the reply really carries.
 bool carries(const platform::DictionaryRef& info, const char* key) { return info && info->containsKey(key); }
 
+// The error info of a token reply that grants nothing usable: its own
+// error keys when it has them (an error reply of the server), else a
+// description of what is missing. Nothing else of the reply is kept: it
+// may hold a token.
+platform::DictionaryRef incompleteTokenReplyInfo(const platform::DictionaryRef& reply) {
+  auto info = platform::Dictionary::make();
+  for (const char* key : {"error", "error_code", "error_description"}) {
+    if (carries(reply, key)) info->setObject(reply->objectForKey(key).stringValue(), key);
+  }
+  if (!info->containsKey("error_code")) {
+    info->setObject(std::to_string(TarraChirpRequest::kErrorCodeIncompleteTokenReply), "error_code");
+  }
+  if (!info->containsKey("error_description") && !info->containsKey("error")) {
+    info->setObject(TarraChirpRequest::kIncompleteTokenReplyDescription, "error_description");
+  }
+  return info;
+}
+
 }  // namespace
 
 std::shared_ptr<TarraChirp> TarraChirp::initWithAppKey(std::string appKey, std::string appSecret,
@@ -88,7 +106,10 @@ void TarraChirp::logInDidCancel() {
 }
 
 void TarraChirp::logInDidFinishWithAuthInfo(const platform::DictionaryRef& authInfo) {
-  if (!carries(authInfo, "access_token") || !carries(authInfo, "uid")) return;
+  if (!carries(authInfo, "access_token") || !carries(authInfo, "uid")) {
+    logInDidFailWithErrorInfo(incompleteTokenReplyInfo(authInfo));
+    return;
+  }
   // Without "remind_in" the lifetime comes from "expires_in"; without
   // either there is none.
   const char* lifetimeKey = carries(authInfo, "remind_in") ? "remind_in"
@@ -120,6 +141,8 @@ void TarraChirp::logInDidFailWithErrorInfo(const platform::DictionaryRef& errorI
   if (errorInfo) userInfo->setObject(errorInfo, "error");
   if (errorInfo && errorInfo->containsKey("error_description")) {
     userInfo->setObject(errorInfo->stringForKey("error_description"), platform::NSLocalizedDescriptionKey);
+  } else if (errorInfo && errorInfo->containsKey("error")) {
+    userInfo->setObject(errorInfo->stringForKey("error"), platform::NSLocalizedDescriptionKey);
   }
   target->tarrachirpLogInDidFailWithError(
       *this, TarraChirpRequest::errorWithCode(std::atol(code.c_str()), std::move(userInfo)));

@@ -6,7 +6,9 @@
 // nothing sets ssoLoggingIn.
 //
 // A token reply without "remind_in" takes its lifetime from "expires_in",
-// so a login is not reported with a token that is already invalid.
+// so a login is not reported with a token that is already invalid; one
+// without "access_token" or "uid" is a failed login (its own error code
+// and description when it is an error reply, else error 201).
 //
 // Lifetime: made with initWithAppKey (held by a shared_ptr); destroying it
 // detaches its running requests and cancels the token exchange.

@@ -2,6 +2,8 @@
 
 #include "codec/json/json_codec_deserializing.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/thread.h"
+#include "platform/net/network_errors.h"
 #include "platform/ui/image.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/TarraChirp.h"
@@ -114,11 +116,29 @@ platform::URLRequest TarraChirpRequest::buildURLRequest() const {
 }
 
 void TarraChirpRequest::connect() {
-  connection_ = platform::URLConnection::create(buildURLRequest(), shared_from_this(), true);
-  if (connection_) inFlight_.emplace();
+  const platform::URLRequest request = buildURLRequest();
+  if (request.url()) connection_ = platform::URLConnection::create(request, shared_from_this(), true);
+  if (connection_) {
+    inFlight_.emplace();
+    return;
+  }
+  // A request that cannot be sent still ends, as a failure, on a later turn
+  // of the loop: the caller gets the request back first, as it would with
+  // one that fails on the network.
+  const auto error = platform::Error::make(std::string(platform::NSURLErrorDomain), platform::NSURLErrorBadURL,
+                                           "the request's address could not be built");
+  unsendable_ = true;
+  platform::performOnMainThread(
+      [self = shared_from_this(), error] {
+        if (!std::exchange(self->unsendable_, false)) return;  // disconnected meanwhile
+        self->failedWithError(error);
+        self->finish();
+      },
+      false);
 }
 
 void TarraChirpRequest::disconnect() {
+  unsendable_ = false;
   responseData_.clear();
   if (connection_) connection_->cancel();
   connection_.reset();

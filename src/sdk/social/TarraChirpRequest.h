@@ -4,7 +4,9 @@
 // a file part for each image (PNG) or byte-data value. The reply is read
 // as strict JSON and handed to the delegate as a result (an error reply of
 // the server included), or as error 200 when it does not parse. The HTTP
-// status is not examined and nothing is retried.
+// status is not examined and nothing is retried. A request that cannot be
+// sent (its address does not parse) fails with NSURLErrorBadURL on a later
+// turn of the loop, and leaves its client like any finished request.
 //
 // The token exchange is the one request sent differently: its parameters
 // (the app secret and the code among them) go as an
@@ -37,6 +39,10 @@ class TarraChirpRequest final : public platform::URLConnectionDelegate,
   static constexpr const char* kErrorDomain = "TarraChirpSDKErrorDomain";
   static constexpr long kErrorCodeParse = 200;
   static constexpr long kErrorCodeSSOParams = 202;
+  // A token reply without "access_token" or "uid" (and no error code of
+  // its own).
+  static constexpr long kErrorCodeIncompleteTokenReply = 201;
+  static constexpr const char* kIncompleteTokenReplyDescription = "The token reply lacks the token or the user id";
   static constexpr long kErrorCodeTokenExpired = 21315;
   static constexpr const char* kBoundary = "293iosfksdfkiowjksdf31jsiuwq003s02dsaffafass3qw";
   static constexpr double kTimeoutSeconds = 180;
@@ -117,6 +123,7 @@ class TarraChirpRequest final : public platform::URLConnectionDelegate,
   std::shared_ptr<platform::URLConnection> connection_;
   platform::Data responseData_;
   std::optional<platform::BackgroundWork::Scope> inFlight_;  // while connection_ loads
+  bool unsendable_ = false;  // its failure is queued and not yet delivered
 };
 
 }  // namespace talvenor

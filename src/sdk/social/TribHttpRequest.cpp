@@ -5,6 +5,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/net/network_errors.h"
 #include "platform/security/random.h"
 #include "platform/ui/device.h"
 #include "sdk/PimApi/PeerHosts.h"
@@ -126,7 +127,12 @@ void TribHttpRequest::startAsynchronous() {
 
 void TribHttpRequest::runOnWorker(const std::optional<TribAccessToken>& token) {
   const auto request = buildURLRequest(token);
-  if (!request) return;
+  if (!request) {
+    // A call whose address cannot be made still ends, as a failure.
+    deliver(std::nullopt, platform::Error::make(std::string(platform::NSURLErrorDomain), platform::NSURLErrorBadURL,
+                                                "the request's address could not be built"));
+    return;
+  }
   const auto loop = platform::RunLoop::current();
   {
     std::lock_guard lock(mutex_);
@@ -136,7 +142,8 @@ void TribHttpRequest::runOnWorker(const std::optional<TribAccessToken>& token) {
   shouldExit_ = false;
   connection_ = platform::URLConnection::create(*request, shared_from_this());
   if (!connection_) {
-    deliver(std::nullopt, platform::Error::make("NSURLErrorDomain", -1002, "unsupported URL"));
+    deliver(std::nullopt, platform::Error::make(std::string(platform::NSURLErrorDomain),
+                                                platform::NSURLErrorUnsupportedURL, "unsupported URL"));
   }
   while (!shouldExit_) {
     if (!loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::distantFuture())) break;

@@ -4,7 +4,9 @@
 // over https, or a MAC signature over plain http), sends it on a worker
 // thread of the global queue that runs its own loop for the connection,
 // and hands the body (of any HTTP status) or the connection's error to
-// its delegate on the main queue, once.
+// its delegate on the main queue, once. A request whose address cannot be
+// built (no URL, or a query the URL parser refuses) fails the same way,
+// with NSURLErrorBadURL.
 //
 // Thread safety: create, start and cancel on the main thread; the load
 // runs on the worker, and shouldExit, the only state both threads write,

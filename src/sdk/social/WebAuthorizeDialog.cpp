@@ -326,7 +326,10 @@ bool WebAuthorizeDialog::webViewShouldStartLoadWithRequest(platform::WebView&, c
     return !prefix.empty() && url.rfind(prefix, 0) == 0;
   });
   if (!watched) return true;
-  const bool carriesError = TribUtility::getParamValueFromUrl(url, "error_code").has_value();
+  // The platforms' own "error_code", or the standard OAuth 2.0 "error"
+  // (RFC 6749), in the query or the fragment.
+  const bool carriesError = TribUtility::getParamValueFromUrl(url, "error_code").has_value() ||
+                            TribUtility::getParamValueFromUrl(url, "error").has_value();
   const bool carriesGrant = TribUtility::getParamValueFromUrl(url, design_.successKey).has_value();
   if (!carriesError && !carriesGrant) return false;
   // Keeps the dialog alive through the reports, which may let go of it.

@@ -5,7 +5,9 @@
 // platform redirects to the application's redirect address, handing over
 // what the redirect carries. A subclass gives what differs (the page, the
 // watched addresses, the success key, the scale on a tablet, the close
-// image) and reports the outcome to its own delegate.
+// image) and reports the outcome to its own delegate. An error redirect
+// is one that carries the platforms' own "error_code" or the standard
+// OAuth 2.0 "error" (RFC 6749), in its query or its fragment.
 //
 // Every authorize request carries a fresh random "state"; a success or
 // error redirect counts only when it carries the same state, so a

@@ -16,8 +16,8 @@ std::string ROHosts::widgetURL(const std::string& path) {
   return "http://" + PeerHosts::hostAndPort(PeerHosts::current().tribuWidgetHost()) + path;
 }
 
-std::string ROHosts::graphURL(const std::string& path) {
-  return "http://" + PeerHosts::hostAndPort(PeerHosts::current().tribuGraphHost()) + path;
+std::string ROHosts::graphURL(const std::string& path, bool secure) {
+  return (secure ? "https://" : "http://") + PeerHosts::hostAndPort(PeerHosts::current().tribuGraphHost()) + path;
 }
 
 std::string ROHosts::payURL(const std::string& path) {

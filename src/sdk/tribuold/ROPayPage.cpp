@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "platform/foundation/collections.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/lenient_number.h"
+#include "platform/foundation/text.h"
 #include "sdk/tribuold/ROHosts.h"
 
 namespace talvenor {
@@ -28,6 +30,21 @@ ROPayError errorFromRedirect(const platform::DictionaryRef& params) {
 std::string secondsFromMilliseconds(const ROPayOrderInfo::Text& milliseconds) {
   const double seconds = platform::lenientDouble(milliseconds.value_or("")) / 1000;
   return platform::format("%0.0f", std::isfinite(seconds) ? seconds : 0.0);
+}
+
+// Whether a result's parameters name a key twice: which value would count
+// is then anyone's guess, so the result proves nothing.
+bool repeatsAKey(const platform::URL& url) {
+  const std::string text = url.fragment() ? *url.fragment() : url.query().value_or("");
+  std::set<std::string> keys;
+  for (const std::string& piece : platform::componentsSeparatedByString(text, "&")) {
+    if (!keys.insert(piece.substr(0, piece.find('='))).second) return true;
+  }
+  return false;
+}
+
+ROPayError unverifiedResult() {
+  return ROPayError{std::string(kROPayUnverifiedResultCode), std::string(kROPayUnverifiedResultDescription)};
 }
 
 }  // namespace
@@ -57,7 +74,11 @@ bool ROPayPage::webViewShouldStartLoadWithRequest(platform::WebView&, const plat
   const bool hasCode = params->containsKey("code");
   const auto listener = delegate();
   if (beginsWith(address, "rrpay://success")) {
-    if (listener) listener->tribuDialogPaySuccess(orderFromRedirect(params, textOf(params, "payStatusCode")));
+    if (listener && repeatsAKey(url)) {
+      listener->tribuDialogPayError(unverifiedResult());
+    } else if (listener) {
+      listener->tribuDialogPaySuccess(orderFromRedirect(params, textOf(params, "payStatusCode")));
+    }
     closePage();
     return false;
   }
@@ -71,7 +92,11 @@ bool ROPayPage::webViewShouldStartLoadWithRequest(platform::WebView&, const plat
     return false;
   }
   if (beginsWith(address, "rrpay://repairsuccess")) {
-    if (listener) listener->tribuDialogRepairSuccess(orderFromRedirect(params, std::string(kRepairedPayStatusCode)));
+    if (listener && repeatsAKey(url)) {
+      listener->tribuDialogRepairError(unverifiedResult());
+    } else if (listener) {
+      listener->tribuDialogRepairSuccess(orderFromRedirect(params, std::string(kRepairedPayStatusCode)));
+    }
     closePage();
     return false;
   }

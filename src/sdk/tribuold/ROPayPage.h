@@ -14,7 +14,10 @@
 //   anything else: a clicked link          → the system browser; not loaded
 //                  other navigations       → loaded
 // The system browser only ever gets http and https addresses. A page
-// closes after a report whether or not anyone heard it.
+// closes after a report whether or not anyone heard it. A success whose
+// parameters repeat a key is reported as an error ("303"): it cannot be
+// read one way only. Whether a success is the awaited order's is for the
+// delegate (TribuPay) to check.
 //
 // A failed load reports payError with the error's code and "页面加载失败，
 // 请检查网络连接后重试"; the dialog then closes, the navigation page stays.

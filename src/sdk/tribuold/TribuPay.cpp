@@ -3,9 +3,11 @@
 #include "platform/foundation/collections.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/ui/alert_view.h"
+#include "sdk/social/TribuAppKeys.h"
 #include "sdk/tribuold/ROError.h"
 #include "sdk/tribuold/ROHosts.h"
 #include "sdk/tribuold/ROPayOrderDao.h"
+#include "sdk/tribuold/ROPayPage.h"
 #include "sdk/tribuold/Tribu.h"
 #include "sdk/tribuold/TribuSessionStore.h"
 
@@ -26,6 +28,7 @@ std::shared_ptr<TribuPay> TribuPay::initPayWithTribu(std::shared_ptr<Tribu> trib
   auto pay = std::make_shared<TribuPay>();
   pay->tribu_ = std::move(tribu);
   pay->appSecret_ = std::move(secretKey);
+  pay->payPassword_ = TribuAppKeys::current().payPassword;
   if (localMem) {
     auto dao = std::make_unique<ROPayOrderDao>();
     if (dao->isOpen()) pay->payDao_ = std::move(dao);
@@ -95,7 +98,34 @@ ROPayOrderInfo TribuPay::recorded(const ROPayOrderInfo& order) {
   return payDao_->getOrderWithOrderNum(order.orderNum.value_or(""));
 }
 
+std::string TribuPay::payPageURL(const std::string& path) { return ROHosts::graphURL(path, true); }
+
+void TribuPay::await(ROPayOrderInfo order, bool repair) {
+  awaitedOrder_ = std::move(order);
+  awaitingRepair_ = repair;
+}
+
+bool TribuPay::provesAwaitedOrder(const ROPayOrderInfo& result, bool repair) const {
+  if (!awaitedOrder_ || awaitingRepair_ != repair) return false;
+  ROPayOrderInfo order = *awaitedOrder_;
+  if (payDao_) {
+    order = payDao_->getOrderWithOrderNum(awaitedOrder_->orderNum.value_or(""));
+    if (!order.orderNum) return false;  // no longer stored
+    const auto& settled = order.payStatusCode;
+    if (repair ? settled == ROPayPage::kRepairedPayStatusCode : settled && !settled->empty()) return false;
+  }
+  return order.orderNum && result.orderNum == order.orderNum && order.tradingVolume &&
+         result.tradingVolume == order.tradingVolume && result.payEncode &&
+         *result.payEncode == getPayResultEncodeWithOrder(order, payPassword_);
+}
+
 void TribuPay::tribuDialogPaySuccess(const ROPayOrderInfo& order) {
+  if (!provesAwaitedOrder(order, false)) {
+    tribuDialogPayError(ROPayError{std::string(kROPayUnverifiedResultCode),
+                                   std::string(kROPayUnverifiedResultDescription)});
+    return;
+  }
+  awaitedOrder_.reset();
   const ROPayOrderInfo stored = recorded(order);
   if (auto listener = delegate()) listener->payDidSuccessWithOrder(stored);
 }
@@ -105,6 +135,12 @@ void TribuPay::tribuDialogPayError(const ROPayError& error) {
 }
 
 void TribuPay::tribuDialogRepairSuccess(const ROPayOrderInfo& order) {
+  if (!provesAwaitedOrder(order, true)) {
+    tribuDialogRepairError(ROPayError{std::string(kROPayUnverifiedResultCode),
+                                      std::string(kROPayUnverifiedResultDescription)});
+    return;
+  }
+  awaitedOrder_.reset();
   const ROPayOrderInfo stored = recorded(order);
   if (auto listener = delegate()) listener->repairOrderDidSuccessWithOrder(stored);
 }

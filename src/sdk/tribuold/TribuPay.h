@@ -3,12 +3,22 @@
 // secure random), submits it in the Tribu pay page (after the payments'
 // login when there is no session), and, when it keeps local records, finds
 // its orders in the order list and repairs a paid order whose result was
-// lost. The pay page's results come back to the delegate, the order store
-// updated first.
+// lost. The pay pages load over https (they carry the access token).
+//
+// A pay page's success counts only for the order whose page TribuPay
+// opened last and only once: it must name that order (the stored one, with
+// local records) by number and amount, carry the check code
+// ("payResultEncode") that getPayResultEncodeWithOrder makes for it with
+// the application's pay password (TribuAppKeys, a setting), and the order
+// must not be settled already (paid, or repaired for a repair). Then the
+// store is updated and the delegate hears of it; anything else is a failed
+// payment or repair (code "303") and the stored order stays as it was.
+//
+// Amounts are unsigned 64-bit numbers, written as decimal texts.
 //
 // The integrity codes are MD5 digests computed on the device with the
 // application secret the caller gives; the pay service checks them. The
-// secret is never logged or shown.
+// secret and the pay password are never logged or shown.
 //
 // The payment status of the application is process-wide: asked once, by
 // the first TribuPay made, at the graph host's "/spay/appStatus"; a
@@ -18,6 +28,7 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,7 +99,8 @@ class TribuPay final : public RODialogDelegate,
   // A new order made now for the signed-in user (the part of the access
   // token after its first "-"; unset when it has none), with the local
   // status "订单失败"; nullopt without a number.
-  std::optional<ROPayOrderInfo> makePayOrderWithOrderNum(const std::optional<std::string>& orderNum, unsigned amount,
+  std::optional<ROPayOrderInfo> makePayOrderWithOrderNum(const std::optional<std::string>& orderNum,
+                                                         std::uint64_t amount,
                                                          const std::optional<std::string>& description,
                                                          const std::optional<std::string>& payment) const;
   // Opens the pay page for the order (a dialog, or a full page), after the
@@ -109,6 +121,11 @@ class TribuPay final : public RODialogDelegate,
   platform::DictionaryRef prepareRepairUrlParams(const ROPayOrderInfo& order) const;
   // The code a pay result carries, for the application's own check.
   std::string getPayResultEncodeWithOrder(const ROPayOrderInfo& order, const std::string& appPayPassword) const;
+  // The order whose pay or repair page is open, as submitted, until its
+  // result has been taken.
+  const std::optional<ROPayOrderInfo>& awaitedOrder() const { return awaitedOrder_; }
+  // "https://<graph host><path>": where the pay and repair pages live.
+  static std::string payPageURL(const std::string& path);
   // The status request's "app_encode" for a "HHmmss" time.
   std::string statusEncode(const std::string& time) const;
 
@@ -152,6 +169,11 @@ class TribuPay final : public RODialogDelegate,
   void saveSubmitted(ROPayOrderInfo order);
   // With local records: the order updated and read back.
   ROPayOrderInfo recorded(const ROPayOrderInfo& order);
+  // The order a page now open will answer for.
+  void await(ROPayOrderInfo order, bool repair);
+  // Whether a page's result is the awaited order's, proven by its check
+  // code, and the order not settled yet.
+  bool provesAwaitedOrder(const ROPayOrderInfo& result, bool repair) const;
 
   std::shared_ptr<Tribu> tribu_;
   std::unique_ptr<ROPayOrderDao> payDao_;
@@ -160,6 +182,9 @@ class TribuPay final : public RODialogDelegate,
   std::optional<ROPayOrderInfo> tempOrder_;
   bool tempOrderInNavigation_ = false;  // how the waiting order's pay page opens
   std::string appSecret_;               // never logged or shown
+  std::string payPassword_;             // never logged or shown
+  std::optional<ROPayOrderInfo> awaitedOrder_;
+  bool awaitingRepair_ = false;         // the awaited order's page is a repair page
   bool isTest_ = false;
 };
 

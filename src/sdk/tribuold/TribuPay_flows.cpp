@@ -73,8 +73,9 @@ void TribuPay::submit(std::optional<ROPayOrderInfo> order, std::vector<std::stri
     return;
   }
   auto params = prepareSubmitUrlParams(*order);
-  const std::string url = ROHosts::graphURL(kSubmitPath);
+  const std::string url = payPageURL(kSubmitPath);
   order->isTestOrder = std::string(isTest_ ? "true" : "false");
+  await(*order, false);
   if (inNavigation) {
     payPage<ROPayNavigationViewController>(url, std::move(params), weak_from_this())->show();
   } else {
@@ -152,8 +153,11 @@ void TribuPay::authDialog(platform::ViewController& dialog, unsigned operateType
   tempOrder_.reset();
   if (!order || !tribu_) return;
   order->userID = userIdOfToken(tribu_->accessToken());
+  // Marked as on a direct submission: the result's check code names it.
+  order->isTestOrder = std::string(isTest_ ? "true" : "false");
   auto params = prepareSubmitUrlParams(*order);
-  const std::string url = ROHosts::graphURL(kSubmitPath);
+  const std::string url = payPageURL(kSubmitPath);
+  await(*order, false);
   auto* loginPage = dynamic_cast<ROBaseNavigationViewController*>(&dialog);
   if (tempOrderInNavigation_ && loginPage) {
     // The pay page takes the login page's place on the screen.
@@ -190,7 +194,8 @@ void TribuPay::tribuRepairOrder(const ROPayOrderInfo& order, platform::ViewContr
     return;
   }
   auto params = prepareRepairUrlParams(order);
-  const std::string url = ROHosts::graphURL(kRepairPath);
+  const std::string url = payPageURL(kRepairPath);
+  await(order, true);
   if (auto* list = dynamic_cast<ROCheckNavigationViewController*>(&listController)) {
     list->change(payPage<ROPayNavigationViewController>(url, std::move(params), weak_from_this()));
   } else {

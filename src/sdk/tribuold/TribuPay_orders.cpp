@@ -39,13 +39,13 @@ std::optional<std::string> TribuPay::userIdOfToken(const std::optional<std::stri
 }
 
 std::optional<ROPayOrderInfo> TribuPay::makePayOrderWithOrderNum(const std::optional<std::string>& orderNum,
-                                                                 unsigned amount,
+                                                                 std::uint64_t amount,
                                                                  const std::optional<std::string>& description,
                                                                  const std::optional<std::string>& payment) const {
   if (!present(orderNum)) return std::nullopt;
   ROPayOrderInfo order;
   order.appID = tribu_ ? std::optional(tribu_->appId()) : std::nullopt;
-  order.tradingVolume = platform::format("%d", amount);
+  order.tradingVolume = std::to_string(amount);
   order.orderNum = orderNum;
   order.orderTime = platform::format("%0.0f", platform::Date::now().timeIntervalSince1970());
   order.userID = userIdOfToken(tribu_ ? tribu_->accessToken() : std::nullopt);

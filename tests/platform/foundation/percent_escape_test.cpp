@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string_view>
+
 namespace talvenor::platform {
 namespace {
 
@@ -18,12 +21,14 @@ TEST(PercentEscapeTest, EscapingTable) {
     const char* expected;
   };
   const Case cases[] = {
-      {"legal characters stay", "a-b_c.d~e!*'();:@&=+$,/?#{}", "", "", "a-b_c.d~e!*'();:@&=+$,/?#{}"},
+      {"legal characters stay", "a-b_c.d~e!*'();:@&=+$,/?#", "", "", "a-b_c.d~e!*'();:@&=+$,/?#"},
       {"illegal characters escaped", " \"<>%[]|\\^`", "", "", "%20%22%3C%3E%25%5B%5D%7C%5C%5E%60"},
+      {"braces are never legal", "{\"a\":\"b{c}\"}", "", "", "%7B%22a%22:%22b%7Bc%7D%22%7D"},
+      {"braces can still be left as they are", "a{b}", "{}", "", "a{b}"},
       {"UTF-8 bytes upper-case hex", "\xE4\xB8\xAD", "", "", "%E4%B8%AD"},
       {"control character", "a\nb", "", "", "a%0Ab"},
       {"reserved with braces", "a b&c={d}[e]/f", "", kReservedWithBraces, "a%20b%26c%3D%7Bd%7D%5Be%5D%2Ff"},
-      {"reserved without braces", "a b&c={d}[e]/f", "", kReserved, "a%20b%26c%3D{d}%5Be%5D%2Ff"},
+      {"reserved without braces named", "a b&c={d}[e]/f", "", kReserved, "a%20b%26c%3D%7Bd%7D%5Be%5D%2Ff"},
       {"reserved set on all its own characters", "!*'();:@&=+$,/?%#[]", "", kReserved,
        "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D"},
       {"typographic quote set keeps apostrophe and at", "it's a@b", "", "!*\xE2\x80\x99();:&=+$,/?%#[]",
@@ -36,6 +41,22 @@ TEST(PercentEscapeTest, EscapingTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(addingPercentEscapes(c.text, c.leave, c.also), c.expected);
+  }
+}
+
+// With the reserved set escaped too, every byte but RFC 3986's unreserved
+// characters comes out as "%XY", whatever it is: the query value escaping
+// the OAuth 1.0 signature base strings need.
+TEST(PercentEscapeTest, EveryByteButTheUnreservedIsEscapedWithTheReservedSet) {
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string text(1, static_cast<char>(byte));
+    const bool unreserved = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                            (byte >= 'a' && byte <= 'z') || std::string_view("-._~").find(static_cast<char>(byte)) !=
+                                                                std::string_view::npos;
+    char expected[4];
+    std::snprintf(expected, sizeof expected, "%%%02X", byte);
+    EXPECT_EQ(addingPercentEscapes(text, "", kReserved), unreserved ? text : std::string(expected));
   }
 }
 

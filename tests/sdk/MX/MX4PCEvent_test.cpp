@@ -73,6 +73,38 @@ TEST(MX4PCEventTest, KeysPerType) {
   EXPECT_EQ(parsed->objectForKey("cfg").asDictionary()->count(), 2u);
 }
 
+// Every text of an event, however long the caller's, is cut to 1023
+// characters (whole UTF-8 characters), keys of its properties included.
+TEST(MX4PCEventTest, EveryTextIsCutTo1023Characters) {
+  const auto context = contextWith(false, std::nullopt, false);
+  std::string wide;
+  for (int i = 0; i < 2000; ++i) wide += "中";
+  const std::string ascii(5000, 'a');
+  const std::string exact(1023, 'x');
+  const MX4PCCustomEvent event(context, 7, ascii, platform::Array::make({Value(wide), Value(exact), Value(12)}),
+                               Dictionary::make({{ascii, Value(wide)}, {"short", "v"}}), 0);
+  const auto object = event.jsonObject();
+  const auto characters = [](std::string_view text) {
+    size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+  };
+  EXPECT_EQ(object->stringForKey("ei"), std::string(1023, 'a'));
+  const auto args = object->objectForKey("ar").asArray();
+  ASSERT_TRUE(args);
+  const std::string cut = args->objectAtIndex(0).stringValue();
+  EXPECT_EQ(characters(cut), 1023u);
+  EXPECT_EQ(cut.size(), 1023u * 3) << "whole characters";
+  EXPECT_EQ(args->objectAtIndex(1).stringValue(), exact);
+  EXPECT_EQ(args->objectAtIndex(2).intValue(), 12);
+  const auto props = object->objectForKey("kv").asDictionary();
+  ASSERT_TRUE(props);
+  EXPECT_EQ(props->allKeys(), (std::vector<std::string>{std::string(1023, 'a'), "short"}));
+  EXPECT_EQ(props->stringForKey(std::string(1023, 'a')), cut);
+  // The stored text stays in proportion: three cut values and the rest.
+  EXPECT_LT(event.toJsonString()->size(), 4u * 1023 * 3 + 1024);
+}
+
 TEST(MX4PCEnvTest, DeviceFactsComeFromTheDeviceSettings) {
   platform::Device& device = platform::Device::currentDevice();
   device.resetToDefaults();

@@ -18,6 +18,7 @@
 #include "sdk/MX/MX4PCStore.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
+#include "support/scoped_environment.h"
 
 namespace talvenor::testing {
 namespace {
@@ -151,6 +152,75 @@ TEST_F(MX4PCStoreTest, AtTheCapOnlyTheOldestWaitingEventGoes) {
                                                            "5:1:0:102:new-1", "6:1:0:103:new-2", "7:1:0:104:new-3"}));
   EXPECT_EQ(s->storedEventCount(), 4u);
   EXPECT_EQ(s->getStoredEventsNum(), 4u);
+}
+
+// The waiting events' texts together stay within the store's size: the
+// oldest waiting ones make room, events in flight are never dropped, and an
+// event that cannot fit is not stored.
+TEST_F(MX4PCStoreTest, TheStoresSizeIsCappedOldestWaitingFirst) {
+  auto s = open();
+  s->setSettings({.maxStoreEventCount = 1000, .maxStoreBytes = 1000});
+  const std::string text(300, 'e');
+  for (std::uint32_t ts = 1; ts <= 3; ++ts) store(*s, std::to_string(ts) + text, ts);
+  s->drain();
+  EXPECT_EQ(s->storedBytes(), 903u);
+  store(*s, "4" + text, 4);
+  s->drain();
+  EXPECT_EQ(eventRows(dbPath()).size(), 3u);
+  EXPECT_EQ(eventRows(dbPath()).front().rfind("2:1:0:2:2", 0), 0u) << "the oldest went";
+  EXPECT_LE(s->storedBytes(), 1000u);
+  EXPECT_EQ(s->storedEventCount(), 3u);
+
+  // In flight, the rest cannot go: a new event that needs their room is not stored.
+  rawExec(dbPath(), "update events set status=2");
+  s->updateEvents({}, 1);  // recounts
+  store(*s, "5" + text, 5);
+  s->drain();
+  EXPECT_EQ(eventRows(dbPath()).size(), 3u);
+  EXPECT_EQ(s->storedEventCount(), 0u);
+
+  // Larger than the whole store: never stored, nothing dropped for it.
+  rawExec(dbPath(), "update events set status=1");
+  s->updateEvents({}, 1);
+  store(*s, std::string(1001, 'x'), 6);
+  s->drain();
+  EXPECT_EQ(eventRows(dbPath()).size(), 3u);
+
+  // Many small events never pass the size either.
+  s->setSettings({.maxStoreEventCount = 100000, .maxStoreBytes = 1024});
+  for (std::uint32_t ts = 10; ts < 60; ++ts) store(*s, "event-" + std::to_string(ts) + std::string(40, 'z'), ts);
+  s->drain();
+  EXPECT_LE(s->storedBytes(), 1024u);
+  EXPECT_GT(s->storedBytes(), 1024u - 60);
+  EXPECT_NE(eventRows(dbPath()).back().find(":event-59"), std::string::npos) << "the newest is kept";
+}
+
+TEST(MX4PCStoreSettingsTest, TheSizeIsASettingWithA4MiBDefault) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, 4u << 20},
+      {"a number of bytes", "65536", 65536},
+      {"zero", "0", 4u << 20},
+      {"not a number", "lots", 4u << 20},
+      {"a negative number", "-5", 4u << 20},
+      {"trailing text", "10MB", 4u << 20},
+      {"too large", "99999999999999999999999", 4u << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment environment;
+    if (c.value) {
+      environment.set(MX4PCStoreSettings::kMaxStoreBytesVariable, *c.value);
+    } else {
+      environment.unset(MX4PCStoreSettings::kMaxStoreBytesVariable);
+    }
+    EXPECT_EQ(MX4PCStoreSettings::maxStoreBytesSetting(), c.bytes);
+  }
+  EXPECT_EQ(MX4PCStoreSettings{}.maxStoreBytes, 4u << 20);
 }
 
 TEST_F(MX4PCStoreTest, BatchTable) {

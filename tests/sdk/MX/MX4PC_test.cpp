@@ -52,6 +52,31 @@ class RecordingSender final : public MX4PCBatchSender {
   int batches = 0;
 };
 
+// An uploader whose batches wait until the test answers them.
+class HoldingSender final : public MX4PCBatchSender {
+ public:
+  void send(std::vector<std::string> contents, std::function<void(bool)> callback) override {
+    std::lock_guard lock(mutex);
+    held.emplace_back(std::move(contents), std::move(callback));
+  }
+  size_t count() {
+    std::lock_guard lock(mutex);
+    return held.size();
+  }
+  // Answers the oldest batch still held.
+  void answer(bool accepted) {
+    std::function<void(bool)> callback;
+    {
+      std::lock_guard lock(mutex);
+      callback = std::move(held.front().second);
+      held.erase(held.begin());
+    }
+    callback(accepted);
+  }
+  std::mutex mutex;
+  std::vector<std::pair<std::vector<std::string>, std::function<void(bool)>>> held;
+};
+
 class MX4PCTest : public SandboxTest {
  protected:
   MX4PCTest() { platform::TimeZone::setLocalTimeZone(*platform::TimeZone::timeZoneWithName("Asia/Shanghai")); }
@@ -132,6 +157,65 @@ TEST_F(MX4PCTest, StrategyTable) {
       }
     }
   }
+}
+
+// An event sent at once is kept in the store, in flight, until the
+// collector has accepted it: an upload that fails keeps it for a retry, and
+// a process that ends meanwhile sends it again after its next start.
+TEST_F(MX4PCTest, AnEventSentAtOnceIsStoredUntilTheCollectorAcceptsIt) {
+  const std::string path = sandbox().documents() + "/iravezi_analysis_qc.db";
+  const auto rows = [this] {
+    std::vector<MX4PCStore::Row> found;
+    store_->query("select status, send_count, content from events order by event_id", {}, &found);
+    std::vector<std::string> text;
+    for (const auto& row : found) text.push_back(row[0].value_or("") + ":" + row[1].value_or(""));
+    return text;
+  };
+  const auto holding = std::make_shared<HoldingSender>();
+  const auto open = [&] {
+    facade_.reset();
+    store_ = MX4PCStore::make(path, defaults_, [] { return MX4PCStoreIdentity{"device", "1.0"}; });
+    MX4PC::Parts parts;
+    parts.config = &config_;
+    parts.store = store_;
+    parts.sender = holding;
+    parts.defaults = defaults_;
+    parts.network = [] { return MX4PCReachability::kReachableViaWiFi; };
+    facade_ = MX4PC::make(parts);
+    settle();
+  };
+  config_.update([](MX4PCConfig::Values& v) { v.reportStrategy = 6; });  // smart reporting sends at once
+  open();
+  reportOne();
+  ASSERT_EQ(holding->count(), 1u);
+  EXPECT_EQ(rows(), std::vector<std::string>{"2:0"}) << "stored in flight before the upload";
+  std::vector<MX4PCStore::Row> content;
+  store_->query("select content from events", {}, &content);
+  EXPECT_EQ(content.at(0).at(0), holding->held[0].first.at(0));
+
+  // Refused: waiting again, one attempt counted.
+  holding->answer(false);
+  settle();
+  EXPECT_EQ(rows(), std::vector<std::string>{"1:1"});
+
+  // Accepted: gone (and what waits is sent after it).
+  reportOne();
+  ASSERT_EQ(holding->count(), 1u);
+  holding->answer(true);
+  settle();
+  ASSERT_EQ(holding->count(), 1u) << "the waiting event follows";
+  EXPECT_EQ(rows(), std::vector<std::string>{"2:1"});
+  holding->answer(true);
+  settle();
+  EXPECT_TRUE(rows().empty());
+
+  // The process ends during an upload: the next start has it waiting.
+  reportOne();
+  ASSERT_EQ(holding->count(), 1u);
+  holding->held.clear();
+  open();
+  EXPECT_EQ(rows(), std::vector<std::string>{"1:0"});
+  EXPECT_EQ(store_->storedEventCount(), 1u);
 }
 
 TEST_F(MX4PCTest, StrategyFiveUploadsAfterItsPeriod) {

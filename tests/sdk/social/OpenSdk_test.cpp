@@ -18,6 +18,7 @@
 #include "sdk/social/OpenSdkOauth.h"
 #include "sdk/social/OpenSdkRequest.h"
 #include "sdk/social/OpenSdkResponse.h"
+#include "support/query_escaping.h"
 #include "web_login_fixture.h"
 
 namespace talvenor {
@@ -135,6 +136,17 @@ TEST_F(OpenSdkTest, TheSignatureFollowsTheNormalisedUrlAndSortedParameters) {
     EXPECT_EQ(signature, signatureOf(c.base, c.key));
     EXPECT_EQ(signature.size(), 28u);
   }
+  // RFC 5849's own example (section 1.2) signs as the RFC says.
+  const auto example = Dictionary::make({{"file", "vacation.jpg"},
+                                         {"size", "original"},
+                                         {"oauth_consumer_key", "dpf43f3p2l4k3l03"},
+                                         {"oauth_token", "nnch734d00sl2jdk"},
+                                         {"oauth_signature_method", "HMAC-SHA1"},
+                                         {"oauth_timestamp", "137131202"},
+                                         {"oauth_nonce", "chapoH"}});
+  EXPECT_EQ(OpenSdkRequest::generateRequestSignature("http://photos.example.net/photos", "kd94hf93k423kf44",
+                                                     "pfkkdhi9sl3r4s00", "GET", example, nullptr, nullptr),
+            "MdpQcU8iPSUjWoN/UDMsK2sui9I=");
   // The same parameters in another order sign the same.
   auto reversed = Dictionary::make();
   const auto keys = params->allKeys();
@@ -178,7 +190,9 @@ TEST_F(OpenSdkTest, HelperTables) {
   for (const auto& [text, needle, expected] : needles) {
     EXPECT_EQ(OpenSdkBase::getStringFromUrl(text, needle), expected) << text;
   }
-  EXPECT_EQ(OpenEncoding::URLEncodedString("a b!*'();:@&=+$,/?%#[]{"), "a%20b%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D{");
+  // Only RFC 3986's unreserved characters stay, as RFC 5849 signs them.
+  EXPECT_EQ(OpenEncoding::URLEncodedString("a b!*'();:@&=+$,/?%#[]{}-._~"),
+            "a%20b%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%7B%7D-._~");
   EXPECT_EQ(OpenBase64::base64EncodedString(platform::Data(20, 0xff)), "//////////////////////////8=");
 }
 
@@ -401,6 +415,66 @@ TEST_F(OpenSdkTest, AuthorizedInAWebViewThenSignedRequestsOfBothKindsAreAccepted
   EXPECT_FALSE(reply);
   EXPECT_EQ(code, 2);
   webView->removeFromSuperview();
+}
+
+// Values of any bytes, braces among them, are sent escaped as RFC 3986
+// allows and signed as RFC 5849 says: the signature the stand-in received
+// is the one computed here with the test's own escaping, and the stand-in
+// (which checks it too) answers.
+TEST_F(OpenSdkTest, ValuesOfAnyBytesAreSentAndSignedAsRfc5849Says) {
+  const auto oauth = authorizedOauth();
+  struct Case {
+    const char* name;
+    std::string content;
+    bool echoed;  // valid UTF-8: the stand-in answers with it
+  };
+  const Case cases[] = {
+      {"braces", "a{b}", true},
+      {"a JSON text", "{\"content\": \"a{b}\"}", true},
+      {"every reserved and unsafe character", ":/?#[]@!$&'()*+,;= \"<>%{}|\\^`", true},
+      {"every byte", testing::everyByte(), false},
+      {"invalid UTF-8", testing::invalidUtf8(), false},
+  };
+  const std::string host = PeerHosts::hostAndPort(server_->origin());
+  for (const auto& c : cases) {
+    for (const std::string method : {"GET", "POST"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + method);
+      server_->requests().clear();
+      std::optional<std::string> reply;
+      int code = 0;
+      onWorker([&] {
+        reply = OpenSdkRequest::sendApiRequest(apiURL(), method, *oauth, Dictionary::make({{"content", c.content}}),
+                                               nullptr, OpenSdkRequest::kOAuth1, &code);
+      });
+      const auto received = server_->requests().to("/api/user/get_info");
+      ASSERT_EQ(received.size(), 1u);
+      const auto& request = received[0];
+      const std::string sentText = method == "GET" ? request.target.substr(request.target.find('?') + 1) : request.body;
+      EXPECT_EQ(sentText.rfind("content=" + testing::rfc3986Escaped(c.content) + "&", 0), 0u) << sentText;
+      // The signature from the RFC's rules over what was sent.
+      std::vector<std::pair<std::string, std::string>> pairs{{"content", c.content}};
+      for (const char* key : {"oauth_consumer_key", "oauth_nonce", "oauth_signature_method", "oauth_timestamp",
+                              "oauth_token", "oauth_version"}) {
+        pairs.emplace_back(key, request.field(key).value_or(""));
+      }
+      std::string normalized;
+      for (const auto& [key, value] : pairs) {
+        normalized += (normalized.empty() ? "" : "&") + key + "=" + testing::rfc3986Escaped(value);
+      }
+      const std::string base = method + "&" + testing::rfc3986Escaped("https://" + host + "/api/user/get_info") + "&" +
+                               testing::rfc3986Escaped(normalized);
+      const std::string key = testing::rfc3986Escaped(oauth->appSecret()) + "&" +
+                              testing::rfc3986Escaped(*oauth->accessSecret());
+      EXPECT_EQ(request.field("oauth_signature"), signatureOf(base, key));
+      EXPECT_EQ(code, OpenSdkRequest::kRetCodeOK);
+      OpenSdkResponse response;
+      if (c.echoed) {
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(response.parseData(*reply), 0) << *reply;
+        EXPECT_EQ(response.responseDict().asDictionary()->stringForKey("content"), c.content);
+      }
+    }
+  }
 }
 
 TEST_F(OpenSdkTest, DenyingTheWebAuthorizationShowsTheRefusal) {

@@ -7,10 +7,12 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/net/http_cookie_storage.h"
+#include "platform/net/network_errors.h"
 #include "platform/ui/image.h"
 #include "net/ServiceHosts.h"
 #include "sdk/social/ChirpAppKeys.h"
 #include "sdk/social/TarraChirpEncode.h"
+#include "support/query_escaping.h"
 #include "web_login_fixture.h"
 
 namespace talvenor {
@@ -59,7 +61,10 @@ TEST_F(TarraChirpTest, TokenRepliesSetTheExpiryAndReportTheLogin) {
     bool reported;
     std::optional<double> expiresAfter;  // seconds from now; -1: the distant future; none: no date
     bool valid;
+    long failedCode = 0;  // the failure reported instead of a login
+    const char* failedDescription = "";
   };
+  const char* incomplete = TarraChirpRequest::kIncompleteTokenReplyDescription;
   const Case cases[] = {
       {"remind_in 86400", platform::Dictionary::make({{"access_token", "t"}, {"uid", "7"}, {"remind_in", 86400}}),
        true, 86400, true},
@@ -73,17 +78,32 @@ TEST_F(TarraChirpTest, TokenRepliesSetTheExpiryAndReportTheLogin) {
        std::nullopt, false},
       {"uid as a number", platform::Dictionary::make({{"access_token", "t"}, {"uid", 5820174396LL}, {"remind_in", 1}}),
        true, 1, true},
-      {"no uid: nothing", platform::Dictionary::make({{"access_token", "t"}, {"remind_in", 1}}), false,
-       std::nullopt, false},
-      {"no token: nothing", platform::Dictionary::make({{"uid", "7"}, {"remind_in", 1}}), false, std::nullopt, false},
+      {"no uid: a failed login", platform::Dictionary::make({{"access_token", "t"}, {"remind_in", 1}}), false,
+       std::nullopt, false, 201, incomplete},
+      {"no token: a failed login", platform::Dictionary::make({{"uid", "7"}, {"remind_in", 1}}), false, std::nullopt,
+       false, 201, incomplete},
+      {"nothing at all", platform::Dictionary::make(), false, std::nullopt, false, 201, incomplete},
+      {"no dictionary", nullptr, false, std::nullopt, false, 201, incomplete},
+      {"the server's error reply",
+       platform::Dictionary::make({{"error", "invalid_grant"}, {"error_code", 21325}, {"error_description", "bad code"}}),
+       false, std::nullopt, false, 21325, "bad code"},
+      {"a standard error reply without a code", platform::Dictionary::make({{"error", "invalid_grant"}}), false,
+       std::nullopt, false, 201, "invalid_grant"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     client_ = TarraChirp::initWithAppKey("k", "s", kRedirect, delegate_);
     delegate_->calls.clear();
     client_->logInDidFinishWithAuthInfo(c.reply);
-    EXPECT_EQ(delegate_->calls, c.reported ? std::vector<std::string>{"login"} : std::vector<std::string>{});
+    EXPECT_EQ(delegate_->calls, std::vector<std::string>{c.reported ? "login" : "login failed"});
     EXPECT_EQ(client_->isAuthValid(), c.valid);
+    if (!c.reported) {
+      ASSERT_TRUE(delegate_->error);
+      EXPECT_EQ(delegate_->error->domain(), TarraChirpRequest::kErrorDomain);
+      EXPECT_EQ(delegate_->error->code(), c.failedCode);
+      EXPECT_EQ(delegate_->error->localizedDescription(), c.failedDescription);
+      EXPECT_FALSE(client_->accessToken()) << "a half reply keeps no token";
+    }
     if (!c.expiresAfter) {
       EXPECT_FALSE(client_->expirationDate());
       continue;
@@ -113,8 +133,8 @@ TEST_F(TarraChirpTest, TheCodeExchangeSendsAFormBodyAndNoQuery) {
   ASSERT_TRUE(client_->request());
   ASSERT_TRUE(testing::runUntil([&] { return !client_->request(); }));
   // A code the stand-in never issued: its error reply carries no token, so
-  // nothing is reported.
-  EXPECT_TRUE(delegate_->calls.empty());
+  // the login failed.
+  EXPECT_EQ(delegate_->calls, std::vector<std::string>{"login failed"});
   const auto received = server_->requests().to("/2/oauth2/access_token");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].method, "POST");
@@ -209,6 +229,55 @@ TEST_F(TarraChirpTest, RepliesThatAreNotJsonFailAndOthersAreResults) {
       EXPECT_EQ(delegate_->error->localizedDescription(), "Data parse error");
     }
   }
+}
+
+// Values of any bytes, braces among them, reach the open API escaped as
+// RFC 3986 allows in a query, exactly.
+TEST_F(TarraChirpTest, ValuesOfAnyBytesReachTheServerAsSent) {
+  holdDataToken();
+  const std::string cases[] = {"a{b}", "{\"content\": \"a{b}\"}", ":/?#[]@!$&'()*+,;= \"<>%{}|\\^`",
+                               testing::everyByte(), testing::invalidUtf8()};
+  for (const auto& value : cases) {
+    SCOPED_TRACE(testing::rfc3986Escaped(value));
+    server_->requests().clear();
+    delegate_->calls.clear();
+    const auto request = client_->requestWithURL("users/show.json",
+                                                 platform::Dictionary::make({{"uid", "5820174396"}, {"note", value}}),
+                                                 "GET", delegate_);
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(testing::runUntil([&] { return !delegate_->calls.empty(); }));
+    EXPECT_EQ(delegate_->calls, std::vector<std::string>{"result"});
+    const auto received = server_->requests().to("/2/users/show.json");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "/2/users/show.json?uid=5820174396&note=" + testing::rfc3986Escaped(value) +
+                                      "&access_token=2.00qR7mXC0d4hWb8e3f91a6c2705kLz");
+    EXPECT_TRUE(client_->requests().empty());
+  }
+}
+
+// A request whose address cannot be made fails on a later turn, like one
+// that fails on the network, and leaves the client's running requests.
+TEST_F(TarraChirpTest, ARequestThatCannotBeBuiltFailsAndIsReleased) {
+  holdDataToken();
+  const auto request = client_->requestWithURL(
+      "users/show.json", platform::Dictionary::make({{"a key with blanks", "x"}}), "GET", delegate_);
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(delegate_->calls.empty()) << "heard before the caller had the request";
+  ASSERT_TRUE(testing::runUntil([&] { return !delegate_->calls.empty(); }));
+  EXPECT_EQ(delegate_->calls, std::vector<std::string>{"request failed"});
+  EXPECT_EQ(delegate_->error->domain(), platform::NSURLErrorDomain);
+  EXPECT_EQ(delegate_->error->code(), platform::NSURLErrorBadURL);
+  EXPECT_TRUE(client_->requests().empty());
+  EXPECT_FALSE(request->tarrachirp());
+  EXPECT_TRUE(server_->requests().to("/2/users/show.json").empty());
+
+  // Disconnected before its turn, it reports nothing.
+  delegate_->calls.clear();
+  const auto dropped = client_->requestWithURL(
+      "users/show.json", platform::Dictionary::make({{"a key with blanks", "x"}}), "GET", delegate_);
+  dropped->disconnect();
+  testing::runFor(0.1);
+  EXPECT_TRUE(delegate_->calls.empty());
 }
 
 TEST_F(TarraChirpTest, WithoutAValidTokenBothDelegatesHearOfItOnALaterTurn) {

@@ -18,6 +18,9 @@
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/OAuth2SignatureMethod.h"
 #include "sdk/social/TribParamCatalogue.h"
+#include "codec/json/base64.h"
+#include "platform/security/hmac.h"
+#include "support/query_escaping.h"
 #include "support/run_until.h"
 #include "support/scoped_environment.h"
 #include "tribu_fixture.h"
@@ -212,6 +215,75 @@ TEST_F(TribServiceTest, MacCallsGoOverHttpSignedAndTheServerAccepts) {
   EXPECT_EQ(mac.size(), 28u);
   EXPECT_EQ(header, "MAC id=\"" + *token.accessToken + "\",ts=\"" + ts + "\",nonce=\"" + nonce + "\",mac=\"" + mac + "\"");
   EXPECT_TRUE(TribClient::liveServices().empty());
+}
+
+// A value of any bytes, braces among them, travels escaped as RFC 3986
+// allows in a query and signed over exactly what was sent: the stand-in
+// takes the call, and the signature matches one made here from the
+// signature's rules with the test's own escaping and HMAC.
+TEST_F(TribServiceTest, ValuesOfAnyBytesReachTheServerSignedAsSent) {
+  testing::VirtualClock clock;
+  const auto token = dataToken("mac");
+  TribClient::setAccessToken(token);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool echoed;  // valid UTF-8: the stand-in answers with it
+  };
+  const Case cases[] = {
+      {"braces", "a{b}", true},
+      {"a JSON text", "{\"content\": \"a{b}\"}", true},
+      {"every reserved and unsafe character", ":/?#[]@!$&'()*+,;= \"<>%{}|\\^`", true},
+      {"every byte", testing::everyByte(), false},
+      {"invalid UTF-8", testing::invalidUtf8(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->requests().clear();
+    delegate_ = std::make_shared<RecordingServiceDelegate>();
+    PutStatusParam param;
+    param.setString("content", c.content);
+    TribClient::sendAsynRequest(param, delegate_);
+    ASSERT_TRUE(testing::runUntil([&] { return !delegate_->calls.empty(); }));
+    const auto received = server_->requests().to("/v2/status/put");
+    ASSERT_EQ(received.size(), 1u);
+    const std::string target = "/v2/status/put?content=" + testing::rfc3986Escaped(c.content);
+    EXPECT_EQ(received[0].target, target);
+
+    const std::string header = received[0].header("Authorization");
+    const std::string ts = std::to_string(static_cast<long>(platform::Clock::now()));
+    const std::string nonce = header.substr(header.find("nonce=\"") + 7, 8);
+    const std::string normalized = ts + "\n" + nonce + "\nPOST\n" + target + "\n" + host() + "\n80\n\n";
+    const auto mac = base64EncodedString(platform::hmac(platform::DigestAlgorithm::SHA1, *token.macKey, normalized));
+    ASSERT_TRUE(mac);
+    EXPECT_NE(header.find(",mac=\"" + *mac + "\""), std::string::npos) << header;
+    if (c.echoed) {
+      ASSERT_EQ(delegate_->calls, std::vector<std::string>{"success"});
+      EXPECT_EQ(delegate_->response.asDictionary()->stringForKey("content"), c.content);
+    } else {
+      ASSERT_EQ(delegate_->calls.size(), 1u);
+      if (delegate_->error) {
+        EXPECT_NE(delegate_->error->domain(), "signature mismatch");
+      }
+    }
+    EXPECT_TRUE(TribClient::liveServices().empty());
+  }
+}
+
+// A call whose address cannot be made still ends: its delegate hears of
+// the failure and the service leaves the live list.
+TEST_F(TribServiceTest, ACallThatCannotBeBuiltFailsAndLeavesTheLiveList) {
+  TribClient::setAccessToken(dataToken("mac"));
+  TribParam odd("Odd", "/v2/user batch", "GET", {});
+  TribClient::sendAsynRequest(odd, delegate_);
+  ASSERT_TRUE(testing::runUntil([&] { return !delegate_->calls.empty(); }));
+  ASSERT_EQ(delegate_->calls, std::vector<std::string>{"fail"});
+  EXPECT_EQ(delegate_->types, std::vector<std::string>{"Odd"});
+  EXPECT_EQ(delegate_->error->domain(), platform::NSURLErrorDomain);
+  EXPECT_EQ(delegate_->error->code(), platform::NSURLErrorBadURL);
+  EXPECT_TRUE(delegate_->onMainThread);
+  EXPECT_TRUE(TribClient::liveServices().empty());
+  EXPECT_TRUE(server_->requests().all().empty());
 }
 
 TEST_F(TribServiceTest, TheServerRefusesAForgedSignature) {

@@ -123,13 +123,13 @@ TEST_F(WebLoginEndToEndTest, ATarraChirpWebLoginExchangesItsCodeAndShowsTheUser)
   EXPECT_EQ(delegate->result.asDictionary()->stringForKey("idstr"), "5820174396");
   EXPECT_EQ(delegate->result.asDictionary()->stringForKey("name"), "青木学友");
 
-  // The code was good once.
+  // The code was good once: its second exchange is a failed login.
   const auto exchanges = server_->requests().to("/2/oauth2/access_token");
   ASSERT_EQ(exchanges.size(), 1u);
   EXPECT_EQ(exchanges[0].target, "/2/oauth2/access_token");
   client->requestAccessTokenWithAuthorizationCode(exchanges[0].field("code").value_or(""));
   ASSERT_TRUE(testing::runUntil([&] { return !client->request(); }));
-  EXPECT_EQ(delegate->calls.size(), 2u);
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"login", "result", "login failed"}));
 }
 
 TEST_F(WebLoginEndToEndTest, ATarraChirpRequestIsWorkInFlightUntilItHasAnswered) {

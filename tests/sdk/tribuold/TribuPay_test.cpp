@@ -119,7 +119,7 @@ TEST_F(TribuPayOrdersTest, MakingAnOrder) {
   const auto order = pay->makePayOrderWithOrderNum(std::string("1614312130815000042"), 4294967295u, "描述", "支付");
   ASSERT_TRUE(order);
   EXPECT_EQ(order->appID, "614372");
-  EXPECT_EQ(order->tradingVolume, "-1");  // "%d" of the amount, as the service has always been sent it
+  EXPECT_EQ(order->tradingVolume, "4294967295");
   EXPECT_EQ(order->orderTime, platform::format("%0.0f", Date::now().timeIntervalSince1970()));
   EXPECT_EQ(order->userID, kLin.uid);
   EXPECT_EQ(order->localOrderStatus, "订单失败");

@@ -16,6 +16,7 @@
 #include "platform/foundation/collections.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/security/keychain.h"
+#include "platform/security/trust.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
 #include "platform/ui/window.h"
@@ -127,6 +128,8 @@ class TribuOldTest : public ::testing::Test {
     server_ = peers::PeersServer::start(peers::PeersOptions{}, &error);
     ASSERT_TRUE(server_) << error;
     environment_.set(PeerHosts::kPeerHostVariable, server_->origin());
+    // The pay pages and the password grant go over https.
+    environment_.set(platform::Trust::kTrustAnchorsVariable, peers::defaultPeerTrustAnchorsPath());
     window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
     window_->makeKeyAndVisible();
   }
