@@ -50,42 +50,161 @@ var questionPage = (function () {
     return decodeEntities(value);
   }
 
-  // An address as the screen reads it after a link's scheme: a file path,
-  // or a web address without the colon after its scheme (http//host/path).
-  function linkAddress(address) {
-    var web = /(https?):\/\/(.*)$/i.exec(address);
-    if (web) return encodeURI(web[1] + '//' + web[2]);
-    if (/^file:\/\//i.test(address)) address = address.substring('file://'.length);
-    return encodeURI(address);
-  }
-
-  var MARKS = /<img\b[^>]*>|<a\b[^>]*>[\s\S]*?<\/a\s*>|<br\s*\/?>|<\/?p\s*>/gi;
-
-  // The link a mark becomes, as {href, label}; null for a line break or a
-  // mark that is shown as text.
-  function markLink(mark) {
-    if (/^<img/i.test(mark)) {
-      var src = attribute(mark, 'src');
-      return src === null ? { href: null, label: '' } : { href: 'objc://' + linkAddress(src), label: '[图片]' };
-    }
-    if (/^<a/i.test(mark)) {
-      var href = attribute(mark.substring(0, mark.indexOf('>') + 1), 'href');
-      if (href !== null && /^voide:\/\//i.test(href)) {
-        return { href: 'voide://' + linkAddress(href.substring('voide://'.length)), label: '[音频]' };
+  // The web address in an address: "http://" or "https://" (any case) and
+  // everything after it, on the address's last line; null when there is
+  // none. One pass over the address, however many "://" it holds.
+  function webAddress(address) {
+    var from = Math.max(address.lastIndexOf('\n'), address.lastIndexOf('\r'),
+        address.lastIndexOf('\u2028'), address.lastIndexOf('\u2029')) + 1;
+    for (var at = address.indexOf('://', from); at >= 0; at = address.indexOf('://', at + 1)) {
+      if (at - 5 >= from && address.substring(at - 5, at).toLowerCase() === 'https') {
+        return { scheme: address.substring(at - 5, at), rest: address.substring(at + 3) };
+      }
+      if (at - 4 >= from && address.substring(at - 4, at).toLowerCase() === 'http') {
+        return { scheme: address.substring(at - 4, at), rest: address.substring(at + 3) };
       }
     }
     return null;
   }
 
+  // An address as the screen reads it after a link's scheme: a file path,
+  // or a web address without the colon after its scheme (http//host/path).
+  // null for an address that cannot be written into a link (a lone
+  // surrogate).
+  function linkAddress(address) {
+    try {
+      var web = webAddress(address);
+      if (web) return encodeURI(web.scheme + '//' + web.rest);
+      if (/^file:\/\//i.test(address)) address = address.substring('file://'.length);
+      return encodeURI(address);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The link a mark becomes, as {href, label}; null for a line break or a
+  // mark that is shown as text.
+  function markLink(mark) {
+    var address;
+    if (/^<img/i.test(mark)) {
+      var src = attribute(mark, 'src');
+      address = src === null ? null : linkAddress(src);
+      return address === null ? { href: null, label: '' } : { href: 'objc://' + address, label: '[图片]' };
+    }
+    if (/^<a/i.test(mark)) {
+      var href = attribute(mark.substring(0, mark.indexOf('>') + 1), 'href');
+      if (href !== null && /^voide:\/\//i.test(href)) {
+        address = linkAddress(href.substring('voide://'.length));
+        if (address !== null) return { href: 'voide://' + address, label: '[音频]' };
+      }
+    }
+    return null;
+  }
+
+  // The marks, found in one pass over the content: a picture (<img ...>),
+  // a link with its text and closing tag (<a ...>...</a>), a line break
+  // (<br>, <br/>) and a paragraph tag (<p>, </p>); tag names in any case.
+  // A "<" that starts none of them is text. Each search for a ">" or a
+  // closing "</a>" remembers what it found, so no stretch of the content
+  // is searched twice, whatever the marks and unclosed tags in it.
+  function isSpace(character) {
+    return /\s/.test(character);
+  }
+
+  function isWordCharacter(character) {
+    return /\w/.test(character);
+  }
+
+  // Where the run of white space at `at` ends.
+  function afterSpaces(content, at) {
+    while (at < content.length && isSpace(content.charAt(at))) ++at;
+    return at;
+  }
+
+  // Whether content at `at` starts with `name` (lower case), in any case.
+  function startsWithName(content, at, name) {
+    return content.substring(at, at + name.length).toLowerCase() === name;
+  }
+
+  // The searches remember their answers. `from` only grows from one call
+  // to the next, so an answer at or after it still holds, and a search
+  // that found nothing stays answered.
+  function MarkScanner(content) {
+    this.content = content;
+    this.closeKnown = false;
+    this.close = -1;         // the first ">" at or after the last search's start; -1 for none
+    this.linkEndKnown = false;
+    this.linkEnd = null;     // {start, end} of the first closing link tag found, or null
+  }
+
+  // The first ">" at or after `from`, or -1.
+  MarkScanner.prototype.closeAt = function (from) {
+    if (!this.closeKnown || (this.close >= 0 && this.close < from)) {
+      this.close = this.content.indexOf('>', from);
+      this.closeKnown = true;
+    }
+    return this.close;
+  };
+
+  // The first closing link tag ("</a>", "</A >") at or after `from`, as
+  // {start, end}, or null.
+  MarkScanner.prototype.linkEndAt = function (from) {
+    if (this.linkEndKnown && (this.linkEnd === null || this.linkEnd.start >= from)) return this.linkEnd;
+    var content = this.content;
+    this.linkEndKnown = true;
+    this.linkEnd = null;
+    for (var at = content.indexOf('</', from); at >= 0; at = content.indexOf('</', at + 2)) {
+      if (!startsWithName(content, at + 2, 'a')) continue;
+      var end = afterSpaces(content, at + 3);
+      if (content.charAt(end) === '>') {
+        this.linkEnd = { start: at, end: end + 1 };
+        break;
+      }
+    }
+    return this.linkEnd;
+  };
+
+  // The end of the mark starting at `at` (a "<"), or -1 when none starts
+  // there.
+  MarkScanner.prototype.markEnd = function (at) {
+    var content = this.content;
+    var close;
+    if (startsWithName(content, at + 1, 'img') && !isWordCharacter(content.charAt(at + 4))) {
+      close = this.closeAt(at);
+      return close < 0 ? -1 : close + 1;
+    }
+    if (startsWithName(content, at + 1, 'a') && !isWordCharacter(content.charAt(at + 2))) {
+      close = this.closeAt(at);
+      if (close >= 0) {
+        var linkEnd = this.linkEndAt(close + 1);
+        if (linkEnd) return linkEnd.end;
+      }
+    }
+    var end;
+    if (startsWithName(content, at + 1, 'br')) {
+      end = afterSpaces(content, at + 3);
+      if (content.charAt(end) === '/') ++end;
+      if (content.charAt(end) === '>') return end + 1;
+    }
+    var name = content.charAt(at + 1) === '/' ? at + 2 : at + 1;
+    if (startsWithName(content, name, 'p')) {
+      end = afterSpaces(content, name + 1);
+      if (content.charAt(end) === '>') return end + 1;
+    }
+    return -1;
+  };
+
   // Walks content: plain runs and marks, in order.
   function eachPart(content, onText, onMark) {
+    var scanner = new MarkScanner(content);
     var last = 0;
-    var match;
-    MARKS.lastIndex = 0;
-    while ((match = MARKS.exec(content)) !== null) {
-      onText(content.substring(last, match.index));
-      onMark(match[0]);
-      last = MARKS.lastIndex;
+    for (var at = content.indexOf('<'); at >= 0; at = content.indexOf('<', at + 1)) {
+      var end = scanner.markEnd(at);
+      if (end < 0) continue;
+      onText(content.substring(last, at));
+      onMark(content.substring(at, end));
+      last = end;
+      at = end - 1;
     }
     onText(content.substring(last));
   }

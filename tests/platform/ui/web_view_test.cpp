@@ -454,11 +454,14 @@ TEST_F(WebViewTest, BodyHeightFollowsTheTextTheBodyShows) {
 
 TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
   webView_->setScriptLimits(ScriptLimits{std::size_t{2} << 20, 0.05});
-  // A page whose own script never ends still loads and finishes.
+  // A page whose own script never ends still loads and finishes; its later
+  // scripts share the spent budget and do not run. Each later call into the
+  // page has a budget of its own.
   loadAndWait(writePage("loop.html", "<body>still here</body><script>while (true) {}</script>"
                                      "<script>var after = 'ran';</script>"));
   EXPECT_EQ(delegate_->log.back().substr(2), "did-finish");
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("after"), "ran");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof after"), "undefined");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("var after = 'ran'; after"), "ran");
   const char* runaways[] = {
       "for (;;) {}",
       "var s = 'x'; while (true) s = s + s;",
