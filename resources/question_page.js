@@ -8,7 +8,9 @@
 // answers) is data from a bank or a server: it is shown as text, never as
 // markup. Only these marks in it become something else: a picture
 // (<img src=...>) becomes an "objc://" link to the picture, the audio mark
-// (<a href="voide://...">) a "voide://" link, <br> and <p> line breaks.
+// (<a href="voide://...">) a "voide://" link, <br> and <p> line breaks;
+// a content too long to look for marks in is shown as plain text whole.
+// The marks are found in one pass, in time linear in the content.
 var questionPage = (function () {
   var LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
   var SAMPLE = '示例：这是一道题目的文字，调整字号和颜色后在这里预览。';
@@ -32,9 +34,22 @@ var questionPage = (function () {
 
   // Text as markup that shows it. Character references stay as they are:
   // they can only ever stand for text.
+  // Each character's replacement is looked for only when the text holds it:
+  // most texts hold none of them.
+  var ESCAPES = [
+    ['&', /&(?![a-zA-Z]+;|#[0-9]+;|#[xX][0-9a-fA-F]+;)/g, '&amp;'],
+    ['<', /</g, '&lt;'],
+    ['>', />/g, '&gt;'],
+    ['"', /"/g, '&quot;'],
+    ["'", /'/g, '&#39;']
+  ];
+
   function escapeText(value) {
-    return String(value).replace(/&(?![a-zA-Z]+;|#[0-9]+;|#[xX][0-9a-fA-F]+;)/g, '&amp;')
-      .replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+    value = String(value);
+    for (var i = 0; i < ESCAPES.length; ++i) {
+      if (value.indexOf(ESCAPES[i][0]) >= 0) value = value.replace(ESCAPES[i][1], ESCAPES[i][2]);
+    }
+    return value;
   }
 
   function decodeEntities(value) {
@@ -42,9 +57,17 @@ var questionPage = (function () {
       .replace(/&gt;/g, '>').replace(/&amp;/g, '&');
   }
 
+  // The compiled search for each attribute name, made once.
+  var attributePatterns = {};
+
   // The value of an attribute in a tag's text, or null.
   function attribute(tag, name) {
-    var match = new RegExp('\\s' + name + '\\s*=\\s*(?:"([^"]*)"|\'([^\']*)\'|([^\\s>]+))', 'i').exec(tag);
+    var pattern = attributePatterns[name];
+    if (!pattern) {
+      pattern = new RegExp('\\s' + name + '\\s*=\\s*(?:"([^"]*)"|\'([^\']*)\'|([^\\s>]+))', 'i');
+      attributePatterns[name] = pattern;
+    }
+    var match = pattern.exec(tag);
     if (!match) return null;
     var value = match[1] !== undefined ? match[1] : match[2] !== undefined ? match[2] : match[3];
     return decodeEntities(value);
@@ -165,46 +188,58 @@ var questionPage = (function () {
   };
 
   // The end of the mark starting at `at` (a "<"), or -1 when none starts
-  // there.
+  // there. Most "<" are told apart by the character after them alone.
   MarkScanner.prototype.markEnd = function (at) {
     var content = this.content;
     var close;
-    if (startsWithName(content, at + 1, 'img') && !isWordCharacter(content.charAt(at + 4))) {
-      close = this.closeAt(at);
-      return close < 0 ? -1 : close + 1;
-    }
-    if (startsWithName(content, at + 1, 'a') && !isWordCharacter(content.charAt(at + 2))) {
-      close = this.closeAt(at);
-      if (close >= 0) {
-        var linkEnd = this.linkEndAt(close + 1);
-        if (linkEnd) return linkEnd.end;
-      }
-    }
     var end;
-    if (startsWithName(content, at + 1, 'br')) {
-      end = afterSpaces(content, at + 3);
-      if (content.charAt(end) === '/') ++end;
-      if (content.charAt(end) === '>') return end + 1;
+    switch (content.charCodeAt(at + 1) | 0x20) {  // ASCII letters in lower case
+      case 0x69:  // i
+        if (!startsWithName(content, at + 1, 'img') || isWordCharacter(content.charAt(at + 4))) return -1;
+        close = this.closeAt(at);
+        return close < 0 ? -1 : close + 1;
+      case 0x61:  // a
+        if (isWordCharacter(content.charAt(at + 2))) return -1;
+        close = this.closeAt(at);
+        var linkEnd = close < 0 ? null : this.linkEndAt(close + 1);
+        return linkEnd ? linkEnd.end : -1;
+      case 0x62:  // b
+        if (!startsWithName(content, at + 1, 'br')) return -1;
+        end = afterSpaces(content, at + 3);
+        if (content.charAt(end) === '/') ++end;
+        return content.charAt(end) === '>' ? end + 1 : -1;
+      case 0x70:  // p
+      case 0x2f:  // "/", of a closing paragraph tag
+        var name = content.charAt(at + 1) === '/' ? at + 2 : at + 1;
+        if (!startsWithName(content, name, 'p')) return -1;
+        end = afterSpaces(content, name + 1);
+        return content.charAt(end) === '>' ? end + 1 : -1;
+      default:
+        return -1;
     }
-    var name = content.charAt(at + 1) === '/' ? at + 2 : at + 1;
-    if (startsWithName(content, name, 'p')) {
-      end = afterSpaces(content, name + 1);
-      if (content.charAt(end) === '>') return end + 1;
-    }
-    return -1;
   };
+
+  // Where a mark may start: the regular expression finds the candidates in
+  // one pass, and the scanner tells whether a mark really starts there.
+  var MARK_START = /<(?:img\b|a\b|br|\/?p)/gi;
 
   // Walks content: plain runs and marks, in order.
   function eachPart(content, onText, onMark) {
     var scanner = new MarkScanner(content);
     var last = 0;
-    for (var at = content.indexOf('<'); at >= 0; at = content.indexOf('<', at + 1)) {
+    var candidate;
+    MARK_START.lastIndex = 0;
+    while ((candidate = MARK_START.exec(content)) !== null) {
+      var at = candidate.index;
       var end = scanner.markEnd(at);
-      if (end < 0) continue;
+      if (end < 0) {
+        MARK_START.lastIndex = at + 1;
+        continue;
+      }
       onText(content.substring(last, at));
       onMark(content.substring(at, end));
       last = end;
-      at = end - 1;
+      MARK_START.lastIndex = end;
     }
     onText(content.substring(last));
   }
@@ -213,34 +248,45 @@ var questionPage = (function () {
     return /^<(br|\/?p)\b/i.test(mark);
   }
 
+  // Content longer than this (in characters) is shown as plain text, its
+  // marks too: no real question comes near it, and looking for marks in a
+  // text that long would take longer than a page may run.
+  var MARKED_CONTENT_LIMIT = 65536;
+
   // Content as page markup: text escaped, marks turned into links or breaks.
+  // The pieces are joined once at the end: adding each to a growing text
+  // would copy that text again for every mark.
   function contentHTML(content) {
-    var out = '';
-    eachPart(text(content), function (run) { out += escapeText(run); }, function (mark) {
+    content = text(content);
+    if (content.length > MARKED_CONTENT_LIMIT) return escapeText(content);
+    var out = [];
+    eachPart(content, function (run) { out.push(escapeText(run)); }, function (mark) {
       var link = markLink(mark);
       if (link) {
-        out += link.href ? '<a href="' + link.href + '">' + link.label + '</a>' : '';
+        if (link.href) out.push('<a href="' + link.href + '">' + link.label + '</a>');
       } else {
-        out += isLineBreak(mark) ? '<br/>' : escapeText(mark);
+        out.push(isLineBreak(mark) ? '<br/>' : escapeText(mark));
       }
     });
-    return out;
+    return out.join('');
   }
 
   // An option's label as plain text, and its links after it.
   function optionParts(content) {
-    var label = '';
-    var links = '';
-    eachPart(text(content), function (run) { label += run; }, function (mark) {
+    content = text(content);
+    if (content.length > MARKED_CONTENT_LIMIT) return { label: escapeText(content), links: '' };
+    var label = [];
+    var links = [];
+    eachPart(content, function (run) { label.push(run); }, function (mark) {
       var link = markLink(mark);
       if (link) {
-        label += link.label;
-        if (link.href) links += ' <a href="' + link.href + '">' + link.label + '</a>';
+        label.push(link.label);
+        if (link.href) links.push(' <a href="' + link.href + '">' + link.label + '</a>');
       } else {
-        label += isLineBreak(mark) ? ' ' : mark;
+        label.push(isLineBreak(mark) ? ' ' : mark);
       }
     });
-    return { label: escapeText(label), links: links };
+    return { label: escapeText(label.join('')), links: links.join('') };
   }
 
   // "A.x|B.y" -> [{letter: 'A', text: 'A.x'}, ...]; a piece without its own

@@ -72,7 +72,7 @@ struct ScriptLimits {
   double seconds = 2.0;  // per turn: one entry, or every entry of a held Turn
   // What one turn of a page may hand to its host.
   std::size_t consoleLines = 1000;
-  std::size_t consoleBytes = std::size_t{1} << 20;  // all lines together
+  std::size_t consoleBytes = std::size_t{4} << 20;  // all lines together
   std::size_t alerts = 20;
   std::size_t alertBytes = std::size_t{16} << 10;  // one alert's message
   std::size_t navigations = 100;                   // assignments to location
