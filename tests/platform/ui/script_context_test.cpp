@@ -64,7 +64,7 @@ TEST(ScriptContextTest, TheBudgetStopsWorkInsideBuiltIns) {
       {"lazy link search over unclosed tags",
        "/<a\\b[^>]*>[\\s\\S]*?<\\/a\\s*>/.exec(new Array(8001).join('<a>'))"},
       {"searches over a long text in a loop",
-       "var s = new Array(262145).join('x'); var n = 0; for (var i = 0; i < 20000; ++i) n += s.indexOf('y'); n"},
+       "var s = new Array(262145).join('x'); var n = 0; for (var i = 0; i < 8000; ++i) n += s.indexOf('y'); n"},
       {"one search whose every place almost matches",
        "new Array(400001).join('a').indexOf(new Array(200001).join('a') + 'b')"},
       {"a text pattern split", "new Array(400001).join('a').split(new Array(200001).join('a') + 'b').length"},
