@@ -43,13 +43,15 @@ void runInPage(benchmark::State& state, const std::string& setup, const std::str
   }
 }
 
-// The question page's stem of "<a>" marks never closed, in kilobytes.
-void BM_QuestionStemOfUnclosedLinks(benchmark::State& state) {
-  const std::string stem = repeated("<a>", static_cast<std::size_t>(state.range(0)) * 1024 / 3);
+// The question page given options, a stem, an answer and an analysis of
+// "<a>" marks never closed (each of n kilobytes), then asked to show the
+// answer: two calls, as the question screen makes them, in one turn here.
+void BM_QuestionPageOfUnclosedLinks(benchmark::State& state) {
+  const std::string text = "'" + repeated("<a>", static_cast<std::size_t>(state.range(0)) * 1024 / 3) + "'";
   runInPage(state, questionPageScript() + "questionPage.start('choose');",
-            "creat('', '" + stem + "', '', '');");
+            "creat(" + text + ", " + text + ", " + text + ", " + text + "); showDA();");
 }
-BENCHMARK(BM_QuestionStemOfUnclosedLinks)->Arg(3)->Arg(9)->Arg(12)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuestionPageOfUnclosedLinks)->Arg(9)->Arg(12)->Arg(64)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // /^(a+)+$/ against n "a" and a "b".
 void BM_BacktrackingRegularExpression(benchmark::State& state) {

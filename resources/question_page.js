@@ -32,22 +32,19 @@ var questionPage = (function () {
     return value === undefined || value === null ? '' : String(value);
   }
 
+  // Each character is replaced only when the text holds it (most texts
+  // hold none of them); splitting and joining is the engine's fastest way
+  // to replace every one of many.
+  var AMPERSAND = /&(?![a-zA-Z]+;|#[0-9]+;|#[xX][0-9a-fA-F]+;)/g;
+  var ESCAPES = [['<', '&lt;'], ['>', '&gt;'], ['"', '&quot;'], ["'", '&#39;']];
+
   // Text as markup that shows it. Character references stay as they are:
   // they can only ever stand for text.
-  // Each character's replacement is looked for only when the text holds it:
-  // most texts hold none of them.
-  var ESCAPES = [
-    ['&', /&(?![a-zA-Z]+;|#[0-9]+;|#[xX][0-9a-fA-F]+;)/g, '&amp;'],
-    ['<', /</g, '&lt;'],
-    ['>', />/g, '&gt;'],
-    ['"', /"/g, '&quot;'],
-    ["'", /'/g, '&#39;']
-  ];
-
   function escapeText(value) {
     value = String(value);
+    if (value.indexOf('&') >= 0) value = value.replace(AMPERSAND, '&amp;');
     for (var i = 0; i < ESCAPES.length; ++i) {
-      if (value.indexOf(ESCAPES[i][0]) >= 0) value = value.replace(ESCAPES[i][1], ESCAPES[i][2]);
+      if (value.indexOf(ESCAPES[i][0]) >= 0) value = value.split(ESCAPES[i][0]).join(ESCAPES[i][1]);
     }
     return value;
   }
@@ -221,25 +218,33 @@ var questionPage = (function () {
 
   // Where a mark may start: the regular expression finds the candidates in
   // one pass, and the scanner tells whether a mark really starts there.
+  // Once no closing link tag lies ahead, links are no longer looked for;
+  // once no ">" lies ahead, nothing is.
   var MARK_START = /<(?:img\b|a\b|br|\/?p)/gi;
+  var MARK_START_WITHOUT_LINKS = /<(?:img\b|br|\/?p)/gi;
 
   // Walks content: plain runs and marks, in order.
   function eachPart(content, onText, onMark) {
     var scanner = new MarkScanner(content);
+    var pattern = MARK_START;
     var last = 0;
     var candidate;
-    MARK_START.lastIndex = 0;
-    while ((candidate = MARK_START.exec(content)) !== null) {
+    pattern.lastIndex = 0;
+    while ((candidate = pattern.exec(content)) !== null) {
       var at = candidate.index;
       var end = scanner.markEnd(at);
       if (end < 0) {
-        MARK_START.lastIndex = at + 1;
+        if (scanner.closeKnown && scanner.close < 0) break;
+        if (pattern === MARK_START && scanner.linkEndKnown && scanner.linkEnd === null) {
+          pattern = MARK_START_WITHOUT_LINKS;
+        }
+        pattern.lastIndex = at + 1;
         continue;
       }
       onText(content.substring(last, at));
       onMark(content.substring(at, end));
       last = end;
-      MARK_START.lastIndex = end;
+      pattern.lastIndex = end;
     }
     onText(content.substring(last));
   }
