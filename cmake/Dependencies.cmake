@@ -14,13 +14,17 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # Duktape is built from the source its package ships, with the packaged
 # configuration plus the executor's interrupt check (cmake/duktape), so that
-# the web view can stop a script that runs past its time budget. The source
-# and header are copied next to that configuration, where their own
-# includes find it.
+# the web view can stop a script that runs past its time budget; the copied
+# source also counts the work inside built-ins and native calls against that
+# budget (cmake/duktape/budget_checks.cmake). The source and header are
+# copied next to that configuration, where their own includes find it.
 find_file(DUKTAPE_SOURCE duktape.c PATHS /usr/share/duktape NO_DEFAULT_PATH REQUIRED)
 get_filename_component(DUKTAPE_SOURCE_DIR ${DUKTAPE_SOURCE} DIRECTORY)
 set(DUKTAPE_BUILD_DIR ${CMAKE_BINARY_DIR}/duktape)
-configure_file(${DUKTAPE_SOURCE} ${DUKTAPE_BUILD_DIR}/duktape.c COPYONLY)
+include(${PROJECT_SOURCE_DIR}/cmake/duktape/budget_checks.cmake)
+talvenor_write_budgeted_duktape(${DUKTAPE_SOURCE} ${DUKTAPE_BUILD_DIR}/duktape.c)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DUKTAPE_SOURCE}
+             ${PROJECT_SOURCE_DIR}/cmake/duktape/budget_checks.cmake)
 configure_file(${DUKTAPE_SOURCE_DIR}/duktape.h ${DUKTAPE_BUILD_DIR}/duktape.h COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/duktape/duk_config.h ${DUKTAPE_BUILD_DIR}/duk_config.h COPYONLY)
 add_library(duktape_engine STATIC ${DUKTAPE_BUILD_DIR}/duktape.c)

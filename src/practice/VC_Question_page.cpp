@@ -3,6 +3,7 @@
 // a compose question, the earlier answer, the guide picture, and the links
 // a page loads to reach the screen.
 #include "app/shell/ZoomPhotoView.h"
+#include "codec/image/image_decoding.h"
 #include "codec/json/json_codec_serializing.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/format.h"
@@ -312,7 +313,7 @@ void VC_Question::showPicture(const std::string& address) {
     const std::string path = platform::stringByReplacingOccurrencesOfString(address, "%20", " ");
     // A picture of the page is a file of the bank; nothing else is shown.
     if (!TalvenorClient::isInsideCurrentBankFolder(path)) return;
-    image = platform::Image::imageWithContentsOfFile(path);
+    image = decodeOutsideImageFile(path);
     if (!image) return;
   }
   if (show_Pic) show_Pic->removeFromSuperview();

@@ -4,6 +4,7 @@
 
 #include "app/shell/AppShellHost.h"
 #include "app/shell/Unity.h"
+#include "codec/image/image_decoding.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_path.h"
 #include "platform/ui/device.h"
@@ -182,7 +183,7 @@ std::shared_ptr<platform::View> VC_QuestionsIndex::customOneViewWith(const platf
     label->setText(textOf(row.objectForKey("name")));
   } else {
     if (auto path = offlineIconPath(textOf(row.objectForKey("ImageUrl")))) {
-      if (auto image = platform::Image::imageWithContentsOfFile(*path)) {
+      if (auto image = decodeOutsideImageFile(*path)) {
         button->setImage(image, platform::kControlStateNormal);
       }
     }

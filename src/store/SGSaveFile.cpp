@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "codec/image/image_decoding.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/format.h"
@@ -155,7 +156,7 @@ void SGSaveFile::writeImage(const std::shared_ptr<platform::Image>& picture, con
 std::shared_ptr<platform::Image> SGSaveFile::getImageFromDocumentPath(const std::string& path) {
   auto data = getDataFromDocumentPath(path);
   if (!data) return nullptr;
-  return platform::Image::imageWithData(*data);
+  return decodeOutsideImage(*data);
 }
 
 void SGSaveFile::writeArray(const platform::ArrayRef& array, const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/user_defaults.h"
+#include "support/hostile_images.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor {
@@ -142,6 +143,14 @@ TEST_F(SGSaveFileTest, PicturesAreStoredAsPng) {
 
   SGSaveFile::writeString("not a picture", sandbox().documents() + "/bad.png");
   EXPECT_EQ(SGSaveFile::getImageFromDocumentPath(sandbox().documents() + "/bad.png"), nullptr);
+  // A file is outside data: a picture past the decoding limits (a frame
+  // of more than 4096 x 4096 pixels) is refused, one within them read.
+  SGSaveFile::writeData(testing::greyPNG(4097, 4097, false), sandbox().documents() + "/huge.png");
+  EXPECT_EQ(SGSaveFile::getImageFromDocumentPath(sandbox().documents() + "/huge.png"), nullptr);
+  SGSaveFile::writeData(testing::greyPNG(4096, 16, false), sandbox().documents() + "/wide.png");
+  auto wide = SGSaveFile::getImageFromDocumentPath(sandbox().documents() + "/wide.png");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->pixelWidth(), 4096);
   EXPECT_EQ(SGSaveFile::getImageFromDocumentPath(sandbox().documents() + "/none.png"), nullptr);
   SGSaveFile::writeImage(nullptr, sandbox().documents() + "/null.png");
   EXPECT_FALSE(SGSaveFile::isFileExists(sandbox().documents() + "/null.png"));

@@ -11,7 +11,8 @@ struct ContentDecoder::ZStream {
   ~ZStream() { inflateEnd(&stream); }
 };
 
-std::unique_ptr<ContentDecoder> ContentDecoder::create(const std::string& contentEncoding) {
+std::unique_ptr<ContentDecoder> ContentDecoder::create(const std::string& contentEncoding,
+                                                      std::uint64_t maximumDecodedLength) {
   std::string coding;
   for (char c : contentEncoding) {
     if (c != ' ' && c != '\t') coding += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -23,6 +24,7 @@ std::unique_ptr<ContentDecoder> ContentDecoder::create(const std::string& conten
   // 32 added to the window bits lets zlib take a gzip or a zlib wrapper.
   if (inflateInit2(&decoder->z_->stream, 15 + 32) != Z_OK) return nullptr;
   decoder->rawDeflateAllowed_ = deflate;
+  decoder->maximumDecodedLength_ = maximumDecodedLength;
   return decoder;
 }
 
@@ -48,7 +50,10 @@ bool ContentDecoder::decode(const std::uint8_t* bytes, std::size_t length, Data&
       continue;
     }
     if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return false;
-    out.insert(out.end(), chunk, chunk + (sizeof chunk - s.avail_out));
+    const std::size_t produced = sizeof chunk - s.avail_out;
+    decodedLength_ += produced;
+    if (decodedLength_ > maximumDecodedLength_) return false;
+    out.insert(out.end(), chunk, chunk + produced);
     if (result == Z_STREAM_END) complete_ = true;
     if (result == Z_BUF_ERROR && s.avail_out != 0) break;
   }

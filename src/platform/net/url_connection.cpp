@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kMaximumRedirects = 16;
 constexpr double kStatusInterval = 0.1;  // seconds between progress and time-out checks
+// The longest body kept to be offered for caching: no cache keeps a single
+// response that large (the shared one keeps at most a twentieth of its
+// capacity), so a longer one is not kept and not offered.
+constexpr std::size_t kMaximumOfferedBodyLength = std::size_t{16} << 20;
 const RunLoopMode kSynchronousMode = "kCFURLConnectionSynchronousMode";
 
 bool isRedirectStatus(int status) {
@@ -76,6 +80,7 @@ struct URLConnection::Private {
   std::unique_ptr<ContentDecoder> decoder;
   Data held;      // body of a redirect or challenge answer, kept until decided
   Data received;  // decoded body, offered for caching at the end
+  bool offersBody = true;  // whether `received` holds the whole body so far
 
   // Authentication.
   std::shared_ptr<TrustGate> trustGate = std::make_shared<TrustGate>();
@@ -224,10 +229,14 @@ struct URLConnection::Steps {
     if (d.ended) return;
     auto self = d.keepAlive;
     auto delegate = d.delegate;
-    // The offer to cache comes for every response from the network.
-    CachedURLResponseRef toCache = std::make_shared<CachedURLResponse>(d.response, d.received);
-    if (delegate) toCache = delegate->connectionWillCacheResponse(connection, toCache);
-    if (d.ended) return;
+    // The offer to cache comes for every response from the network that a
+    // cache could keep.
+    CachedURLResponseRef toCache;
+    if (d.offersBody) {
+      toCache = std::make_shared<CachedURLResponse>(d.response, d.received);
+      if (delegate) toCache = delegate->connectionWillCacheResponse(connection, toCache);
+      if (d.ended) return;
+    }
     auto control = d.response->valueForHTTPHeaderField("Cache-Control");
     bool storable = d.current.HTTPMethod() == "GET" && d.response->statusCode() == 200 &&
                     !(control && control->find("no-store") != std::string::npos);
@@ -371,6 +380,7 @@ struct URLConnection::Steps {
     d.decoder.reset();
     d.held.clear();
     d.received.clear();
+    d.offersBody = true;
     d.lastSent = 0;
     d.lastActivity = Clock::now();
     startTimer();
@@ -438,7 +448,11 @@ struct URLConnection::Steps {
       decoded.assign(bytes, bytes + length);
     }
     if (decoded.empty()) return;
-    d.received.insert(d.received.end(), decoded.begin(), decoded.end());
+    if (d.offersBody && decoded.size() > kMaximumOfferedBodyLength - d.received.size()) {
+      d.offersBody = false;
+      Data().swap(d.received);
+    }
+    if (d.offersBody) d.received.insert(d.received.end(), decoded.begin(), decoded.end());
     if (d.delegate) d.delegate->connectionDidReceiveData(connection, decoded);
   }
 

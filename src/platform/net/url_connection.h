@@ -3,14 +3,16 @@
 // order: authentication challenges (a server's TLS trust before anything
 // is sent, then 401/407 realms), redirect decisions, body bytes sent, the
 // response, its data, the offer to cache it (made for every response that
-// came from the network), and finally finish or fail.
+// came from the network with a body of at most 16 MiB, which is all the
+// connection keeps of a body), and finally finish or fail.
 //
 // On top of the stream layer it does what the platform's URL loading does:
 // follows redirects (301, 302, 303 and 307/308; a POST becomes a GET on
-// 301-303), decodes gzip and deflate bodies, sends and stores cookies
-// (unless the request says not to), answers Basic and Digest challenges
-// with the delegate's or the stored credentials, and times out after the
-// request's time-out of silence.
+// 301-303), decodes gzip and deflate bodies (one that decodes to more
+// than 256 MiB fails, NSURLErrorCannotDecodeContentData), sends and stores
+// cookies (unless the request says not to), answers Basic and Digest
+// challenges with the delegate's or the stored credentials, and times out
+// after the request's time-out of silence.
 //
 // The connection keeps its delegate until it finishes, fails or is
 // cancelled. No delegate call follows cancel().

@@ -94,7 +94,8 @@ std::shared_ptr<Image> decodeGIF(const stbi_uc* bytes, int length, double scale,
 
 }  // namespace
 
-std::shared_ptr<Image> Image::imageWithData(const Data& data, double scale, const ImageDecodingLimits& limits) {
+std::shared_ptr<Image> Image::imageWithData(const Data& data, double scale, const ImageDecodingLimits& limits,
+                                            std::string name) {
   if (data.empty() || data.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
   const auto* bytes = data.data();
   int length = static_cast<int>(data.size());
@@ -104,14 +105,20 @@ std::shared_ptr<Image> Image::imageWithData(const Data& data, double scale, cons
     const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (!withinLimits(pixels, pixels, limits)) return nullptr;
   }
-  if (data.size() >= 4 && std::equal(bytes, bytes + 4, "GIF8")) return decodeGIF(bytes, length, scale, limits);
+  if (data.size() >= 4 && std::equal(bytes, bytes + 4, "GIF8")) {
+    auto image = decodeGIF(bytes, length, scale, limits);
+    if (image) image->name_ = std::move(name);
+    return image;
+  }
   stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
   if (!pixels) return nullptr;
   const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   std::vector<std::uint8_t> rgba(pixels, pixels + count * 4);
   stbi_image_free(pixels);
   if (!withinLimits(count, count, limits)) return nullptr;
-  return std::make_shared<Image>(width, height, std::move(rgba), scale);
+  auto image = std::make_shared<Image>(width, height, std::move(rgba), scale);
+  image->name_ = std::move(name);
+  return image;
 }
 
 std::shared_ptr<Image> Image::animatedImageWithImages(std::vector<std::shared_ptr<Image>> images, double duration) {
@@ -128,11 +135,12 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
   Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string base = stringByDeletingPathExtension(lastPathComponent(path));
-  double scale = base.ends_with("@3x") ? 3 : base.ends_with("@2x") ? 2 : 1;
-  auto image = imageWithData(data, scale);
-  if (image) image->name_ = lastPathComponent(path);
-  return image;
+  return imageWithData(data, scaleOfFile(path), {}, lastPathComponent(path));
+}
+
+double Image::scaleOfFile(const std::string& path) {
+  const std::string base = stringByDeletingPathExtension(lastPathComponent(path));
+  return base.ends_with("@3x") ? 3 : base.ends_with("@2x") ? 2 : 1;
 }
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {

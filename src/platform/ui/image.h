@@ -57,11 +57,17 @@ class Image final : public Object {
   // the "@2x" file preferred on a scale-2 screen, under the main bundle's
   // resources (its root or its "images" folder). nullptr when missing.
   static std::shared_ptr<Image> imageNamed(const std::string& name);
-  // nullptr when the file is missing or not an image.
+  // nullptr when the file is missing or not an image. Unlimited: for the
+  // application's own files; a file from outside decodes through the
+  // codec's limited decoder (codec/image/image_decoding.h).
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
+  // The scale a file's name gives its image: 2 for "name@2x.png", 3 for
+  // "@3x", else 1.
+  static double scaleOfFile(const std::string& path);
   // nullptr when the bytes are no image or decoding would pass `limits`.
+  // `name` is what dumps show (a file's name); empty for data.
   static std::shared_ptr<Image> imageWithData(const Data& data, double scale = 1,
-                                              const ImageDecodingLimits& limits = {});
+                                              const ImageDecodingLimits& limits = {}, std::string name = {});
   // An image of the given pixels. REQUIRES: rgba.size() == width * height * 4.
   static std::shared_ptr<Image> imageWithPixels(int width, int height, std::vector<std::uint8_t> rgba,
                                                 double scale = 1);

@@ -1,6 +1,9 @@
 #include "platform/ui/script_context.h"
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +14,18 @@
 
 namespace talvenor::platform {
 
-using SteadyClock = std::chrono::steady_clock;
+namespace {
+
+// The budget's clock: the coarse monotonic one, read after every native
+// call, costs a few nanoseconds; its resolution (a few milliseconds) is
+// far finer than any budget.
+std::int64_t budgetClockNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
 
 struct ScriptContext::Engine {
   Engine(PageHost& host, const PageStart& start, ScriptLimits limits) : host(host), start(start), limits(limits) {}
@@ -20,9 +34,17 @@ struct ScriptContext::Engine {
   PageStart start;
   ScriptLimits limits;
   std::size_t bytesInUse = 0;
-  bool timing = false;  // within an entry, so the budget counts
-  SteadyClock::time_point deadline;
+  bool timing = false;  // within a turn, so the budget counts
+  std::int64_t deadline = 0;  // budgetClockNanoseconds() at which the turn's budget is spent
+  std::uint64_t turns = 0;
+  // What the turn has handed to its host so far.
+  std::size_t consoleLines = 0;
+  std::size_t consoleBytes = 0;
+  std::size_t alerts = 0;
+  std::size_t navigations = 0;
   duk_context* ctx = nullptr;
+
+  bool budgetSpent() const { return timing && budgetClockNanoseconds() >= deadline; }
 };
 
 namespace {
@@ -167,34 +189,69 @@ std::string stringArgument(duk_context* ctx, duk_idx_t index) {
   return utf8::sanitized(std::string_view(text ? text : "", text ? length : 0));
 }
 
+std::size_t argumentLength(duk_context* ctx, duk_idx_t index) {
+  duk_size_t length = 0;
+  duk_get_lstring(ctx, index, &length);
+  return length;
+}
+
+// Every native starts here: the host does no work for a turn whose budget
+// is spent (the engine itself notices only after the call).
+Engine& nativeEngine(duk_context* ctx) {
+  Engine& engine = engineOf(ctx);
+  if (engine.budgetSpent()) duk_error(ctx, DUK_ERR_RANGE_ERROR, "execution timeout");
+  return engine;
+}
+
+// Counts one more of what a page hands out, or throws when that would pass
+// its bound.
+void takeAllowance(duk_context* ctx, std::size_t& used, std::size_t bound, const char* what) {
+  if (used >= bound) duk_error(ctx, DUK_ERR_RANGE_ERROR, "the page has used up its %s", what);
+  ++used;
+}
+
 // The natives get strings only: the environment converts the arguments.
 duk_ret_t nativeAlert(duk_context* ctx) {
-  engineOf(ctx).host.pageDidAlert(stringArgument(ctx, 0));
+  Engine& engine = nativeEngine(ctx);
+  if (argumentLength(ctx, 0) > engine.limits.alertBytes) duk_error(ctx, DUK_ERR_RANGE_ERROR, "alert text too long");
+  takeAllowance(ctx, engine.alerts, engine.limits.alerts, "alerts");
+  engine.host.pageDidAlert(stringArgument(ctx, 0));
   return 0;
 }
 
 duk_ret_t nativeNavigate(duk_context* ctx) {
-  engineOf(ctx).host.pageDidAssignLocation(stringArgument(ctx, 0));
+  Engine& engine = nativeEngine(ctx);
+  takeAllowance(ctx, engine.navigations, engine.limits.navigations, "navigations");
+  engine.host.pageDidAssignLocation(stringArgument(ctx, 0));
   return 0;
 }
 
 duk_ret_t nativeBodyHeight(duk_context* ctx) {
-  duk_push_number(ctx, engineOf(ctx).host.pageBodyHeight(stringArgument(ctx, 0)));
+  const std::optional<double> height = nativeEngine(ctx).host.pageBodyHeight(stringArgument(ctx, 0));
+  if (!height) duk_error(ctx, DUK_ERR_RANGE_ERROR, "the body is too large to measure");
+  duk_push_number(ctx, *height);
   return 1;
 }
 
 duk_ret_t nativeFrameShouldLoad(duk_context* ctx) {
-  duk_push_boolean(ctx, engineOf(ctx).host.pageFrameShouldLoad(stringArgument(ctx, 0)));
+  duk_push_boolean(ctx, nativeEngine(ctx).host.pageFrameShouldLoad(stringArgument(ctx, 0)));
   return 1;
 }
 
 duk_ret_t nativeLog(duk_context* ctx) {
-  engineOf(ctx).host.pageDidLog(stringArgument(ctx, 0));
+  Engine& engine = nativeEngine(ctx);
+  const std::size_t length = argumentLength(ctx, 0);
+  if (length > engine.limits.consoleBytes - std::min(engine.consoleBytes, engine.limits.consoleBytes)) {
+    duk_error(ctx, DUK_ERR_RANGE_ERROR, "the page has used up its console");
+  }
+  takeAllowance(ctx, engine.consoleLines, engine.limits.consoleLines, "console");
+  engine.consoleBytes += length;
+  engine.host.pageDidLog(stringArgument(ctx, 0));
   return 0;
 }
 
 duk_ret_t nativeStorageGet(duk_context* ctx) {
-  Engine& engine = engineOf(ctx);
+  Engine& engine = nativeEngine(ctx);
   std::optional<std::string> value = LocalStorage::shared().getItem(engine.start.origin, stringArgument(ctx, 0));
   if (value) {
     duk_push_lstring(ctx, value->data(), value->size());
@@ -204,18 +261,23 @@ duk_ret_t nativeStorageGet(duk_context* ctx) {
   return 1;
 }
 
+// Past the origin's quota the item is not stored and the call throws, as
+// a browser's QuotaExceededError.
 duk_ret_t nativeStorageSet(duk_context* ctx) {
-  LocalStorage::shared().setItem(engineOf(ctx).start.origin, stringArgument(ctx, 0), stringArgument(ctx, 1));
+  Engine& engine = nativeEngine(ctx);
+  if (!LocalStorage::shared().setItem(engine.start.origin, stringArgument(ctx, 0), stringArgument(ctx, 1))) {
+    duk_error(ctx, DUK_ERR_RANGE_ERROR, "QuotaExceededError: the origin's storage is full");
+  }
   return 0;
 }
 
 duk_ret_t nativeStorageRemove(duk_context* ctx) {
-  LocalStorage::shared().removeItem(engineOf(ctx).start.origin, stringArgument(ctx, 0));
+  LocalStorage::shared().removeItem(nativeEngine(ctx).start.origin, stringArgument(ctx, 0));
   return 0;
 }
 
 duk_ret_t nativeStorageClear(duk_context* ctx) {
-  LocalStorage::shared().clear(engineOf(ctx).start.origin);
+  LocalStorage::shared().clear(nativeEngine(ctx).start.origin);
   return 0;
 }
 
@@ -356,40 +418,56 @@ duk_ret_t readBodyStyle(duk_context* ctx, void* udata) {
   return 0;
 }
 
-std::string errorText(duk_context* ctx) {
-  return utf8::sanitized(duk_safe_to_string(ctx, -1));
-}
 
 }  // namespace
 
-// Answers the engine's periodic check while a script runs.
+// Answers the engine's checks while a script runs: its periodic one, the
+// one after every native call and the ones inside built-ins.
 extern "C" duk_bool_t talvenor_script_budget_spent(void* udata) {
   auto* engine = static_cast<Engine*>(udata);
-  return engine && engine->timing && SteadyClock::now() >= engine->deadline;
+  return engine && engine->budgetSpent();
 }
 
 namespace {
 
-// Starts the time budget of one entry and ends it on leaving. An entry
-// made inside another (a host that evaluates script while the page's
-// script waits on it) runs within the outer budget and leaves it running.
+// Starts the time budget of a turn; true when this is the outermost one.
+// An entry made inside another (a host that evaluates script while the
+// page's script waits on it) runs within the outer budget.
+bool beginTurn(Engine& engine) {
+  if (engine.timing) return false;
+  engine.timing = true;
+  ++engine.turns;
+  engine.consoleLines = engine.consoleBytes = engine.alerts = engine.navigations = 0;
+  engine.deadline = budgetClockNanoseconds() + static_cast<std::int64_t>(engine.limits.seconds * 1e9);
+  return true;
+}
+
+// The text of the error on top of the stack. Reading it may run the
+// script's own code (a thrown object's toString), so it runs under a time
+// budget of its own: the turn's is spent when the error is a time-out.
+std::string errorText(Engine& engine) {
+  const bool timing = engine.timing;
+  const std::int64_t deadline = engine.deadline;
+  engine.timing = true;
+  engine.deadline = budgetClockNanoseconds() + static_cast<std::int64_t>(engine.limits.seconds * 1e9);
+  std::string text = utf8::sanitized(duk_safe_to_string(engine.ctx, -1));
+  engine.timing = timing;
+  engine.deadline = deadline;
+  return text;
+}
+
 class Entry final {
  public:
-  explicit Entry(Engine& engine) : engine_(engine), nested_(engine.timing) {
-    if (nested_) return;
-    engine_.timing = true;
-    engine_.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                std::chrono::duration<double>(engine_.limits.seconds));
-  }
+  explicit Entry(Engine& engine) : engine_(engine), outermost_(beginTurn(engine)) {}
   ~Entry() {
-    if (!nested_) engine_.timing = false;
+    if (outermost_) engine_.timing = false;
   }
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
 
  private:
   Engine& engine_;
-  const bool nested_;
+  const bool outermost_;
 };
 
 // Runs a protected body that leaves one text on the stack.
@@ -397,7 +475,7 @@ std::optional<std::string> textFrom(Engine& engine, duk_safe_call_function body,
                                     std::string* error) {
   Entry entry(engine);
   if (duk_safe_call(engine.ctx, body, udata, arguments, 1) != DUK_EXEC_SUCCESS) {
-    if (error) *error = errorText(engine.ctx);
+    if (error) *error = errorText(engine);
     duk_pop(engine.ctx);
     return std::nullopt;
   }
@@ -428,6 +506,14 @@ ScriptContext::~ScriptContext() {
   if (engine_->ctx) duk_destroy_heap(engine_->ctx);
 }
 
+ScriptContext::Turn::Turn(ScriptContext& context) : context_(context), nested_(!beginTurn(*context.engine_)) {}
+
+ScriptContext::Turn::~Turn() {
+  if (!nested_) context_.engine_->timing = false;
+}
+
+std::uint64_t ScriptContext::turnsBegun() const { return engine_->turns; }
+
 bool ScriptContext::started(std::string* error) const {
   if (engine_->ctx) return true;
   if (error) *error = "the script engine could not start";
@@ -451,7 +537,7 @@ std::optional<CompiledScript> ScriptContext::compile(std::string_view source, st
   if (!pushProgram(source, error)) return std::nullopt;
   Entry entry(*engine_);
   if (duk_safe_call(engine_->ctx, compileProgram, nullptr, 2, 1) != DUK_EXEC_SUCCESS) {
-    if (error) *error = errorText(engine_->ctx);
+    if (error) *error = errorText(*engine_);
     duk_pop(engine_->ctx);
     return std::nullopt;
   }

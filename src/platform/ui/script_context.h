@@ -14,9 +14,16 @@
 // access and no timers.
 //
 // Every entry into the engine runs under the context's limits: a memory
-// cap for the whole engine and a time budget per entry. A script that
+// cap for the whole engine and a time budget per turn (one entry, or every
+// entry made while a Turn is held: a page's scripts as it loads). The
+// budget counts everything the turn does: instructions, the work inside
+// built-ins (a regular expression's backtracking, a search, a loop over a
+// huge array) and the host's natives, layout included. A script that
 // allocates past the cap or runs past the budget ends in a script error;
-// the engine stays usable.
+// the engine stays usable. What the natives take out of the engine has
+// bounds of its own (ScriptLimits): console lines, alerts and navigations
+// per turn, localStorage per origin (local_storage.h); a call past one
+// throws in the script and hands nothing over.
 //
 // A program can also be compiled once (`compile`) and run in any later
 // context (`run`), as a browser keeps the compiled code of the scripts it
@@ -29,6 +36,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,8 +54,9 @@ class PageHost {
   // The page assigned its location (the text as given).
   virtual void pageDidAssignLocation(const std::string& href) = 0;
   // The height in points that the body's markup takes when shown
-  // (document.body.offsetHeight).
-  virtual double pageBodyHeight(const std::string& bodyHTML) = 0;
+  // (document.body.offsetHeight); nullopt when the body is too large to
+  // measure, and the read throws.
+  virtual std::optional<double> pageBodyHeight(const std::string& bodyHTML) = 0;
   // A frame of the page asks to load `src` (the text as given); whether it
   // may. The host may evaluate script in the same page before answering.
   virtual bool pageFrameShouldLoad(const std::string& src) {
@@ -60,7 +69,13 @@ class PageHost {
 
 struct ScriptLimits {
   std::size_t memoryBytes = std::size_t{32} << 20;
-  double seconds = 2.0;  // per entry: one script, one evaluation, one read
+  double seconds = 2.0;  // per turn: one entry, or every entry of a held Turn
+  // What one turn of a page may hand to its host.
+  std::size_t consoleLines = 1000;
+  std::size_t consoleBytes = std::size_t{4} << 20;  // all lines together
+  std::size_t alerts = 20;
+  std::size_t alertBytes = std::size_t{16} << 10;  // one alert's message
+  std::size_t navigations = 100;                   // assignments to location
 };
 
 // What the page starts with.
@@ -107,6 +122,25 @@ class ScriptContext final {
   std::string title();
   // The string-valued properties of document.body.style, in the order set.
   std::vector<std::pair<std::string, std::string>> bodyStyle();
+
+  // Holds one time budget open over every entry made while it lives (an
+  // entry made inside a turn runs within it). Turns nest: only the
+  // outermost one starts and ends the budget.
+  class Turn final {
+   public:
+    explicit Turn(ScriptContext& context);
+    ~Turn();
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+   private:
+    ScriptContext& context_;
+    bool nested_;
+  };
+
+  // How many outermost turns have begun, the current one included; a host
+  // can bound what one turn asks of it.
+  std::uint64_t turnsBegun() const;
 
   // The engine with its limits and accounting (script_context.cpp).
   struct Engine;

@@ -220,7 +220,10 @@ void WebView::showPage(const URLRequest& request, const std::string& source) {
   // in a browser.
   // Their compiled code is kept for the next load of a page with the same
   // scripts.
+  // They share one time budget: a page cannot take more by having more
+  // scripts.
   ScriptContext& scripts = *page_->scripts;
+  ScriptContext::Turn turn(scripts);
   PageScriptCache& compiled = PageScriptCache::shared();
   for (const PageScript& script : file.scripts) {
     if (script.source.empty()) {
@@ -287,10 +290,23 @@ void WebView::pageDidAssignLocation(const std::string& href) {
   }
 }
 
-double WebView::pageBodyHeight(const std::string& bodyHTML) {
+void WebView::pageDidLog(const std::string& line) {
+  console_.push_back(line);
+  consoleBytes_ += line.size();
+  while (console_.size() > limits_.consoleLines || consoleBytes_ > limits_.consoleBytes) {
+    consoleBytes_ -= console_.front().size();
+    console_.erase(console_.begin());
+  }
+}
+
+std::uint64_t WebView::scriptTurnsBegun() const { return page_ ? page_->scripts->turnsBegun() : 0; }
+
+std::optional<double> WebView::pageBodyHeight(const std::string& bodyHTML) {
+  if (bodyHTML.size() > kMaximumMeasuredMarkup) return std::nullopt;
   TextLayoutOptions options;
   options.width = std::max(0.0, bounds().size.width - 2 * kPageBodyMargin);
   const std::string text = platform::pageText(bodyHTML);
+  if (text.size() > kMaximumMeasuredText) return std::nullopt;
   const double textHeight = TextLayout::layout(text, Font::systemFontOfSize(kPageFontSize), options).size().height;
   return std::ceil(textHeight + 2 * kPageBodyMargin);
 }

@@ -86,6 +86,10 @@ class WebView : public View, private PageHost {
  public:
   static constexpr double kPageFontSize = 16;
   static constexpr double kPageBodyMargin = 8;  // points on each side
+  // The largest body whose height a script can read: its markup, and the
+  // text a reader sees in it, in bytes.
+  static constexpr std::size_t kMaximumMeasuredMarkup = std::size_t{1} << 20;
+  static constexpr std::size_t kMaximumMeasuredText = std::size_t{256} << 10;
 
   // The only way to make one: the view places its scroll view in itself,
   // which needs the view owned already.
@@ -134,8 +138,13 @@ class WebView : public View, private PageHost {
   std::optional<std::string> evaluateJavaScript(const std::string& script, std::string* error = nullptr);
 
   // What the pages' scripts wrote to their console, oldest first; kept in
-  // memory only.
+  // memory only, the newest lines within the script limits' console bounds.
   const std::vector<std::string>& scriptConsole() const { return console_; }
+
+  // The turns the page shown has begun (ScriptContext::turnsBegun); 0
+  // without a page. A delegate that serves the page's calls bounds what one
+  // turn may ask by it.
+  std::uint64_t scriptTurnsBegun() const;
 
   // The limits of the script contexts of later loads.
   ScriptLimits scriptLimits() const { return limits_; }
@@ -169,11 +178,14 @@ class WebView : public View, private PageHost {
   // PageHost
   void pageDidAlert(const std::string& message) override;
   void pageDidAssignLocation(const std::string& href) override;
-  double pageBodyHeight(const std::string& bodyHTML) override;
+  // Bodies past kMaximumMeasuredMarkup or kMaximumMeasuredText are not
+  // measured: layout takes time in proportion to the text, more than a
+  // script's budget allows for a text that long.
+  std::optional<double> pageBodyHeight(const std::string& bodyHTML) override;
   // A frame's load is asked of the delegate at once (type Other), with the
   // page as the request's main document.
   bool pageFrameShouldLoad(const std::string& src) override;
-  void pageDidLog(const std::string& line) override { console_.push_back(line); }
+  void pageDidLog(const std::string& line) override;
 
   // Runs `step` on a later turn of the main loop while this view lives.
   void later(std::function<void(WebView&)> step);
@@ -200,6 +212,7 @@ class WebView : public View, private PageHost {
   std::shared_ptr<WebPageFetch> fetch_;  // of the pending remote load
   std::uint64_t ticket_ = 0;  // of the newest load; older steps find theirs stale
   std::vector<std::string> console_;
+  std::size_t consoleBytes_ = 0;  // of the lines in console_
 };
 
 }  // namespace talvenor::platform

@@ -112,7 +112,20 @@ bool IraveziJSRunEnv::webViewShouldStartLoadWithRequest(platform::WebView& webVi
     return !second || second->webViewShouldStartLoadWithRequest(webView, request, navigationType);
   }
   if (!isOwnCall(webView, request)) return false;
+  if (!takeCallAllowance(webView, url->absoluteString().size())) return false;
   return serveCall(*url);
+}
+
+bool IraveziJSRunEnv::takeCallAllowance(const platform::WebView& webView, std::size_t bytes) {
+  if (webView.scriptTurnsBegun() != countedTurn_) {
+    countedTurn_ = webView.scriptTurnsBegun();
+    callsThisTurn_ = 0;
+    callBytesThisTurn_ = 0;
+  }
+  if (callsThisTurn_ >= kMaximumCallsPerTurn || bytes > kMaximumCallBytesPerTurn - callBytesThisTurn_) return false;
+  ++callsThisTurn_;
+  callBytesThisTurn_ += bytes;
+  return true;
 }
 
 void IraveziJSRunEnv::webViewDidStartLoad(platform::WebView& webView) {

@@ -9,7 +9,12 @@
 //
 // Calls are served only from the environment's own web view while it shows
 // the bridge's document (its initial "about:blank"); a call from any other
-// page answers NO and runs nothing. Values go into script text through
+// page answers NO and runs nothing. What one turn of the page (one call of
+// the host into it, with everything it runs) may ask is bounded: at most
+// kMaximumCallsPerTurn calls carrying kMaximumCallBytesPerTurn bytes of
+// call addresses in all; past either a call answers NO and runs nothing,
+// so a script looping over a route (one that writes a pasteboard file, say)
+// cannot fill the device. Values go into script text through
 // iravezi_js_values::quotedLiteral.
 //
 // Creating one installs IraveziURLCache as the shared URL cache.
@@ -17,6 +22,8 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +38,8 @@ class IraveziJSRunEnv final : public platform::WebViewDelegate,
                               public std::enable_shared_from_this<IraveziJSRunEnv> {
  public:
   static constexpr const char* kCallScheme = "iravezijsbridge";
+  static constexpr std::size_t kMaximumCallsPerTurn = 64;
+  static constexpr std::size_t kMaximumCallBytesPerTurn = std::size_t{1} << 20;
   // The page loaded on systems of major version 4.
   static constexpr const char* kBlankPage =
       "<!DOCTYPE html><html><head><meta content='text/html' charset='utf-8'/></head><body></body></html>";
@@ -69,10 +78,17 @@ class IraveziJSRunEnv final : public platform::WebViewDelegate,
   // Runs the call; false when the object, the function or the selector is
   // unknown.
   bool serveCall(const platform::URL& url);
+  // Counts a call of the page's current turn; false when it would pass the
+  // turn's bounds.
+  bool takeCallAllowance(const platform::WebView& webView, std::size_t bytes);
 
   std::shared_ptr<platform::WebView> webview_;
   std::weak_ptr<platform::WebViewDelegate> theDelegate_;
   std::map<std::string, std::shared_ptr<IraveziJSObject>> nativeObjPool_;
+  // What the page's current turn has asked so far.
+  std::uint64_t countedTurn_ = 0;
+  std::size_t callsThisTurn_ = 0;
+  std::size_t callBytesThisTurn_ = 0;
 };
 
 }  // namespace talvenor

@@ -1,5 +1,6 @@
 #include "sdk/PimApi/IraveziMessageObj.h"
 
+#include "codec/image/image_decoding.h"
 #include "platform/foundation/text.h"
 #include "platform/ui/image.h"
 #include "sdk/PimApi/IraveziArchiving.h"
@@ -100,7 +101,7 @@ std::shared_ptr<IraveziImageMessageObjV1> IraveziImageMessageObjV1::withType(std
 }
 
 bool IraveziImageMessageObjV1::holdsImage() const {
-  return dataImage_ && platform::Image::imageWithData(*dataImage_) != nullptr;
+  return dataImage_ && decodeOutsideImage(*dataImage_) != nullptr;
 }
 
 bool IraveziImageMessageObjV1::isVaild() const {
@@ -196,7 +197,7 @@ IraveziImageAndVideoMessageObjV1::IraveziImageAndVideoMessageObjV1(std::optional
     : IraveziBaseMessageObj(kKind),
       image_(IraveziImageMessageObjV1::withImageData(std::nullopt)),
       video_(std::make_shared<IraveziVideoMessageV1>(std::nullopt, 0)) {
-  if (data && platform::Image::imageWithData(*data)) {
+  if (data && decodeOutsideImage(*data)) {
     image_->setDataImage(std::move(data));
   } else {
     video_->setSUrl(std::move(videoUrl));

@@ -1,5 +1,6 @@
 #include "sdk/tribuold/ROImageView.h"
 
+#include "codec/image/image_decoding.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/graphics/color.h"
 
@@ -75,7 +76,7 @@ void ROImageView::startLoading() {
 void ROImageView::loadFinished(const platform::Data& data) {
   activityIndcator()->stopAnimating();
   imageConnection_.reset();
-  auto picture = data.empty() ? nullptr : platform::Image::imageWithData(data);
+  auto picture = data.empty() ? nullptr : decodeOutsideImage(data);
   if (picture) {
     setImage(std::move(picture));
     return;

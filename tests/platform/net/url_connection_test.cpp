@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "platform/foundation/thread.h"
 
 #include "platform/foundation/collections.h"
+#include "platform/net/content_decoder.h"
 #include "platform/net/http_cookie_storage.h"
 #include "platform/net/network_errors.h"
 #include "platform/net/network_proxies.h"
@@ -177,6 +181,79 @@ TEST(URLConnectionTest, DecodesGzipBodies) {
   auto delegate = load(requestFor(server.url("/zipped")));
   EXPECT_EQ(delegate->text(), std::string(50000, 'z'));
   EXPECT_EQ(server.lastRequest().header("Accept-Encoding"), "gzip, deflate");
+}
+
+// gzip of `length` zero bytes, made a mebibyte at a time: a small body
+// that decodes to a huge one.
+std::string gzippedZeros(std::size_t length) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  std::string out;
+  char buffer[65536];
+  std::size_t left = length;
+  int result = Z_OK;
+  while (result != Z_STREAM_END) {
+    const std::size_t piece = std::min(left, zeros.size());
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(piece);
+    left -= piece;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      result = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+// Counts the body instead of keeping it.
+class CountingDelegate final : public RecordingDelegate {
+ public:
+  std::uint64_t received = 0;
+  void connectionDidReceiveData(URLConnection&, const Data& data) override { received += data.size(); }
+};
+
+TEST(URLConnectionTest, AGzipBodyDecodesToAtMostTheCap) {
+  TestHttpServer server;
+  constexpr std::uint64_t kCap = ContentDecoder::kDefaultMaximumDecodedLength;
+  TestResponse bomb = TestResponse::text(gzippedZeros(kCap + (1 << 20)), "application/octet-stream");
+  bomb.header("Content-Encoding", "gzip");
+  server.route("GET", "/bomb", bomb);
+  auto delegate = std::make_shared<CountingDelegate>();
+  load(requestFor(server.url("/bomb")), delegate);
+  ASSERT_TRUE(delegate->error);
+  EXPECT_EQ(delegate->error->code(), NSURLErrorCannotDecodeContentData);
+  EXPECT_LE(delegate->received, kCap);
+  EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "cache"), 0);
+
+  // The decoder itself, at a small maximum: exactly the maximum decodes.
+  const std::string coded = gzippedZeros(1000);
+  for (const auto& [maximum, decodes] : {std::pair{std::uint64_t{1000}, true}, std::pair{std::uint64_t{999}, false}}) {
+    SCOPED_TRACE(maximum);
+    auto decoder = ContentDecoder::create("gzip", maximum);
+    ASSERT_TRUE(decoder);
+    Data out;
+    EXPECT_EQ(decoder->decode(reinterpret_cast<const std::uint8_t*>(coded.data()), coded.size(), out), decodes);
+    EXPECT_LE(out.size(), maximum);
+  }
+}
+
+TEST(URLConnectionTest, ABodyTooLargeForACacheIsNotKeptOrOffered) {
+  TestHttpServer server;
+  server.route("GET", "/large", TestResponse::text(std::string((std::size_t{16} << 20) + 1, 'l')));
+  server.route("GET", "/fits", TestResponse::text(std::string(std::size_t{16} << 20, 'f')));
+  auto large = std::make_shared<CountingDelegate>();
+  load(requestFor(server.url("/large")), large);
+  EXPECT_EQ(large->calls, (std::vector<std::string>{"response", "finish"}));
+  EXPECT_EQ(large->received, (std::uint64_t{16} << 20) + 1);
+  auto fits = std::make_shared<CountingDelegate>();
+  load(requestFor(server.url("/fits")), fits);
+  EXPECT_EQ(fits->calls, (std::vector<std::string>{"response", "cache", "finish"}));
+  ASSERT_TRUE(fits->cached);
+  EXPECT_EQ(fits->cached->data().size(), std::size_t{16} << 20);
 }
 
 TEST(URLConnectionTest, StoresCookiesAndSendsThemBack) {

@@ -11,7 +11,7 @@ class QuietHost final : public PageHost {
  public:
   void pageDidAlert(const std::string&) override {}
   void pageDidAssignLocation(const std::string&) override {}
-  double pageBodyHeight(const std::string&) override { return 0; }
+  std::optional<double> pageBodyHeight(const std::string&) override { return 0; }
 };
 
 class PageScriptCacheTest : public ::testing::Test {

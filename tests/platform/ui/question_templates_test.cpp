@@ -92,6 +92,77 @@ TEST_F(QuestionTemplateTest, ContentShowsAsTextAndRunsNothing) {
   }
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Content that made the page's search for marks quadratic (a search to the
+// end of the content for every "<", or for every web prefix in an address):
+// each is found in one pass and shown, the stem, an option, the answer and
+// the analysis alike, in one call each; then unclosed and odd tags.
+TEST_F(QuestionTemplateTest, MarksAreFoundInOnePassWhateverTheContent) {
+  const HostileCase cases[] = {
+      {"unclosed links", repeated("<a>", 7000) + "END", ""},
+      {"pictures without an end", repeated("<img", 5000) + "END", ""},
+      {"audio links never closed", repeated("<a href='voide://x.mp3'>", 2500) + "END", ""},
+      {"a picture address of many web prefixes", "<img src=\"" + repeated("http://", 3000) + "\n\">END",
+       "[图片]END"},
+      {"a run of less-than signs", repeated("<", 20000) + "END", ""},
+      {"closing tags before an open one", repeated("</a", 7000) + "<a>x" + "END", ""},
+      {"many closed links in any case", repeated("<A>x</A >", 2000) + "END", ""},
+      {"a picture address of 60 KB", "<img src=\"" + std::string(60 << 10, 'x') + "\">END", "[图片]END"},
+      // Past the length the page looks for marks in, everything is text.
+      {"content past the marked length", repeated("<br><img src=p.png>", 4000) + "END", ""},
+  };
+  loadTemplate("choose");
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run("creat(" + jsonLiteral("A." + c.content + "|B.plain") + ", " + jsonLiteral("1." + c.content) +
+                  ", " + jsonLiteral(c.content) + ", " + jsonLiteral(c.content) + "); 'shown'"),
+              "shown");
+    EXPECT_EQ(run("showDA(); 'shown'"), "shown");
+    const std::string text = webView_->pageText();
+    const std::string shown = c.shown.empty() ? c.content : c.shown;
+    for (const char* prefix : {"1.", "A.", "答案：", "解析："}) {
+      EXPECT_NE(text.find(std::string(prefix) + shown), std::string::npos) << prefix;
+    }
+  }
+}
+
+// The marks the page knows, as the one-pass search must find them: names
+// in any case, spaces where the tags allow them, the first closing tag of
+// a link, and every "<" that starts none of them left as text.
+TEST_F(QuestionTemplateTest, TheOnePassSearchFindsTheMarksAsWritten) {
+  struct Case {
+    const char* content;
+    const char* text;
+    std::vector<std::string> links;
+  } cases[] = {
+      {"a<BR>b<br/>c<br  />d<p>e</P >f", "a\nb\nc\nd\ne\nf", {}},
+      {"<brx>x<pre>y</a>", "<brx>x<pre>y</a>", {}},
+      {"<IMG SRC='p.png'>and<imgx src=q.png>", "[图片]and<imgx src=q.png>", {"[图片] -> objc://p.png"}},
+      {"<a href=\"voide://a.mp3\">one</a>two</a>", "[音频]two</a>", {"[音频] -> voide://a.mp3"}},
+      {"<a\thref=voide://b.mp3 >x</A\n>", "[音频]", {"[音频] -> voide://b.mp3"}},
+      {"<ab>c</ab>", "<ab>c</ab>", {}},
+      {"<a>open <img src=r.png> </a  x> still", "<a>open [图片] </a x> still", {"[图片] -> objc://r.png"}},
+      {"<img src=\"HTTPS://h.example/p q.png\">", "[图片]", {"[图片] -> objc://HTTPS//h.example/p%20q.png"}},
+      {"<img src=\"file:///bank/7/x.png\">", "[图片]", {"[图片] -> objc:///bank/7/x.png"}},
+  };
+  loadTemplate("choose");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    run(std::string("creat('', ") + jsonLiteral(c.content).c_str() + ", '', '');");
+    EXPECT_EQ(webView_->pageText(), c.text);
+    EXPECT_EQ(linkLines(), c.links);
+  }
+  // A picture whose address cannot be written into a link shows nothing.
+  EXPECT_EQ(run("creat('', '<img src=\"' + String.fromCharCode(0xD800) + '.png\">lone', '', ''); 'shown'"), "shown");
+  EXPECT_EQ(webView_->pageText(), "lone");
+  EXPECT_TRUE(linkLines().empty());
+}
+
 TEST_F(QuestionTemplateTest, ChooseLettersItsOptionsAndShowsTheAnswerOnRequest) {
   loadTemplate("choose");
   creat("A.x|B.y|C.z", "1.Which?", "B", "<br />Because.");

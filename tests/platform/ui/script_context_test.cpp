@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/local_storage.h"
+
 namespace talvenor::platform {
 namespace {
 
@@ -11,11 +13,13 @@ class RecordingHost final : public PageHost {
   std::vector<std::string> locations;
   void pageDidAlert(const std::string& message) override { alerts.push_back(message); }
   void pageDidAssignLocation(const std::string& href) override { locations.push_back(href); }
-  double pageBodyHeight(const std::string& bodyHTML) override {
+  std::optional<double> pageBodyHeight(const std::string& bodyHTML) override {
     measured.push_back(bodyHTML);
     return 42.5;
   }
+  void pageDidLog(const std::string& line) override { lines.push_back(line); }
   std::vector<std::string> measured;
+  std::vector<std::string> lines;
 };
 
 const PageStart kStart{"file:///pages/p.html", "file://", "Title", "<p>body</p>"};
@@ -44,6 +48,124 @@ TEST(ScriptContextTest, MemoryCapEndsALargeAllocation) {
   // The memory is given back with the script's values.
   EXPECT_EQ(context.evaluate("kept = null; 'free'"), "free");
   EXPECT_EQ(context.evaluate("new Array(1000).join('y').length"), "999");
+}
+
+// Hostile scripts whose work sits inside built-ins, where the engine's
+// own check between instructions does not look: each ends by itself, but
+// only seconds past the budget below, so the budget has to stop it.
+struct BuiltInWorkCase {
+  const char* name;
+  const char* script;
+};
+
+TEST(ScriptContextTest, TheBudgetStopsWorkInsideBuiltIns) {
+  const BuiltInWorkCase cases[] = {
+      {"backtracking regular expression", "/^(a+)+$/.test(new Array(27).join('a') + 'b')"},
+      {"lazy link search over unclosed tags",
+       "/<a\\b[^>]*>[\\s\\S]*?<\\/a\\s*>/.exec(new Array(8001).join('<a>'))"},
+      {"searches over a long text in a loop",
+       "var s = new Array(262145).join('x'); var n = 0; for (var i = 0; i < 8000; ++i) n += s.indexOf('y'); n"},
+      {"one search whose every place almost matches",
+       "new Array(400001).join('a').indexOf(new Array(200001).join('a') + 'b')"},
+      {"a text pattern split", "new Array(400001).join('a').split(new Array(200001).join('a') + 'b').length"},
+      {"a text pattern replace", "new Array(400001).join('a').replace(new Array(200001).join('a') + 'b', '').length"},
+      {"a join over a huge sparse array", "new Array(30000000).join('').length"},
+      {"the same text made over and over",
+       "var a = []; for (var i = 0; i < 400; ++i) a.push(new Array(100001).join('x')); a.length"},
+      {"a caught time-out",
+       "var n = 0; for (var i = 0; i < 200; ++i) { try { /^(a+)+$/.test(new Array(22).join('a') + 'b'); } "
+       "catch (e) {} ++n; } n"},
+  };
+  RecordingHost host;
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{32} << 20, 0.05});
+  for (const BuiltInWorkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(context.evaluate(c.script, &error), std::nullopt);
+    EXPECT_NE(error.find("execution timeout"), std::string::npos) << error;
+    EXPECT_EQ(context.evaluate("'still answers'"), "still answers");
+  }
+}
+
+TEST(ScriptContextTest, ATurnHoldsOneBudgetOverItsEntries) {
+  RecordingHost host;
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{32} << 20, 0.05});
+  {
+    ScriptContext::Turn turn(context);
+    EXPECT_EQ(context.evaluate(kLongLoop), std::nullopt);
+    std::string error;
+    EXPECT_EQ(context.evaluate("var later = 1; later", &error), std::nullopt) << "the turn's budget is spent";
+    EXPECT_NE(error.find("execution timeout"), std::string::npos) << error;
+  }
+  EXPECT_EQ(context.evaluate("typeof later"), "undefined");
+  EXPECT_EQ(context.evaluate("'next turn'"), "next turn");
+  EXPECT_EQ(context.turnsBegun(), 4u) << "the environment's, the held one, and two more";
+}
+
+// What a turn may hand to its host: past each bound the call throws and
+// hands nothing over; the next turn starts afresh.
+struct HandOutCase {
+  const char* name;
+  const char* script;  // calls the native in a loop, counting the calls that returned in `n`
+  std::size_t bound;
+  const std::vector<std::string> RecordingHost::*record;
+};
+
+TEST(ScriptContextTest, WhatATurnHandsToItsHostIsBounded) {
+  ScriptLimits limits;
+  limits.consoleLines = 30;
+  limits.consoleBytes = 4096;
+  limits.alerts = 5;
+  limits.alertBytes = 64;
+  limits.navigations = 7;
+  const HandOutCase cases[] = {
+      {"console lines", "var n = 0; try { for (;;) { console.log('line'); ++n; } } catch (e) {} n", 30,
+       &RecordingHost::lines},
+      {"console bytes", "var n = 0; try { for (;;) { console.log(new Array(1001).join('b')); ++n; } } catch (e) {} n",
+       4, &RecordingHost::lines},
+      {"alerts", "var n = 0; try { for (;;) { alert('stop'); ++n; } } catch (e) {} n", 5, &RecordingHost::alerts},
+      {"an alert's text", "var n = 0; try { alert(new Array(66).join('z')); ++n; } catch (e) {} n", 0,
+       &RecordingHost::alerts},
+      {"navigations", "var n = 0; try { for (;;) { location.href = 'next.html'; ++n; } } catch (e) {} n", 7,
+       &RecordingHost::locations},
+  };
+  for (const HandOutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    ScriptContext context(host, kStart, limits);
+    EXPECT_EQ(context.evaluate(c.script), std::to_string(c.bound));
+    EXPECT_EQ((host.*c.record).size(), c.bound);
+    // The next turn may hand over as much again.
+    EXPECT_EQ(context.evaluate(c.script), std::to_string(c.bound));
+    EXPECT_EQ((host.*c.record).size(), 2 * c.bound);
+  }
+}
+
+TEST(ScriptContextTest, LocalStorageHoldsToItsOriginsQuota) {
+  LocalStorage::shared().reset();
+  RecordingHost host;
+  ScriptContext context(host, kStart, ScriptLimits{});
+  // All but 100 bytes of the origin's quota taken.
+  const std::string filler(LocalStorage::kMaximumBytes - std::string("filler").size() - 100, 'f');
+  ASSERT_TRUE(LocalStorage::shared().setItem(kStart.origin, "filler", filler));
+  EXPECT_EQ(context.evaluate("var text = function (n) { return new Array(n + 1).join('v'); };"
+                             "localStorage.setItem('k', text(90)); var error = '';"
+                             "try { localStorage.setItem('k2', text(10)); } catch (e) { error = e.message; } error"),
+            "QuotaExceededError: the origin's storage is full");
+  EXPECT_EQ(context.evaluate("localStorage.getItem('k2')"), "") << "not stored";
+  // Replacing an item counts its new size only; removing one frees it.
+  EXPECT_EQ(context.evaluate("localStorage.setItem('k', text(99)); localStorage.getItem('k').length"), "99");
+  EXPECT_EQ(context.evaluate("localStorage.removeItem('filler'); localStorage.setItem('k2', text(10));"
+                             "localStorage.getItem('k2')"),
+            "vvvvvvvvvv");
+  // Small items are bounded by their number.
+  EXPECT_EQ(context.evaluate("localStorage.clear(); var n = 0;"
+                             "try { for (;;) { localStorage.setItem('i' + n, ''); ++n; } } catch (e) {} n"),
+            std::to_string(LocalStorage::kMaximumItems));
+  // Another origin has a quota of its own.
+  ScriptContext other(host, PageStart{"http://other.example/p.html", "http://other.example", "", ""}, ScriptLimits{});
+  EXPECT_EQ(other.evaluate("localStorage.setItem('k', 'v'); localStorage.getItem('k')"), "v");
+  LocalStorage::shared().reset();
 }
 
 TEST(ScriptContextTest, PageEnvironmentReachesTheHost) {

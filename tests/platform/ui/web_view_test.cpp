@@ -454,11 +454,14 @@ TEST_F(WebViewTest, BodyHeightFollowsTheTextTheBodyShows) {
 
 TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
   webView_->setScriptLimits(ScriptLimits{std::size_t{2} << 20, 0.05});
-  // A page whose own script never ends still loads and finishes.
+  // A page whose own script never ends still loads and finishes; its later
+  // scripts share the spent budget and do not run. Each later call into the
+  // page has a budget of its own.
   loadAndWait(writePage("loop.html", "<body>still here</body><script>while (true) {}</script>"
                                      "<script>var after = 'ran';</script>"));
   EXPECT_EQ(delegate_->log.back().substr(2), "did-finish");
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("after"), "ran");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof after"), "undefined");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("var after = 'ran'; after"), "ran");
   const char* runaways[] = {
       "for (;;) {}",
       "var s = 'x'; while (true) s = s + s;",
@@ -471,6 +474,50 @@ TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
     EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("after + 1"), "ran1");
   }
   EXPECT_EQ(webView_->pageText(), "still here");
+}
+
+TEST_F(WebViewTest, APageTurnIsBoundedWhateverItCalls) {
+  webView_->setScriptLimits(ScriptLimits{std::size_t{32} << 20, 0.2});
+  // Five endless scripts share the page's one budget.
+  std::string page = "<body>five</body>";
+  for (int i = 0; i < 5; ++i) page += "<script>var ran" + std::to_string(i) + " = 1; for (;;) {}</script>";
+  loadAndWait(writePage("five.html", page));
+  EXPECT_EQ(delegate_->log.back().substr(2), "did-finish");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof ran0 + ' ' + typeof ran1"), "number undefined");
+  // Layout: a body too large to measure throws instead of taking longer
+  // than the budget; one within the bound is measured, in a loop too.
+  const std::string large = std::to_string(WebView::kMaximumMeasuredText + 1);
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
+                "var text = 'w'; while (text.length < " + large + ") text += text; "
+                "document.body.innerHTML = text.substring(0, " + large + ");"
+                "try { document.body.offsetHeight; } catch (e) { e.message }"),
+            "the body is too large to measure");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
+                "var markup = '<i>'; while (markup.length <= " + std::to_string(WebView::kMaximumMeasuredMarkup) +
+                ") markup += markup; document.body.innerHTML = markup;"
+                "try { document.body.offsetHeight; } catch (e) { e.message }"),
+            "the body is too large to measure");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
+                "document.body.innerHTML = new Array(2000).join('word '); var h = 0;"
+                "for (;;) h = document.body.offsetHeight;"),
+            "") << "measuring in a loop ends with the budget";
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.body.offsetHeight > 100"), "true");
+}
+
+TEST_F(WebViewTest, TheConsoleKeepsTheNewestLinesWithinItsBounds) {
+  ScriptLimits limits;
+  limits.consoleLines = 10;
+  limits.consoleBytes = 100;
+  webView_->setScriptLimits(limits);
+  loadAndWait(writePage("log.html", "<script>for (var i = 0; i < 8; ++i) console.log('first ' + i);</script>"));
+  for (int turn = 0; turn < 3; ++turn) {
+    webView_->stringByEvaluatingJavaScriptFromString("for (var i = 0; i < 8; ++i) console.log('t" +
+                                                     std::to_string(turn) + " ' + i);");
+  }
+  const std::vector<std::string>& console = webView_->scriptConsole();
+  ASSERT_EQ(console.size(), 10u);
+  EXPECT_EQ(console.front(), "t1 6");
+  EXPECT_EQ(console.back(), "t2 7");
 }
 
 struct BadPageCase {

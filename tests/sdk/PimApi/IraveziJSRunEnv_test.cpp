@@ -194,6 +194,24 @@ TEST_F(IraveziJSRunEnvTest, ResultsReachTheScriptByTheirTypeCodeAndUnchanged) {
   }
 }
 
+TEST_F(IraveziJSRunEnvTest, OneTurnOfThePageMakesABoundedNumberOfCalls) {
+  ASSERT_TRUE(env_->registNativeObj(objectNamed("t")));
+  // A script calling a route in a loop: the calls past the turn's bound
+  // are refused and run nothing.
+  EXPECT_EQ(run("var served = 0; for (var i = 0; i < 100; ++i) if (t.one('x') === 'ok') ++served; served"),
+            std::to_string(IraveziJSRunEnv::kMaximumCallsPerTurn));
+  EXPECT_EQ(received.size(), IraveziJSRunEnv::kMaximumCallsPerTurn);
+  // The next turn may call again.
+  EXPECT_EQ(run("t.one('again')"), "ok");
+  // Calls carrying large values are bounded by their bytes too.
+  received.clear();
+  EXPECT_EQ(run("var big = new Array(400001).join('b'); var served = 0;"
+                "try { for (var i = 0; i < 5; ++i) if (t.one(big) === 'ok') ++served; } catch (e) { served = e; }"
+                "served"),
+            "2");
+  EXPECT_EQ(received.size(), 2u);
+}
+
 TEST_F(IraveziJSRunEnvTest, CallsFromAPageTheBridgeDidNotLoadAreRefused) {
   ASSERT_TRUE(env_->registNativeObj(objectNamed("t")));
   ASSERT_EQ(run("t.one('mine')"), "ok");

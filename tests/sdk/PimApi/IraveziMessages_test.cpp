@@ -12,6 +12,7 @@
 #include "sdk/PimApi/IraveziMessageObj.h"
 #include "sdk/PimApi/IraveziMessagePack.h"
 #include "sdk/PimApi/IraveziUrlDecoder.h"
+#include "support/hostile_images.h"
 
 namespace talvenor::testing {
 namespace {
@@ -180,6 +181,11 @@ TEST(IraveziMessages, ImageAndVideoPartsExcludeEachOther) {
   auto fromUrl = std::make_shared<IraveziImageAndVideoMessageObjV1>(Data{1, 2}, "http://v");
   EXPECT_EQ(fromUrl->objImageMessage()->dataImage(), std::nullopt);
   EXPECT_EQ(fromUrl->objVideoMessage()->sUrl(), "http://v");
+  // A peer's picture past the decoding limits is no picture either.
+  auto fromHuge = std::make_shared<IraveziImageAndVideoMessageObjV1>(testing::greyPNG(4097, 4097, false), "http://v");
+  EXPECT_EQ(fromHuge->objImageMessage()->dataImage(), std::nullopt);
+  EXPECT_EQ(fromHuge->objVideoMessage()->sUrl(), "http://v");
+  EXPECT_FALSE(IraveziImageMessageObjV1::withImageData(testing::greyPNG(4097, 4097, false))->holdsImage());
 
   // Data that is no image leaves the video side alone; an image clears it.
   fromUrl->setDataImage(Data{3});
