@@ -28,7 +28,8 @@ void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data, const
 // callback: GET "/user/user_login_statis" answers
 // `_Callback({"ret": 0, "msg": ""});` when "access_token" names a user and
 // "encrytoken" is the MD5 (lower-case hex) of the salt format
-// (TALVENOR_PIM_LOGIN_SALT, default the platform's own) filled with the
+// (TALVENOR_PIM_LOGIN_SALT as it is when the routes are added, default
+// the platform's own) filled with the
 // token, "oauth_consumer_key" and the user's open id, else "ret" 1; GET
 // "/oauth2.0/m_me" answers `callback( {"client_id", "openid"} );` for a
 // known token, else `callback( {"error": 100016, ...} );`.

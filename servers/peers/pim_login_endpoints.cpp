@@ -44,13 +44,13 @@ serving::Reply wrapped(const std::string& before, const platform::DictionaryRef&
 // filled with the token, the app id ("oauth_consumer_key") and the token's
 // open id.
 serving::Reply loginStatistics(const serving::Exchange& exchange, const PeerData& data,
-                               const PimAuthorizer& authorizer) {
+                               const PimAuthorizer& authorizer, const std::string& saltFormat) {
   const auto& request = exchange.request;
   const std::string token = request.field("access_token").value_or("");
   const auto user = pimUserForToken(data, authorizer, token);
   const std::string expected =
       user ? platform::digestHex(platform::DigestAlgorithm::MD5,
-                                 filled(saltFormat(), {token, request.field("oauth_consumer_key").value_or(""),
+                                 filled(saltFormat, {token, request.field("oauth_consumer_key").value_or(""),
                                                        user->openId}),
                                  platform::HexCase::Lower)
            : std::string();
@@ -75,9 +75,13 @@ serving::Reply openIdOfToken(const serving::Exchange& exchange, const PeerData& 
 }  // namespace
 
 void addPimLoginEndpoints(serving::Routes& routes, const PeerData& data, const PimAuthorizer& authorizer) {
-  routes.add("GET", "/user/user_login_statis", [&data, &authorizer](const serving::Exchange& exchange) {
-    return loginStatistics(exchange, data, authorizer);
-  });
+  // The setting is read here, once, on the thread that starts the server:
+  // requests are answered on threads of their own, which must not read the
+  // environment while the program may change it.
+  routes.add("GET", "/user/user_login_statis",
+             [&data, &authorizer, salt = saltFormat()](const serving::Exchange& exchange) {
+               return loginStatistics(exchange, data, authorizer, salt);
+             });
   routes.add("GET", "/oauth2.0/m_me", [&data, &authorizer](const serving::Exchange& exchange) {
     return openIdOfToken(exchange, data, authorizer);
   });

@@ -174,11 +174,17 @@ std::shared_ptr<platform::View> VC_PerDetail::customViewWith(const platform::Dic
   const std::string type = textOf(row, "question_type");
   std::string questions;
   long total = 0;
+  // Sub-questions of a compose question left unanswered are neither right
+  // nor wrong.
+  long unanswered = 0;
   if (isOnline()) {
     questions = platform::format("%@", row.objectForKey("question_count"));
     total = std::strtol(textOf(row, "question_count").c_str(), nullptr, 10);
   } else {
-    total = database ? database->TheQuestionCountForTestpaper(paperId(), type) : 0;
+    const TalvenorDB::TypeTally tally =
+        database ? database->answerableTallyOfType(bank, paperId(), type) : TalvenorDB::TypeTally{};
+    total = tally.answerable;
+    unanswered = tally.unansweredSubQuestions;
     questions = platform::format("%d", total);
   }
   const long right = database ? database->getisRightQuestionCount(bank, paperId(), type, str_isonline) : 0;
@@ -189,7 +195,7 @@ std::shared_ptr<platform::View> VC_PerDetail::customViewWith(const platform::Dic
   view->addSubview(reportLabel(10, 70, type));
   view->addSubview(reportLabel(80, 45, questions));
   view->addSubview(reportLabel(130, 45, platform::format("%d", right)));
-  view->addSubview(reportLabel(180, 45, platform::format("%d", total - right)));
+  view->addSubview(reportLabel(180, 45, platform::format("%d", total - right - unanswered)));
   view->addSubview(reportLabel(230, 40, platform::format("%.f%@", rate, "%")));
   return view;
 }

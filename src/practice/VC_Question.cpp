@@ -1,6 +1,8 @@
 // The question screen's views, layout and the buttons its send state hides.
 #include "practice/VC_Question.h"
 
+#include <algorithm>
+
 #include "app/shell/AppShellHost.h"
 #include "app/shell/Unity.h"
 #include "app/shell/WebViewShadows.h"
@@ -143,12 +145,15 @@ void VC_Question::loadView() {
   place(btn_subMit);
   btn_nextQuestion = barButton("下一题", 0);
   place(btn_nextQuestion);
-  root->addSubview(tabBarView);
 
+  // The card lies behind the bar, so that the bar's buttons (the card's
+  // own among them) stay within reach while it is open.
   v_answerCard = platform::View::create(Rect(320, 102, 320, kAnswerCardHeight));
   scr_answerCard = std::make_shared<platform::ScrollView>(Rect(0, 0, 320, kAnswerCardHeight));
+  scr_answerCard->setAutoresizingMask(platform::kAutoresizingFlexibleHeight);
   v_answerCard->addSubview(scr_answerCard);
   root->addSubview(v_answerCard);
+  root->addSubview(tabBarView);
 
   v_bgView = platform::View::create(platform::Screen::mainScreen().bounds());
   v_bgView->setBackgroundColor(platform::Color::fromWhite(0, 0.5));
@@ -286,7 +291,12 @@ void VC_Question::updateUIWithIOS7() {
   const double barHeight = tabBarView->frame().size.height;
   const double barY = screenBottom - barHeight - (isIOS7OrLater() ? 0 : 20);
   tabBarView->setFrame(Rect(0, barY, view()->frame().size.width, barHeight));
-  v_answerCard->setFrame(Rect(320, TalvenorClient::getIOS7OriginY(102), 320, v_answerCard->frame().size.height));
+  v_answerCard->setFrame(Rect(320, TalvenorClient::getIOS7OriginY(102), 320, answerCardHeight()));
+}
+
+double VC_Question::answerCardHeight() const {
+  // The card ends where the bar begins.
+  return std::max(0.0, tabBarView->frame().origin.y - TalvenorClient::getIOS7OriginY(102));
 }
 
 void VC_Question::hideButtonsForSendState() {

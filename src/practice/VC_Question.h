@@ -59,8 +59,10 @@ class ScrollView;
 class Timer;
 }  // namespace platform
 
+class MangerCache;
 class MyMPMoviePlayerController;
 class Question;
+class TalvenorDB;
 class ZoomPhotoView;
 
 // The message a failed question page shows.
@@ -93,6 +95,8 @@ inline constexpr const char* kNoSetLoadedMessage = "请求试题信息失败，�
 inline constexpr const char* kFirstQuestionMessage = "已经是第一题";
 inline constexpr const char* kLastQuestionMessage = "这已经是最后一题！";
 inline constexpr const char* kLoadingQuestionText = "正在加载题目，请稍后...";
+// The message of a hand-in with no question answered.
+inline constexpr const char* kNothingAnsweredMessage = "您还没有作答任何题目，无法交卷！";
 // The message of a save the per-user database did not take.
 inline constexpr const char* kSaveFailedMessage = "答题记录保存失败，请重试！";
 // Tags of the confirmations: leaving or ending the exercise, handing in.
@@ -201,6 +205,8 @@ class VC_Question final : public platform::ViewController,
   void viewWillAppear(bool animated) override;
   // Frames for the screen height and the system version.
   void updateUIWithIOS7();
+  // The answer card's height: from its top to the bar's top edge.
+  double answerCardHeight() const;
   // Hides the buttons `str_issend` names.
   void hideButtonsForSendState();
   // Hides the image views in every scroll view of the web view (its page
@@ -402,8 +408,18 @@ class VC_Question final : public platform::ViewController,
   void moveTo(long section, long index, bool sectionChanged);
   // Makes the online move waiting for its question the position.
   void acceptPendingMove();
-  // Records the multiple-choice answer the page holds.
+  // Records the multiple-choice answer the page holds; every way of
+  // leaving the question on screen calls it first. Nothing under results
+  // review, whose pages show the stored answers.
   void collectPageAnswers();
+  // A set of a paper's wrong questions or favourites, practised again.
+  bool isRevisit() const;
+  // Writes the answer list into the per-user database, a revisit without
+  // touching the paper's hand-in; true when written.
+  bool storeAnswerRecords(TalvenorDB& database, const std::shared_ptr<MangerCache>& cache);
+  // Whether the paper has an answered question, in the answer list or
+  // stored.
+  bool hasAnyAnswer();
   void confirm(int tag, const std::string& message);
   // Fades the feedback panel and its dimming view in or out (0.25 s); the
   // panel is hidden or shown when the fade ends.

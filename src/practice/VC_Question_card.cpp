@@ -36,7 +36,7 @@ void VC_Question::btn_answerCardClicked(platform::Button& button) {
   for (const auto& section : built) section->removeFromSuperview();
 
   const double y = TalvenorClient::getIOS7OriginY(kCardTop);
-  const double height = TalvenorClient::getScreenHeight() - kCardTop;
+  const double height = answerCardHeight();
   auto card = v_answerCard;
   if (button.isSelected()) {
     button.setSelected(false);
@@ -45,15 +45,13 @@ void VC_Question::btn_answerCardClicked(platform::Button& button) {
     return;
   }
   // The card's colours come from the stored states: store the answers so
-  // far, and start new records for answers given after this.
+  // far, the choices on the page among them, and start new records for
+  // answers given after this.
+  collectPageAnswers();
   auto cache = MangerCache::getMangerCache();
   auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
-  if (cache && database) {
-    const bool stored =
-        isOnline() ? database->updateTab_question_onlineWithExam(cache) : database->updateTab_offlineWith(cache);
-    // Answers a write did not take stay for the next save.
-    if (stored) cache->setMArr_answers(nullptr);
-  }
+  // Answers a write did not take stay for the next save.
+  if (cache && database && storeAnswerRecords(*database, cache)) cache->setMArr_answers(nullptr);
   button.setSelected(true);
   card->setHidden(false);
   platform::View::animateWithDuration(kCardSlideSeconds, [card, y, height] { card->setFrame(Rect(0, y, 320, height)); },
@@ -88,6 +86,8 @@ void VC_Question::initWithAnswerCard(const platform::DictionaryRef& sections) {
 }
 
 void VC_Question::selectQuestionWithType(const std::string& cardTitle, long index) {
+  // The page's choices belong to the question being left.
+  collectPageAnswers();
   auto card = v_answerCard;
   btn_answerCard->setSelected(false);
   platform::View::animateWithDuration(

@@ -13,6 +13,7 @@
 #include "practice/VC_Question.h"
 #include "practice/VC_Set.h"
 #include "store/MangerCache.h"
+#include "store/Question.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
 
@@ -58,6 +59,7 @@ void VC_Question::confirm(int tag, const std::string& message) {
 }
 
 void VC_Question::back() {
+  collectPageAnswers();
   if (str_MenuName == "Statistics") {
     // A finished paper opened from its list closes without asking.
     showTabBar();
@@ -77,11 +79,39 @@ void VC_Question::back() {
 }
 
 void VC_Question::btn_exerciseEnd() {
+  collectPageAnswers();
   confirm(kLeaveConfirmationTag, "确认要结束练习吗!");
 }
 
 void VC_Question::btn_submitQuestions() {
+  collectPageAnswers();
+  // A paper with nothing answered has nothing to hand in and no score.
+  if (!hasAnyAnswer()) {
+    TalvenorClient::showTheMessage(kNothingAnsweredMessage);
+    return;
+  }
   confirm(kHandInConfirmationTag, "确认要提交答卷吗!");
+}
+
+bool VC_Question::isRevisit() const { return str_MenuName == "Wronredo" || str_MenuName == "FileManager"; }
+
+bool VC_Question::storeAnswerRecords(TalvenorDB& database, const std::shared_ptr<MangerCache>& cache) {
+  const auto kind = isRevisit() ? TalvenorDB::AnswerWrite::Revisit : TalvenorDB::AnswerWrite::HandIn;
+  return isOnline() ? database.updateTab_question_onlineWithExam(cache, kind) : database.updateTab_offlineWith(cache, kind);
+}
+
+bool VC_Question::hasAnyAnswer() {
+  auto cache = MangerCache::getMangerCache();
+  if (QuestionListRef answers = cache ? cache->mArr_answers() : nullptr) {
+    for (const auto& record : *answers) {
+      if (record && (record->str_isright() == TalvenorDB::kRight || record->str_isright() == TalvenorDB::kWrong)) {
+        return true;
+      }
+    }
+  }
+  TalvenorDB::clearDataBase();
+  auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
+  return database && database->hasAnsweredQuestion(bankId(), paperId(), str_isonline);
 }
 
 void VC_Question::btn_Sure_Clicked(platform::Button&, CustomAlertView& alert) {
@@ -115,9 +145,7 @@ bool VC_Question::saveMakeQuestions() {
   auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
   auto cache = MangerCache::getMangerCache();
   if (cache) cache->setStr_endTime(TalvenorClient::getNowTime());
-  const bool saved =
-      database && cache &&
-      (isOnline() ? database->updateTab_question_onlineWithExam(cache) : database->updateTab_offlineWith(cache));
+  const bool saved = database && cache && storeAnswerRecords(*database, cache);
   if (!saved) {
     TalvenorClient::showTheMessage(kSaveFailedMessage);
     return false;

@@ -52,6 +52,7 @@ void VC_Question::btn_preQuestionClicked() {
     TalvenorClient::showTheMessage(kNoSetLoadedMessage);
     return;
   }
+  collectPageAnswers();
   if (curQNO > 0 && static_cast<std::size_t>(curQNO - 1) < sectionIds(curQtype).size()) {
     moveTo(curQtype, curQNO - 1, false);
     return;
@@ -88,12 +89,18 @@ void VC_Question::btn_nextQuestionClicked() {
     return;
   }
   // The last question: the set is saved (an exam paper then enters review)
-  // and the screen stays.
-  if (saveMakeQuestions()) TalvenorClient::showTheMessage(kLastQuestionMessage);
+  // and the screen stays. An exam paper with nothing answered is not
+  // handed in.
+  if (!btn_subMit->isHidden() && !hasAnyAnswer()) {
+    TalvenorClient::showTheMessage(kNothingAnsweredMessage);
+  } else if (saveMakeQuestions()) {
+    TalvenorClient::showTheMessage(kLastQuestionMessage);
+  }
   Unity::removeLoadingView(nullptr, kSetLoadingTag);
 }
 
 void VC_Question::collectPageAnswers() {
+  if (analysis) return;
   std::string type = isOnline() ? field("typeName", "") : field("", "QuestionBaseTypeCode");
   if (isOnline() && type == "compose") type = field("typeNameSon", "");
   if (type != "multi" && type != "eva_multi") return;

@@ -38,6 +38,7 @@
 namespace talvenor {
 
 class MangerCache;
+class Question;
 class SqlDatabase;
 class SqlDatabaseQueue;
 class Talvenor_VorqDB;
@@ -45,6 +46,24 @@ class Talvenor_VorqDB;
 class TalvenorDB final {
  public:
   using Text = std::optional<std::string>;
+
+  // How a write of the answer list treats the paper's result. A hand-in
+  // (or a save of the paper's own session) writes the session's start and
+  // end times and each answer's verdict. A revisit (the paper's wrong
+  // questions or favourites practised again) keeps the times and the score
+  // of the paper's hand-in: a question right at the hand-in stays right,
+  // and one answered right only on the revisit is stored as
+  // kRightOnRevisit, which neither adds to the score nor counts as wrong.
+  enum class AnswerWrite { HandIn, Revisit };
+  // The isright codes: not answered, right, wrong, and right only on a
+  // revisit after being wrong or unanswered at the hand-in.
+  static constexpr const char* kNotAnswered = "0";
+  static constexpr const char* kRight = "1";
+  static constexpr const char* kWrong = "2";
+  static constexpr const char* kRightOnRevisit = "3";
+  // The isright a revisit stores, from the stored one and the revisit's
+  // own verdict.
+  static std::string verdictAfterRevisit(const Text& stored, const Text& revisit);
 
   // The shared instance; the first call makes it and sets up the file and
   // tables of the user id, later calls ignore their argument.
@@ -105,9 +124,11 @@ class TalvenorDB final {
   // neither locks nor opens).
   // Whether the question has a row in that paper of that bank.
   bool isExist(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
-  // Writes the answers of the cache's answer list, with its test times.
-  // False when the database could not be opened or a write failed.
-  bool updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache);
+  // Writes the answers of the cache's answer list, with its test times
+  // unless the write is a revisit. False when the database could not be
+  // opened or a write failed.
+  bool updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache,
+                                         AnswerWrite kind = AnswerWrite::HandIn);
   // One row per paper with wrong (1), favourite (2) or answered (3)
   // questions.
   platform::ArrayRef getWrongListWith(std::string_view examId, int type);
@@ -130,18 +151,31 @@ class TalvenorDB final {
   void insertQuestionToDBWith(std::string_view examId, std::string_view testpaperId);
   // Whether the question has a row in that paper of that bank (stays open).
   bool isQuestionEmpty(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
-  // Writes the test times of the open paper and the cache's answers.
-  // False when the database could not be opened or a write failed.
-  bool updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache);
+  // Writes the test times of the open paper (not on a revisit) and the
+  // cache's answers. False when the database could not be opened or a
+  // write failed.
+  bool updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache, AnswerWrite kind = AnswerWrite::HandIn);
   // One row per paper with favourites ("我的收藏..."), wrong questions
   // ("错题重做...") or answers ("成绩统计..."); other modules: empty.
   platform::ArrayRef getTestPapersWithExamid(std::string_view examId, std::string_view menuType);
   // Wrong (1) or favourite (2) questions, or the sum of the scores of the
   // right answers (3), added as reals (type 3 stays open).
   float getWrongOrCollectCountWithExamid(std::string_view examId, std::string_view testpaperId, int type);
-  // {question_type, question_count} per type of the paper.
+  // {question_type, question_count} per type of the paper that has a
+  // question to answer: a compose question's own row (its base type
+  // "compose", or a parent of other rows), which only groups its
+  // sub-questions, is left out.
   platform::ArrayRef getTestReportWithExamid(std::string_view examId, std::string_view testpaperId);
   int TheQuestionCountForTestpaper(std::string_view testpaperId, std::string_view questionType);
+  // The questions of a type in the paper that can be answered (compose
+  // questions' own rows left out), and how many of them are sub-questions
+  // of a compose question left unanswered.
+  struct TypeTally {
+    int answerable = 0;
+    int unansweredSubQuestions = 0;
+  };
+  TypeTally answerableTallyOfType(std::string_view examId, std::string_view testpaperId,
+                                  std::string_view questionType);
   // Type name -> ids for the answer card of favourite (1), wrong (2) or all
   // (3) questions; the ids of a group's sub-questions gather under the
   // group's type name.
@@ -153,6 +187,8 @@ class TalvenorDB final {
 
   int getisRightQuestionCount(std::string_view examId, std::string_view testpaperId, std::string_view questionType,
                               std::string_view mode);
+  // Whether a question of the paper has an answer judged right or wrong.
+  bool hasAnsweredQuestion(std::string_view examId, std::string_view testpaperId, std::string_view mode);
   // Right answers of the paper (stays open).
   int SelectTheQuestionRightCount(std::string_view examId, std::string_view testpaperId, std::string_view mode);
   // The stored answer of the question in that paper of that bank.
@@ -202,6 +238,10 @@ class TalvenorDB final {
   void close();
   // Runs a query; the rows as dictionaries (empty when it fails).
   platform::ArrayRef rows(std::string_view sql, std::initializer_list<platform::Value> arguments);
+  // The isright a revisit stores for the record, against its row in the
+  // table of the mode. REQUIRES: lock_ held and the database open.
+  std::string revisitVerdict(const Question& record, std::string_view mode, std::string_view examId,
+                             std::string_view testpaperId);
   // The last row {answer_choose, isright, iscollect, status} of the
   // question in that paper of that bank, in the table of the mode; nullptr
   // without one. REQUIRES: lock_ held and the database open.

@@ -1,4 +1,5 @@
 #include "codec/json/json_codec_deserializing.h"
+#include "store/Question.h"
 #include "store/TalvenorDB.h"
 #include "store/TalvenorDB_values.h"
 
@@ -37,6 +38,18 @@ int TalvenorDB::getisRightQuestionCount(std::string_view examId, std::string_vie
   return counts;
 }
 
+bool TalvenorDB::hasAnsweredQuestion(std::string_view examId, std::string_view testpaperId, std::string_view mode) {
+  std::lock_guard guard(lock_);
+  if (!open()) return false;
+  const char* sql = isOnline(mode) ? "SELECT question_id FROM tab_question_online WHERE exam_id=? AND testpaper_id=? "
+                                     "AND (isright='1' OR isright='2' OR isright='3') LIMIT 1;"
+                                   : "SELECT question_id FROM tab_question_offline WHERE exam_id=? AND testpaper_id=? "
+                                     "AND (isright='1' OR isright='2' OR isright='3') LIMIT 1;";
+  const bool answered = !rows(sql, {quoted(examId), quoted(testpaperId)})->empty();
+  close();
+  return answered;
+}
+
 int TalvenorDB::SelectTheQuestionRightCount(std::string_view examId, std::string_view testpaperId,
                                             std::string_view mode) {
   std::lock_guard guard(lock_);
@@ -46,6 +59,22 @@ int TalvenorDB::SelectTheQuestionRightCount(std::string_view examId, std::string
                         : "SELECT isright FROM tab_question_offline WHERE exam_id=? AND testpaper_id=? AND "
                           "isright='1';";
   return static_cast<int>(rows(sql, {quoted(examId), quoted(testpaperId)})->count());
+}
+
+std::string TalvenorDB::verdictAfterRevisit(const Text& stored, const Text& revisit) {
+  // The hand-in's right answers make the score: they stay right.
+  if (stored == kRight) return kRight;
+  if (revisit == kRight) return kRightOnRevisit;
+  if (revisit == kWrong) return kWrong;
+  return hasText(stored) ? *stored : kNotAnswered;
+}
+
+std::string TalvenorDB::revisitVerdict(const Question& record, std::string_view mode, std::string_view examId,
+                                       std::string_view testpaperId) {
+  const DictionaryRef row = lastRowOfQuestion(textOf(quoted(record.str_qid())), mode, examId, testpaperId);
+  Text stored;
+  if (row && !row->objectForKey("isright").isNilOrNull()) stored = row->objectForKey("isright").stringValue();
+  return verdictAfterRevisit(stored, record.str_isright());
 }
 
 DictionaryRef TalvenorDB::lastRowOfQuestion(std::string_view questionId, std::string_view mode,

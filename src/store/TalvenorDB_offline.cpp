@@ -165,21 +165,25 @@ bool TalvenorDB::isQuestionEmpty(std::string_view questionId, std::string_view e
                           {quoted(questionId), quoted(examId), quoted(testpaperId)}, "exam_id"));
 }
 
-bool TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache) {
+bool TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache, AnswerWrite kind) {
   std::lock_guard guard(lock_);
   if (!open() || !cache) return false;
-  bool written = update("UPDATE tab_question_offline SET starttime=?, endtime=? WHERE exam_id=? AND testpaper_id=?",
-                        {quoted(cache->str_startTime()), quoted(cache->str_endTime()), quoted(cache->str_examid()),
-                         quoted(cache->str_testPaperID())});
+  const Value bank = quoted(cache->str_examid()), paper = quoted(cache->str_testPaperID());
+  // A revisit leaves the times of the paper's hand-in as they are.
+  bool written = kind == AnswerWrite::Revisit ||
+                 update("UPDATE tab_question_offline SET starttime=?, endtime=? WHERE exam_id=? AND testpaper_id=?",
+                        {quoted(cache->str_startTime()), quoted(cache->str_endTime()), bank, paper});
   if (QuestionListRef answers = cache->mArr_answers()) {
     for (const std::shared_ptr<Question>& record : *answers) {
+      const Value right = kind == AnswerWrite::Revisit
+                              ? Value(revisitVerdict(*record, "download", textOf(bank), textOf(paper)))
+                              : quoted(record->str_isright());
       written =
           update(
               "UPDATE tab_question_offline SET answer_choose=?, ismake='1', isright=?, iscollect=?,status=? WHERE "
               "question_id=? AND exam_id=? AND testpaper_id=?",
-              {quoted(record->str_choooseAnswer()), quoted(record->str_isright()), quoted(record->str_iscollect()),
-               quoted(record->str_status()), quoted(record->str_qid()), quoted(cache->str_examid()),
-               quoted(cache->str_testPaperID())}) &&
+              {quoted(record->str_choooseAnswer()), right, quoted(record->str_iscollect()),
+               quoted(record->str_status()), quoted(record->str_qid()), bank, paper}) &&
           written;
     }
   }
@@ -224,11 +228,37 @@ ArrayRef TalvenorDB::getTestReportWithExamid(std::string_view examId, std::strin
   std::lock_guard guard(lock_);
   if (!open()) return nullptr;
   ArrayRef result = rows(
-      "SELECT question_type,question_count FROM tab_question_offline WHERE testpaper_id=? AND exam_id=? GROUP BY "
-      "question_type;",
+      "SELECT question_type,question_count FROM tab_question_offline AS q WHERE testpaper_id=? AND exam_id=? AND "
+      "coalesce(example_type,'')<>'compose' AND NOT EXISTS (SELECT 1 FROM tab_question_offline AS c WHERE "
+      "c.testpaper_id=q.testpaper_id AND c.exam_id=q.exam_id AND c.PID=q.question_id) GROUP BY question_type;",
       {quoted(testpaperId), quoted(examId)});
   close();
   return result;
+}
+
+TalvenorDB::TypeTally TalvenorDB::answerableTallyOfType(std::string_view examId, std::string_view testpaperId,
+                                                        std::string_view questionType) {
+  std::lock_guard guard(lock_);
+  TypeTally tally;
+  if (!open()) return tally;
+  // A row is a compose question's own when its base type says so or
+  // another row of the paper names it as its parent; a sub-question names
+  // a parent other than "0".
+  const ArrayRef found = rows(
+      "SELECT count(*) AS answerable, "
+      "coalesce(sum(CASE WHEN PID IS NOT NULL AND PID<>'' AND PID<>'0' AND coalesce(isright,'') NOT IN "
+      "('1','2','3',1,2,3) THEN 1 ELSE 0 END),0) AS unanswered "
+      "FROM tab_question_offline AS q WHERE testpaper_id=? AND exam_id=? AND question_type=? AND "
+      "coalesce(example_type,'')<>'compose' AND NOT EXISTS (SELECT 1 FROM tab_question_offline AS c WHERE "
+      "c.testpaper_id=q.testpaper_id AND c.exam_id=q.exam_id AND c.PID=q.question_id);",
+      {quoted(testpaperId), quoted(examId), quoted(questionType)});
+  if (!found->empty()) {
+    const DictionaryRef row = found->objectAtIndex(0).asDictionary();
+    tally.answerable = row->objectForKey("answerable").intValue();
+    tally.unansweredSubQuestions = row->objectForKey("unanswered").intValue();
+  }
+  close();
+  return tally;
 }
 
 int TalvenorDB::TheQuestionCountForTestpaper(std::string_view testpaperId, std::string_view questionType) {

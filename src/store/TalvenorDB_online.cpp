@@ -14,6 +14,7 @@ using talvenor_db::columnValue;
 using talvenor_db::decimal;
 using talvenor_db::hasText;
 using talvenor_db::isOnline;
+using talvenor_db::kOnlineMode;
 using talvenor_db::kFavouritesModule;
 using talvenor_db::kStatisticsModule;
 using talvenor_db::kWrongModule;
@@ -70,19 +71,30 @@ bool TalvenorDB::isExist(std::string_view questionId, std::string_view examId, s
                           {quoted(questionId), quoted(examId), quoted(testpaperId)}, "exam_id"));
 }
 
-bool TalvenorDB::updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache) {
+bool TalvenorDB::updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache, AnswerWrite kind) {
   std::lock_guard guard(lock_);
   if (!open() || !cache) return false;
   bool written = true;
   if (QuestionListRef answers = cache->mArr_answers()) {
     for (const std::shared_ptr<Question>& record : *answers) {
+      const Value question = quoted(record->str_qid()), bank = quoted(cache->str_examid()),
+                  paper = quoted(cache->str_testPaperID());
+      if (kind == AnswerWrite::Revisit) {
+        // The row keeps the times of the paper's hand-in.
+        const std::string right = revisitVerdict(*record, kOnlineMode, textOf(bank), textOf(paper));
+        written = update("UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, "
+                         "status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
+                         {quoted(record->str_choooseAnswer()), Value(right), quoted(record->str_iscollect()),
+                          quoted(record->str_status()), quoted(record->str_fenshu()), question, bank, paper}) &&
+                  written;
+        continue;
+      }
       written = update(
                     "UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, starttime=?, "
                     "endtime=?, status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
                     {quoted(record->str_choooseAnswer()), quoted(record->str_isright()),
                      quoted(record->str_iscollect()), quoted(cache->str_startTime()), quoted(cache->str_endTime()),
-                     quoted(record->str_status()), quoted(record->str_fenshu()), quoted(record->str_qid()),
-                     quoted(cache->str_examid()), quoted(cache->str_testPaperID())}) &&
+                     quoted(record->str_status()), quoted(record->str_fenshu()), question, bank, paper}) &&
                 written;
     }
   }

@@ -48,6 +48,9 @@ class LaunchTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Requests of this launch end before the device, the defaults and the
+    // environment they read are reset.
+    runUntilBackgroundWorkEnds();
     delegate_.reset();
     resetDevice();
     platform::UserDefaults::resetStandardUserDefaults();

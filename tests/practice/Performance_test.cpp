@@ -131,6 +131,43 @@ TEST_F(PerformanceTest, TheReportCountsEachTypeAndShowsItsRowsOnceWhenReopened) 
   }
 }
 
+TEST_F(PerformanceTest, TheReportCountsTheSubQuestionsOfACompose) {
+  // Paper C: a compose question (20) of three sub-questions, one right,
+  // one wrong, one left unanswered, beside a plain question left
+  // unanswered; paper D: only a compose question's own row.
+  insert("download", {{"41", "C", "Paper C", "20", "不定项选择题", "0", "0", "6"},
+                      {"41", "C", "Paper C", "21", "单项选择题", "1", "0", "2"},
+                      {"41", "C", "Paper C", "22", "单项选择题", "0", "0", "2"},
+                      {"41", "C", "Paper C", "23", "多项选择题", "2", "0", "2"},
+                      {"41", "C", "Paper C", "24", "单项选择题", "0", "0", "2"},
+                      {"41", "D", "Paper D", "30", "不定项选择题", "0", "0", "6"}});
+  auto file = SqlDatabase::databaseWithPath(sandbox_.documents() + "/TalvenorDB");
+  ASSERT_TRUE(file->open());
+  ASSERT_TRUE(file->executeUpdate("UPDATE tab_question_offline SET PID='0', example_type='single'"));
+  ASSERT_TRUE(file->executeUpdate(
+      "UPDATE tab_question_offline SET example_type='compose' WHERE question_id='20' OR question_id='30'"));
+  ASSERT_TRUE(file->executeUpdate(
+      "UPDATE tab_question_offline SET PID='20' WHERE question_id IN ('21','22','23')"));
+  file->close();
+  struct Case {
+    const char* paper;
+    std::vector<std::vector<std::string>> rows;
+  };
+  // The compose question's own row is no question; its unanswered
+  // sub-question is not wrong, the plain unanswered question is.
+  for (const Case& c : {Case{"C", {{"单项选择题", "3", "1", "1", "33%"}, {"多项选择题", "1", "0", "1", "0%"}}},
+                        Case{"D", {}}}) {
+    SCOPED_TRACE(c.paper);
+    auto detail = std::make_shared<VC_PerDetail>();
+    detail->str_isonline = "download";
+    detail->dict = platform::Dictionary::make({{"testpaper_id", platform::Value(c.paper)}});
+    cache_->setStr_examid("41");
+    detail->view();
+    detail->btn_LookSporet();
+    EXPECT_EQ(reportRows(*detail), c.rows);
+  }
+}
+
 TEST_F(PerformanceTest, ATypeWithoutQuestionsRatesZero) {
   insert("talvenor", {{"41", "A", "Paper A", "1", "填空题", "0", "0", "1", "1", "2", "0"}});
   auto list = openList("talvenor");

@@ -9,6 +9,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/device.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/image.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/label.h"
@@ -151,6 +152,43 @@ TEST_F(AnswerCardTest, OpeningStoresTheRecordsAndTheCardShowsStoredStates) {
   EXPECT_EQ(screen->v_answerCard->frame().origin.x, 320);
   EXPECT_EQ(storedStatus("talvenor", "3"), "2");
   EXPECT_EQ(cache_->mArr_answers(), later);
+}
+
+TEST_F(AnswerCardTest, TapsOnItsButtonOpenAndCloseTheCardAndTheBarStaysWithinReach) {
+  for (const double screenHeight : {568.0, 480.0}) {
+    SCOPED_TRACE(screenHeight);
+    platform::Screen::mainScreen().setSize(platform::Size{320, screenHeight});
+    auto screen = present();
+    screen->mArr_allKeys = platform::Array::make({platform::Value("单项选择题")});
+    screen->dict_allQuestion = platform::Dictionary::make(
+        {{"单项选择题", platform::Value(platform::Array::make({platform::Value("1"), platform::Value("2")}))}});
+
+    ASSERT_TRUE(platform::Driver().tap(screen->btn_answerCard));
+    runFor(0.5);
+    ASSERT_TRUE(screen->btn_answerCard->isSelected());
+    EXPECT_FALSE(screen->v_answerCard->isHidden());
+    const auto card = screen->v_answerCard->convertRectToView(screen->v_answerCard->bounds(), nullptr);
+    const auto bar = screen->tabBarView->convertRectToView(screen->tabBarView->bounds(), nullptr);
+    EXPECT_LE(card.origin.y + card.size.height, bar.origin.y);
+    EXPECT_GT(card.size.height, 200);
+    // Every bar button is what a finger at its centre reaches.
+    for (const auto& button : {screen->btn_PreQuestion, screen->btn_nextQuestion, screen->btn_answerCard,
+                               screen->btn_tag, screen->btn_answer, screen->btn_collect, screen->btn_feedBack,
+                               screen->btn_stopexuce}) {
+      const auto frame = button->convertRectToView(button->bounds(), nullptr);
+      const platform::Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+      auto hit = window_->hitTest(centre, nullptr);
+      while (hit && hit != button) hit = hit->superview();
+      EXPECT_EQ(hit, button) << button->titleForState(platform::kControlStateNormal).value_or("(icon)");
+    }
+
+    ASSERT_TRUE(platform::Driver().tap(screen->btn_answerCard));
+    runFor(0.5);
+    EXPECT_FALSE(screen->btn_answerCard->isSelected());
+    EXPECT_TRUE(screen->v_answerCard->isHidden());
+    EXPECT_EQ(screen->v_answerCard->frame().origin.x, 320);
+    dismiss(screen);
+  }
 }
 
 class CardJumpTest : public AnswerCardTest {

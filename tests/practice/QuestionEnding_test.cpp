@@ -221,7 +221,9 @@ TEST_F(EndingTest, ASaveTheDatabaseDoesNotTakeKeepsAnswersAndScreen) {
   TalvenorClient::setUserinfo(platform::Dictionary::make({{"user_id", platform::Value("")}}));
   screen->btn_stopexuce->setHidden(false);
   screen->btn_stopexuce->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
-  ASSERT_TRUE(press(*confirmation(), "确定"));
+  auto alert = confirmation();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(press(*alert, "确定"));
   EXPECT_EQ(storedRow("10001")[0], "C");
 }
 

@@ -39,6 +39,9 @@ class QuestionScreenTest : public AppTest {
     cache_->setStr_startTime("100");
   }
   ~QuestionScreenTest() override {
+    // A set still loading on its operation's thread reads the shared
+    // databases and cache: it ends first.
+    runUntilBackgroundWorkEnds();
     MangerCache::clearMangerCache();
     TalvenorDB::clearDataBase();
     Talvenor_VorqDB::clearDataBase();

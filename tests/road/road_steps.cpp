@@ -156,6 +156,11 @@ void RoadTest::chapterAndPaperOffline() {
   std::string screen = step("tap 初级会计实务 模拟试卷（一）");
   EXPECT_TRUE(shows(screen, "link \"C.应收账款\"")) << screen;
   step("tap C.应收账款");
+  // The card's own button closes it again.
+  screen = step("tap 答题卡");
+  EXPECT_TRUE(shows(screen, "text=\"1.一、单项选择题\"")) << screen;
+  screen = step("tap 答题卡");
+  EXPECT_FALSE(shows(screen, "text=\"1.一、单项选择题\"")) << screen;
   screen = step("tap 答题卡");
   EXPECT_TRUE(shows(screen, "text=\"1.一、单项选择题\"")) << screen;
   step("tap 3");

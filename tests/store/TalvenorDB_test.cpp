@@ -403,6 +403,82 @@ TEST_F(TalvenorDBTest, OnlineAnswersMarksAndCounts) {
             (IdsByType{{"单项选择题", {"1", "2", "3"}}, {"判断题", {"4"}}}));
 }
 
+TEST_F(TalvenorDBTest, ARevisitKeepsTheHandInsTimesAndScoreInBothModes) {
+  // The verdict a revisit stores, from the hand-in's and the revisit's.
+  struct Verdict {
+    std::optional<std::string> stored, revisit;
+    const char* kept;
+  };
+  for (const Verdict& v : {Verdict{"1", "2", "1"}, Verdict{"1", "1", "1"}, Verdict{"2", "1", "3"},
+                           Verdict{"2", "2", "2"}, Verdict{"0", "1", "3"}, Verdict{"3", "2", "2"},
+                           Verdict{"3", "0", "3"}, Verdict{std::nullopt, "0", "0"}, Verdict{"2", "0", "2"}}) {
+    EXPECT_EQ(TalvenorDB::verdictAfterRevisit(v.stored, v.revisit), v.kept)
+        << v.stored.value_or("none") << " then " << v.revisit.value_or("none");
+  }
+
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    std::shared_ptr<TalvenorDB> db = openDatabase();
+    const std::string mode = online ? "talvenor" : "download";
+    std::shared_ptr<MangerCache> cache = onlinePaper("41", online ? "P1" : "5001");
+    if (online) {
+      db->insertInfoToDataBaseOnlineWith(cache, Dictionary::make({{"单项选择题", Array::make({Value("10020"),
+                                                                                          Value("10021"),
+                                                                                          Value("10022")})}}));
+    } else {
+      copyFixturePaper("5001");
+      db = TalvenorDB::sampleDataBase("7");
+    }
+    const std::string paper = *cache->str_testPaperID();
+    // The hand-in: one right, one wrong, one unanswered.
+    saveAnswers(cache, {answer("10020", "A", "1", "0", "1"), answer("10021", "B", "2", "0", "2")}, online);
+    const float score = online ? db->getCountWithTestpaperid(paper, "41", 3)
+                               : db->getWrongOrCollectCountWithExamid("41", paper, 3);
+    ASSERT_GT(score, 0.0f);
+
+    // The revisit, later: the wrong one right, the right one wrong, the
+    // unanswered one right.
+    cache->setStr_startTime("1400000000");
+    cache->setMArr_answers(std::make_shared<QuestionList>(QuestionList{
+        answer("10021", "A", "1", "1", "2"), answer("10020", "C", "2", "0", "1"), answer("10022", "D", "1", "0", "1")}));
+    cache->setStr_endTime("1400000100");
+    ASSERT_TRUE(online ? db->updateTab_question_onlineWithExam(cache, TalvenorDB::AnswerWrite::Revisit)
+                       : db->updateTab_offlineWith(cache, TalvenorDB::AnswerWrite::Revisit));
+    cache->setMArr_answers(nullptr);
+
+    EXPECT_FLOAT_EQ(online ? db->getCountWithTestpaperid(paper, "41", 3)
+                           : db->getWrongOrCollectCountWithExamid("41", paper, 3),
+                    score);
+    EXPECT_EQ(db->SelectTheQuestionRightCount("41", paper, mode), 1);
+    const std::string table = online ? "tab_question_online" : "tab_question_offline";
+    std::shared_ptr<SqlDatabase> file = inspect();
+    std::shared_ptr<SqlResultSet> rows = file->executeQuery(
+        "SELECT question_id, answer_choose, isright, iscollect, starttime, endtime FROM " + table +
+        " WHERE testpaper_id=? ORDER BY question_id",
+        paper);
+    std::vector<std::vector<std::string>> found;
+    while (rows->next()) {
+      std::vector<std::string> row;
+      for (int i = 0; i < 6; ++i) row.push_back(rows->stringForColumnIndex(i).value_or(""));
+      found.push_back(row);
+    }
+    rows->close();
+    // Online an unanswered row keeps the start time it was stored with and
+    // no end time; offline the hand-in gave every row its times.
+    const std::string untouchedEnd = online ? "" : "1367338000";
+    EXPECT_EQ(found, (std::vector<std::vector<std::string>>{
+                         {"10020", "C", "1", "0", "1367337600", "1367338000"},
+                         {"10021", "A", "3", "1", "1367337600", "1367338000"},
+                         {"10022", "D", "3", "0", "1367337600", untouchedEnd}}));
+    // The revisit's right answer has left the wrong questions.
+    EXPECT_EQ(online ? db->getCountWithTestpaperid(paper, "41", 1)
+                     : db->getWrongOrCollectCountWithExamid("41", paper, 1),
+              0.0f);
+    file->executeUpdate("DELETE FROM " + table);
+    file->close();
+  }
+}
+
 TEST_F(TalvenorDBTest, ClearingMarksTouchesOnlyThatBanksPaper) {
   std::shared_ptr<TalvenorDB> db = openDatabase();
   for (const char* bank : {"41", "42"}) {
@@ -572,7 +648,17 @@ TEST_F(TalvenorDBTest, OfflineAnswerCardsAndCounts) {
   EXPECT_EQ(db->getisRightQuestionCount("41", "6001", "单项选择题", "offline"), 2);
   EXPECT_EQ(db->getRightCountWithExamid("41", "6001", "单项选择题"), 2);
   EXPECT_EQ(db->SelectTheQuestionRightCount("41", "6001", "offline"), 3);
-  EXPECT_EQ(db->getTestReportWithExamid("41", "6001")->count(), 4u);
+  // The report's types: single, multiple choice, judge; the compose
+  // question's own type (不定项选择题) holds no question to answer.
+  EXPECT_EQ(column(db->getTestReportWithExamid("41", "6001"), "question_type"),
+            (std::vector<std::string>{"判断题", "单项选择题", "多项选择题"}));
+  const TalvenorDB::TypeTally single = db->answerableTallyOfType("41", "6001", "单项选择题");
+  EXPECT_EQ(single.answerable, 5);  // 10001 to 10003, and the compose's 10010 and 10011, both answered
+  EXPECT_EQ(single.unansweredSubQuestions, 0);
+  const TalvenorDB::TypeTally multiple = db->answerableTallyOfType("41", "6001", "多项选择题");
+  EXPECT_EQ(multiple.answerable, 3);  // 10004, 10005 and the compose's 10009, left unanswered
+  EXPECT_EQ(multiple.unansweredSubQuestions, 1);
+  EXPECT_EQ(db->answerableTallyOfType("41", "6001", "不定项选择题").answerable, 0);
 
   EXPECT_EQ(column(db->getTestPapersWithExamid("41", "我的收藏 (3)"), "testpaper_id"),
             (std::vector<std::string>{"6001"}));

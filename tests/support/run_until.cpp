@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
 #include "platform/foundation/run_loop.h"
@@ -24,6 +25,10 @@ bool runUntil(const std::function<bool()>& condition, double deadlineSeconds) {
     if (Clock::now() >= deadline) return false;
     loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
   }
+}
+
+bool runUntilBackgroundWorkEnds(double deadlineSeconds) {
+  return runUntil([] { return !platform::BackgroundWork::any(); }, deadlineSeconds);
 }
 
 void runFor(double seconds) {

@@ -19,6 +19,13 @@ namespace talvenor::testing {
 
 bool runUntil(const std::function<bool()>& condition, double deadlineSeconds = 10);
 
+// Serves the main loop until no work is in flight away from the main
+// thread (platform::BackgroundWork: operations, dispatched blocks, HTTP
+// transfers), or deadlineSeconds of real time have passed; tells which. A
+// fixture calls it before it resets what that work reads (the device, the
+// environment, the shared databases), so no work of one test outlives it.
+bool runUntilBackgroundWorkEnds(double deadlineSeconds = 10);
+
 // Serves the main loop for the given seconds of the program's clock (virtual
 // seconds when the clock is virtual).
 void runFor(double seconds);

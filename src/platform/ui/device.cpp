@@ -11,17 +11,34 @@ Device& Device::currentDevice() {
   return device;
 }
 
-double Device::systemVersionNumber() const { return std::strtod(systemVersion_.c_str(), nullptr); }
+double Device::systemVersionNumber() const { return std::strtod(systemVersion().c_str(), nullptr); }
 
 void Device::setOrientation(DeviceOrientation orientation) {
-  if (orientation == orientation_) return;
-  orientation_ = orientation;
-  if (generating_ > 0) {
+  bool notify = false;
+  {
+    std::lock_guard guard(mutex_);
+    if (orientation == orientation_) return;
+    orientation_ = orientation;
+    notify = generating_ > 0;
+  }
+  // Observers may read the device: the lock is let go of first.
+  if (notify) {
     NotificationCenter::defaultCenter()->postNotificationFromSender(kDeviceOrientationDidChangeNotification, this);
   }
 }
 
+void Device::beginGeneratingDeviceOrientationNotifications() {
+  std::lock_guard guard(mutex_);
+  ++generating_;
+}
+
+void Device::endGeneratingDeviceOrientationNotifications() {
+  std::lock_guard guard(mutex_);
+  if (generating_ > 0) --generating_;
+}
+
 void Device::resetToDefaults() {
+  std::lock_guard guard(mutex_);
   systemName_ = "iPhone OS";
   systemVersion_ = "7.0";
   model_ = "iPhone";

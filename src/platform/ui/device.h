@@ -4,11 +4,13 @@
 // screen at scale 2 — and tests and the runner change them to cover the
 // other branches. resetToDefaults() puts every fact back.
 //
-// Thread safety: main thread only, except isMultitaskingSupported(), which
-// the request engine reads on its network thread when a request finishes.
+// Thread safety: the device's facts may be read and set from any thread
+// (request threads read them); its orientation notifications are posted
+// on the thread that changes the orientation. The screen is main thread
+// only.
 #pragma once
 
-#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -26,55 +28,68 @@ class Device final {
   // The single device (currentDevice).
   static Device& currentDevice();
 
-  const std::string& systemName() const { return systemName_; }
-  const std::string& systemVersion() const { return systemVersion_; }
-  void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
+  std::string systemName() const { return read(systemName_); }
+  std::string systemVersion() const { return read(systemVersion_); }
+  void setSystemVersion(std::string version) { write(systemVersion_, std::move(version)); }
   // The leading number of the system version ("7.0.4" -> 7.0).
   double systemVersionNumber() const;
-  const std::string& model() const { return model_; }
-  void setModel(std::string model) { model_ = std::move(model); }
-  const std::string& localizedModel() const { return model_; }
-  const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  std::string model() const { return read(model_); }
+  void setModel(std::string model) { write(model_, std::move(model)); }
+  std::string localizedModel() const { return read(model_); }
+  std::string name() const { return read(name_); }
+  void setName(std::string name) { write(name_, std::move(name)); }
   // The hardware identifier uname() reports ("iPhone6,1").
-  const std::string& machine() const { return machine_; }
-  void setMachine(std::string machine) { machine_ = std::move(machine); }
-  UserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
-  void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { idiom_ = idiom; }
-  bool isMultitaskingSupported() const { return multitasking_.load(std::memory_order_relaxed); }
-  void setMultitaskingSupported(bool on) { multitasking_ = on; }
-  const std::string& identifierForVendor() const { return vendorIdentifier_; }
-  void setIdentifierForVendor(std::string id) { vendorIdentifier_ = std::move(id); }
+  std::string machine() const { return read(machine_); }
+  void setMachine(std::string machine) { write(machine_, std::move(machine)); }
+  UserInterfaceIdiom userInterfaceIdiom() const { return read(idiom_); }
+  void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { write(idiom_, idiom); }
+  bool isMultitaskingSupported() const { return read(multitasking_); }
+  void setMultitaskingSupported(bool on) { write(multitasking_, on); }
+  std::string identifierForVendor() const { return read(vendorIdentifier_); }
+  void setIdentifierForVendor(std::string id) { write(vendorIdentifier_, std::move(id)); }
 
-  DeviceOrientation orientation() const { return orientation_; }
+  DeviceOrientation orientation() const { return read(orientation_); }
   // Changes the orientation and, while notifications are generated, posts
   // the orientation-change notification.
   void setOrientation(DeviceOrientation orientation);
-  void beginGeneratingDeviceOrientationNotifications() { ++generating_; }
-  void endGeneratingDeviceOrientationNotifications() {
-    if (generating_ > 0) --generating_;
-  }
-  bool isGeneratingDeviceOrientationNotifications() const { return generating_ > 0; }
+  void beginGeneratingDeviceOrientationNotifications();
+  void endGeneratingDeviceOrientationNotifications();
+  bool isGeneratingDeviceOrientationNotifications() const { return read(generating_) > 0; }
 
   // Facts the analytics layer reports, settings of the simulated device
   // (never read from the host machine): the advertising identifier, the
   // carrier's mobile country and network codes, the hardware address of
   // "en0" (none by default each), and whether the two jailbreak marker
   // paths exist (no by default).
-  const std::optional<std::string>& advertisingIdentifier() const { return advertisingIdentifier_; }
-  void setAdvertisingIdentifier(std::optional<std::string> id) { advertisingIdentifier_ = std::move(id); }
-  const std::optional<std::string>& carrierCodes() const { return carrierCodes_; }
-  void setCarrierCodes(std::optional<std::string> codes) { carrierCodes_ = std::move(codes); }
-  const std::optional<std::string>& hardwareAddress() const { return hardwareAddress_; }
-  void setHardwareAddress(std::optional<std::string> address) { hardwareAddress_ = std::move(address); }
-  bool hasJailbreakMarkers() const { return jailbreakMarkers_; }
-  void setHasJailbreakMarkers(bool present) { jailbreakMarkers_ = present; }
+  std::optional<std::string> advertisingIdentifier() const { return read(advertisingIdentifier_); }
+  void setAdvertisingIdentifier(std::optional<std::string> id) { write(advertisingIdentifier_, std::move(id)); }
+  std::optional<std::string> carrierCodes() const { return read(carrierCodes_); }
+  void setCarrierCodes(std::optional<std::string> codes) { write(carrierCodes_, std::move(codes)); }
+  std::optional<std::string> hardwareAddress() const { return read(hardwareAddress_); }
+  void setHardwareAddress(std::optional<std::string> address) { write(hardwareAddress_, std::move(address)); }
+  bool hasJailbreakMarkers() const { return read(jailbreakMarkers_); }
+  void setHasJailbreakMarkers(bool present) { write(jailbreakMarkers_, present); }
 
   void resetToDefaults();
 
  private:
   Device() { resetToDefaults(); }
 
+  // Every fact is read and written under the lock: request threads read
+  // the device (a User-Agent, the analytics environment) while the main
+  // thread may change it.
+  template <typename T>
+  T read(const T& fact) const {
+    std::lock_guard guard(mutex_);
+    return fact;
+  }
+  template <typename T, typename U>
+  void write(T& fact, U&& value) {
+    std::lock_guard guard(mutex_);
+    fact = std::forward<U>(value);
+  }
+
+  mutable std::mutex mutex_;
   std::string systemName_;
   std::string systemVersion_;
   std::string model_;
@@ -82,7 +97,7 @@ class Device final {
   std::string machine_;
   std::string vendorIdentifier_;
   UserInterfaceIdiom idiom_ = UserInterfaceIdiom::Phone;
-  std::atomic<bool> multitasking_ = true;
+  bool multitasking_ = true;
   DeviceOrientation orientation_ = DeviceOrientation::Portrait;
   int generating_ = 0;
   std::optional<std::string> advertisingIdentifier_;

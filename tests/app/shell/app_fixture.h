@@ -50,7 +50,11 @@ class HostDelegate final : public platform::ApplicationDelegate, public AppShell
 class AppTest : public ::testing::Test {
  protected:
   AppTest() { resetDevice(); }
-  ~AppTest() override { resetDevice(); }
+  ~AppTest() override {
+    // Work a test started on other threads ends before what it reads goes.
+    runUntilBackgroundWorkEnds();
+    resetDevice();
+  }
 
   // A key window showing a plain root controller, which also hosts the
   // loading overlays.
