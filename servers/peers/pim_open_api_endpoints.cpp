@@ -56,7 +56,7 @@ serving::Reply answerCall(const serving::Exchange& exchange, const PeerData& dat
 
 void addPimOpenApiEndpoints(serving::Routes& routes, const PeerData& data, const PimAuthorizer& authorizer) {
   for (const auto& [call, text] : data.openApiReplies()) {
-    serving::Endpoint answer = [call, text, &data, &authorizer](const serving::Exchange& exchange) {
+    serving::Endpoint answer = [call = call, text = text, &data, &authorizer](const serving::Exchange& exchange) {
       return answerCall(exchange, data, authorizer, call, text);
     };
     routes.add("GET", "/" + call, answer);

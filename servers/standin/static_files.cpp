@@ -66,7 +66,7 @@ void addNoPictureEndpoints(Routes& routes, std::vector<std::string> webRoots) {
   const std::pair<const char*, const char*> pictures[] = {{"/Images/nopic.gif", "/images/nopic.png"},
                                                           {"/Images/nopic_big.gif", "/images/nopic_big.png"}};
   for (const auto& [path, file] : pictures) {
-    routes.add("GET", path, [webRoots, file](const Exchange&) {
+    routes.add("GET", path, [webRoots, file = file](const Exchange&) {
       auto picture = fileReply(webRoots, file);
       if (!picture) return Reply{404, "text/html; charset=utf-8", "<html><body><h1>404 Not Found</h1></body></html>\n"};
       return *picture;

@@ -67,7 +67,7 @@ bool RunnerPimApi::perform(const std::string& command, const std::string& argume
                                                    {"summary", "Practising for the exam"},
                                                    {"description", "A question bank a day"},
                                                    {"url", "http://talvenor.local/"}});
-    done = client_->sendStory(story, platform::Array::make({kFriendOpenId}));
+    done = client_->sendStory(story, platform::Array::make({platform::Value(kFriendOpenId)}));
   } else if (command == "invite") {
     done = client_->sendAppInvitationWithDescription("Practise with me", std::nullopt, "runner");
   } else if (command == "challenge") {

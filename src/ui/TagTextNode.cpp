@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace talvenor {
 
@@ -19,6 +20,20 @@ std::optional<platform::Range> rangeFromString(const std::string& text) {
   return platform::Range{static_cast<std::size_t>(location), static_cast<std::size_t>(length)};
 }
 
+TagTextNode::~TagTextNode() {
+  // The subnodes this node alone owns are emptied one by one before they
+  // go, so none of them destroys a subtree of its own; a subnode someone
+  // else still holds keeps its subtree.
+  std::vector<std::shared_ptr<TagTextNode>> pending = std::move(subnodes_);
+  while (!pending.empty()) {
+    std::shared_ptr<TagTextNode> node = std::move(pending.back());
+    pending.pop_back();
+    if (node.use_count() != 1) continue;
+    for (auto& child : node->subnodes_) pending.push_back(std::move(child));
+    node->subnodes_.clear();
+  }
+}
+
 void TagTextNode::addSubnode(const std::shared_ptr<TagTextNode>& node) { insertSubnode(node, subnodes_.size()); }
 
 void TagTextNode::insertSubnode(const std::shared_ptr<TagTextNode>& node, std::size_t index) {
@@ -28,8 +43,10 @@ void TagTextNode::insertSubnode(const std::shared_ptr<TagTextNode>& node, std::s
 }
 
 void TagTextNode::insertSubnodeBeforeNode(const std::shared_ptr<TagTextNode>& node, const TagTextNode* sibling) {
-  auto it = std::find_if(subnodes_.begin(), subnodes_.end(), [&](const auto& n) { return n.get() == sibling; });
-  insertSubnode(node, static_cast<std::size_t>(it - subnodes_.begin()));
+  // Searched from the end: the parse inserts before the child it has just
+  // closed, the last one, and a long row of siblings stays cheap.
+  auto it = std::find_if(subnodes_.rbegin(), subnodes_.rend(), [&](const auto& n) { return n.get() == sibling; });
+  insertSubnode(node, it == subnodes_.rend() ? subnodes_.size() : static_cast<std::size_t>(subnodes_.rend() - it - 1));
 }
 
 std::size_t TagTextNode::nodeIndex() const {
@@ -71,9 +88,18 @@ std::vector<std::shared_ptr<TagTextNode>> TagTextNode::allSubnodes() {
 }
 
 void TagTextNode::collectDescendants(std::vector<std::shared_ptr<TagTextNode>>& out) {
-  for (const auto& node : subnodes_) {
-    out.push_back(node);
-    node->collectDescendants(out);
+  // Depth first in child order: the children of a node are stacked last
+  // to first, so the first is taken next.
+  std::vector<TagTextNode*> stack;
+  auto pushChildren = [&stack](const TagTextNode& node) {
+    for (auto it = node.subnodes_.rbegin(); it != node.subnodes_.rend(); ++it) stack.push_back(it->get());
+  };
+  pushChildren(*this);
+  while (!stack.empty()) {
+    TagTextNode* node = stack.back();
+    stack.pop_back();
+    out.push_back(node->shared_from_this());
+    pushChildren(*node);
   }
 }
 
@@ -89,14 +115,15 @@ std::string TagTextNode::description() const {
   return std::string(address) + "\t-\t" + style_.name() + " - \t" + stringFromRange(styleRange_);
 }
 
-void TagTextNode::describeTree(std::string& out, std::size_t depth) const {
-  out += std::string(depth, '\t') + description() + "\n";
-  for (const auto& node : subnodes_) node->describeTree(out, depth + 1);
-}
-
 std::string TagTextNode::descriptionOfTree() const {
   std::string out;
-  describeTree(out, 0);
+  std::vector<std::pair<const TagTextNode*, std::size_t>> stack{{this, 0}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    out += std::string(depth, '\t') + node->description() + "\n";
+    for (auto it = node->subnodes_.rbegin(); it != node->subnodes_.rend(); ++it) stack.emplace_back(it->get(), depth + 1);
+  }
   return out;
 }
 

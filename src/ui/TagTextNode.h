@@ -1,7 +1,9 @@
 // One element of a tag-markup parse tree: its style, where its content
 // starts and the range it covers in the text with the tags taken out,
 // whether it is closed and whether it is a link, an image or a bullet. A
-// node owns its subnodes; its supernode is not owned.
+// node owns its subnodes; its supernode is not owned. Walking, describing
+// and destroying a tree use no recursion, so a deep tree cannot exhaust
+// the stack.
 //
 // Thread safety: none; used on the main thread.
 #pragma once
@@ -22,6 +24,10 @@ class TagTextNode final : public std::enable_shared_from_this<TagTextNode> {
   static constexpr std::size_t kNotFound = platform::Range::kNotFound;
 
   explicit TagTextNode(TagTextStyle style = {}) : style_(std::move(style)) {}
+  // Takes the subtree apart level by level rather than by recursion.
+  ~TagTextNode();
+  TagTextNode(const TagTextNode&) = delete;
+  TagTextNode& operator=(const TagTextNode&) = delete;
   static std::shared_ptr<TagTextNode> create(TagTextStyle style = {}) {
     return std::make_shared<TagTextNode>(std::move(style));
   }
@@ -75,7 +81,6 @@ class TagTextNode final : public std::enable_shared_from_this<TagTextNode> {
 
  private:
   void collectDescendants(std::vector<std::shared_ptr<TagTextNode>>& out);
-  void describeTree(std::string& out, std::size_t depth) const;
 
   bool isClosed_ = false;
   bool isLink_ = false;

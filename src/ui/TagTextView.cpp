@@ -17,16 +17,36 @@ namespace {
 // Characters the tag pattern's "." does not match.
 bool isLineTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-// The next tag at or after `from`: the shortest "<...>" with no line break
-// inside.
-std::optional<Range> findTag(const std::u16string& text, std::size_t from) {
-  for (std::size_t open = text.find(u'<', from); open != std::u16string::npos; open = text.find(u'<', open + 1)) {
-    for (std::size_t i = open + 1; i < text.size() && !isLineTerminator(text[i]); ++i) {
-      if (text[i] == u'>') return Range{open, i - open + 1};
+// Finds the tags of a text one after another in a single pass. A tag is
+// the shortest "<...>" with no line break inside, so once a "<" meets a
+// line break before any ">", no "<" before that break starts a tag and the
+// scan goes on after it: every unit of the text is looked at once.
+class TagScanner {
+ public:
+  explicit TagScanner(std::u16string_view text) : text_(text) {}
+
+  // The next tag after the last one handed out; nullopt when none is left.
+  std::optional<Range> next() {
+    std::size_t from = position_;
+    while (from < text_.size()) {
+      const std::size_t open = text_.find(u'<', from);
+      if (open == std::u16string_view::npos) break;
+      std::size_t at = open + 1;
+      while (at < text_.size() && text_[at] != u'>' && !isLineTerminator(text_[at])) ++at;
+      if (at < text_.size() && text_[at] == u'>') {
+        position_ = at + 1;
+        return Range{open, at - open + 1};
+      }
+      from = at + 1;
     }
+    position_ = text_.size();
+    return std::nullopt;
   }
-  return std::nullopt;
-}
+
+ private:
+  std::u16string_view text_;
+  std::size_t position_ = 0;
+};
 
 std::string trimmed(const std::string& text, std::string_view characters) {
   std::size_t first = text.find_first_not_of(characters);
@@ -35,7 +55,10 @@ std::string trimmed(const std::string& text, std::string_view characters) {
 }
 
 // The tag's name: before its first blank, without "<", " ", "/" and ">".
-std::string tagName(const std::string& tag) { return trimmed(tag.substr(0, tag.find(' ')), "< />"); }
+// Only that part is converted, however long the tag's attributes are.
+std::string tagName(std::u16string_view tag) {
+  return trimmed(platform::fromUtf16(tag.substr(0, tag.find(u' '))), "< />");
+}
 
 std::vector<std::string> componentsOf(const std::string& tag) {
   std::vector<std::string> parts;
@@ -69,6 +92,38 @@ std::optional<platform::URL> linkURL(const std::string& text) {
   std::string address = trimmed(text, " \t\n\r\v\f");
   if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) address = "http://" + address;
   return platform::URL::URLWithString(address);
+}
+
+// Whether the sibling before `node` is a bullet element. The parse asks it
+// of the element it is closing, its parent's last child, so the search
+// starts from the end.
+bool previousIsBullet(const TagTextNode& node) {
+  auto parent = node.supernode();
+  if (!parent) return false;
+  const auto& siblings = parent->subnodes();
+  for (std::size_t i = siblings.size(); i-- > 1;) {
+    if (siblings[i].get() == &node) return siblings[i - 1]->isBullet();
+  }
+  return false;
+}
+
+// Takes any paragraph style off `range`, looking only at the runs over it
+// (a label may hold many thousands of runs).
+void removeParagraphStyles(AttributedString& text, Range range) {
+  const auto& runs = text.runs();
+  auto first = std::partition_point(runs.begin(), runs.end(),
+                                    [&](const AttributedString::Run& run) { return run.range.end() <= range.location; });
+  std::vector<AttributedString::Run> styled;
+  for (auto it = first; it != runs.end() && it->range.location < range.end(); ++it) {
+    if (it->attributes.paragraphStyle) styled.push_back(*it);
+  }
+  for (const AttributedString::Run& run : styled) {
+    std::size_t from = std::max(run.range.location, range.location);
+    std::size_t to = std::min(run.range.end(), range.end());
+    platform::TextAttributes without = run.attributes;
+    without.paragraphStyle.reset();
+    text.setAttributes(without, Range{from, to - from});
+  }
 }
 
 }  // namespace
@@ -134,10 +189,11 @@ const TagTextStyle* TagTextView::styleForName(const std::string& name) const {
   return it == styles_.end() ? nullptr : &it->second;
 }
 
-TagTextStyle TagTextView::styleForTag(const std::string& name) const {
+const TagTextStyle& TagTextView::styleForTag(const std::string& name) const {
   if (const TagTextStyle* style = styleForName(name)) return *style;
   if (const TagTextStyle* fallback = styleForName(defaultTagNameForKey(kTagTextDefaultTag))) return *fallback;
-  return TagTextStyle{};
+  static const TagTextStyle kPlain;
+  return kPlain;
 }
 
 void TagTextView::changeDefaultTag(const std::string& key, const std::string& tagName) {
@@ -169,6 +225,7 @@ void TagTextView::didMakeChanges() {
   updatedFramesetter_ = false;
 }
 
+
 void TagTextView::processText() {
   if (!text_ || text_->empty()) return;
   URLs_.clear();
@@ -178,11 +235,22 @@ void TagTextView::processText() {
   const std::string bulletTag = defaultTagNameForKey(kTagTextBulletTag);
   const std::string imageTag = defaultTagNameForKey(kTagTextImageTag);
   auto root = TagTextNode::create(styleForTag(defaultTag));
-  std::u16string w = platform::toUtf16(*text_);
+  const std::u16string input = platform::toUtf16(*text_);
+  // One pass over the input: `w` is the text with the tags handled so far,
+  // and what an element's closing tag changes lies within the element's
+  // own content at the end of `w`. Text the parse puts in (a bullet, an
+  // appended character) is never read as markup.
+  std::u16string w;
+  w.reserve(input.size());
+  TagScanner tags(input);
+  std::size_t consumed = 0;  // input units taken into `w` or handled as tags
   std::shared_ptr<TagTextNode> current = root;
-  std::size_t searchFrom = 0;
+  std::size_t depth = 0;           // elements open below the root
+  std::size_t tagsKeptAsText = 0;  // opening tags past the nesting cap not yet closed
   for (;;) {
-    std::optional<Range> found = findTag(w, searchFrom);
+    std::optional<Range> found = tags.next();
+    const std::size_t textEnd = found ? found->location : input.size();
+    w.append(input, consumed, textEnd - consumed);
     if (!found) {
       if (current == root || current->isClosed()) {
         root->setStyleRange(Range{0, w.size()});
@@ -191,33 +259,44 @@ void TagTextView::processText() {
       }
       return;
     }
-    const std::size_t t = found->location, tagLength = found->length;
-    const std::string tag = platform::fromUtf16(w.substr(t, tagLength));
-    const std::string name = tagName(tag);
-    TagTextStyle style = styleForTag(name);
+    consumed = found->end();
+    const std::u16string_view tagUnits = std::u16string_view(input).substr(found->location, found->length);
+    const bool closing = tagUnits.substr(0, 2) == u"</";
+    const bool selfClosing = !closing && tagUnits.find(u"/>") != std::u16string_view::npos;
+    const bool opening = !closing && !selfClosing;
+    if (opening && (current->isLink() || current->isImage())) return;
+    if (tagsKeptAsText > 0 || (opening && depth == kMaxNestingDepth)) {
+      // Nested past the cap: such a tag, what lies inside it and the
+      // closing tags that match it stay in the text as they are.
+      w.append(tagUnits);
+      if (opening) ++tagsKeptAsText;
+      if (closing) --tagsKeptAsText;
+      continue;
+    }
+    const std::size_t t = w.size();
+    const std::string name = tagName(tagUnits);
+    const TagTextStyle& style = styleForTag(name);
 
-    if (tag.rfind("</", 0) != 0 && tag.find("/>") != std::string::npos) {
-      // Self-closing: its style's appended character in its place.
+    if (selfClosing) {
+      // Its style's appended character in its place.
       std::u16string appended = platform::toUtf16(style.appendedCharacter());
       auto node = TagTextNode::create(style);
       node->setStyleRange(Range{t, appended.size()});
       node->setStartLocation(static_cast<std::int32_t>(t));
       current->addSubnode(node);
-      w.replace(t, tagLength, appended);
+      w += appended;
       if (style.block()) {
         auto components = platform::Array::make();
-        for (const std::string& part : componentsOf(tag)) components->addObject(platform::Value(part));
+        for (const std::string& part : componentsOf(platform::fromUtf16(tagUnits))) {
+          components->addObject(platform::Value(part));
+        }
         style.block()(platform::Dictionary::make({{"components", platform::Value(components)},
                                                   {"range", platform::Value(stringFromRange(node->styleRange()))}}));
       }
-      // Past the appended text, which is never read as markup again.
-      searchFrom = t + appended.size();
       continue;
     }
 
-    if (tag.rfind("</", 0) != 0) {
-      // Opening.
-      if (current->isLink() || current->isImage()) return;
+    if (opening) {
       auto node = TagTextNode::create(style);
       node->setStartLocation(static_cast<std::int32_t>(t));
       if (name == linkTag) {
@@ -225,7 +304,7 @@ void TagTextView::processText() {
       } else if (name == bulletTag) {
         node->setBullet(true);
         std::u16string bullet = platform::toUtf16(style.bulletCharacter() + "\t");
-        w.insert(t + tagLength, bullet);
+        w += bullet;
         TagTextStyle bulletStyle = TagTextStyle::styleWithName(kTagTextBulletStyleName);
         bulletStyle.setFont(style.bulletFont());
         bulletStyle.setColor(style.bulletColor());
@@ -238,10 +317,9 @@ void TagTextView::processText() {
       } else if (name == imageTag) {
         node->setImage(true);
       }
-      w.erase(t, tagLength);
       current->addSubnode(node);
       current = node;
-      searchFrom = t;
+      ++depth;
       continue;
     }
 
@@ -251,43 +329,40 @@ void TagTextView::processText() {
     if (current->style().name() != defaultTag && current->style().name() != name) return;
     current->setClosed(true);
     const std::size_t start = static_cast<std::size_t>(current->startLocation());
-    const std::u16string content = w.substr(start, t - start);
     if (current->isLink()) {
       // "url|description"; without "|" the content is both.
+      const std::u16string content = w.substr(start);
       std::size_t bar = content.find(u'|');
       std::u16string urlText = bar == std::u16string::npos ? content : content.substr(0, bar);
       std::u16string description = bar == std::u16string::npos ? content : content.substr(bar + 1);
-      w.replace(start, t + tagLength - start, description);
+      w.replace(start, std::u16string::npos, description);
       Range range{start, description.size()};
       if (auto url = linkURL(platform::fromUtf16(urlText))) URLs_.insert_or_assign(stringFromRange(range), *url);
       current->setStyleRange(range);
     } else if (current->isImage()) {
-      std::string imageName = platform::fromUtf16(content);
+      std::string imageName = platform::fromUtf16(std::u16string_view(w).substr(start));
       if (auto image = platform::Image::imageNamed(imageName)) {
         current->style().setLeading(static_cast<float>(image->size().height));
         current->setImageName(imageName);
-        w.replace(start, t + tagLength - start, u"\n");
+        w.replace(start, std::u16string::npos, u"\n");
         current->setStyleRange(Range{start, 1});
         images_.push_back(current);
       } else {
         // The name stays as text, covered by the element.
-        w.erase(t, tagLength);
         current->setStyleRange(Range{start, t - start});
       }
     } else {
       current->setStyleRange(Range{start, t - start});
-      w.erase(t, tagLength);
     }
+    // The element's range now ends where `w` does.
     const std::u16string appended = platform::toUtf16(current->style().appendedCharacter());
     if (!appended.empty()) {
+      w += appended;
       Range range = current->styleRange();
-      w.insert(range.end(), appended);
       current->setStyleRange(Range{range.location, range.length + appended.size()});
     }
     auto parent = current->supernode();
-    auto previous = current->previousNode();
-    bool bulletStyle = name == bulletTag;
-    if (style.paragraphInset().top > 0 && (!bulletStyle || (previous && previous->isBullet()))) {
+    if (style.paragraphInset().top > 0 && (name != bulletTag || previousIsBullet(*current))) {
       // A line of its own above the element, as high as the top inset.
       w.insert(start, u"\n");
       TagTextStyle spacing = TagTextStyle::styleWithName(kTagTextTopSpacingStylePrefix + std::string("_") +
@@ -300,8 +375,8 @@ void TagTextView::processText() {
       if (parent) parent->insertSubnodeBeforeNode(spacer, current.get());
       current->adjustStylesAndSubstylesRangesByRange(Range{start, 1});
     }
-    searchFrom = current->styleRange().end();
     current = parent ? parent : root;
+    --depth;
   }
 }
 
@@ -355,14 +430,7 @@ void TagTextView::applyStyle(const TagTextStyle& style, Range range, AttributedS
   } else {
     if (style.name().rfind(kTagTextTopSpacingStylePrefix, 0) == 0) {
       // An outer element's paragraph style does not reach the spacing line.
-      for (const auto& run : std::vector<AttributedString::Run>(text.runs())) {
-        std::size_t from = std::max(run.range.location, range.location);
-        std::size_t to = std::min(run.range.end(), range.end());
-        if (from >= to || !run.attributes.paragraphStyle) continue;
-        platform::TextAttributes without = run.attributes;
-        without.paragraphStyle.reset();
-        text.setAttributes(without, Range{from, to - from});
-      }
+      removeParagraphStyles(text, range);
     }
     if (style.applyParagraphStyling()) attributes.paragraphStyle = paragraph;
   }

@@ -7,7 +7,9 @@
 //
 // A parse that meets a mismatched closing tag, an opening tag inside a
 // link or image element, or an element still open at the end stops and
-// keeps the previous result. Link URLs are collected for the owner; the
+// keeps the previous result. The parse is one pass over the text, and
+// elements nest at most kMaxNestingDepth deep: a tag opened deeper, what
+// it holds and its closing tag stay in the text as they are. Link URLs are collected for the owner; the
 // view never opens them.
 //
 // The view lays the converted text out over its bounds (or a path set by
@@ -19,6 +21,7 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +73,9 @@ class TagTextViewDelegate {
 
 class TagTextView : public platform::View {
  public:
+  // Deeper than any real label nests its styles.
+  static constexpr std::size_t kMaxNestingDepth = 64;
+
   explicit TagTextView(platform::Rect frame) : View(frame) { doInit(); }
   // initWithFrame:andAttributedString:
   static std::shared_ptr<TagTextView> create(platform::Rect frame,
@@ -187,7 +193,7 @@ class TagTextView : public platform::View {
  private:
   void doInit();
   // The stored style of a tag name, else the default tag's.
-  TagTextStyle styleForTag(const std::string& name) const;
+  const TagTextStyle& styleForTag(const std::string& name) const;
   void askForRedraw();
   void applyStyle(const TagTextStyle& style, platform::Range range, platform::AttributedString& text) const;
   // A fresh layout of the current text over the text area.

@@ -357,7 +357,9 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(std::span<const std::uint
   };
   if (data.size() > options.maxBytes) return refuse("The archive is larger than allowed.");
   PropertyListFormat parsedFormat = PropertyListFormat::Binary;
-  plist_node::Ptr root = plist_node::parse(data, &parsedFormat, nullptr);
+  // Shared strings and data are counted against the decoding's budget
+  // before libplist copies them once per reference.
+  plist_node::Ptr root = plist_node::parse(data, &parsedFormat, nullptr, options.maxDecodedBytes);
   if (!root) return refuse("The archive is not a property list (it may be truncated).");
   // An archive written as XML spells its references {"CF$UID": n}.
   if (parsedFormat == PropertyListFormat::XML) plist_node::convertArchiveReferences(root.get());

@@ -5,8 +5,10 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <mutex>
 #include <vector>
 
@@ -45,11 +47,14 @@ class BinaryLayout {
   std::uint64_t count() const { return count_; }
   std::uint64_t top() const { return top_; }
 
-  // The objects that object `index` refers to; false when it lies outside
-  // the bytes or is a string holding a NUL character (libplist's string
-  // accessors assume C strings and abort on one).
-  bool references(std::uint64_t index, std::vector<std::uint64_t>* out) const {
-    out->clear();
+  // The objects that object `index` refers to, and the bytes of its own
+  // text or data as stored (its decoded form is no more than half again as
+  // large); false when it lies outside the bytes or is a string holding a
+  // NUL character (libplist's string accessors assume C strings and abort
+  // on one).
+  bool read(std::uint64_t index, std::vector<std::uint64_t>* refs, std::uint64_t* ownBytes) const {
+    refs->clear();
+    *ownBytes = 0;
     std::uint64_t offset = readBigEndian(bytes_ + tableOffset_ + index * offsetWidth_, offsetWidth_);
     std::uint64_t end = tableOffset_;
     if (offset < kHeaderLength || offset >= end) return false;
@@ -57,7 +62,8 @@ class BinaryLayout {
     std::uint8_t kind = marker >> 4;
     const bool container = kind == 0xA || kind == 0xC || kind == 0xD;
     const bool string = kind == 0x5 || kind == 0x6;
-    if (!container && !string) return true;
+    const bool data = kind == 0x4;
+    if (!container && !string && !data) return true;
     std::uint64_t position = offset + 1;
     std::uint64_t entries = marker & 0x0F;
     if (entries == 0x0F) {
@@ -68,14 +74,20 @@ class BinaryLayout {
       entries = readBigEndian(bytes_ + position + 1, width);
       position += 1 + width;
     }
-    if (string) return stringHasNoNul(kind == 0x6 ? 2 : 1, position, entries, end);
-    std::uint64_t refs = kind == 0xD ? entries * 2 : entries;
-    if (entries > end || refs > (end - position) / refWidth_) return false;
-    out->reserve(static_cast<std::size_t>(refs));
-    for (std::uint64_t i = 0; i < refs; ++i) {
+    if (!container) {
+      const std::size_t unit = kind == 0x6 ? 2 : 1;
+      // What runs past the end is left for libplist to refuse; only what
+      // lies within the bytes is counted.
+      *ownBytes = entries > (end - position) / unit ? end - position : entries * unit;
+      return data || stringHasNoNul(unit, position, entries, end);
+    }
+    std::uint64_t count = kind == 0xD ? entries * 2 : entries;
+    if (entries > end || count > (end - position) / refWidth_) return false;
+    refs->reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
       std::uint64_t ref = readBigEndian(bytes_ + position + i * refWidth_, refWidth_);
       if (ref >= count_) return false;
-      out->push_back(ref);
+      refs->push_back(ref);
     }
     return true;
   }
@@ -103,10 +115,12 @@ class BinaryLayout {
 };
 
 // The state of one streaming read of an XML property list: how deeply
-// arrays and dictionaries are open and whether the read was refused.
+// arrays and dictionaries are open, how many were opened and whether the
+// read was refused.
 struct XmlDepth {
   xmlParserCtxtPtr context = nullptr;
   std::size_t depth = 0;
+  std::size_t containersOpened = 0;
   bool refused = false;
 
   void refuse() {
@@ -133,19 +147,58 @@ class SilentGenericErrors final {
   void* context_;
 };
 
+// Names are compared without regard to case, so that no spelling of a
+// container name escapes the count whichever reader meets it.
 bool isContainer(const xmlChar* name) {
-  return xmlStrEqual(name, BAD_CAST "array") || xmlStrEqual(name, BAD_CAST "dict");
+  return xmlStrcasecmp(name, BAD_CAST "array") == 0 || xmlStrcasecmp(name, BAD_CAST "dict") == 0;
 }
 
 void onStartElement(void* state, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
                     int, const xmlChar**) {
   auto& read = *static_cast<XmlDepth*>(state);
-  if (isContainer(localName) && ++read.depth > kMaxDepth) read.refuse();
+  if (!isContainer(localName)) return;
+  ++read.containersOpened;
+  if (++read.depth > kMaxDepth) read.refuse();
 }
 
 void onEndElement(void* state, const xmlChar* localName, const xmlChar*, const xmlChar*) {
   auto& read = *static_cast<XmlDepth*>(state);
   if (isContainer(localName) && read.depth > 0) --read.depth;
+}
+
+// A document type with an internal subset ("<!DOCTYPE plist [ ... ]>") is
+// refused: libplist does not read the subset as libxml2 does, so markup
+// that one reader takes for a declaration or a comment the other could
+// take for nesting. libxml2 announces the document type before it reads
+// the subset, which then starts at the next character that is not blank.
+void onDocumentType(void* state, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto& read = *static_cast<XmlDepth*>(state);
+  const xmlParserInputPtr input = read.context->input;
+  if (!input || !input->cur) return;
+  const xmlChar* at = input->cur;
+  while (at < input->end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')) ++at;
+  if (at < input->end && *at == '[') read.refuse();
+}
+
+// How many times "<array" or "<dict" appears in the bytes, in any case and
+// wherever it stands: in elements, comments, CDATA sections, attribute
+// values or a document type alike.
+std::size_t containerTagsWritten(const std::uint8_t* bytes, std::size_t length) {
+  auto startsWith = [&](std::size_t at, std::string_view word) {
+    if (length - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (std::tolower(bytes[at + i]) != word[i]) return false;
+    }
+    return true;
+  };
+  std::size_t count = 0;
+  for (const std::uint8_t* at = bytes; (at = static_cast<const std::uint8_t*>(
+                                            std::memchr(at, '<', length - static_cast<std::size_t>(at - bytes))));
+       ++at) {
+    const auto offset = static_cast<std::size_t>(at - bytes) + 1;
+    if (startsWith(offset, "array") || startsWith(offset, "dict")) ++count;
+  }
+  return count;
 }
 
 // Every error refuses: what libxml2 finds malformed (a NUL character or a
@@ -157,28 +210,36 @@ void onError(void* state, xmlErrorPtr error) {
 
 }  // namespace
 
-bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length) {
+bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length, std::uint64_t maxDecodedBytes) {
   BinaryLayout layout(bytes, length);
   if (!layout.readTrailer()) return false;
+  // A list that shares no container stands for no more nodes than it has
+  // references, each at least a byte long, and one that shares no string
+  // or data for no more bytes than it holds: those always pass.
+  const std::uint64_t maxNodes = std::max<std::uint64_t>(kMaxExpandedObjects, length);
+  const std::uint64_t maxBytes = std::max<std::uint64_t>(maxDecodedBytes, length);
 
   // Depth-first from the top object without recursion; each object is
-  // expanded once and its depth (the longest chain of references below it)
-  // and expanded size remembered, so the walk is linear in the objects and
-  // references however often they are shared.
+  // read once and its depth (the longest chain of references below it),
+  // the nodes it stands for and the bytes of text and data it stands for
+  // (every reference counted) are remembered, so the walk is linear in
+  // the objects and references however often they are shared.
   enum class State : std::uint8_t { New, Open, Done };
   const auto count = static_cast<std::size_t>(layout.count());
   std::vector<State> state(count, State::New);
   std::vector<std::uint32_t> depth(count, 0);
-  std::vector<std::uint64_t> expanded(count, 0);
+  std::vector<std::uint64_t> nodes(count, 0);
+  std::vector<std::uint64_t> decodedBytes(count, 0);
   struct Frame {
     std::uint64_t index;
     std::vector<std::uint64_t> refs;
+    std::uint64_t ownBytes = 0;
     std::size_t next = 0;
   };
   std::vector<Frame> stack;
   auto enter = [&](std::uint64_t index) {
-    Frame frame{index, {}, 0};
-    if (!layout.references(index, &frame.refs)) return false;
+    Frame frame{index, {}, 0, 0};
+    if (!layout.read(index, &frame.refs, &frame.ownBytes)) return false;
     state[index] = State::Open;
     stack.push_back(std::move(frame));
     return stack.size() <= kMaxDepth;
@@ -193,18 +254,22 @@ bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length) {
       continue;
     }
     std::uint32_t deepest = 0;
-    std::uint64_t total = 1;
+    std::uint64_t totalNodes = 1;
+    std::uint64_t totalBytes = frame.ownBytes;
     for (std::uint64_t child : frame.refs) {
       deepest = std::max(deepest, depth[child]);
-      total += expanded[child];
-      if (total > kMaxExpandedObjects) return false;
+      totalNodes += nodes[child];
+      totalBytes += decodedBytes[child];
+      if (totalNodes > maxNodes || totalBytes > maxBytes) return false;
     }
+    if (totalBytes > maxBytes) return false;
     // The depth below this object, however deep the path it was first
     // reached by: a shared subtree first met near the top may also hang
     // from the bottom of a long chain.
     if (deepest + 1 > kMaxDepth) return false;
     depth[frame.index] = deepest + 1;
-    expanded[frame.index] = total;
+    nodes[frame.index] = totalNodes;
+    decodedBytes[frame.index] = totalBytes;
     state[frame.index] = State::Done;
     stack.pop_back();
   }
@@ -214,9 +279,9 @@ bool binaryIsSafe(const std::uint8_t* bytes, std::size_t length) {
 bool xmlIsSafe(const std::uint8_t* bytes, std::size_t length) {
   // libxml2 reads the real structure, so markup inside comments, CDATA
   // sections or processing instructions counts for nothing. Its handler
-  // takes only element starts and ends: no entity is declared, expanded
-  // or loaded, and nothing is kept. XML_PARSE_HUGE lifts libxml2's own
-  // depth limit (256), so the count here decides.
+  // takes only element starts and ends and the document type: no entity
+  // is declared, expanded or loaded, and nothing is kept. XML_PARSE_HUGE
+  // lifts libxml2's own depth limit (256), so the count here decides.
   if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return false;
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
@@ -228,6 +293,7 @@ bool xmlIsSafe(const std::uint8_t* bytes, std::size_t length) {
   handler.initialized = XML_SAX2_MAGIC;
   handler.startElementNs = onStartElement;
   handler.endElementNs = onEndElement;
+  handler.internalSubset = onDocumentType;
   handler.serror = onError;
   *context->sax = handler;
   SilentGenericErrors silent;
@@ -235,11 +301,14 @@ bool xmlIsSafe(const std::uint8_t* bytes, std::size_t length) {
   read.context = context;
   context->userData = &read;
   xmlParseDocument(context);
-  const bool safe = context->wellFormed && !read.refused;
+  bool safe = context->wellFormed && !read.refused;
   if (context->myDoc) xmlFreeDoc(context->myDoc);
   context->myDoc = nullptr;
   xmlFreeParserCtxt(context);
-  return safe;
+  // libplist finds its tags by its own reading. Every container tag
+  // written anywhere must be one libxml2 read as an element, so that no
+  // nesting libplist could meet went uncounted.
+  return safe && containerTagsWritten(bytes, length) == read.containersOpened;
 }
 
 }  // namespace talvenor::platform::plist_guard

@@ -38,7 +38,8 @@ plist_t referenceFor(plist_t node) {
 
 }  // namespace
 
-Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorRef* error) {
+Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorRef* error,
+          std::uint64_t maxDecodedBytes) {
   if (data.empty() || data.size() > std::numeric_limits<uint32_t>::max()) {
     fail(error, cocoaError(NSPropertyListReadCorruptError, "The data couldn\u2019t be read because it isn\u2019t in the correct format."));
     return nullptr;
@@ -48,7 +49,7 @@ Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorR
   const bool binary = plist_is_binary(bytes, length) != 0;
   plist_t node = nullptr;
   if (binary) {
-    if (plist_guard::binaryIsSafe(data.data(), data.size()) &&
+    if (plist_guard::binaryIsSafe(data.data(), data.size(), maxDecodedBytes) &&
         plist_scalars::binaryScalarsAreExact(data.data(), data.size())) {
       plist_from_bin(bytes, length, &node);
     }

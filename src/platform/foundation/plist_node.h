@@ -8,12 +8,14 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/plist_guard.h"
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/value.h"
 
@@ -25,8 +27,12 @@ struct Free {
 using Ptr = std::unique_ptr<void, Free>;
 
 // Parses XML or binary property-list bytes, telling which format it was.
-// nullptr and NSPropertyListReadCorruptError when the bytes are neither.
-Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorRef* error);
+// nullptr and NSPropertyListReadCorruptError when the bytes are neither,
+// or fail the structural check (plist_guard.h): a binary list may stand
+// for no more than the larger of `maxDecodedBytes` and its own length in
+// text and data, each shared reference counted.
+Ptr parse(std::span<const std::uint8_t> data, PropertyListFormat* format, ErrorRef* error,
+          std::uint64_t maxDecodedBytes = plist_guard::kMaxDecodedBytes);
 
 // The bytes of a node in the given format.
 std::optional<Data> serialize(plist_t node, PropertyListFormat format, ErrorRef* error);

@@ -1,5 +1,6 @@
 #include "platform/foundation/property_list.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -99,14 +100,23 @@ Value fromNode(plist_t node, bool mutableContainers, int depth, bool* ok) {
     case PLIST_DATE:
       return Value(plist_node::dateValue(node));
     case PLIST_ARRAY: {
+      // Walked with libplist's iterator: finding an item by its index
+      // walks the array from its start, so a long array read by index
+      // took time quadratic in its length.
       std::vector<Value> items;
-      uint32_t count = plist_array_get_size(node);
-      items.reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        Value item = fromNode(plist_array_get_item(node, i), mutableContainers, depth + 1, ok);
-        if (!*ok) return {};
+      items.reserve(plist_array_get_size(node));
+      plist_array_iter iter = nullptr;
+      plist_array_new_iter(node, &iter);
+      for (;;) {
+        plist_t child = nullptr;
+        if (iter) plist_array_next_item(node, iter, &child);
+        if (!child) break;
+        Value item = fromNode(child, mutableContainers, depth + 1, ok);
+        if (!*ok) break;
         items.push_back(std::move(item));
       }
+      free(iter);
+      if (!*ok) return {};
       return Value(Array::make(std::move(items), mutableContainers));
     }
     case PLIST_DICT: {

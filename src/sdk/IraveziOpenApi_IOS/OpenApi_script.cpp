@@ -39,7 +39,7 @@ std::shared_ptr<IraveziSelectorTable> makeScriptTarget() {
       {"JS_openURL:", [](const platform::DictionaryRef& p) { return platform::Value(OpenApi::JS_openURL(p)); }},
   };
   for (const auto& [selector, operation] : withDictionary) {
-    target->addMethod(selector, [operation](const Arguments& arguments) {
+    target->addMethod(selector, [operation = operation](const Arguments& arguments) {
       return operation(dictionaryArgument(arguments));
     });
   }

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/collections.h"
+#include "support/binary_plist_builder.h"
 
 namespace talvenor::platform {
 namespace {
@@ -499,6 +500,53 @@ TEST_F(KeyedArchiveTest, RepeatedReferencesToLargeEntriesAreRefusedPastTheByteBu
       HandMadeArchive::object(arrayClass, {{"NS.objects", HandMadeArchive::uids(std::vector<uint64_t>(11, record))}})));
   EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(records.bytes(), budget).isAbsent());
   EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithData(records.bytes(), {}).isArray());
+}
+
+// A keyed archive whose root is a short string, with an array no object
+// uses that refers `references` times straight to one string of `length`
+// bytes: the property-list library would copy the string once for each.
+Data archiveWithUnusedSharedString(std::size_t length, std::uint32_t references) {
+  testing::BinaryPlistBuilder list;
+  const auto null = list.asciiString("$null");
+  const auto root = list.asciiString("the root");
+  const auto large = list.asciiString(std::string(length, 'L'));
+  const auto unused = list.array(std::vector<testing::BinaryPlistBuilder::Index>(references, large));
+  const auto objects = list.array({null, root, large, unused});
+  const auto top = list.dictionary({{list.asciiString("root"), list.uid(1)}});
+  return list.bytes(list.dictionary({{list.asciiString("$archiver"), list.asciiString("NSKeyedArchiver")},
+                                     {list.asciiString("$version"), list.integer(100000)},
+                                     {list.asciiString("$top"), top},
+                                     {list.asciiString("$objects"), objects}}));
+}
+
+// The bytes an archive stands for are counted, every reference to a
+// shared string or data value included, before the archive is expanded,
+// against the decoding's own budget: a 4 MB archive with an unused array of
+// 256 references to one entry took 1.25 GB before the unarchiver saw it.
+TEST_F(KeyedArchiveTest, SharedEntriesAreCountedAgainstTheBudgetBeforeTheArchiveIsExpanded) {
+  UnarchiveOptions small;
+  small.maxDecodedBytes = 1u << 20;
+  struct Case {
+    const char* name;
+    Data archive;
+    UnarchiveOptions options;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"1 MB referenced 80 times (80 MB)", archiveWithUnusedSharedString(1u << 20, 80), {}, false},
+      {"1 MB referenced 40 times (40 MB)", archiveWithUnusedSharedString(1u << 20, 40), {}, true},
+      {"100 KB referenced 20 times, with a 1 MiB budget", archiveWithUnusedSharedString(100u << 10, 20), small, false},
+      {"100 KB referenced 5 times, with a 1 MiB budget", archiveWithUnusedSharedString(100u << 10, 5), small, true},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    Value root = KeyedUnarchiver::unarchiveObjectWithData(c.archive, c.options, &error);
+    EXPECT_EQ(root.stringValue() == "the root", c.decodes) << c.name;
+    if (!c.decodes) {
+      ASSERT_TRUE(error) << c.name;
+      EXPECT_EQ(error->code(), NSCoderReadCorruptError) << c.name;
+    }
+  }
 }
 
 // Archives written and read back through the unarchiver. Sizes and counts

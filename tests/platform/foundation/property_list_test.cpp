@@ -8,6 +8,7 @@
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/plist_guard.h"
+#include "support/binary_plist_builder.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::platform {
@@ -289,7 +290,10 @@ TEST(PropertyListGuardTest, MeasuresTheRealStructure) {
       {"XML, 512 deep", nestedXmlPlist(512, "<array>", "</array>"), true},
       {"XML, 513 deep", nestedXmlPlist(513, "<array>", "</array>"), false},
       {"XML, closing tags inside comments", nestedXmlPlist(2000, "<array><!-- </array> -->", "</array>"), false},
-      {"XML, opening tags inside comments", nestedXmlPlist(20, "<array><!-- <array><array> -->", "</array>"), true},
+      {"XML, comments without container tags", nestedXmlPlist(20, "<array><!-- a note -->", "</array>"), true},
+      // libplist finds its own tags: what libxml2 takes for a comment it
+      // could take for nesting.
+      {"XML, opening tags inside comments", nestedXmlPlist(20, "<array><!-- <array><array> -->", "</array>"), false},
       {"XML, closing tags inside CDATA",
        nestedXmlPlist(2000, "<array><string><![CDATA[</array>]]></string>", "</array>"), false},
       {"XML, the platform's own header", [&] {
@@ -308,6 +312,91 @@ TEST(PropertyListGuardTest, MeasuresTheRealStructure) {
                                                                 &error).isAbsent()) << c.name;
     EXPECT_TRUE(error) << c.name;
   }
+}
+
+// A list of `levels` arrays, each holding two references to the next,
+// the last one to a short string: it stands for 2^(levels + 1) nodes.
+Data doublingArrays(std::uint32_t levels) {
+  testing::BinaryPlistBuilder list;
+  std::vector<testing::BinaryPlistBuilder::Index> arrays;
+  for (std::uint32_t i = 0; i < levels; ++i) arrays.push_back(list.reserve());
+  const auto bottom = list.asciiString("shared");
+  for (std::uint32_t i = 0; i < levels; ++i) {
+    const auto next = i + 1 < levels ? arrays[i + 1] : bottom;
+    list.setArray(arrays[i], {next, next});
+  }
+  return list.bytes(arrays[0]);
+}
+
+// A list whose top array refers `references` times to one string, or one
+// data value, of `length` bytes.
+Data sharedLeaf(bool text, std::size_t length, std::uint32_t references) {
+  testing::BinaryPlistBuilder list;
+  const auto leaf = text ? list.asciiString(std::string(length, 's')) : list.data(length, 0x5A);
+  return list.bytes(list.array(std::vector<testing::BinaryPlistBuilder::Index>(references, leaf)));
+}
+
+std::string nestedArrays(int levels) { return repeated("<array>", levels) + repeated("</array>", levels); }
+
+Data xmlText(const std::string& text) { return Data(text.begin(), text.end()); }
+
+// Lists that stand for far more than they hold, and XML that libxml2 and
+// libplist could read differently. Each is refused (reads as absent with
+// an error) in time linear in its bytes; before the bounds, the shared
+// ones took minutes and gigabytes to read or to write back, and the hidden
+// nesting crashed libplist.
+TEST(PropertyListTest, HostileListsAreRefusedWithinTheirBounds) {
+  const std::string hiddenNesting = nestedArrays(300000);
+  struct Case {
+    const char* name;
+    Data data;
+    bool readable;
+  };
+  const Case cases[] = {
+      // Nodes, each shared reference counted every time it is reached.
+      {"30 arrays of two references to the next (2^31 nodes)", doublingArrays(30), false},
+      {"16 arrays of two references (131,071 nodes)", doublingArrays(16), false},
+      {"15 arrays of two references (65,535 nodes)", doublingArrays(15), true},
+      // Bytes of text and data, each shared reference counted.
+      {"one 64 KB string referenced 16,384 times (1 GB)", sharedLeaf(true, 64 << 10, 16384), false},
+      {"one 64 KB data value referenced 1,100 times (70 MB)", sharedLeaf(false, 64 << 10, 1100), false},
+      {"one 64 KB string referenced 200 times (13 MB)", sharedLeaf(true, 64 << 10, 200), true},
+      {"a 1 MB data value referenced once", sharedLeaf(false, 1 << 20, 1), true},
+      // XML whose nesting libxml2 would not see.
+      {"a document type whose internal subset hides 300,000 nested arrays",
+       xmlText("<?xml version=\"1.0\"?><!DOCTYPE plist [<!-- ]><plist version=\"1.0\">" + hiddenNesting +
+               "</plist> -->]><plist version=\"1.0\"><array/></plist>"),
+       false},
+      {"an empty internal subset", xmlText("<!DOCTYPE plist [ ]><plist version=\"1.0\"><array/></plist>"), false},
+      {"300,000 nested arrays inside a CDATA section",
+       xmlText("<plist version=\"1.0\"><string><![CDATA[" + hiddenNesting + "]]></string></plist>"), false},
+      {"300,000 nested arrays inside a processing instruction",
+       xmlText("<plist version=\"1.0\"><?note " + hiddenNesting + "?><true/></plist>"), false},
+      {"container tags in another case", xmlText("<plist version=\"1.0\"><ARRAY><Dict/></ARRAY></plist>"), false},
+      {"a document type without an internal subset",
+       xmlText("<!DOCTYPE plist SYSTEM \"PropertyList-1.0.dtd\"><plist version=\"1.0\"><array/></plist>"), true},
+  };
+  for (const Case& c : cases) {
+    ErrorRef error;
+    Value value =
+        PropertyListSerialization::propertyListWithData(c.data, PropertyListMutability::Immutable, nullptr, &error);
+    EXPECT_EQ(!value.isAbsent(), c.readable) << c.name;
+    EXPECT_EQ(error != nullptr, !c.readable) << c.name;
+    if (c.readable) {
+      // What reads also writes back.
+      EXPECT_TRUE(PropertyListSerialization::dataWithPropertyList(value, PropertyListFormat::Binary)) << c.name;
+    }
+  }
+  // A list longer than the bound may stand for as many nodes as it has
+  // bytes: one that shares no container always reads, however long, and
+  // a long array reads in time linear in its length.
+  testing::BinaryPlistBuilder flat;
+  const auto one = flat.integer(1);
+  Data longArray = flat.bytes(flat.array(std::vector<testing::BinaryPlistBuilder::Index>(110000, one)));
+  Value read = PropertyListSerialization::propertyListWithData(longArray, PropertyListMutability::Immutable);
+  ASSERT_TRUE(read.isArray());
+  EXPECT_EQ(read.asArray()->count(), 110000u);
+  EXPECT_EQ(read.asArray()->objectAtIndex(109999), Value(1));
 }
 
 TEST(PropertyListTest, StringsHoldingNulAreRefused) {

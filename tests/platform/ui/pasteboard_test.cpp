@@ -4,6 +4,7 @@
 
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/property_list.h"
+#include "support/binary_plist_builder.h"
 #include "support/sandbox_fixture.h"
 
 namespace talvenor::platform::testing {
@@ -90,6 +91,45 @@ TEST_F(PasteboardTest, DamagedEmptyOrForeignFilesReadAsEmptyAndAreReplaced) {
     EXPECT_EQ(board->dataForPasteboardType("u"), Data{7}) << c.label;
   }
   EXPECT_EQ(bystander->dataForPasteboardType("t"), kBytes) << "nothing else changed";
+}
+
+// A pasteboard file of this board's record whose items all refer to one
+// 64 KB data value: what it stands for, each reference counted, is
+// measured before the file is expanded, so a small file standing for a
+// gigabyte reads as an empty pasteboard at once.
+Data recordSharingOneItem(const std::string& name, std::uint32_t types) {
+  using talvenor::testing::BinaryPlistBuilder;
+  BinaryPlistBuilder list;
+  const auto item = list.data(64u << 10, 0x42);
+  std::vector<std::pair<BinaryPlistBuilder::Index, BinaryPlistBuilder::Index>> items;
+  for (std::uint32_t i = 0; i < types; ++i) items.emplace_back(list.asciiString("t" + std::to_string(i)), item);
+  const auto itemsDictionary = list.dictionary(items);
+  return list.bytes(list.dictionary({{list.asciiString("name"), list.asciiString(name)},
+                                     {list.asciiString("items"), itemsDictionary}}));
+}
+
+TEST_F(PasteboardTest, FilesStandingForMoreThanTheBudgetReadAsEmpty) {
+  auto board = Pasteboard::pasteboardWithName("shared", true);
+  ASSERT_TRUE(board);
+  struct Case {
+    const char* name;
+    std::uint32_t types;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"16,384 types of one 64 KB item (1 GB)", 16384, false},
+      {"1,100 types of one 64 KB item (70 MB)", 1100, false},
+      {"two types of one 64 KB item", 2, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(FileManager::defaultManager().writeData(recordSharingOneItem("shared", c.types), board->path(), true))
+        << c.name;
+    auto item = board->dataForPasteboardType("t1");
+    EXPECT_EQ(item.has_value(), c.readable) << c.name;
+    if (item) {
+      EXPECT_EQ(item->size(), 64u << 10) << c.name;
+    }
+  }
 }
 
 }  // namespace
