@@ -1,12 +1,13 @@
-// The heap setting every benchmark runs under, fixed so that the figures
+// The heap setting a benchmark that includes this header runs under
+// (applied before main), fixed so that the figures
 // do not depend on when the allocator hands memory back: glibc's malloc
 // keeps freed memory in the process (the top of the heap is never trimmed)
 // and serves blocks up to 32 MiB, its largest threshold, from the heap
 // rather than from fresh mappings. Without it, a parse that frees its
 // document pays the page faults of the next one's memory again, and the
-// figure is the kernel's rather than the parser's. Both sides of every
-// benchmark, and every process a benchmark starts from its own program,
-// run under the same setting; each benchmark reports it in its context.
+// figure is the kernel's rather than the parser's. Both sides of such a
+// benchmark, and every process it starts from its own program, run under
+// the same setting; it reports the setting in its context.
 #pragma once
 
 #include <malloc.h>

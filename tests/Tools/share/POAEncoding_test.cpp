@@ -13,11 +13,11 @@ struct EscapeCase {
   const char* escaped;
 };
 
-TEST(POAEncodingTest, URLEncodedStringEscapesReservedCharactersButKeepsBraces) {
+TEST(POAEncodingTest, URLEncodedStringLeavesOnlyTheUnreservedCharacters) {
   const EscapeCase cases[] = {
       {"plain word", "abcXYZ019-_.~", "abcXYZ019-_.~"},
       {"reserved set", "!*'();:@&=+$,/?%#[]", "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D"},
-      {"braces stay", "{a}", "{a}"},
+      {"braces escaped", "{a}", "%7Ba%7D"},
       {"space and quote", "a b\"", "a%20b%22"},
       {"UTF-8 bytes", "题", "%E9%A2%98"},
       {"empty", "", ""},

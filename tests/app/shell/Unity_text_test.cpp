@@ -74,9 +74,9 @@ TEST(UnityValidatorsTest, BooleansAndBlankTexts) {
   EXPECT_EQ(Unity::intToString(-42), "-42");
 }
 
-TEST(UnityEscapingTest, EncodeURLEscapesBracesWhereTheStringCategoryKeepsThem) {
+TEST(UnityEscapingTest, EncodeURLAndTheStringCategoryBothEscapeBraces) {
   EXPECT_EQ(Unity::encodeURL("{a}[b] c/d"), "%7Ba%7D%5Bb%5D%20c%2Fd");
-  EXPECT_EQ(URLEncodedString("{a}[b] c/d"), "{a}%5Bb%5D%20c%2Fd");
+  EXPECT_EQ(URLEncodedString("{a}[b] c/d"), "%7Ba%7D%5Bb%5D%20c%2Fd");
   EXPECT_EQ(Unity::encodeURL("!*'();:@&=+$,/?%#"), "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23");
   EXPECT_EQ(Unity::decodeFromPercentEscapeString("a+b%20c%E9%A2%98"), std::optional<std::string>("a b c题"));
 }
