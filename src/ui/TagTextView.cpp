@@ -225,7 +225,6 @@ void TagTextView::didMakeChanges() {
   updatedFramesetter_ = false;
 }
 
-
 void TagTextView::processText() {
   if (!text_ || text_->empty()) return;
   URLs_.clear();

@@ -174,8 +174,8 @@ TEST(TagTextMarkupTest, SelfClosingTagsCallTheirStylesClosure) {
   TagTextView* target = view.get();
   int calls = 0;
   sweeping.setBlock([target, &calls](const platform::DictionaryRef&) {
-    ++calls;
     target->removeAllStyles();
+    ++calls;  // the closure's own state, read after the styles went
   });
   view->addStyle(sweeping);
   view->setText(std::string("a<sweep/>b<sweep/>c"));
