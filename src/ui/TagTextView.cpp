@@ -225,7 +225,6 @@ void TagTextView::didMakeChanges() {
   updatedFramesetter_ = false;
 }
 
-
 void TagTextView::processText() {
   if (!text_ || text_->empty()) return;
   URLs_.clear();
@@ -285,13 +284,15 @@ void TagTextView::processText() {
       node->setStartLocation(static_cast<std::int32_t>(t));
       current->addSubnode(node);
       w += appended;
-      if (style.block()) {
+      // The closure is copied first: it may change the view's styles,
+      // and with them the style it belongs to.
+      if (const auto block = style.block()) {
         auto components = platform::Array::make();
         for (const std::string& part : componentsOf(platform::fromUtf16(tagUnits))) {
           components->addObject(platform::Value(part));
         }
-        style.block()(platform::Dictionary::make({{"components", platform::Value(components)},
-                                                  {"range", platform::Value(stringFromRange(node->styleRange()))}}));
+        block(platform::Dictionary::make({{"components", platform::Value(components)},
+                                          {"range", platform::Value(stringFromRange(node->styleRange()))}}));
       }
       continue;
     }

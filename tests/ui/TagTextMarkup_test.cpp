@@ -166,6 +166,22 @@ TEST(TagTextMarkupTest, SelfClosingTagsCallTheirStylesClosure) {
   view->setText(std::string("x<echo/>y"));
   view->processText();
   EXPECT_EQ(view->processedString(), "x<echo/>y");
+
+  // A closure that takes every style away, its own included, while it is
+  // called: the parse goes on with the styles left.
+  TagTextStyle sweeping = TagTextStyle::styleWithName("sweep");
+  sweeping.setAppendedCharacter("!");
+  TagTextView* target = view.get();
+  int calls = 0;
+  sweeping.setBlock([target, &calls](const platform::DictionaryRef&) {
+    target->removeAllStyles();
+    ++calls;  // the closure's own state, read after the styles went
+  });
+  view->addStyle(sweeping);
+  view->setText(std::string("a<sweep/>b<sweep/>c"));
+  view->processText();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(view->processedString(), "a!bc");
 }
 
 TEST(TagTextMarkupTest, DefaultTagsCanBeRenamedButNotInvented) {

@@ -43,7 +43,9 @@ TEST_F(ImageDecodingTest, OutsideBytesAndFilesDecodeWithinTheLimits) {
     EXPECT_EQ(decodeOutsideImage(c.bytes) != nullptr, c.decodes);
     auto fromFile = decodeOutsideImageFile(write(c.name, c.bytes));
     ASSERT_EQ(fromFile != nullptr, c.decodes);
-    if (fromFile) EXPECT_EQ(fromFile->name(), c.name);
+    if (fromFile) {
+      EXPECT_EQ(fromFile->name(), c.name);
+    }
   }
   // The file's name gives its scale, as for the application's own files.
   auto doubled = decodeOutsideImageFile(write("p@2x.png", testing::greyPNG(4, 2, false)));

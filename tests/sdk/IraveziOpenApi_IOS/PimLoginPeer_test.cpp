@@ -38,8 +38,11 @@ TEST_F(PimLoginPeerTest, TheStatisticsCountTheClientsDigestUnderEitherSalt) {
   EXPECT_FALSE(counted(kToken, IraveziOAuthText::loginDigest(kToken, kAppId, "another")));
   EXPECT_FALSE(counted("0000", IraveziOAuthText::loginDigest("0000", kAppId, kOpenId)));
 
+  // The stand-in reads the setting when it starts: it starts again with it.
+  TearDown();
   ScopedEnvironment environment;
   environment.set(IraveziOAuthText::kLoginSaltVariable, "own%@salt%@%%%@");
+  SetUp();
   EXPECT_TRUE(counted(kToken, IraveziOAuthText::loginDigest(kToken, kAppId, kOpenId)));
 }
 

@@ -203,10 +203,20 @@ TEST_F(IraveziJSRunEnvTest, OneTurnOfThePageMakesABoundedNumberOfCalls) {
   EXPECT_EQ(received.size(), IraveziJSRunEnv::kMaximumCallsPerTurn);
   // The next turn may call again.
   EXPECT_EQ(run("t.one('again')"), "ok");
-  // Calls carrying large values are bounded by their bytes too.
+  // Calls carrying large values are bounded by their bytes too. Their
+  // page has a time budget ample enough for those calls to be served
+  // however slow the machine is, so that only the bytes bound stops them.
+  auto view = WebView::create();
+  platform::ScriptLimits ample;
+  ample.seconds = 60;
+  view->setScriptLimits(ample);
+  auto env = IraveziJSRunEnv::initWithWebView(view, second_);
+  view->stringByEvaluatingJavaScriptFromString(kBootstrap);
+  ASSERT_TRUE(env->registNativeObj(objectNamed("t")));
   received.clear();
-  EXPECT_EQ(run("var big = new Array(400001).join('b'); var served = 0;"
-                "try { for (var i = 0; i < 5; ++i) if (t.one(big) === 'ok') ++served; } catch (e) { served = e; }"
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(
+                "var big = new Array(400001).join('b'); var served = 0;"
+                "try { for (var i = 0; i < 4; ++i) if (t.one(big) === 'ok') ++served; } catch (e) { served = e; }"
                 "served"),
             "2");
   EXPECT_EQ(received.size(), 2u);
