@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvenor::testing {
 
@@ -41,5 +42,24 @@ inline std::string everyByte() {
 
 // A lone continuation byte, a cut-off sequence, an overlong "/" and 0xFF.
 inline std::string invalidUtf8() { return "a\x80" "b\xE4\xB8" "c\xC0\xAF" "d\xFF"; }
+
+// A value a request must carry exactly, by name for the test's trace.
+struct HostileQueryValue {
+  const char* name;
+  std::string content;
+  bool echoed;  // valid UTF-8: a stand-in answers with it
+};
+
+// Braces, a JSON text, every reserved and unsafe character, every byte and
+// invalid UTF-8.
+inline std::vector<HostileQueryValue> hostileQueryValues() {
+  return {
+      {"braces", "a{b}", true},
+      {"a JSON text", "{\"content\": \"a{b}\"}", true},
+      {"every reserved and unsafe character", ":/?#[]@!$&'()*+,;= \"<>%{}|\\^`", true},
+      {"every byte", everyByte(), false},
+      {"invalid UTF-8", invalidUtf8(), false},
+  };
+}
 
 }  // namespace talvenor::testing

@@ -10,28 +10,13 @@
 #include "platform/ui/device.h"
 #include "sdk/social/OpenSdkBase.h"
 #include "sdk/social/OpenSdkOauth.h"
+#include "oauth_redirect_watch.h"
 #include "web_login_fixture.h"
 
 namespace talvenor {
 namespace {
 
 constexpr const char* kRedirect = "https://app.example.test/iravezi/";
-
-// Hands the redirect a web view is sent to its OAuth object.
-class RedirectWatch final : public platform::WebViewDelegate {
- public:
-  explicit RedirectWatch(std::shared_ptr<OpenSdkOauth> oauth) : oauth_(std::move(oauth)) {}
-  bool webViewShouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest& request,
-                                         platform::WebViewNavigationType) override {
-    const bool redirect = oauth_->handleRedirectURL(request.url() ? request.url()->absoluteString() : "");
-    answered = answered || redirect;
-    return !redirect;
-  }
-  bool answered = false;
-
- private:
-  std::shared_ptr<OpenSdkOauth> oauth_;
-};
 
 class OpenSdkOauthStateTest : public testing::WebLoginTest {
  protected:

@@ -19,6 +19,7 @@
 #include "sdk/social/OpenSdkRequest.h"
 #include "sdk/social/OpenSdkResponse.h"
 #include "support/query_escaping.h"
+#include "oauth_redirect_watch.h"
 #include "web_login_fixture.h"
 
 namespace talvenor {
@@ -38,22 +39,6 @@ std::vector<std::string> shownMessages() {
   }
   return messages;
 }
-
-// Hands the redirect a web view is sent to its OAuth object.
-class RedirectWatch final : public platform::WebViewDelegate {
- public:
-  explicit RedirectWatch(std::shared_ptr<OpenSdkOauth> oauth) : oauth_(std::move(oauth)) {}
-  bool webViewShouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest& request,
-                                         platform::WebViewNavigationType) override {
-    const bool redirect = oauth_->handleRedirectURL(request.url() ? request.url()->absoluteString() : "");
-    answered = answered || redirect;
-    return !redirect;
-  }
-  bool answered = false;
-
- private:
-  std::shared_ptr<OpenSdkOauth> oauth_;
-};
 
 // An authorization running in a web view on the window.
 struct WebAuthorization {
@@ -423,18 +408,7 @@ TEST_F(OpenSdkTest, AuthorizedInAWebViewThenSignedRequestsOfBothKindsAreAccepted
 // (which checks it too) answers.
 TEST_F(OpenSdkTest, ValuesOfAnyBytesAreSentAndSignedAsRfc5849Says) {
   const auto oauth = authorizedOauth();
-  struct Case {
-    const char* name;
-    std::string content;
-    bool echoed;  // valid UTF-8: the stand-in answers with it
-  };
-  const Case cases[] = {
-      {"braces", "a{b}", true},
-      {"a JSON text", "{\"content\": \"a{b}\"}", true},
-      {"every reserved and unsafe character", ":/?#[]@!$&'()*+,;= \"<>%{}|\\^`", true},
-      {"every byte", testing::everyByte(), false},
-      {"invalid UTF-8", testing::invalidUtf8(), false},
-  };
+  const auto cases = testing::hostileQueryValues();
   const std::string host = PeerHosts::hostAndPort(server_->origin());
   for (const auto& c : cases) {
     for (const std::string method : {"GET", "POST"}) {

@@ -225,18 +225,7 @@ TEST_F(TribServiceTest, ValuesOfAnyBytesReachTheServerSignedAsSent) {
   testing::VirtualClock clock;
   const auto token = dataToken("mac");
   TribClient::setAccessToken(token);
-  struct Case {
-    const char* name;
-    std::string content;
-    bool echoed;  // valid UTF-8: the stand-in answers with it
-  };
-  const Case cases[] = {
-      {"braces", "a{b}", true},
-      {"a JSON text", "{\"content\": \"a{b}\"}", true},
-      {"every reserved and unsafe character", ":/?#[]@!$&'()*+,;= \"<>%{}|\\^`", true},
-      {"every byte", testing::everyByte(), false},
-      {"invalid UTF-8", testing::invalidUtf8(), false},
-  };
+  const auto cases = testing::hostileQueryValues();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server_->requests().clear();
