@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/security/bytes.h"
+
 namespace talvenor::platform {
 
 namespace {
@@ -34,6 +36,8 @@ Data randomBytes(std::size_t count) {
   if (randomCopyBytes(bytes) != errSecSuccess) std::abort();
   return bytes;
 }
+
+std::string randomHexToken(std::size_t count) { return hexString(randomBytes(count), HexCase::Lower); }
 
 std::uint32_t randomUniform(std::uint32_t upperBound) {
   if (upperBound < 2) return 0;

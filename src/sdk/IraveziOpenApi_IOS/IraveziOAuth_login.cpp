@@ -3,7 +3,6 @@
 // network watch, and how a login completes.
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
-#include "platform/security/bytes.h"
 #include "platform/security/random.h"
 #include "platform/ui/alert_view.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziNetworkNotifier.h"
@@ -28,9 +27,7 @@ constexpr std::size_t kSerialBytes = 16;
 
 // The serial a browser sign-in's reply must carry back: 128 random bits as
 // lower-case hex, so that no other application can guess a pending one.
-std::string newLoginSerial() {
-  return platform::hexString(platform::randomBytes(kSerialBytes), platform::HexCase::Lower);
-}
+std::string newLoginSerial() { return platform::randomHexToken(kSerialBytes); }
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include "platform/foundation/percent_escape.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/thread.h"
-#include "platform/security/bytes.h"
 #include "platform/security/random.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -71,7 +70,7 @@ bool isHexText(const std::string& text) {
 constexpr std::size_t kStateBytes = 16;
 
 // A fresh authorisation state: 128 random bits as lower-case hex.
-std::string newState() { return platform::hexString(platform::randomBytes(kStateBytes), platform::HexCase::Lower); }
+std::string newState() { return platform::randomHexToken(kStateBytes); }
 
 void setText(const DictionaryRef& params, const std::string& key, std::string value) {
   params->setObject(Value(std::move(value)), key);

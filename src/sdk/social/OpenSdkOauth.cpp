@@ -1,6 +1,5 @@
 #include "sdk/social/OpenSdkOauth.h"
 
-#include "platform/security/bytes.h"
 #include "platform/security/random.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -12,7 +11,7 @@ namespace {
 
 constexpr std::size_t kStateBytes = 16;
 
-std::string newState() { return platform::hexString(platform::randomBytes(kStateBytes), platform::HexCase::Lower); }
+std::string newState() { return platform::randomHexToken(kStateBytes); }
 
 // The "state" a redirect carries back: among the pairs after "#", or after
 // "?" when the fragment has none.

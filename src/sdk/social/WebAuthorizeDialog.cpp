@@ -6,7 +6,6 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread.h"
-#include "platform/security/bytes.h"
 #include "platform/security/random.h"
 #include "platform/ui/device.h"
 #include "platform/ui/image.h"
@@ -38,7 +37,7 @@ WebAuthorizeDialog::WebAuthorizeDialog(Design design, TribQuery authParams)
     : design_(std::move(design)),
       authParams_(std::move(authParams)),
       appRedirectURI_(TribUtility::valueOf(authParams_, "redirect_uri").value_or("")),
-      state_(platform::hexString(platform::randomBytes(16), platform::HexCase::Lower)) {
+      state_(platform::randomHexToken(16)) {
   std::erase_if(authParams_, [](const auto& pair) { return pair.first == "state"; });
   authParams_.emplace_back("state", state_);
 }

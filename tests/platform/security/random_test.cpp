@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace talvenor::platform {
 namespace {
@@ -16,6 +17,18 @@ TEST(RandomTest, BytesAreFreshEachTime) {
   Data filled(16, 0);
   EXPECT_EQ(randomCopyBytes(filled), errSecSuccess);
   EXPECT_NE(filled, Data(16, 0));
+}
+
+TEST(RandomTest, HexTokensAreLowerCaseHexAndFreshEachTime) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 64; ++i) {
+    const std::string token = randomHexToken(16);
+    ASSERT_EQ(token.size(), 32u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    seen.insert(token);
+  }
+  EXPECT_EQ(seen.size(), 64u);
+  EXPECT_TRUE(randomHexToken(0).empty());
 }
 
 TEST(RandomTest, UniformStaysBelowTheBoundAndCoversIt) {
