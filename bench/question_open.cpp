@@ -47,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -204,7 +205,7 @@ class QuietPage final : public platform::PageHost {
  public:
   void pageDidAlert(const std::string&) override {}
   void pageDidAssignLocation(const std::string&) override {}
-  double pageBodyHeight(const std::string&) override { return 0; }
+  std::optional<double> pageBodyHeight(const std::string&) override { return 0.0; }
 };
 
 // A prepared statement, finalized with its owner.

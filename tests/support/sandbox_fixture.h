@@ -1,6 +1,7 @@
 // Gives a test its own empty sandbox: a fresh temporary home folder made the
 // current sandbox, with the standard user defaults reopened on it, and both
-// put back and the folder deleted when the test ends.
+// put back and the folder deleted when the test ends, once no work is left
+// on other threads (the test fails when some outlives it by ten seconds).
 //
 // ScopedSandbox is the RAII form for use inside a test body or another
 // fixture; SandboxTest is a GoogleTest fixture holding one.
