@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/foundation/text.h"
+#include "platform/net/content_range.h"
 
 namespace talvenor {
 
@@ -10,51 +11,14 @@ namespace {
 
 using Kind = PackageReply::Kind;
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// A decimal number of at most 19 digits (so it cannot overflow); nullopt
-// for anything else.
-std::optional<std::uint64_t> decimal(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
-}
-
-struct ContentRange {
-  std::optional<std::uint64_t> first;  // absent for "bytes */T"
-  std::uint64_t last = 0;
-  std::uint64_t total = 0;
-};
-
-// "bytes F-L/T" or "bytes */T"; nullopt when the value is anything else.
-std::optional<ContentRange> parseContentRange(std::string_view value) {
-  value = trimmed(value);
+// What follows the unit of a Content-Range value. Only the lower-case
+// "bytes " unit, followed directly by the range, is taken; nullopt for
+// anything else.
+std::optional<std::string_view> rangeAfterBytesUnit(std::string_view value) {
+  value = platform::trimmedHeaderValue(value);
   constexpr std::string_view kUnit = "bytes ";
   if (!value.starts_with(kUnit)) return std::nullopt;
-  value.remove_prefix(kUnit.size());
-  const std::size_t slash = value.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const std::optional<std::uint64_t> total = decimal(value.substr(slash + 1));
-  if (!total) return std::nullopt;
-  const std::string_view span = value.substr(0, slash);
-  ContentRange range;
-  range.total = *total;
-  if (span == "*") return range;
-  const std::size_t dash = span.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  range.first = decimal(span.substr(0, dash));
-  const std::optional<std::uint64_t> last = decimal(span.substr(dash + 1));
-  if (!range.first || !last) return std::nullopt;
-  range.last = *last;
-  return range;
+  return value.substr(kUnit.size());
 }
 
 // The value of a header, its name matched without regard to case; empty
@@ -87,12 +51,14 @@ PackageReply judgePackageReply(int status, const platform::DictionaryRef& header
                                std::uint64_t savedLength) {
   if (status >= 300 && status < 400) return replyOf(Kind::kRedirect);
 
-  const std::string coding = platform::lowercaseString(std::string(trimmed(headerValue(headers, "Content-Encoding"))));
+  const std::string coding =
+      platform::lowercaseString(std::string(platform::trimmedHeaderValue(headerValue(headers, "Content-Encoding"))));
   const bool gzip = coding == "gzip" || coding == "x-gzip";
   const bool identity = coding.empty() || coding == "identity";
-  const std::optional<ContentRange> range = parseContentRange(headerValue(headers, "Content-Range"));
+  const std::string contentRange = headerValue(headers, "Content-Range");
+  const std::optional<std::string_view> rangeAfterUnit = rangeAfterBytesUnit(contentRange);
   const std::string lengthText = headerValue(headers, "Content-Length");
-  const std::optional<std::uint64_t> bodyLength = decimal(trimmed(lengthText));
+  const std::optional<std::uint64_t> bodyLength = platform::parseHeaderDecimal(platform::trimmedHeaderValue(lengthText));
 
   if (status == 200) {
     if (!gzip && !identity) return refused(false);
@@ -103,21 +69,23 @@ PackageReply judgePackageReply(int status, const platform::DictionaryRef& header
     return reply;
   }
   if (status == 206) {
-    // Without a range of ours, or as a range of an encoded stream, or not
-    // starting where the saved bytes end, the saved bytes cannot be trusted.
-    if (!sentRange || !identity || !range || !range->first) return refused(true);
-    if (*range->first != savedLength || range->last < *range->first || range->last >= range->total) {
-      return refused(true);
-    }
-    if (!lengthText.empty() && bodyLength != range->last - *range->first + 1) return refused(true);
+    // Without a range of ours, or as a range of an encoded stream, or of a
+    // file of unknown length, or not starting where the saved bytes end,
+    // the saved bytes cannot be trusted.
+    if (!sentRange || !identity || !rangeAfterUnit) return refused(true);
+    const std::optional<platform::ByteContentRange> sent = platform::parseByteRangeAfterUnit(*rangeAfterUnit);
+    if (!sent || !sent->completeLength || sent->first != savedLength) return refused(true);
+    if (!lengthText.empty() && bodyLength != sent->last - sent->first + 1) return refused(true);
     PackageReply reply = replyOf(Kind::kContinuation);
-    reply.firstByte = *range->first;
-    reply.fileLength = range->total;
+    reply.firstByte = sent->first;
+    reply.fileLength = sent->completeLength;
     reply.bodyLength = bodyLength;
     return reply;
   }
   if (status == 416 && sentRange) {
-    if (range && !range->first && range->total == savedLength && savedLength > 0) {
+    const std::optional<std::uint64_t> wholeLength =
+        rangeAfterUnit ? platform::parseUnsatisfiedRangeAfterUnit(*rangeAfterUnit) : std::nullopt;
+    if (wholeLength == savedLength && savedLength > 0) {
       PackageReply reply = replyOf(Kind::kAlreadyWhole);
       reply.fileLength = savedLength;
       return reply;

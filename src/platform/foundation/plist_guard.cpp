@@ -10,19 +10,16 @@
 #include <cstring>
 #include <string_view>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#include "platform/foundation/plist_binary_trailer.h"
 
 namespace talvenor::platform::plist_guard {
 namespace {
 
-constexpr std::size_t kHeaderLength = 8;    // "bplist00"
-constexpr std::size_t kTrailerLength = 32;  // sizes, counts and offsets at the end
-
-std::uint64_t readBigEndian(const std::uint8_t* bytes, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
+using plist_binary::kHeaderLength;
+using plist_binary::readBigEndian;
 
 // The binary format's object table: where each object starts and which
 // objects a container refers to.
@@ -31,21 +28,15 @@ class BinaryLayout {
   BinaryLayout(const std::uint8_t* bytes, std::size_t length) : bytes_(bytes), length_(length) {}
 
   bool readTrailer() {
-    if (length_ < kHeaderLength + kTrailerLength) return false;
-    const std::uint8_t* trailer = bytes_ + length_ - kTrailerLength;
-    offsetWidth_ = trailer[6];
-    refWidth_ = trailer[7];
-    count_ = readBigEndian(trailer + 8, 8);
-    top_ = readBigEndian(trailer + 16, 8);
-    tableOffset_ = readBigEndian(trailer + 24, 8);
-    if (offsetWidth_ < 1 || offsetWidth_ > 8 || refWidth_ < 1 || refWidth_ > 8) return false;
-    std::uint64_t end = length_ - kTrailerLength;
-    if (count_ == 0 || top_ >= count_ || tableOffset_ < kHeaderLength || tableOffset_ > end) return false;
-    return count_ <= (end - tableOffset_) / offsetWidth_;
+    const std::optional<plist_binary::Trailer> trailer = plist_binary::readTrailer(bytes_, length_);
+    if (!trailer || !plist_binary::offsetTableFits(*trailer, length_)) return false;
+    trailer_ = *trailer;
+    if (trailer_.refWidth < 1 || trailer_.refWidth > 8) return false;
+    return trailer_.count != 0 && trailer_.top < trailer_.count;
   }
 
-  std::uint64_t count() const { return count_; }
-  std::uint64_t top() const { return top_; }
+  std::uint64_t count() const { return trailer_.count; }
+  std::uint64_t top() const { return trailer_.top; }
 
   // The objects that object `index` refers to, and the bytes of its own
   // text or data as stored (its decoded form is no more than half again as
@@ -55,8 +46,8 @@ class BinaryLayout {
   bool read(std::uint64_t index, std::vector<std::uint64_t>* refs, std::uint64_t* ownBytes) const {
     refs->clear();
     *ownBytes = 0;
-    std::uint64_t offset = readBigEndian(bytes_ + tableOffset_ + index * offsetWidth_, offsetWidth_);
-    std::uint64_t end = tableOffset_;
+    std::uint64_t offset = plist_binary::objectOffset(bytes_, trailer_, index);
+    std::uint64_t end = trailer_.tableOffset;
     if (offset < kHeaderLength || offset >= end) return false;
     std::uint8_t marker = bytes_[offset];
     std::uint8_t kind = marker >> 4;
@@ -82,11 +73,11 @@ class BinaryLayout {
       return data || stringHasNoNul(unit, position, entries, end);
     }
     std::uint64_t count = kind == 0xD ? entries * 2 : entries;
-    if (entries > end || count > (end - position) / refWidth_) return false;
+    if (entries > end || count > (end - position) / trailer_.refWidth) return false;
     refs->reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
-      std::uint64_t ref = readBigEndian(bytes_ + position + i * refWidth_, refWidth_);
-      if (ref >= count_) return false;
+      std::uint64_t ref = readBigEndian(bytes_ + position + i * trailer_.refWidth, trailer_.refWidth);
+      if (ref >= trailer_.count) return false;
       refs->push_back(ref);
     }
     return true;
@@ -107,11 +98,7 @@ class BinaryLayout {
 
   const std::uint8_t* bytes_;
   std::size_t length_;
-  std::size_t offsetWidth_ = 0;
-  std::size_t refWidth_ = 0;
-  std::uint64_t count_ = 0;
-  std::uint64_t top_ = 0;
-  std::uint64_t tableOffset_ = 0;
+  plist_binary::Trailer trailer_;
 };
 
 // The state of one streaming read of an XML property list: how deeply

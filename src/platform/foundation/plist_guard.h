@@ -11,6 +11,7 @@
 // object's depth and expanded size are computed once. Not for use outside
 // platform/foundation.
 //
+// Thread safety: free functions without shared state.
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/foundation/date.h"
+#include "platform/foundation/plist_binary_trailer.h"
 
 namespace talvenor::platform::plist_scalars {
 namespace {
@@ -64,9 +68,6 @@ long daysFromCivil(long year, long month, long day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-// Seconds between 1970-01-01 and 2001-01-01, the epoch dates are kept from.
-constexpr long long kReferenceDateUnixSeconds = 978307200;
-
 bool isStorableDate(double secondsSinceReference) {
   return std::isfinite(secondsSinceReference) &&
          std::floor(secondsSinceReference) >= std::numeric_limits<std::int32_t>::min() &&
@@ -94,7 +95,7 @@ bool isExactDate(std::string_view text) {
   if (hour > 23 || minute > 59 || second > 59) return false;
   const long long unixSeconds =
       static_cast<long long>(daysFromCivil(year, month, day)) * 86400 + hour * 3600 + minute * 60 + second;
-  return isStorableDate(static_cast<double>(unixSeconds - kReferenceDateUnixSeconds));
+  return isStorableDate(static_cast<double>(unixSeconds) - Date::kReferenceDateOffset);
 }
 
 bool isBase64Letter(char c) {
@@ -266,14 +267,7 @@ class Reader {
 
 // ---- The binary format ----
 
-std::uint64_t readBigEndian(const std::uint8_t* bytes, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
-
-constexpr std::size_t kBinaryHeaderLength = 8;    // "bplist00"
-constexpr std::size_t kBinaryTrailerLength = 32;  // sizes, counts and offsets
+using plist_binary::readBigEndian;
 
 // Whether the scalar object at `offset` (before `end`) is exact; objects
 // of other kinds, or that do not fit, are left to the parser.
@@ -302,18 +296,12 @@ bool xmlScalarsAreExact(const std::uint8_t* bytes, std::size_t length) {
 }
 
 bool binaryScalarsAreExact(const std::uint8_t* bytes, std::size_t length) {
-  if (length < kBinaryHeaderLength + kBinaryTrailerLength) return true;
-  const std::uint8_t* trailer = bytes + length - kBinaryTrailerLength;
-  const std::size_t offsetWidth = trailer[6];
-  const std::uint64_t count = readBigEndian(trailer + 8, 8);
-  const std::uint64_t tableOffset = readBigEndian(trailer + 24, 8);
-  const std::uint64_t end = length - kBinaryTrailerLength;
-  if (offsetWidth < 1 || offsetWidth > 8 || tableOffset < kBinaryHeaderLength || tableOffset > end) return true;
-  if (count > (end - tableOffset) / offsetWidth) return true;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t offset = readBigEndian(bytes + tableOffset + i * offsetWidth, offsetWidth);
-    if (offset < kBinaryHeaderLength || offset >= tableOffset) continue;
-    if (!binaryObjectIsExact(bytes, offset, tableOffset)) return false;
+  const std::optional<plist_binary::Trailer> trailer = plist_binary::readTrailer(bytes, length);
+  if (!trailer || !plist_binary::offsetTableFits(*trailer, length)) return true;
+  for (std::uint64_t i = 0; i < trailer->count; ++i) {
+    const std::uint64_t offset = plist_binary::objectOffset(bytes, *trailer, i);
+    if (offset < plist_binary::kHeaderLength || offset >= trailer->tableOffset) continue;
+    if (!binaryObjectIsExact(bytes, offset, trailer->tableOffset)) return false;
   }
   return true;
 }

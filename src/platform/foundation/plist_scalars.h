@@ -20,9 +20,11 @@ namespace talvenor::platform::plist_scalars {
 // its kind. REQUIRES: the bytes are well-formed XML.
 bool xmlScalarsAreExact(const std::uint8_t* bytes, std::size_t length);
 
-// Whether every integer of the binary property list fits 64 bits, every
-// real is 4 or 8 bytes, and every date is a finite time within the range
-// above. Bytes whose object table does not read are left to the parser.
+// Whether every integer of the binary property list fits 64 bits (a
+// 128-bit one has its high 64 bits zero) and every date is a finite time
+// within the range above; reals are not looked at. An object that runs
+// past the object table, and bytes whose object table does not read, are
+// left to the parser.
 bool binaryScalarsAreExact(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace talvenor::platform::plist_scalars

@@ -1,8 +1,8 @@
 // Decodes a response body sent with a content coding (gzip, deflate) as it
 // arrives, the way URL loading hands bodies to its clients. A body that
-// decodes to more than its maximum (256 MiB unless given; the request
-// engine's cap) fails as corrupt data does: a small coded body must not
-// become gigabytes in memory.
+// decodes to more than its maximum (256 MiB unless given) fails as
+// corrupt data does: a small coded body must not become gigabytes in
+// memory.
 //
 // Thread safety: one decoder per body; needs external synchronization.
 #pragma once

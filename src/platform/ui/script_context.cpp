@@ -45,6 +45,10 @@ struct ScriptContext::Engine {
   duk_context* ctx = nullptr;
 
   bool budgetSpent() const { return timing && budgetClockNanoseconds() >= deadline; }
+  // The deadline of a budget that starts now.
+  std::int64_t deadlineFromNow() const {
+    return budgetClockNanoseconds() + static_cast<std::int64_t>(limits.seconds * 1e9);
+  }
 };
 
 namespace {
@@ -438,7 +442,7 @@ bool beginTurn(Engine& engine) {
   engine.timing = true;
   ++engine.turns;
   engine.consoleLines = engine.consoleBytes = engine.alerts = engine.navigations = 0;
-  engine.deadline = budgetClockNanoseconds() + static_cast<std::int64_t>(engine.limits.seconds * 1e9);
+  engine.deadline = engine.deadlineFromNow();
   return true;
 }
 
@@ -449,31 +453,17 @@ std::string errorText(Engine& engine) {
   const bool timing = engine.timing;
   const std::int64_t deadline = engine.deadline;
   engine.timing = true;
-  engine.deadline = budgetClockNanoseconds() + static_cast<std::int64_t>(engine.limits.seconds * 1e9);
+  engine.deadline = engine.deadlineFromNow();
   std::string text = utf8::sanitized(duk_safe_to_string(engine.ctx, -1));
   engine.timing = timing;
   engine.deadline = deadline;
   return text;
 }
 
-class Entry final {
- public:
-  explicit Entry(Engine& engine) : engine_(engine), outermost_(beginTurn(engine)) {}
-  ~Entry() {
-    if (outermost_) engine_.timing = false;
-  }
-  Entry(const Entry&) = delete;
-  Entry& operator=(const Entry&) = delete;
-
- private:
-  Engine& engine_;
-  const bool outermost_;
-};
-
 // Runs a protected body that leaves one text on the stack.
 std::optional<std::string> textFrom(Engine& engine, duk_safe_call_function body, void* udata, duk_idx_t arguments,
                                     std::string* error) {
-  Entry entry(engine);
+  ScriptContext::Turn entry(engine);
   if (duk_safe_call(engine.ctx, body, udata, arguments, 1) != DUK_EXEC_SUCCESS) {
     if (error) *error = errorText(engine);
     duk_pop(engine.ctx);
@@ -492,7 +482,7 @@ ScriptContext::ScriptContext(PageHost& host, const PageStart& start, ScriptLimit
     : engine_(std::make_unique<Engine>(host, start, limits)) {
   engine_->ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, engine_.get(), engineFatal);
   if (!engine_->ctx) return;
-  Entry entry(*engine_);
+  Turn entry(*engine_);
   if (duk_safe_call(engine_->ctx, installEnvironment, engine_.get(), 0, 1) != DUK_EXEC_SUCCESS) {
     // Without its environment the page runs nothing.
     duk_destroy_heap(engine_->ctx);
@@ -506,10 +496,12 @@ ScriptContext::~ScriptContext() {
   if (engine_->ctx) duk_destroy_heap(engine_->ctx);
 }
 
-ScriptContext::Turn::Turn(ScriptContext& context) : context_(context), nested_(!beginTurn(*context.engine_)) {}
+ScriptContext::Turn::Turn(ScriptContext& context) : Turn(*context.engine_) {}
+
+ScriptContext::Turn::Turn(Engine& engine) : engine_(engine), outermost_(beginTurn(engine)) {}
 
 ScriptContext::Turn::~Turn() {
-  if (!nested_) context_.engine_->timing = false;
+  if (outermost_) engine_.timing = false;
 }
 
 std::uint64_t ScriptContext::turnsBegun() const { return engine_->turns; }
@@ -535,7 +527,7 @@ std::optional<std::string> ScriptContext::evaluate(std::string_view source, std:
 
 std::optional<CompiledScript> ScriptContext::compile(std::string_view source, std::string* error) {
   if (!pushProgram(source, error)) return std::nullopt;
-  Entry entry(*engine_);
+  Turn entry(*engine_);
   if (duk_safe_call(engine_->ctx, compileProgram, nullptr, 2, 1) != DUK_EXEC_SUCCESS) {
     if (error) *error = errorText(*engine_);
     duk_pop(engine_->ctx);
@@ -567,7 +559,7 @@ std::string ScriptContext::title() {
 std::vector<std::pair<std::string, std::string>> ScriptContext::bodyStyle() {
   std::vector<std::pair<std::string, std::string>> style;
   if (!engine_->ctx) return style;
-  Entry entry(*engine_);
+  Turn entry(*engine_);
   if (duk_safe_call(engine_->ctx, readBodyStyle, &style, 0, 1) != DUK_EXEC_SUCCESS) style.clear();
   duk_pop(engine_->ctx);
   return style;

@@ -123,27 +123,29 @@ class ScriptContext final {
   // The string-valued properties of document.body.style, in the order set.
   std::vector<std::pair<std::string, std::string>> bodyStyle();
 
+  // The engine with its limits and accounting (script_context.cpp).
+  struct Engine;
+
   // Holds one time budget open over every entry made while it lives (an
   // entry made inside a turn runs within it). Turns nest: only the
   // outermost one starts and ends the budget.
   class Turn final {
    public:
     explicit Turn(ScriptContext& context);
+    // The same over the engine, as each entry into it takes one.
+    explicit Turn(Engine& engine);
     ~Turn();
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
    private:
-    ScriptContext& context_;
-    bool nested_;
+    Engine& engine_;
+    const bool outermost_;
   };
 
   // How many outermost turns have begun, the current one included; a host
   // can bound what one turn asks of it.
   std::uint64_t turnsBegun() const;
-
-  // The engine with its limits and accounting (script_context.cpp).
-  struct Engine;
 
  private:
   // Whether the engine started; if not, the message in *error.
