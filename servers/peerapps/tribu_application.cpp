@@ -4,6 +4,7 @@
 
 #include "peers/peer_data.h"
 #include "peers/peers_server.h"
+#include "peers/unreserved_escape.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/percent_escape.h"
 #include "platform/ui/application.h"
@@ -27,8 +28,6 @@ std::optional<std::string> queryField(const platform::URL& url, const std::strin
   }
   return std::nullopt;
 }
-
-std::string escaped(const std::string& value) { return platform::addingPercentEscapes(value, {}, "!*'();:@&=+$,/?%#[]"); }
 
 }  // namespace
 
@@ -66,7 +65,7 @@ std::optional<platform::URL> TribuApplication::replyFor(const platform::URL& aut
     if (key == "scope") {
       std::replace(text.begin(), text.end(), ' ', '+');
     } else {
-      text = escaped(text);
+      text = peers::escapedAllButUnreserved(text);
     }
     fragment += (fragment.empty() ? "" : "&") + key + "=" + text;
   });

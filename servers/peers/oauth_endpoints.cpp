@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -8,8 +6,8 @@
 #include "codec/json/base64.h"
 #include "peers/peer_data.h"
 #include "peers/peer_endpoints.h"
+#include "peers/unreserved_escape.h"
 #include "platform/foundation/collections.h"
-#include "platform/foundation/percent_escape.h"
 #include "platform/security/hmac.h"
 #include "platform/security/bytes.h"
 #include "platform/security/random.h"
@@ -22,26 +20,13 @@ using serving::Exchange;
 using serving::RecordedRequest;
 using serving::Reply;
 
-// A query value with everything but the unreserved characters escaped.
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 std::string queryOf(const Pairs& pairs) {
   std::string query;
-  for (const auto& [key, value] : pairs) query += (query.empty() ? "" : "&") + key + "=" + escaped(value);
+  for (const auto& [key, value] : pairs) {
+    query += (query.empty() ? "" : "&") + key + "=" + escapedAllButUnreserved(value);
+  }
   return query;
 }
 
@@ -283,11 +268,6 @@ Reply openReply(const Exchange& exchange, int ret, int errcode, const std::strin
       exchange);
 }
 
-// Escaped as the Iravezi Chirp SDK signs: UTF-8 with "!*'();:@&=+$,/?%#[]".
-std::string signingEscaped(const std::string& text) {
-  return platform::addingPercentEscapes(text, {}, "!*'();:@&=+$,/?%#[]");
-}
-
 // The names of a multipart body's file parts (those with a "filename"),
 // which a signature does not cover.
 std::vector<std::string> filePartNames(const std::string& body) {
@@ -332,13 +312,18 @@ std::optional<std::string> iraveziRefusal(const Exchange& exchange, const platfo
     if (key != "oauth_signature" && !file) pairs.emplace_back(key, value);
   }
   std::sort(pairs.begin(), pairs.end());
+  // Every part is escaped as the Iravezi Chirp SDK escapes it for signing.
   std::string query;
-  for (const auto& [key, value] : pairs) query += (query.empty() ? "" : "&") + key + "=" + signingEscaped(value);
+  for (const auto& [key, value] : pairs) {
+    query += (query.empty() ? "" : "&") + key + "=" + escapedAllButUnreserved(value);
+  }
   const std::string normalUrl =
       std::string(request.secure ? "https" : "http") + "://" + request.header("Host") + request.path;
-  const std::string base = request.method + "&" + signingEscaped(normalUrl) + "&" + signingEscaped(query);
+  const std::string base =
+      request.method + "&" + escapedAllButUnreserved(normalUrl) + "&" + escapedAllButUnreserved(query);
   const std::string key =
-      signingEscaped(data->stringForKey("app_secret")) + "&" + signingEscaped(token->stringForKey("access_secret"));
+      escapedAllButUnreserved(data->stringForKey("app_secret")) + "&" +
+      escapedAllButUnreserved(token->stringForKey("access_secret"));
   const auto expected = base64EncodedString(platform::hmac(platform::DigestAlgorithm::SHA1, key, base));
   if (!expected || *signature != *expected) return "signature mismatch";
   return std::nullopt;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "peers/peer_endpoints.h"
-#include "platform/foundation/percent_escape.h"
+#include "peers/unreserved_escape.h"
 #include "platform/security/random.h"
 
 namespace talvenor::peers {
@@ -25,11 +25,7 @@ serving::Reply redirectTo(const std::string& location) {
   return reply;
 }
 
-// Characters escaped in a fragment value besides those never allowed.
-constexpr const char* kReserved = "!*'();:@&=+$,/?%#[]";
-
 serving::Reply refused(const std::string& why) { return htmlPage(403, "<p>refused: " + why + "</p>"); }
-
 
 }  // namespace
 
@@ -89,7 +85,7 @@ serving::Reply PimAuthorizer::answer(const serving::Exchange& exchange) {
   // checks it.
   const auto state = request.field("state");
   const std::string pairs = "&openid=" + std::string(kOpenId) + "&expires_in=" + std::to_string(kExpiresIn) +
-                            (state ? "&state=" + platform::addingPercentEscapes(*state, {}, kReserved) : std::string());
+                            (state ? "&state=" + escapedAllButUnreserved(*state) : std::string());
   if (request.field("browser") == "1") {
     const std::string key = request.field("token_key").value_or("");
     const std::string serial = request.field("serial").value_or("");

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "standin/accounts.h"
 #include "standin/online_questions.h"
@@ -92,16 +91,20 @@ bool StandinServer::serveListOnce(const std::string& bankId, const std::string& 
                                          std::to_string(made.fetch_add(1)) + ".zip");
   const auto* bytes = reinterpret_cast<const uint8_t*>(listText.data());
   const bool written = writeOneEntryZip(zipPath.string(), {bytes, listText.size()}, error);
-  std::ifstream in(zipPath, std::ios::binary);
-  const std::string package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::vector<uint8_t> package;
+  const bool read = written && readFileBytes(zipPath.string(), &package);
+  // A failed write may still have left a partial file behind.
   std::error_code ignored;
   std::filesystem::remove(zipPath, ignored);
   if (!written) return false;
+  if (!read) {
+    if (error) *error = "cannot read back " + zipPath.string();
+    return false;
+  }
   Knob knob;
   knob.method = "GET";
   knob.pathPrefix = "/" + bankId + "/" + packageName;
-  knob.reply = CannedReply{200, "application/zip", package};
+  knob.reply = CannedReply{200, "application/zip", std::string(package.begin(), package.end())};
   knob.times = 1;
   knobs().add(std::move(knob));
   return true;

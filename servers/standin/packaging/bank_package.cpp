@@ -23,13 +23,6 @@ bool fail(std::string* error, std::string message) {
   return false;
 }
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
 // An entry must stay inside the bank folder: a leading "/", then plain
 // path segments only.
 bool isSafeEntry(const std::string& entry) {
@@ -55,6 +48,13 @@ bool isBankDatabase(const std::string& fileName) {
 }
 
 }  // namespace
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
 
 bool writeOneEntryZip(const std::string& zipPath, std::span<const uint8_t> content, std::string* error) {
   std::error_code ec;

@@ -21,6 +21,10 @@ namespace talvenor::standin {
 // the device moves this entry to the part's own file name.
 inline constexpr const char* kPartEntryName = "part.talvenor.local";
 
+// Reads the whole file at `path` into `bytes`. Answers false when the file
+// cannot be opened.
+bool readFileBytes(const std::string& path, std::vector<uint8_t>* bytes);
+
 // Writes a zip at `zipPath` holding `content` as its one entry named
 // kPartEntryName, creating the folders on the way. Answers false and sets
 // `error` when the archive cannot be written.

@@ -387,14 +387,7 @@ void MX4PC::sendAtOnce(const std::shared_ptr<MX4PCEvent>& event) {
     }
     std::weak_ptr<MX4PCStore> weakStore = self->parts_.store;
     self->parts_.sender->send({stored->content}, [weakStore, row = *stored](bool sent) {
-      auto store = weakStore.lock();
-      if (!store) return;
-      if (sent) {
-        store->deleteEvents({row});
-        store->sendCachedEvents(-1);
-      } else {
-        store->updateSendFailedEvents({row});
-      }
+      if (auto store = weakStore.lock()) store->uploadFinished({row}, sent, -1);
     });
   });
 }

@@ -248,6 +248,12 @@ std::uint64_t MX4PCStore::storedBytes() {
   return std::strtoull(rows[0][0]->c_str(), nullptr, 10);
 }
 
+int MX4PCStore::deleteOldestWaiting(long long count) {
+  return updateDatabase("delete from events where event_id in (select event_id from events where status=? "
+                        "order by ts, event_id limit ?)",
+                        {kWaiting, count});
+}
+
 bool MX4PCStore::makeRoomFor(std::uint64_t size, std::uint64_t limit) {
   if (size > limit) return false;
   const std::uint64_t total = storedBytes();
@@ -264,9 +270,7 @@ bool MX4PCStore::makeRoomFor(std::uint64_t size, std::uint64_t limit) {
     ++count;
   }
   if (toFree > 0) return false;  // what is in flight leaves no room
-  const int rc = updateDatabase("delete from events where event_id in (select event_id from events where status=? "
-                                "order by ts, event_id limit ?)",
-                                {kWaiting, count});
+  const int rc = deleteOldestWaiting(count);
   numStoredEvents_ = getStoredEventsNum();
   return rc == SQLITE_OK;
 }
@@ -278,9 +282,7 @@ std::optional<MX4PCStoreEvent> MX4PCStore::storeOnQueue(const MX4PCStorable& eve
   if (stored >= cap) {
     // Only the oldest waiting events needed to stay at the cap go.
     const long long excess = static_cast<long long>(stored) - cap + 1;
-    if (updateDatabase("delete from events where event_id in (select event_id from events where status=? "
-                       "order by ts, event_id limit ?)",
-                       {kWaiting, excess}) == SQLITE_OK) {
+    if (deleteOldestWaiting(excess) == SQLITE_OK) {
       numStoredEvents_ = getStoredEventsNum();
     }
   }
@@ -338,21 +340,23 @@ void MX4PCStore::sendOnQueue(std::int32_t count) {
 
   std::weak_ptr<MX4PCStore> weakSelf = weak_from_this();
   sender->send(std::move(contents), [weakSelf, batch, count](bool sent) {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    if (!sent) {
-      self->updateSendFailedEvents(batch);
-      return;
-    }
-    self->deleteEvents(batch);
-    if (count < 0) self->sendCachedEvents(-1);
-    if (count > 0 && batch.size() < static_cast<size_t>(count)) {
-      self->sendCachedEvents(count - static_cast<std::int32_t>(batch.size()));
-    }
-    if (count > 0 && self->numStoredEvents_.load() >= static_cast<std::uint32_t>(count)) {
-      self->sendCachedEvents(count);
-    }
+    if (auto self = weakSelf.lock()) self->uploadFinished(batch, sent, count);
   });
+}
+
+void MX4PCStore::uploadFinished(const std::vector<MX4PCStoreEvent>& events, bool sent, std::int32_t count) {
+  if (!sent) {
+    updateSendFailedEvents(events);
+    return;
+  }
+  deleteEvents(events);
+  if (count < 0) sendCachedEvents(-1);
+  if (count > 0 && events.size() < static_cast<size_t>(count)) {
+    sendCachedEvents(count - static_cast<std::int32_t>(events.size()));
+  }
+  if (count > 0 && numStoredEvents_.load() >= static_cast<std::uint32_t>(count)) {
+    sendCachedEvents(count);
+  }
 }
 
 void MX4PCStore::runBatch(const std::vector<MX4PCStoreEvent>& events,

@@ -153,6 +153,10 @@ class MX4PCStore final : public std::enable_shared_from_this<MX4PCStore> {
   void updateEvents(std::vector<MX4PCStoreEvent> events, std::uint32_t status);
   void deleteEvents(std::vector<MX4PCStoreEvent> events);
   void updateSendFailedEvents(std::vector<MX4PCStoreEvent> events);
+  // After an upload of stored `events`: when sent, deletes them and sends
+  // what waits next (`count` as for sendCachedEvents); when not, counts a
+  // failed try for each (updateSendFailedEvents).
+  void uploadFinished(const std::vector<MX4PCStoreEvent>& events, bool sent, std::int32_t count);
 
   void storeUser(const std::optional<MX4PCUser>& user);
   // The user row: made when the table is empty; none when the query fails
@@ -179,6 +183,9 @@ class MX4PCStore final : public std::enable_shared_from_this<MX4PCStore> {
   void runBatch(const std::vector<MX4PCStoreEvent>& events,
                 const std::function<int(const MX4PCStoreEvent&)>& statement);
   std::optional<MX4PCStoreEvent> storeOnQueue(const MX4PCStorable& event, std::uint32_t status);
+  // Deletes the `count` oldest waiting events (never one in flight); the
+  // SQLite result code.
+  int deleteOldestWaiting(long long count);
   // Deletes the oldest waiting events until `size` more bytes fit within
   // the limit; false when they cannot.
   bool makeRoomFor(std::uint64_t size, std::uint64_t limit);

@@ -3,11 +3,11 @@
 #include "codec/json/json_codec_deserializing.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/thread.h"
-#include "platform/net/network_errors.h"
 #include "platform/ui/image.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/TarraChirp.h"
 #include "sdk/social/TribUtility.h"
+#include "sdk/social/UnbuildableRequestError.h"
 
 namespace talvenor {
 
@@ -125,8 +125,7 @@ void TarraChirpRequest::connect() {
   // A request that cannot be sent still ends, as a failure, on a later turn
   // of the loop: the caller gets the request back first, as it would with
   // one that fails on the network.
-  const auto error = platform::Error::make(std::string(platform::NSURLErrorDomain), platform::NSURLErrorBadURL,
-                                           "the request's address could not be built");
+  const auto error = unbuildableRequestError();
   unsendable_ = true;
   platform::performOnMainThread(
       [self = shared_from_this(), error] {

@@ -10,6 +10,7 @@
 #include "platform/ui/device.h"
 #include "sdk/PimApi/PeerHosts.h"
 #include "sdk/social/OAuth2SignatureMethod.h"
+#include "sdk/social/UnbuildableRequestError.h"
 
 namespace talvenor {
 
@@ -129,8 +130,7 @@ void TribHttpRequest::runOnWorker(const std::optional<TribAccessToken>& token) {
   const auto request = buildURLRequest(token);
   if (!request) {
     // A call whose address cannot be made still ends, as a failure.
-    deliver(std::nullopt, platform::Error::make(std::string(platform::NSURLErrorDomain), platform::NSURLErrorBadURL,
-                                                "the request's address could not be built"));
+    deliver(std::nullopt, unbuildableRequestError());
     return;
   }
   const auto loop = platform::RunLoop::current();
@@ -142,8 +142,7 @@ void TribHttpRequest::runOnWorker(const std::optional<TribAccessToken>& token) {
   shouldExit_ = false;
   connection_ = platform::URLConnection::create(*request, shared_from_this());
   if (!connection_) {
-    deliver(std::nullopt, platform::Error::make(std::string(platform::NSURLErrorDomain),
-                                                platform::NSURLErrorUnsupportedURL, "unsupported URL"));
+    deliver(std::nullopt, platform::makeURLError(platform::NSURLErrorUnsupportedURL));
   }
   while (!shouldExit_) {
     if (!loop->runModeBeforeDate(platform::kDefaultRunLoopMode, platform::Date::distantFuture())) break;

@@ -23,4 +23,9 @@ struct ROPayError {
   bool operator==(const ROPayError&) const = default;
 };
 
+// The error reported for a pay page success that does not prove itself.
+inline ROPayError unverifiedPayResult() {
+  return ROPayError{std::string(kROPayUnverifiedResultCode), std::string(kROPayUnverifiedResultDescription)};
+}
+
 }  // namespace talvenor

@@ -43,10 +43,6 @@ bool repeatsAKey(const platform::URL& url) {
   return false;
 }
 
-ROPayError unverifiedResult() {
-  return ROPayError{std::string(kROPayUnverifiedResultCode), std::string(kROPayUnverifiedResultDescription)};
-}
-
 }  // namespace
 
 std::string ROPayPage::depositPageURL() { return ROHosts::payURL(kDepositPath); }
@@ -74,10 +70,12 @@ bool ROPayPage::webViewShouldStartLoadWithRequest(platform::WebView&, const plat
   const bool hasCode = params->containsKey("code");
   const auto listener = delegate();
   if (beginsWith(address, "rrpay://success")) {
-    if (listener && repeatsAKey(url)) {
-      listener->tribuDialogPayError(unverifiedResult());
-    } else if (listener) {
-      listener->tribuDialogPaySuccess(orderFromRedirect(params, textOf(params, "payStatusCode")));
+    if (listener) {
+      if (repeatsAKey(url)) {
+        listener->tribuDialogPayError(unverifiedPayResult());
+      } else {
+        listener->tribuDialogPaySuccess(orderFromRedirect(params, textOf(params, "payStatusCode")));
+      }
     }
     closePage();
     return false;
@@ -92,10 +90,12 @@ bool ROPayPage::webViewShouldStartLoadWithRequest(platform::WebView&, const plat
     return false;
   }
   if (beginsWith(address, "rrpay://repairsuccess")) {
-    if (listener && repeatsAKey(url)) {
-      listener->tribuDialogRepairError(unverifiedResult());
-    } else if (listener) {
-      listener->tribuDialogRepairSuccess(orderFromRedirect(params, std::string(kRepairedPayStatusCode)));
+    if (listener) {
+      if (repeatsAKey(url)) {
+        listener->tribuDialogRepairError(unverifiedPayResult());
+      } else {
+        listener->tribuDialogRepairSuccess(orderFromRedirect(params, std::string(kRepairedPayStatusCode)));
+      }
     }
     closePage();
     return false;

@@ -121,8 +121,7 @@ bool TribuPay::provesAwaitedOrder(const ROPayOrderInfo& result, bool repair) con
 
 void TribuPay::tribuDialogPaySuccess(const ROPayOrderInfo& order) {
   if (!provesAwaitedOrder(order, false)) {
-    tribuDialogPayError(ROPayError{std::string(kROPayUnverifiedResultCode),
-                                   std::string(kROPayUnverifiedResultDescription)});
+    tribuDialogPayError(unverifiedPayResult());
     return;
   }
   awaitedOrder_.reset();
@@ -136,8 +135,7 @@ void TribuPay::tribuDialogPayError(const ROPayError& error) {
 
 void TribuPay::tribuDialogRepairSuccess(const ROPayOrderInfo& order) {
   if (!provesAwaitedOrder(order, true)) {
-    tribuDialogRepairError(ROPayError{std::string(kROPayUnverifiedResultCode),
-                                      std::string(kROPayUnverifiedResultDescription)});
+    tribuDialogRepairError(unverifiedPayResult());
     return;
   }
   awaitedOrder_.reset();
