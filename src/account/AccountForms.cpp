@@ -49,6 +49,10 @@ platform::DictionaryRef acceptedUser(const platform::Value& reply, const char* k
   return accepted(reply) ? replyField(reply, key).asDictionary() : nullptr;
 }
 
+std::string refusalInfo(const platform::Value& reply) {
+  return replyStatusIsOne(reply) ? std::string() : replyInfo(reply);
+}
+
 namespace {
 
 // A reply's field as the text the record keeps: text as it is, a number as

@@ -42,6 +42,11 @@ std::string replyInfo(const platform::Value& reply);
 platform::DictionaryRef acceptedUser(const platform::Value& reply, const char* key,
                                      bool (*accepted)(const platform::Value&));
 
+// The reply's "info" text when its "status" refuses (replyStatusIsOne does
+// not hold); "" for an acceptance, whose "info" would tell of a success,
+// which a sign-in without a usable user has no reason to show.
+std::string refusalInfo(const platform::Value& reply);
+
 // The user record a successful sign-in stores, made from the reply as
 // acceptedUser finds its user dictionary. Only what the application reads
 // of a user is taken: "user_id" as text (a number as its decimal text),

@@ -109,9 +109,7 @@ void VC_Login::getDataWithPostFromServer(const std::optional<std::string>& text,
   if (login_post) login_post->setDelegate(nullptr);
   login_post.reset();
   if (!user) {
-    // A success without a usable user has no reason to show: its "info"
-    // would tell of a success.
-    const std::string info = replyStatusIsOne(reply) ? std::string() : replyInfo(reply);
+    const std::string info = refusalInfo(reply);
     TalvenorClient::showTheMessage(info.empty() ? kLoginRefusedMessage : info);
     return;
   }

@@ -176,9 +176,7 @@ void VC_Register::getDataWithPostFromServer(const std::optional<std::string>& te
   if (register_post) register_post->setDelegate(nullptr);
   register_post.reset();
   if (!user) {
-    // A success without a usable user has no reason to show: its "info"
-    // would tell of a success.
-    const std::string info = replyStatusIsOne(reply) ? std::string() : replyInfo(reply);
+    const std::string info = refusalInfo(reply);
     TalvenorClient::showTheMessage(info.empty() ? kRefusedMessage : info);
     return;
   }

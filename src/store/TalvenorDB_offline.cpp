@@ -1,3 +1,5 @@
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +27,17 @@ using talvenor_db::kStatisticsModule;
 using talvenor_db::kWrongModule;
 using talvenor_db::quoted;
 using talvenor_db::textOf;
+
+namespace {
+
+// The condition on a row `q` of tab_question_offline that is answered on
+// its own, not a compose question's own row: a row is one when its base
+// type says so or another row of the paper names it as its parent.
+constexpr std::string_view kAnswerableRow =
+    "coalesce(example_type,'')<>'compose' AND NOT EXISTS (SELECT 1 FROM tab_question_offline AS c WHERE "
+    "c.testpaper_id=q.testpaper_id AND c.exam_id=q.exam_id AND c.PID=q.question_id)";
+
+}  // namespace
 
 // --- Offline questions.
 
@@ -227,11 +240,10 @@ float TalvenorDB::getWrongOrCollectCountWithExamid(std::string_view examId, std:
 ArrayRef TalvenorDB::getTestReportWithExamid(std::string_view examId, std::string_view testpaperId) {
   std::lock_guard guard(lock_);
   if (!open()) return nullptr;
-  ArrayRef result = rows(
-      "SELECT question_type,question_count FROM tab_question_offline AS q WHERE testpaper_id=? AND exam_id=? AND "
-      "coalesce(example_type,'')<>'compose' AND NOT EXISTS (SELECT 1 FROM tab_question_offline AS c WHERE "
-      "c.testpaper_id=q.testpaper_id AND c.exam_id=q.exam_id AND c.PID=q.question_id) GROUP BY question_type;",
-      {quoted(testpaperId), quoted(examId)});
+  static const std::string kStatement =
+      "SELECT question_type,question_count FROM tab_question_offline AS q WHERE testpaper_id=? AND exam_id=? AND " +
+      std::string(kAnswerableRow) + " GROUP BY question_type;";
+  ArrayRef result = rows(kStatement, {quoted(testpaperId), quoted(examId)});
   close();
   return result;
 }
@@ -241,17 +253,14 @@ TalvenorDB::TypeTally TalvenorDB::answerableTallyOfType(std::string_view examId,
   std::lock_guard guard(lock_);
   TypeTally tally;
   if (!open()) return tally;
-  // A row is a compose question's own when its base type says so or
-  // another row of the paper names it as its parent; a sub-question names
-  // a parent other than "0".
-  const ArrayRef found = rows(
+  // A sub-question names a parent other than "0".
+  static const std::string kStatement =
       "SELECT count(*) AS answerable, "
       "coalesce(sum(CASE WHEN PID IS NOT NULL AND PID<>'' AND PID<>'0' AND coalesce(isright,'') NOT IN "
       "('1','2','3',1,2,3) THEN 1 ELSE 0 END),0) AS unanswered "
-      "FROM tab_question_offline AS q WHERE testpaper_id=? AND exam_id=? AND question_type=? AND "
-      "coalesce(example_type,'')<>'compose' AND NOT EXISTS (SELECT 1 FROM tab_question_offline AS c WHERE "
-      "c.testpaper_id=q.testpaper_id AND c.exam_id=q.exam_id AND c.PID=q.question_id);",
-      {quoted(testpaperId), quoted(examId), quoted(questionType)});
+      "FROM tab_question_offline AS q WHERE testpaper_id=? AND exam_id=? AND question_type=? AND " +
+      std::string(kAnswerableRow) + ";";
+  const ArrayRef found = rows(kStatement, {quoted(testpaperId), quoted(examId), quoted(questionType)});
   if (!found->empty()) {
     const DictionaryRef row = found->objectAtIndex(0).asDictionary();
     tally.answerable = row->objectForKey("answerable").intValue();

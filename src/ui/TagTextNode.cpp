@@ -52,9 +52,12 @@ void TagTextNode::insertSubnodeBeforeNode(const std::shared_ptr<TagTextNode>& no
 std::size_t TagTextNode::nodeIndex() const {
   auto parent = supernode();
   if (!parent) return kNotFound;
+  // Searched from the end: the parse asks it of the element it is closing,
+  // its parent's last child. A node occurs once among its siblings, so the
+  // direction does not change the index.
   const auto& siblings = parent->subnodes_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& n) { return n.get() == this; });
-  return it == siblings.end() ? kNotFound : static_cast<std::size_t>(it - siblings.begin());
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(), [this](const auto& n) { return n.get() == this; });
+  return it == siblings.rend() ? kNotFound : static_cast<std::size_t>(siblings.rend() - it - 1);
 }
 
 std::shared_ptr<TagTextNode> TagTextNode::subnodeAtIndex(std::size_t index) const {

@@ -94,19 +94,6 @@ std::optional<platform::URL> linkURL(const std::string& text) {
   return platform::URL::URLWithString(address);
 }
 
-// Whether the sibling before `node` is a bullet element. The parse asks it
-// of the element it is closing, its parent's last child, so the search
-// starts from the end.
-bool previousIsBullet(const TagTextNode& node) {
-  auto parent = node.supernode();
-  if (!parent) return false;
-  const auto& siblings = parent->subnodes();
-  for (std::size_t i = siblings.size(); i-- > 1;) {
-    if (siblings[i].get() == &node) return siblings[i - 1]->isBullet();
-  }
-  return false;
-}
-
 // Takes any paragraph style off `range`, looking only at the runs over it
 // (a label may hold many thousands of runs).
 void removeParagraphStyles(AttributedString& text, Range range) {
@@ -363,7 +350,13 @@ void TagTextView::processText() {
       current->setStyleRange(Range{range.location, range.length + appended.size()});
     }
     auto parent = current->supernode();
-    if (style.paragraphInset().top > 0 && (name != bulletTag || previousIsBullet(*current))) {
+    // A bullet gets the space above only when it follows another bullet.
+    auto spacedAbove = [&] {
+      if (name != bulletTag) return true;
+      auto previous = current->previousNode();
+      return previous && previous->isBullet();
+    };
+    if (style.paragraphInset().top > 0 && spacedAbove()) {
       // A line of its own above the element, as high as the top inset.
       w.insert(start, u"\n");
       TagTextStyle spacing = TagTextStyle::styleWithName(kTagTextTopSpacingStylePrefix + std::string("_") +

@@ -8,8 +8,10 @@ namespace talvenor {
 
 namespace {
 
-std::shared_ptr<platform::Image> decode(const platform::Data& data, double scale, std::string name) {
-  if (!RemoteImageHeader::read(data).fitsDecodingLimits(data)) return nullptr;
+// decodeImageWithinLimits, the image keeping `name` for dumps.
+std::shared_ptr<platform::Image> decodeNamed(const platform::Data& data, const RemoteImageHeader& header,
+                                             double scale, std::string name) {
+  if (!header.fitsDecodingLimits(data)) return nullptr;
   return platform::Image::imageWithData(data, scale, kRemoteImageDecodingLimits, std::move(name));
 }
 
@@ -17,12 +19,11 @@ std::shared_ptr<platform::Image> decode(const platform::Data& data, double scale
 
 std::shared_ptr<platform::Image> decodeImageWithinLimits(const platform::Data& data, const RemoteImageHeader& header,
                                                          double scale) {
-  if (!header.fitsDecodingLimits(data)) return nullptr;
-  return platform::Image::imageWithData(data, scale, kRemoteImageDecodingLimits);
+  return decodeNamed(data, header, scale, {});
 }
 
 std::shared_ptr<platform::Image> decodeOutsideImage(const platform::Data& data, double scale) {
-  return decode(data, scale, {});
+  return decodeImageWithinLimits(data, RemoteImageHeader::read(data), scale);
 }
 
 std::shared_ptr<platform::Image> decodeOutsideImageFile(const std::string& path) {
@@ -33,7 +34,8 @@ std::shared_ptr<platform::Image> decodeOutsideImageFile(const std::string& path)
   platform::Data data(static_cast<std::size_t>(length));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(data.data()), length)) return nullptr;
-  return decode(data, platform::Image::scaleOfFile(path), platform::lastPathComponent(path));
+  return decodeNamed(data, RemoteImageHeader::read(data), platform::Image::scaleOfFile(path),
+                     platform::lastPathComponent(path));
 }
 
 }  // namespace talvenor

@@ -125,57 +125,7 @@ bool magnitudeAtLeastOne(std::string_view token) {
   return found && firstDigitPlace + exponent >= 0;
 }
 
-using json_text::stopBytes;
-#if defined(__SSE2__)
-using json_text::stopLanes;
-#endif
-
-// The first byte from p on that ends a run of string text, or end. Sets
-// *sawHigh when a byte of 0x80 or above lies before it.
-const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, bool* sawHigh) {
-  bool seen = false;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time.
-  while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned stops = stopLanes(x);
-    const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(x));
-    if (stops) {
-      const int at = __builtin_ctz(stops);
-      *sawHigh = seen || (highs & ((1u << at) - 1)) != 0;
-      return p + at;
-    }
-    seen = seen || highs != 0;
-    p += 16;
-  }
-#endif
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  std::uint64_t high = 0;
-  while (end - p >= 8) {
-    std::uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    if (const std::uint64_t stops = stopBytes(x)) {
-      const int at = __builtin_ctzll(stops) / 8;
-      // Only the bytes before the stop count towards the high-byte test.
-      const std::uint64_t before = at ? (x & (~0ull >> (64 - 8 * at))) : 0;
-      *sawHigh = seen || ((high | before) & kHighs) != 0;
-      return p + at;
-    }
-    high |= x;
-    p += 8;
-  }
-  seen = seen || (high & kHighs) != 0;
-  for (; p < end; ++p) {
-    const std::uint8_t cls = kStringClass[*p];
-    if (cls == kHigh) {
-      seen = true;
-    } else if (cls != kPlain) {
-      break;
-    }
-  }
-  *sawHigh = seen;
-  return p;
-}
+using json_text::findStop;
 
 // The first byte in [p, limit) where the UTF-8 is not plainly legal, or
 // the first sequence boundary at or after limit.

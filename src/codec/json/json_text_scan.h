@@ -41,24 +41,61 @@ inline unsigned stopLanes(__m128i x) {
 }
 #endif
 
-// The first byte in [p, end) that ends a run of string text, or end.
-inline const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end) {
+// The first byte in [p, end) that ends a run of string text, or end. With
+// kTellHigh, also sets *sawHigh to whether a byte of 0x80 or above lies
+// before it; without, nothing but the stops is looked at.
+template <bool kTellHigh>
+inline const std::uint8_t* findStopTelling(const std::uint8_t* p, const std::uint8_t* end, bool* sawHigh) {
+  [[maybe_unused]] bool seen = false;
 #if defined(__SSE2__)
+  // Sixteen bytes at a time.
   while (end - p >= 16) {
-    if (const unsigned stops = stopLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
-      return p + __builtin_ctz(stops);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const unsigned stops = stopLanes(x)) {
+      const int at = __builtin_ctz(stops);
+      if constexpr (kTellHigh)
+        *sawHigh = seen || (static_cast<unsigned>(_mm_movemask_epi8(x)) & ((1u << at) - 1)) != 0;
+      return p + at;
+    }
+    if constexpr (kTellHigh) seen = seen || _mm_movemask_epi8(x) != 0;
     p += 16;
   }
 #endif
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  [[maybe_unused]] std::uint64_t high = 0;
   while (end - p >= 8) {
     std::uint64_t x;
     std::memcpy(&x, p, sizeof x);
-    if (const std::uint64_t stops = stopBytes(x)) return p + __builtin_ctzll(stops) / 8;
+    if (const std::uint64_t stops = stopBytes(x)) {
+      const int at = __builtin_ctzll(stops) / 8;
+      if constexpr (kTellHigh) {
+        // Only the bytes before the stop count towards the high-byte test.
+        const std::uint64_t before = at ? (x & (~0ull >> (64 - 8 * at))) : 0;
+        *sawHigh = seen || ((high | before) & kHighs) != 0;
+      }
+      return p + at;
+    }
+    if constexpr (kTellHigh) high |= x;
     p += 8;
   }
-  for (; p < end; ++p)
-    if (*p == '"' || *p == '\\' || *p < 0x20) return p;
+  if constexpr (kTellHigh) seen = seen || (high & kHighs) != 0;
+  for (; p < end; ++p) {
+    if (*p == '"' || *p == '\\' || *p < 0x20) break;
+    if constexpr (kTellHigh) seen = seen || *p >= 0x80;
+  }
+  if constexpr (kTellHigh) *sawHigh = seen;
   return p;
+}
+
+// The first byte in [p, end) that ends a run of string text, or end.
+inline const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end) {
+  return findStopTelling<false>(p, end, nullptr);
+}
+
+// The same, setting *sawHigh to whether a byte of 0x80 or above lies
+// before the stop.
+inline const std::uint8_t* findStop(const std::uint8_t* p, const std::uint8_t* end, bool* sawHigh) {
+  return findStopTelling<true>(p, end, sawHigh);
 }
 
 #if defined(__SSE2__)

@@ -45,11 +45,16 @@ bool wellFormed(const std::uint8_t* p, const std::uint8_t* stop, const std::uint
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // ASCII needs no check unless a sequence runs into it.
     const bool ascii = (static_cast<unsigned>(_mm_movemask_epi8(x)) & ((1u << n) - 1)) == 0;
-    if ((!ascii || windows.carried() != 0) && !windows.accept(x, n)) return platform::utf8::isValid(view(p, stop));
+    // The text before the sequence this window continues passed; the
+    // rest gets the platform's check from there.
+    if ((!ascii || windows.carried() != 0) && !windows.accept(x, n))
+      return platform::utf8::isValid(view(at - windows.carried(), stop));
     at += n;
   }
+  // Windows ending at stop: a sequence the last one cut is cut short by
+  // stop itself, which is never well-formed.
+  if (at >= stop) return windows.carried() == 0;
   // A sequence cut by the last full window continues in the tail.
-  if (at >= stop) return windows.carried() == 0 || platform::utf8::isValid(view(p, stop));
   return platform::utf8::isValid(view(at - windows.carried(), stop));
 #else
   (void)end;
