@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/xml/xml_event_parser.h"
@@ -18,6 +18,7 @@
 #include "platform/foundation/cocoa_error.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/property_list.h"
+#include "support/binary_plist_builder.h"
 
 namespace talvenor {
 namespace {
@@ -171,25 +172,14 @@ platform::Data xmlList(const std::string& value) {
 
 // A binary property list of one object, its bytes as given.
 platform::Data binaryList(std::vector<std::uint8_t> object) {
-  platform::Data list{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-  list.insert(list.end(), object.begin(), object.end());
-  const auto table = static_cast<std::uint8_t>(list.size());
-  list.push_back(8);  // the one object's offset
-  std::vector<std::uint8_t> trailer(32, 0);
-  trailer[6] = 1;   // offset width
-  trailer[7] = 1;   // reference width
-  trailer[15] = 1;  // one object, the top one
-  trailer[31] = table;
-  list.insert(list.end(), trailer.begin(), trailer.end());
-  return list;
+  testing::BinaryPlistBuilder list;
+  return list.bytes(list.encoded(std::move(object)));
 }
 
-std::vector<std::uint8_t> binaryDate(double secondsSinceReference) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &secondsSinceReference, sizeof bits);
-  std::vector<std::uint8_t> object{0x33};
-  for (int shift = 56; shift >= 0; shift -= 8) object.push_back(static_cast<std::uint8_t>(bits >> shift));
-  return object;
+// A binary property list of one date.
+platform::Data binaryDateList(double secondsSinceReference) {
+  testing::BinaryPlistBuilder list;
+  return list.bytes(list.date(secondsSinceReference));
 }
 
 // A scalar whose text stands for no value of its kind, or for one the
@@ -231,8 +221,8 @@ TEST(HcPropertyListResponseSerializerTest, MalformedScalarsAreReadErrors) {
       {"malformed scalar deep in a dictionary",
        xmlList("<dict><key>a</key><array><integer>1</integer><data>$$</data></array></dict>")},
       {"binary integer past 64 bits", binaryList(wideInteger)},
-      {"binary date past the range", binaryList(binaryDate(1e300))},
-      {"binary date that is no number", binaryList(binaryDate(std::nan("")))},
+      {"binary date past the range", binaryDateList(1e300)},
+      {"binary date that is no number", binaryDateList(std::nan(""))},
   };
   auto serializer = HcPropertyListResponseSerializer::serializer();
   for (const auto& c : cases) {
@@ -271,7 +261,7 @@ TEST(HcPropertyListResponseSerializerTest, ExactScalarsReadAsWritten) {
        Value(Date::dateWithTimeIntervalSinceReferenceDate(730900800.0))},
       {"a scalar's name inside a comment and a string",
        xmlList("<!-- <integer>x</integer> --><string>&lt;integer>y</string>"), Value("<integer>y")},
-      {"binary date", binaryList(binaryDate(1.5)), Value(Date::dateWithTimeIntervalSinceReferenceDate(1.5))},
+      {"binary date", binaryDateList(1.5), Value(Date::dateWithTimeIntervalSinceReferenceDate(1.5))},
   };
   auto serializer = HcPropertyListResponseSerializer::serializer();
   for (const auto& c : cases) {

@@ -5,9 +5,6 @@
 // the file's bytes or a clear failure, into memory and into a file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "platform/net/network_errors.h"
 #include "support/http_server/test_http_server.h"
 #include "support/run_until.h"
+#include "support/sandbox_fixture.h"
 
 namespace talvenor {
 namespace {
@@ -60,8 +58,6 @@ enum class Output { Memory, File, OneWay };
 
 class HcHTTPRequestOperationResumeTest : public ::testing::Test {
  protected:
-  void TearDown() override { std::filesystem::remove(filePath_); }
-
   // An operation paused once kPausedAt bytes of the body are in `output`;
   // the resumed request is answered by `resumed`.
   std::shared_ptr<HcHTTPRequestOperation> pausedOperation(Output output, TestResponse resumed) {
@@ -98,7 +94,7 @@ class HcHTTPRequestOperationResumeTest : public ::testing::Test {
   void resume(HcHTTPRequestOperation& operation) {
     operation.resume();
     ASSERT_TRUE(testing::runUntil([&] { return outcome_.calls() > 0; }));
-    testing::settleMainQueue();
+    EXPECT_TRUE(testing::settleMainQueue());
     EXPECT_EQ(outcome_.calls(), 1);
   }
 
@@ -116,9 +112,11 @@ class HcHTTPRequestOperationResumeTest : public ::testing::Test {
     return reply;
   }
 
+  // First, so that it is made before the file path and removed after the
+  // server and the queue.
+  testing::ScopedSandbox sandbox_;
   const std::string body_ = fileBody();
-  const std::string filePath_ =
-      (std::filesystem::temp_directory_path() / ("resume-" + std::to_string(::getpid()) + ".bin")).string();
+  const std::string filePath_ = sandbox_.temporary() + "/resume.bin";
   // One per paused load; they outlive the server's threads held at them.
   std::vector<std::unique_ptr<test::Gate>> gates_;
   test::TestHttpServer server_;

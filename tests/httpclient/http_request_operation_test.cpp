@@ -12,6 +12,7 @@
 #include "httpclient/HcJSONResponseSerializer.h"
 #include "httpclient/operation_outcome.h"
 #include "httpclient/response_test_support.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/operation.h"
@@ -52,7 +53,7 @@ class HcHTTPRequestOperationTest : public ::testing::Test {
     return outcome;
   }
 
-  static void settle() { testing::settleMainQueue(); }
+  static void settle() { EXPECT_TRUE(testing::settleMainQueue()); }
 
   std::shared_ptr<platform::OperationQueue> queue_ = platform::OperationQueue::create();
 };

@@ -58,7 +58,7 @@ class HTTPSessionManagerTest : public testing::SessionManagerTest {
  protected:
   void wait(const VerbOutcome& outcome) {
     ASSERT_TRUE(testing::runUntil([&] { return outcome.calls() > 0; }));
-    testing::settleMainQueue();
+    EXPECT_TRUE(testing::settleMainQueue());
     EXPECT_EQ(outcome.calls(), 1);
   }
   test::TestHttpServer server_;

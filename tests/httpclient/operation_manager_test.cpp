@@ -16,6 +16,7 @@
 #include "httpclient/response_test_support.h"
 #include "net/standin_fixture.h"
 #include "platform/foundation/collections.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/percent_escape.h"
 #include "platform/net/network_errors.h"
@@ -38,7 +39,7 @@ class OperationManagerTest : public ::testing::Test {
   // Waits until the outcome has a block call, then lets a second one show.
   static void waitFor(const Outcome& outcome) {
     ASSERT_TRUE(testing::runUntil([&] { return outcome.calls() > 0; }));
-    testing::settleMainQueue();
+    EXPECT_TRUE(testing::settleMainQueue());
     EXPECT_EQ(outcome.calls(), 1);
   }
 

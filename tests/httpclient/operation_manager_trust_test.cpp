@@ -59,7 +59,7 @@ class OperationManagerTrustTest : public ::testing::Test {
     manager->GET(server.url("/secure"), platform::Value(), testing::recordSuccess(outcome),
                  testing::recordFailure(outcome));
     EXPECT_TRUE(testing::runUntil([&] { return outcome.calls() > 0; }));
-    testing::settleMainQueue();
+    EXPECT_TRUE(testing::settleMainQueue());
     EXPECT_EQ(outcome.calls(), 1);
     return outcome;
   }

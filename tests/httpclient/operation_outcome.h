@@ -2,12 +2,8 @@
 // record into it, for the operation and manager tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "httpclient/HcHTTPRequestOperation.h"
-#include "platform/foundation/dispatch.h"
 #include "platform/foundation/thread.h"
-#include "support/run_until.h"
 
 namespace talvenor::testing {
 
@@ -34,16 +30,6 @@ inline HcHTTPRequestOperation::FailureBlock recordFailure(Outcome& outcome) {
     outcome.error = error;
     outcome.onMain = outcome.onMain && platform::Thread::isMainThread();
   };
-}
-
-// Drains everything already queued for the main queue (a second block call
-// would be among it) with a marker block sent through the same path as the
-// caller's blocks: a global queue, then the main queue.
-inline void settleMainQueue() {
-  bool drained = false;
-  platform::DispatchQueue::global()->async(
-      [&drained] { platform::DispatchQueue::main()->async([&drained] { drained = true; }); });
-  EXPECT_TRUE(runUntil([&] { return drained; }));
 }
 
 }  // namespace talvenor::testing

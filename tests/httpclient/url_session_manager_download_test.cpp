@@ -177,7 +177,7 @@ TEST_F(SessionDownloadTest, ResumeDataThatCannotBeUsedFailsItsTaskOnce) {
     ASSERT_TRUE(completion.error) << c.what;
     EXPECT_EQ(completion.error->code(), platform::NSURLErrorCannotOpenFile) << c.what;
     ASSERT_TRUE(testing::runUntil([&] { return !completions.about(task.get()).empty(); })) << c.what;
-    testing::settleMainQueue();
+    EXPECT_TRUE(testing::settleMainQueue());
     EXPECT_EQ(completion.calls.load(), 1) << c.what;
     EXPECT_EQ(completions.about(task.get()).size(), 1u) << c.what;
   }
@@ -236,7 +236,7 @@ TEST_F(SessionDownloadTest, ADataTaskCanBecomeADownload) {
   EXPECT_FALSE(manager_->delegateForTask(*task));
   // Dropped once the delegate queue has finished with the completion.
   EXPECT_TRUE(testing::runUntil([&] { return !manager_->delegateForTask(*becameTask); }));
-  testing::settleMainQueue();
+  EXPECT_TRUE(testing::settleMainQueue());
   EXPECT_EQ(completion.calls.load(), 1);
 }
 

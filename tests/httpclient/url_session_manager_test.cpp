@@ -15,6 +15,7 @@
 #include "httpclient/session_test_support.h"
 #include "platform/foundation/archived_url.h"
 #include "platform/foundation/collections.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/file_manager.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/net/network_errors.h"
@@ -256,7 +257,7 @@ TEST_F(URLSessionManagerTest, RedirectsAreFollowedByThePlatformOrDecidedByTheBlo
   loop->resume();
   ASSERT_TRUE(looped.wait());
   EXPECT_TRUE(looped.error);
-  testing::settleMainQueue();
+  EXPECT_TRUE(testing::settleMainQueue());
   EXPECT_EQ(looped.calls.load(), 1);
 
   auto deciding = makeManager();

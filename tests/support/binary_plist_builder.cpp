@@ -1,5 +1,6 @@
 #include "support/binary_plist_builder.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace talvenor::testing {
@@ -45,10 +46,22 @@ BinaryPlistBuilder::Index BinaryPlistBuilder::integer(std::uint32_t value) {
   return add(std::move(out));
 }
 
+BinaryPlistBuilder::Index BinaryPlistBuilder::date(double secondsSinceReference) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &secondsSinceReference, sizeof bits);
+  std::vector<std::uint8_t> out{0x33};
+  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+  return add(std::move(out));
+}
+
 BinaryPlistBuilder::Index BinaryPlistBuilder::uid(std::uint32_t value) {
   std::vector<std::uint8_t> out{0x83};
   putIndex(out, value);
   return add(std::move(out));
+}
+
+BinaryPlistBuilder::Index BinaryPlistBuilder::encoded(std::vector<std::uint8_t> object) {
+  return add(std::move(object));
 }
 
 BinaryPlistBuilder::Index BinaryPlistBuilder::array(const std::vector<Index>& items) {

@@ -1,7 +1,8 @@
 // Writes a binary property list object by object, so that a test can make
-// lists whose containers refer to one object many times over (shared
-// strings, data and subtrees), which the platform's own writer never
-// produces for large values. References and offsets are four bytes wide.
+// lists the platform's own writer never produces: containers that refer to
+// one object many times over (shared strings, data and subtrees, for large
+// values), and objects whose bytes a test gives itself (values out of a
+// reader's range). References and offsets are four bytes wide.
 //
 // Thread safety: none; one builder per test.
 #pragma once
@@ -23,8 +24,13 @@ class BinaryPlistBuilder final {
   Index asciiString(std::string_view text);
   Index data(std::size_t length, std::uint8_t fill);
   Index integer(std::uint32_t value);
+  // Seconds since the reference date, as an eight-byte real.
+  Index date(double secondsSinceReference);
   // A keyed archive's object reference.
   Index uid(std::uint32_t value);
+  // An object the other functions do not write (a malformed or unusual
+  // one), its bytes as given, marker first.
+  Index encoded(std::vector<std::uint8_t> object);
   Index array(const std::vector<Index>& items);
   // Keys (strings) and values, in order.
   Index dictionary(const std::vector<std::pair<Index, Index>>& entries);

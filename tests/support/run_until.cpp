@@ -1,10 +1,12 @@
 #include "support/run_until.h"
 
 #include <chrono>
+#include <memory>
 
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
+#include "platform/foundation/dispatch.h"
 #include "platform/foundation/run_loop.h"
 
 namespace talvenor::testing {
@@ -29,6 +31,14 @@ bool runUntil(const std::function<bool()>& condition, double deadlineSeconds) {
 
 bool runUntilBackgroundWorkEnds(double deadlineSeconds) {
   return runUntil([] { return !platform::BackgroundWork::any(); }, deadlineSeconds);
+}
+
+bool settleMainQueue(double deadlineSeconds) {
+  // Shared with the marker, which may still run after a deadline has passed.
+  auto drained = std::make_shared<bool>(false);
+  platform::DispatchQueue::global()->async(
+      [drained] { platform::DispatchQueue::main()->async([drained] { *drained = true; }); });
+  return runUntil([&] { return *drained; }, deadlineSeconds);
 }
 
 void runFor(double seconds) {

@@ -26,6 +26,14 @@ bool runUntil(const std::function<bool()>& condition, double deadlineSeconds = 1
 // environment, the shared databases), so no work of one test outlives it.
 bool runUntilBackgroundWorkEnds(double deadlineSeconds = 10);
 
+// Serves the main loop until the blocks already posted to the main queue
+// have run, or deadlineSeconds of real time have passed; tells which. It
+// sends a marker block the way a completion usually travels, through a
+// global queue and then the main queue, and waits for it, so that a block
+// call still on its way (a second call a test says must not come) has shown
+// by the time it returns.
+bool settleMainQueue(double deadlineSeconds = 10);
+
 // Serves the main loop for the given seconds of the program's clock (virtual
 // seconds when the clock is virtual).
 void runFor(double seconds);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/foundation/text.h"
+#include "support/text_repeat.h"
 #include "ui/TagTextNode.h"
 #include "ui/TagTextStyle.h"
 #include "ui/TagTextView.h"
@@ -17,12 +18,7 @@
 namespace talvenor {
 namespace {
 
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string out;
-  out.reserve(text.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
+using testing::repeated;
 
 // The text as the view keeps it: each malformed UTF-8 sequence replaced.
 std::string cleaned(const std::string& text) { return platform::fromUtf16(platform::toUtf16(text)); }

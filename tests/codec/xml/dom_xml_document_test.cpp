@@ -7,12 +7,14 @@
 #include <string>
 
 #include "codec/xml/xml_read_options.h"
+#include "support/text_repeat.h"
 
 namespace talvenor {
 namespace {
 
 using platform::Data;
 using platform::ErrorRef;
+using testing::repeated;
 
 Data bytes(const std::string& text) {
   return Data(text.begin(), text.end());
@@ -91,12 +93,6 @@ TEST(DomXMLDocument, ExternalEntitiesAreNeitherLoadedNorSubstituted) {
   auto document = DomXMLDocument::initWithXMLString(text, 0, nullptr);
   ASSERT_TRUE(document);
   EXPECT_EQ(document->rootElement()->stringValue(), "");
-}
-
-std::string repeated(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
 }
 
 // A document whose internal entities are referenced `references` times in

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string_view>
+#include <string>
+
+#include "support/query_escaping.h"
 
 namespace talvenor::platform {
 namespace {
@@ -51,12 +52,7 @@ TEST(PercentEscapeTest, EveryByteButTheUnreservedIsEscapedWithTheReservedSet) {
   for (int byte = 0; byte <= 0xFF; ++byte) {
     SCOPED_TRACE(byte);
     const std::string text(1, static_cast<char>(byte));
-    const bool unreserved = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                            (byte >= 'a' && byte <= 'z') || std::string_view("-._~").find(static_cast<char>(byte)) !=
-                                                                std::string_view::npos;
-    char expected[4];
-    std::snprintf(expected, sizeof expected, "%%%02X", byte);
-    EXPECT_EQ(addingPercentEscapes(text, "", kReserved), unreserved ? text : std::string(expected));
+    EXPECT_EQ(addingPercentEscapes(text, "", kReserved), testing::rfc3986Escaped(text));
   }
 }
 

@@ -10,9 +10,12 @@
 #include "platform/foundation/plist_guard.h"
 #include "support/binary_plist_builder.h"
 #include "support/sandbox_fixture.h"
+#include "support/text_repeat.h"
 
 namespace talvenor::platform {
 namespace {
+
+using testing::repeated;
 
 constexpr PropertyListFormat kFormats[] = {PropertyListFormat::XML, PropertyListFormat::Binary};
 
@@ -125,12 +128,13 @@ TEST(PropertyListTest, ValuesAPropertyListCannotHoldFailToWrite) {
   }
 }
 
+// A text's bytes as they are, for lists written out by hand.
+Data textData(const std::string& text) { return Data(text.begin(), text.end()); }
+
 TEST(PropertyListTest, MalformedBytesReadAsAbsentWithAnError) {
   auto xml = [](const std::string& body) {
-    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>";
-    return Data(text.begin(), text.end());
+    return textData("<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>");
   };
-  auto text = [](const std::string& s) { return Data(s.begin(), s.end()); };
   Data validBinary = *PropertyListSerialization::dataWithPropertyList(
       Value(Array::make({Value("abc"), Value(1)})), PropertyListFormat::Binary);
   struct Case {
@@ -139,9 +143,9 @@ TEST(PropertyListTest, MalformedBytesReadAsAbsentWithAnError) {
   };
   const Case cases[] = {
       {"empty", {}},
-      {"plain text", text("hello")},
+      {"plain text", textData("hello")},
       {"unclosed XML", xml("<dict><key>a</key>")},
-      {"binary magic only", text("bplist00")},
+      {"binary magic only", textData("bplist00")},
       {"truncated binary", Data(validBinary.begin(), validBinary.end() - 10)},
       {"binary with its trailer cut", Data(validBinary.begin(), validBinary.begin() + validBinary.size() / 2)},
   };
@@ -228,12 +232,6 @@ Data chainedSegmentsBinaryPlist(std::uint32_t segments, std::uint32_t length) {
   }
   bytes.insert(bytes.end(), trailer, trailer + 32);
   return bytes;
-}
-
-std::string repeated(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
 }
 
 Data nestedXmlPlist(int levels, const std::string& open, const std::string& close) {
@@ -338,8 +336,6 @@ Data sharedLeaf(bool text, std::size_t length, std::uint32_t references) {
 
 std::string nestedArrays(int levels) { return repeated("<array>", levels) + repeated("</array>", levels); }
 
-Data xmlText(const std::string& text) { return Data(text.begin(), text.end()); }
-
 // Lists that stand for far more than they hold, and XML that libxml2 and
 // libplist could read differently. Each is refused (reads as absent with
 // an error) in time linear in its bytes; before the bounds, the shared
@@ -364,17 +360,17 @@ TEST(PropertyListTest, HostileListsAreRefusedWithinTheirBounds) {
       {"a 1 MB data value referenced once", sharedLeaf(false, 1 << 20, 1), true},
       // XML whose nesting libxml2 would not see.
       {"a document type whose internal subset hides 300,000 nested arrays",
-       xmlText("<?xml version=\"1.0\"?><!DOCTYPE plist [<!-- ]><plist version=\"1.0\">" + hiddenNesting +
-               "</plist> -->]><plist version=\"1.0\"><array/></plist>"),
+       textData("<?xml version=\"1.0\"?><!DOCTYPE plist [<!-- ]><plist version=\"1.0\">" + hiddenNesting +
+                "</plist> -->]><plist version=\"1.0\"><array/></plist>"),
        false},
-      {"an empty internal subset", xmlText("<!DOCTYPE plist [ ]><plist version=\"1.0\"><array/></plist>"), false},
+      {"an empty internal subset", textData("<!DOCTYPE plist [ ]><plist version=\"1.0\"><array/></plist>"), false},
       {"300,000 nested arrays inside a CDATA section",
-       xmlText("<plist version=\"1.0\"><string><![CDATA[" + hiddenNesting + "]]></string></plist>"), false},
+       textData("<plist version=\"1.0\"><string><![CDATA[" + hiddenNesting + "]]></string></plist>"), false},
       {"300,000 nested arrays inside a processing instruction",
-       xmlText("<plist version=\"1.0\"><?note " + hiddenNesting + "?><true/></plist>"), false},
-      {"container tags in another case", xmlText("<plist version=\"1.0\"><ARRAY><Dict/></ARRAY></plist>"), false},
+       textData("<plist version=\"1.0\"><?note " + hiddenNesting + "?><true/></plist>"), false},
+      {"container tags in another case", textData("<plist version=\"1.0\"><ARRAY><Dict/></ARRAY></plist>"), false},
       {"a document type without an internal subset",
-       xmlText("<!DOCTYPE plist SYSTEM \"PropertyList-1.0.dtd\"><plist version=\"1.0\"><array/></plist>"), true},
+       textData("<!DOCTYPE plist SYSTEM \"PropertyList-1.0.dtd\"><plist version=\"1.0\"><array/></plist>"), true},
   };
   for (const Case& c : cases) {
     ErrorRef error;
@@ -412,12 +408,11 @@ TEST(PropertyListTest, StringsHoldingNulAreRefused) {
     const char* name;
     Data data;
   };
-  auto text = [](std::string s) { return Data(s.begin(), s.end()); };
   const Case cases[] = {
       {"binary ASCII string with NUL", binary},
-      {"XML decimal reference", text("<plist version=\"1.0\"><string>a&#0;b</string></plist>")},
-      {"XML hex reference", text("<plist version=\"1.0\"><dict><key>&#x00;</key><true/></dict></plist>")},
-      {"XML raw NUL byte", text(std::string("<plist version=\"1.0\"><string>a") + '\0' + "b</string></plist>")},
+      {"XML decimal reference", textData("<plist version=\"1.0\"><string>a&#0;b</string></plist>")},
+      {"XML hex reference", textData("<plist version=\"1.0\"><dict><key>&#x00;</key><true/></dict></plist>")},
+      {"XML raw NUL byte", textData(std::string("<plist version=\"1.0\"><string>a") + '\0' + "b</string></plist>")},
   };
   for (const Case& c : cases) {
     ErrorRef error;

@@ -7,10 +7,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/presented_alerts.h"
 #include "platform/ui/web_view.h"
+#include "support/text_repeat.h"
 #include "web_view_fixture.h"
 
 namespace talvenor::platform::testing {
 namespace {
+
+using talvenor::testing::repeated;
 
 class QuestionTemplateTest : public WebViewTest {
  protected:
@@ -90,12 +93,6 @@ TEST_F(QuestionTemplateTest, ContentShowsAsTextAndRunsNothing) {
     runTurns(2);
     EXPECT_TRUE(noAlerts());
   }
-}
-
-std::string repeated(const std::string& piece, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
 }
 
 // Content that made the page's search for marks quadratic (a search to the
