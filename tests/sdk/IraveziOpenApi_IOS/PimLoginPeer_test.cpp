@@ -42,7 +42,7 @@ TEST_F(PimLoginPeerTest, TheStatisticsCountTheClientsDigestUnderEitherSalt) {
   TearDown();
   ScopedEnvironment environment;
   environment.set(IraveziOAuthText::kLoginSaltVariable, "own%@salt%@%%%@");
-  SetUp();
+  ASSERT_NO_FATAL_FAILURE(SetUp());
   EXPECT_TRUE(counted(kToken, IraveziOAuthText::loginDigest(kToken, kAppId, kOpenId)));
 }
 

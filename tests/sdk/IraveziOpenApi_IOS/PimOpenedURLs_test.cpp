@@ -6,11 +6,9 @@
 // only with the sign-in's own serial, which nobody can guess.
 #include <gtest/gtest.h>
 
-#include "iravezi_oauth_fixture.h"
-#include "open_url_entry.h"
-#include "peerapps/pim_application.h"
 #include "peerapps/web_browser.h"
 #include "peers/pim_authorizer.h"
+#include "pim_peer_sign_in_fixture.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuthText.h"
 
 namespace talvenor::testing {
@@ -18,17 +16,8 @@ namespace {
 
 using peers::PimAuthorizer;
 
-class PimOpenedURLsTest : public IraveziOAuthTest {
+class PimOpenedURLsTest : public PimPeerSignInTest {
  protected:
-  void SetUp() override {
-    IraveziOAuthTest::SetUp();
-    platform::Application::sharedApplication()->setDelegate(forwarder_);
-  }
-  void TearDown() override {
-    pim_.remove();
-    IraveziOAuthTest::TearDown();
-  }
-
   static bool open(const std::string& text) {
     const auto url = platform::URL::URLWithString(text);
     return url && IraveziOAuth::HandleOpenURL(*url);
@@ -41,16 +30,6 @@ class PimOpenedURLsTest : public IraveziOAuthTest {
     }
     return calls;
   }
-  // The web sign-in page's own web view, once it shows a page.
-  std::shared_ptr<platform::WebView> signInPage() {
-    const auto& kit = client_->loginViewKit();
-    if (!kit || !kit->webViewController()) return nullptr;
-    auto view = kit->webViewController()->webview();
-    return view && !view->isLoading() && view->pageURL() ? view : nullptr;
-  }
-
-  std::shared_ptr<OpenURLEntry> forwarder_ = std::make_shared<OpenURLEntry>();
-  peerapps::PimApplication pim_;
 };
 
 TEST_F(PimOpenedURLsTest, BrokenAnswerURLsFailOnceAndLeaveTheWaitingSignOn) {
@@ -78,8 +57,8 @@ TEST_F(PimOpenedURLsTest, BrokenAnswerURLsFailOnceAndLeaveTheWaitingSignOn) {
     SCOPED_TRACE(c.label);
     const std::size_t readsBefore = nativeCallsTo("jsCallHandleOpenUrlByOpenApi");
     EXPECT_FALSE(open(c.url));
-    // The URL reached the script once, whose one call to the reader ended
-    // there: nothing went round again.
+    // The URL reached the script at most once, and the script's call to
+    // the reader ended there: nothing went round again.
     EXPECT_LE(nativeCallsTo("jsCallHandleOpenUrlByOpenApi"), readsBefore + 1);
     EXPECT_TRUE(delegate_->log.empty());
     EXPECT_TRUE(pim_.pendingSignOn().has_value());

@@ -8,11 +8,9 @@
 
 #include <fstream>
 
-#include "iravezi_oauth_fixture.h"
-#include "open_url_entry.h"
-#include "peerapps/pim_application.h"
 #include "peerapps/zaver_application.h"
 #include "peers/pim_authorizer.h"
+#include "pim_peer_sign_in_fixture.h"
 #include "platform/foundation/string_path.h"
 #include "sdk/PimApi/JsUpdateManager.h"
 
@@ -24,25 +22,13 @@ using peers::PimAuthorizer;
 constexpr const char* kAppToken = "C3D1F0E2A4B64C5D8E9F00112233AA01";
 constexpr const char* kAppOpenId = "5F2C0D41A7E94B03B1C8E6D2F0A39B71";
 
-class PimSignInTest : public IraveziOAuthTest {
+class PimSignInTest : public PimPeerSignInTest {
  protected:
-  void SetUp() override {
-    IraveziOAuthTest::SetUp();
-    platform::Application::sharedApplication()->setDelegate(forwarder_);
-  }
   void TearDown() override {
-    pim_.remove();
     zaver_.remove();
-    IraveziOAuthTest::TearDown();
+    PimPeerSignInTest::TearDown();
   }
 
-  // The web sign-in page's own web view, once it shows a page.
-  std::shared_ptr<platform::WebView> signInPage() {
-    const auto& kit = client_->loginViewKit();
-    if (!kit || !kit->webViewController()) return nullptr;
-    auto view = kit->webViewController()->webview();
-    return view && !view->isLoading() && view->pageURL() ? view : nullptr;
-  }
   peerapps::SignOnPeer& peer(const std::string& name) {
     return name == "pim" ? static_cast<peerapps::SignOnPeer&>(pim_) : zaver_;
   }
@@ -64,8 +50,6 @@ class PimSignInTest : public IraveziOAuthTest {
     return client_->userNick().value_or("(none)");
   }
 
-  std::shared_ptr<OpenURLEntry> forwarder_ = std::make_shared<OpenURLEntry>();
-  peerapps::PimApplication pim_;
   peerapps::ZAverApplication zaver_;
 };
 

@@ -87,19 +87,23 @@ class MX4PCTest : public SandboxTest {
   }
 
   std::shared_ptr<MX4PC> facade() {
-    if (!facade_) {
-      store_ = MX4PCStore::make(sandbox().documents() + "/iravezi_analysis_qc.db", defaults_,
-                                [] { return MX4PCStoreIdentity{"device", "1.0"}; });
-      MX4PC::Parts parts;
-      parts.config = &config_;
-      parts.store = store_;
-      parts.sender = sender_;
-      parts.defaults = defaults_;
-      parts.network = [this] { return status_; };
-      facade_ = MX4PC::make(parts);
-      settle();
-    }
+    if (!facade_) openWithSender(sender_);
     return facade_;
+  }
+  // Opens the store and a facade on it that uploads through `sender`, in
+  // place of the facade open before, as the next start of the process would.
+  void openWithSender(std::shared_ptr<MX4PCBatchSender> sender) {
+    facade_.reset();
+    store_ = MX4PCStore::make(sandbox().documents() + "/iravezi_analysis_qc.db", defaults_,
+                              [] { return MX4PCStoreIdentity{"device", "1.0"}; });
+    MX4PC::Parts parts;
+    parts.config = &config_;
+    parts.store = store_;
+    parts.sender = std::move(sender);
+    parts.defaults = defaults_;
+    parts.network = [this] { return status_; };
+    facade_ = MX4PC::make(parts);
+    settle();
   }
   void settle() {
     for (int i = 0; i < 3; ++i) {
@@ -163,29 +167,16 @@ TEST_F(MX4PCTest, StrategyTable) {
 // collector has accepted it: an upload that fails keeps it for a retry, and
 // a process that ends meanwhile sends it again after its next start.
 TEST_F(MX4PCTest, AnEventSentAtOnceIsStoredUntilTheCollectorAcceptsIt) {
-  const std::string path = sandbox().documents() + "/iravezi_analysis_qc.db";
   const auto rows = [this] {
     std::vector<MX4PCStore::Row> found;
-    store_->query("select status, send_count, content from events order by event_id", {}, &found);
+    store_->query("select status, send_count from events order by event_id", {}, &found);
     std::vector<std::string> text;
     for (const auto& row : found) text.push_back(row[0].value_or("") + ":" + row[1].value_or(""));
     return text;
   };
   const auto holding = std::make_shared<HoldingSender>();
-  const auto open = [&] {
-    facade_.reset();
-    store_ = MX4PCStore::make(path, defaults_, [] { return MX4PCStoreIdentity{"device", "1.0"}; });
-    MX4PC::Parts parts;
-    parts.config = &config_;
-    parts.store = store_;
-    parts.sender = holding;
-    parts.defaults = defaults_;
-    parts.network = [] { return MX4PCReachability::kReachableViaWiFi; };
-    facade_ = MX4PC::make(parts);
-    settle();
-  };
   config_.update([](MX4PCConfig::Values& v) { v.reportStrategy = 6; });  // smart reporting sends at once
-  open();
+  openWithSender(holding);  // on Wi-Fi, the fixture's network
   reportOne();
   ASSERT_EQ(holding->count(), 1u);
   EXPECT_EQ(rows(), std::vector<std::string>{"2:0"}) << "stored in flight before the upload";
@@ -213,7 +204,7 @@ TEST_F(MX4PCTest, AnEventSentAtOnceIsStoredUntilTheCollectorAcceptsIt) {
   reportOne();
   ASSERT_EQ(holding->count(), 1u);
   holding->held.clear();
-  open();
+  openWithSender(holding);
   EXPECT_EQ(rows(), std::vector<std::string>{"1:0"});
   EXPECT_EQ(store_->storedEventCount(), 1u);
 }

@@ -24,9 +24,6 @@ class OpenSdkOauthStateTest : public testing::WebLoginTest {
     WebLoginTest::SetUp();
     environment_.set(OpenSdkBase::kRedirectUriVariable, kRedirect);
   }
-  std::size_t alertCount() const {
-    return platform::Application::sharedApplication()->presentedAlerts().history().size();
-  }
 };
 
 TEST_F(OpenSdkOauthStateTest, EachAuthorizationSendsAFreshState) {
@@ -73,7 +70,7 @@ TEST_F(OpenSdkOauthStateTest, OnlyARedirectWithThePendingStateIsTaken) {
       {"the state under another name", forged + "&xstate=" + state},
       {"a refusal without the state", std::string(kRedirect) + "?checkType=error&code=101"},
   };
-  const std::size_t alertsBefore = alertCount();
+  const std::size_t alertsBefore = shownMessages().size();
   for (const Case& c : refused) {
     SCOPED_TRACE(c.label);
     EXPECT_TRUE(oauth->handleRedirectURL(c.url)) << "the redirect address is never loaded";
@@ -81,8 +78,8 @@ TEST_F(OpenSdkOauthStateTest, OnlyARedirectWithThePendingStateIsTaken) {
     EXPECT_FALSE(oauth->openid());
     EXPECT_EQ(oauth->state(), state) << "the pending authorization still waits";
   }
-  testing::runFor(0.01);
-  EXPECT_EQ(alertCount(), alertsBefore) << "no refusal shown for a reply not asked for";
+  ASSERT_TRUE(testing::settleMainQueue());
+  EXPECT_EQ(shownMessages().size(), alertsBefore) << "no refusal shown for a reply not asked for";
 
   EXPECT_TRUE(oauth->handleRedirectURL(std::string(kRedirect) + "#access_token=T&openid=O&state=" + state +
                                        "&expires_in=604800"));
@@ -98,14 +95,9 @@ TEST_F(OpenSdkOauthStateTest, OnlyARedirectWithThePendingStateIsTaken) {
 TEST_F(OpenSdkOauthStateTest, TheStandInsPageAnswersWithTheState) {
   for (const char* link : {"Approve", "Deny"}) {
     SCOPED_TRACE(link);
-    auto oauth = OpenSdkOauth::initAppKey(OpenSdkBase::getAppKey(), OpenSdkBase::getAppSecret());
-    auto webView = platform::WebView::create(window_->bounds());
-    window_->addSubview(webView);
-    auto watch = std::make_shared<RedirectWatch>(oauth);
-    webView->setDelegate(watch);
-    oauth->doWebViewAuthorize(webView);
+    const auto [oauth, webView, watch] = startWebAuthorization(*window_);
     const std::string state = oauth->state();
-    const std::size_t alertsBefore = alertCount();
+    const std::size_t alertsBefore = shownMessages().size();
     ASSERT_TRUE(testing::runUntil([&] { return webView->tapLinkWithText(link); }));
     ASSERT_TRUE(testing::runUntil([&] { return watch->answered; }));
     const auto page = server_->requests().to("/cgi-bin/oauth2/authorize");
@@ -115,7 +107,7 @@ TEST_F(OpenSdkOauthStateTest, TheStandInsPageAnswersWithTheState) {
       EXPECT_TRUE(oauth->accessToken());
       EXPECT_EQ(oauth->openid(), "0C9A3E5B71D24F68A0B1C2D3E4F50617");
     } else {
-      ASSERT_TRUE(testing::runUntil([&] { return alertCount() > alertsBefore; }));
+      ASSERT_TRUE(testing::runUntil([&] { return shownMessages().size() > alertsBefore; }));
       EXPECT_FALSE(oauth->accessToken());
     }
     webView->removeFromSuperview();

@@ -31,22 +31,6 @@ std::string signatureOf(const std::string& base, const std::string& key) {
   return base64EncodedString(platform::hmac(platform::DigestAlgorithm::SHA1, key, base)).value_or("");
 }
 
-// The messages of the alerts shown so far.
-std::vector<std::string> shownMessages() {
-  std::vector<std::string> messages;
-  for (const auto& prompt : platform::Application::sharedApplication()->presentedAlerts().history()) {
-    messages.push_back(prompt->promptMessage());
-  }
-  return messages;
-}
-
-// An authorization running in a web view on the window.
-struct WebAuthorization {
-  std::shared_ptr<OpenSdkOauth> oauth;
-  std::shared_ptr<platform::WebView> webView;
-  std::shared_ptr<RedirectWatch> watch;
-};
-
 class OpenSdkTest : public testing::WebLoginTest {
  protected:
   // Runs `work` on a worker thread while the main loop turns, as callers of
@@ -73,8 +57,11 @@ class OpenSdkTest : public testing::WebLoginTest {
   std::string apiURL() const { return server_->secureOrigin() + "/api/user/get_info"; }
 
   // Loads the authorize page into a web view on the window whose redirect
-  // goes to the OAuth object.
-  WebAuthorization startWebAuthorization();
+  // goes to the OAuth object, with the redirect set for these tests first.
+  WebAuthorization startWebAuthorization() {
+    environment_.set(OpenSdkBase::kRedirectUriVariable, "https://app.example.test/iravezi/");
+    return talvenor::startWebAuthorization(*window_);
+  }
 };
 
 TEST_F(OpenSdkTest, TheSignatureFollowsTheNormalisedUrlAndSortedParameters) {
@@ -302,7 +289,7 @@ TEST_F(OpenSdkTest, AuthorizationFailuresAndRefusalsShowTheirMessages) {
   for (const auto& [url, shown] : refusals) {
     const std::size_t before = shownMessages().size();
     oauth->refuseOauth(url);
-    testing::runFor(0.01);
+    ASSERT_TRUE(testing::settleMainQueue());
     ASSERT_EQ(shownMessages().size(), before + (shown ? 1 : 0)) << url;
     if (shown) {
       EXPECT_EQ(shownMessages().back(), OpenSdkOauth::kMessageRefused);
@@ -313,17 +300,6 @@ TEST_F(OpenSdkTest, AuthorizationFailuresAndRefusalsShowTheirMessages) {
   EXPECT_EQ(front->promptTitle(), "提示");
   EXPECT_EQ(front->promptButtonTitles(), std::vector<std::string>{"确定"});
   EXPECT_EQ(std::dynamic_pointer_cast<platform::AlertView>(front)->tag(), 101);
-}
-
-WebAuthorization OpenSdkTest::startWebAuthorization() {
-  environment_.set(OpenSdkBase::kRedirectUriVariable, "https://app.example.test/iravezi/");
-  WebAuthorization started{OpenSdkOauth::initAppKey(OpenSdkBase::getAppKey(), OpenSdkBase::getAppSecret()),
-                           platform::WebView::create(window_->bounds()), nullptr};
-  window_->addSubview(started.webView);
-  started.watch = std::make_shared<RedirectWatch>(started.oauth);
-  started.webView->setDelegate(started.watch);
-  started.oauth->doWebViewAuthorize(started.webView);
-  return started;
 }
 
 TEST_F(OpenSdkTest, AuthorizedInAWebViewThenSignedRequestsOfBothKindsAreAccepted) {

@@ -235,10 +235,9 @@ TEST_F(TarraChirpTest, RepliesThatAreNotJsonFailAndOthersAreResults) {
 // RFC 3986 allows in a query, exactly.
 TEST_F(TarraChirpTest, ValuesOfAnyBytesReachTheServerAsSent) {
   holdDataToken();
-  const std::string cases[] = {"a{b}", "{\"content\": \"a{b}\"}", ":/?#[]@!$&'()*+,;= \"<>%{}|\\^`",
-                               testing::everyByte(), testing::invalidUtf8()};
-  for (const auto& value : cases) {
-    SCOPED_TRACE(testing::rfc3986Escaped(value));
+  for (const auto& hostile : testing::hostileQueryValues()) {
+    SCOPED_TRACE(hostile.name);
+    const std::string& value = hostile.content;
     server_->requests().clear();
     delegate_->calls.clear();
     const auto request = client_->requestWithURL("users/show.json",
@@ -265,6 +264,7 @@ TEST_F(TarraChirpTest, ARequestThatCannotBeBuiltFailsAndIsReleased) {
   EXPECT_TRUE(delegate_->calls.empty()) << "heard before the caller had the request";
   ASSERT_TRUE(testing::runUntil([&] { return !delegate_->calls.empty(); }));
   EXPECT_EQ(delegate_->calls, std::vector<std::string>{"request failed"});
+  ASSERT_TRUE(delegate_->error);
   EXPECT_EQ(delegate_->error->domain(), platform::NSURLErrorDomain);
   EXPECT_EQ(delegate_->error->code(), platform::NSURLErrorBadURL);
   EXPECT_TRUE(client_->requests().empty());
@@ -275,8 +275,9 @@ TEST_F(TarraChirpTest, ARequestThatCannotBeBuiltFailsAndIsReleased) {
   delegate_->calls.clear();
   const auto dropped = client_->requestWithURL(
       "users/show.json", platform::Dictionary::make({{"a key with blanks", "x"}}), "GET", delegate_);
+  ASSERT_TRUE(dropped);
   dropped->disconnect();
-  testing::runFor(0.1);
+  ASSERT_TRUE(testing::settleMainQueue());
   EXPECT_TRUE(delegate_->calls.empty());
 }
 

@@ -268,6 +268,7 @@ TEST_F(TribServiceTest, ACallThatCannotBeBuiltFailsAndLeavesTheLiveList) {
   ASSERT_TRUE(testing::runUntil([&] { return !delegate_->calls.empty(); }));
   ASSERT_EQ(delegate_->calls, std::vector<std::string>{"fail"});
   EXPECT_EQ(delegate_->types, std::vector<std::string>{"Odd"});
+  ASSERT_TRUE(delegate_->error);
   EXPECT_EQ(delegate_->error->domain(), platform::NSURLErrorDomain);
   EXPECT_EQ(delegate_->error->code(), platform::NSURLErrorBadURL);
   EXPECT_TRUE(delegate_->onMainThread);

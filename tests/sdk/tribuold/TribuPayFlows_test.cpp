@@ -430,6 +430,7 @@ TEST_F(TribuPayFlowsTest, AResultIsTakenOnceAndNeverForASettledOrder) {
     if (localMem) {
       payDelegate_->events.clear();
       pay->submitPayOrderWithOrder(order, {}, payDelegate_);
+      ASSERT_TRUE(ROPayDialogViewController::lastShown());
       navigate(ROPayDialogViewController::lastShown(), paid);
       EXPECT_EQ(payDelegate_->events, std::vector<std::string>{kRefused});
       EXPECT_EQ(storedOrder(number).payStatusCode, "100");
@@ -452,7 +453,11 @@ TEST_F(TribuPayFlowsTest, ARepairResultMustProveTheRepairedOrder) {
   const auto openRepair = [&] {
     pay->queryOrderListWithDelegate(payDelegate_);
     auto list = ROCheckDialogViewController::lastShown();
+    EXPECT_TRUE(list);
+    if (!list) return std::shared_ptr<ROPayDialogViewController>();
     auto cell = std::dynamic_pointer_cast<ROCheckOrderCell>(list->orderView()->cellForRowAtIndexPath({0, 0}));
+    EXPECT_TRUE(cell);
+    if (!cell) return std::shared_ptr<ROPayDialogViewController>();
     cell->repair()->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
     return ROPayDialogViewController::lastShown();
   };
@@ -499,6 +504,7 @@ TEST_F(TribuPayFlowsTest, AmountsAreUnsigned64BitDecimalsEverywhere) {
     payDelegate_->events.clear();
     pay->submitPayOrderWithOrder(order, {}, payDelegate_);
     EXPECT_EQ(storedOrder(*order->orderNum).tradingVolume, text);
+    ASSERT_TRUE(ROPayDialogViewController::lastShown());
     navigate(ROPayDialogViewController::lastShown(), resultURL("success", genuineResult(*order->orderNum, text)));
     ASSERT_EQ(payDelegate_->events.size(), 1u);
     EXPECT_EQ(payDelegate_->events[0].rfind("paid " + *order->orderNum + " amount " + text + " ", 0), 0u)
