@@ -3,19 +3,24 @@
 // only): a catalogue-like reply of about 1 MB (an array of bank records
 // with Chinese text) and a few documents of JSONTestSuite's size.
 //
-// Every side does what one reply costs the application: the strict
-// decoder is made afresh for each document (as the HTTP client's JSON
-// response serializer and the codec's one-shot functions make it), the
-// recursive-descent parser too (as the screens' JSONValue does), and
-// RapidJSON parses into a fresh Document; each result is dropped inside
-// the timed loop. BM_*_StrictDecoderReused keeps one decoder, with its
-// caches, across documents: no caller of the application does that, and
-// it is shown only for comparison.
+// Every side does what one document costs the application, and each
+// result is dropped inside the timed loop. The strict decoder is used in
+// the two ways the application uses it: BM_*_StrictDecoderReused keeps
+// one decoder across documents, with its cache of short strings and
+// numbers, as the HTTP client's JSON response serializer keeps one per
+// thread between replies (here the same documents come again, so the
+// cache is warmer than for replies that differ); BM_*_StrictDecoder makes
+// a decoder for each document, as the codec's one-shot functions
+// (objectFromJSONString and the like) do. The recursive-descent parser is
+// made afresh for each document (as the screens' JSONValue does), and
+// RapidJSON parses into a fresh Document.
 //
 // Run by hand: bench_json_decode --benchmark_repetitions=7
 // --benchmark_report_aggregates_only=true, under the heap setting of
-// heap_setting.h (printed as "heap"). Read the medians: the strict decoder
-// and the recursive-descent parser each divided by RapidJSON's DOM.
+// heap_setting.h (printed as "heap"). Read the medians, each divided by
+// RapidJSON's DOM: BM_*_StrictDecoderReused for HTTP replies,
+// BM_*_StrictDecoder for the one-shot functions, and the recursive-descent
+// parser.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -64,14 +69,16 @@ void runSmall(benchmark::State& state, Parse parse) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
-// As the application decodes a reply: a decoder of its own for it.
+// As the codec's one-shot functions decode: a decoder made for the
+// document.
 void strictDecoder(const std::string& text) {
   auto value = talvenor::objectFromJSONString(text);
   if (value.isAbsent()) std::abort();
   benchmark::DoNotOptimize(value);
 }
 
-// One decoder kept across documents, its caches carried over.
+// As the HTTP client's JSON response serializer decodes replies: one
+// decoder kept across documents, its cache carried over.
 void strictDecoderReused(const std::string& text) {
   static talvenor::JSONDecoder decoder;
   auto value = decoder.objectWithUTF8String(text.data(), text.size());

@@ -1,7 +1,11 @@
 // Peak memory of decoding the 1 MB catalogue-like reply: the strict decoder
-// (made for the reply, as the application makes one per reply) against
-// RapidJSON's DOM (a fresh Document; from its Debian package, used here
-// only). Each parse runs in a process of its own, forked once the text is
+// against RapidJSON's DOM (a fresh Document; from its Debian package, used
+// here only). The decoder is made inside the measured parse, so its parse
+// state and value cache count, as for the codec's one-shot functions
+// (objectFromJSONString and the like) and for the first reply a thread of
+// the HTTP client decodes; the HTTP client's JSON response serializer keeps
+// that decoder for the thread's later replies, which do not make that state
+// again. Each parse runs in a process of its own, forked once the text is
 // made, so that neither inherits the other's heap; the figure is the
 // growth of the process's peak resident size over its size before the
 // parse, with the decoded document still held. Before the parse the child

@@ -4,6 +4,15 @@
 // and over one long flat array. A refused list should be answered in time
 // linear in its bytes. Run by hand:
 // build/bench/bench/bench_property_list_hostile.
+//
+// Reading: as the levels or references of the first three grow, their
+// bytes grow by a few bytes a step (13 a level, 4 a reference: the
+// doubling arrays stay under half a kilobyte, BM_SharedString at most
+// doubles, the keyed archive stays near its 4 MB string), while what they
+// stand for doubles with every level or grows by a whole string with every
+// reference. Their times should follow the bytes and stay nearly flat, not
+// follow what the lists stand for. BM_FlatArray, whose bytes and values
+// both grow with its count, shows what linear growth looks like.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -45,8 +45,10 @@ ErrorRef utf8DecodingError(const std::string& text) {
 // an array or an object at the top, so a fragment is read as the single
 // element of an array around it.
 Value readJSON(std::string_view utf8, unsigned options, ErrorRef* error) {
-  // One decoder per processing thread, kept between replies: a decoder is
-  // used by one thread at a time and keeps nothing of a document it read.
+  // One decoder per processing thread, kept between replies: a decoder
+  // serves one parse at a time, and its cache of short strings and numbers
+  // serves the thread's later replies. What it keeps are copies: the values
+  // of one reply share nothing with another's.
   thread_local JSONDecoder decoder;
   const bool mutableContainers = (options & HcJSONReadingMutableContainers) != 0;
   auto parse = [&](std::string_view text) {

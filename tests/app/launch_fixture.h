@@ -50,7 +50,7 @@ class LaunchTest : public ::testing::Test {
   void TearDown() override {
     // Requests of this launch end before the device, the defaults and the
     // environment they read are reset.
-    runUntilBackgroundWorkEnds();
+    EXPECT_TRUE(runUntilBackgroundWorkEnds()) << "work on other threads outlived the test";
     delegate_.reset();
     resetDevice();
     platform::UserDefaults::resetStandardUserDefaults();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/shell/RatingView.h"
-#include "catalogue/BankUpdateScan.h"
 #include "catalogue/bank_download_fixture.h"
 
 namespace talvenor::testing {
@@ -153,7 +152,7 @@ TEST_F(BankDownloadTest, AnErrorPageForAPartPausesTheRowAndTheNextTapResumesTher
   EXPECT_FALSE(tab_->mArr_dataView()[0]->statusButton()->isSelected());
   EXPECT_TRUE(tab_->mArr_dataView()[0]->progressView()->isHidden());
   EXPECT_EQ(resumeIndex("077"), "2");
-  ASSERT_TRUE(platform::Application::sharedApplication()->presentedAlerts().pressButton("确定"));
+  ASSERT_TRUE(pressOK());
 
   server_->knobs().clear();
   tapRow(0);
@@ -177,7 +176,7 @@ TEST_F(BankDownloadTest, AListThatFailsOrDoesNotParsePausesTheRow) {
     auto front = platform::Application::sharedApplication()->presentedAlerts().front();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->promptMessage(), kFailed);
-    ASSERT_TRUE(platform::Application::sharedApplication()->presentedAlerts().pressButton("确定"));
+    ASSERT_TRUE(pressOK());
     EXPECT_EQ(subtitle(0), c.subtitleAfter);
     EXPECT_FALSE(tab_->mArr_dataView()[0]->statusButton()->isSelected());
     // Tapped again, it tries again.
@@ -185,7 +184,7 @@ TEST_F(BankDownloadTest, AListThatFailsOrDoesNotParsePausesTheRow) {
     tapRow(0);
     ASSERT_TRUE(stopped());
     EXPECT_EQ(requestsTo(std::string("/") + c.bank + "/update.xml._.zip"), lists + 1);
-    ASSERT_TRUE(platform::Application::sharedApplication()->presentedAlerts().pressButton("确定"));
+    ASSERT_TRUE(pressOK());
     stack_->view()->removeFromSuperview();
     TalvenorDB::clearDataBase();
     TalvenorDB::sampleDataBase("")->DeleteTab_exam_offlineWithExam_id(c.bank);
@@ -230,12 +229,7 @@ TEST_F(BankDownloadTest, AListedRowFetchesItsListThroughTheFirstListPackage) {
 
 TEST_F(BankDownloadTest, APublishedNextVersionIsMarkedAndOnlyItsChangedPartsAreFetched) {
   showBanks({"41"});
-  tapRow(0);
-  ASSERT_TRUE(downloaded(0));
-  ASSERT_TRUE(server_->publishNextVersion("41"));
-  auto scan = BankUpdateScan::make();
-  scan->startXmlDownload();
-  ASSERT_TRUE(runUntil([&] { return scan->ended(); }));
+  ASSERT_NO_FATAL_FAILURE(downloadBank41ThenScanItsNextVersion());
   auto update = TalvenorClient::readUpdateUrlinfo("41");
   ASSERT_TRUE(update);
   ASSERT_EQ(update->objectForKey("update").asArray()->count(), 2u);
@@ -280,7 +274,7 @@ TEST_F(BankDownloadTest, ABadListOnceThenTheMendedHostDownloadsTheBankWhole) {
   tapRow(0);
   ASSERT_TRUE(stopped());
   EXPECT_EQ(countOf(messages(), kFailed), 1u);
-  pressOK();
+  EXPECT_TRUE(pressOK());
   EXPECT_EQ(subtitle(0), "下载暂停");
   EXPECT_FALSE(fs::exists(bankFolder("", "77") / "update.xml"));
 
@@ -327,7 +321,7 @@ TEST_F(BankDownloadTest, BadListsShowTheMessageWriteNothingOutsideTheBankAndKeep
     tapRow(rowOf(c.bank));
     ASSERT_TRUE(stopped());
     EXPECT_EQ(countOf(messages(), kFailed), failures + 1);
-    pressOK();
+    EXPECT_TRUE(pressOK());
     EXPECT_EQ(status(rowOf(c.bank)), "4");
     EXPECT_EQ(subtitle(rowOf(c.bank)), "下载暂停");
     EXPECT_EQ(databaseStatus(c.bank), "4");
@@ -342,7 +336,7 @@ TEST_F(BankDownloadTest, BadListsShowTheMessageWriteNothingOutsideTheBankAndKeep
       EXPECT_EQ(resumeIndex("0" + bank), "1");
       tapRow(rowOf(c.bank));
       ASSERT_TRUE(stopped());
-      pressOK();
+      EXPECT_TRUE(pressOK());
       EXPECT_EQ(requestsTo("/" + bank + "/" + bank + ".db._.zip"), 1u);
       EXPECT_EQ(requestsTo("/" + bank + "/images/gone.png._.zip"), 2u);
       continue;
@@ -385,7 +379,7 @@ TEST_F(BankDownloadTest, AFailureFindsItsBankAfterTheRowsMoved) {
   server_->knobs().releaseStalls();
   ASSERT_TRUE(stopped());
   EXPECT_EQ(countOf(messages(), kFailed), 1u);
-  pressOK();
+  EXPECT_TRUE(pressOK());
   EXPECT_EQ(status(0), "4");
   EXPECT_EQ(subtitle(0), "下载暂停");
   EXPECT_EQ(status(1), "2");
@@ -401,12 +395,7 @@ TEST_F(BankDownloadTest, AFailureFindsItsBankAfterTheRowsMoved) {
 
 TEST_F(BankDownloadTest, AListArrivingForABankLeftMeanwhileGoesToItsOwnFolder) {
   showBanks({"41", "77"});
-  tapRow(rowOf("41"));
-  ASSERT_TRUE(downloaded(rowOf("41")));
-  ASSERT_TRUE(server_->publishNextVersion("41"));
-  auto scan = BankUpdateScan::make();
-  scan->startXmlDownload();
-  ASSERT_TRUE(runUntil([&] { return scan->ended(); }));
+  ASSERT_NO_FATAL_FAILURE(downloadBank41ThenScanItsNextVersion());
   appear();
   server_->requests().clear();
 
@@ -459,12 +448,7 @@ TEST_F(BankDownloadTest, DeletionIsRefusedWhileTheListIsOnItsWay) {
 
 TEST_F(BankDownloadTest, ABankDeletedWithAnUpdatePendingComesBackWhole) {
   showBanks({"41"});
-  tapRow(0);
-  ASSERT_TRUE(downloaded(0));
-  ASSERT_TRUE(server_->publishNextVersion("41"));
-  auto scan = BankUpdateScan::make();
-  scan->startXmlDownload();
-  ASSERT_TRUE(runUntil([&] { return scan->ended(); }));
+  ASSERT_NO_FATAL_FAILURE(downloadBank41ThenScanItsNextVersion());
   ASSERT_EQ(TalvenorClient::readUpdateUrlinfo("41")->objectForKey("update").asArray()->count(), 2u);
 
   openEditor();

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "catalogue/BankUpdateScan.h"
 #include "catalogue/users_banks_fixture.h"
 #include "net/SignleDownLoad.h"
 #include "platform/ui/presented_alerts.h"
@@ -142,6 +143,17 @@ class BankDownloadTest : public UsersBanksTest {
     return runUntil([&] { return requestsTo(path) > 0 && server_->knobs().stalledCount() > 0; }, 30);
   }
 
+  // Downloads bank 41 on its row, publishes its next version and runs an
+  // update scan to its end, so the bank has an update waiting.
+  void downloadBank41ThenScanItsNextVersion() {
+    tapRow(rowOf("41"));
+    ASSERT_TRUE(downloaded(rowOf("41")));
+    ASSERT_TRUE(server_->publishNextVersion("41"));
+    auto scan = BankUpdateScan::make();
+    scan->startXmlDownload();
+    ASSERT_TRUE(runUntil([&] { return scan->ended(); }));
+  }
+
   std::string status(long row) const { return tab_->mArr_dataScore().at(static_cast<std::size_t>(row))->stringForKey("status"); }
   std::string subtitle(long row) const {
     return tab_->mArr_dataView().at(static_cast<std::size_t>(row))->subtitleLabel()->text().value_or("");
@@ -204,7 +216,8 @@ class BankDownloadTest : public UsersBanksTest {
     }
     return paths;
   }
-  static void pressOK() { EXPECT_TRUE(platform::Application::sharedApplication()->presentedAlerts().pressButton("确定")); }
+  // Presses the front message box's "确定"; false without one.
+  static bool pressOK() { return platform::Application::sharedApplication()->presentedAlerts().pressButton("确定"); }
 
   static std::string resumeIndex(const std::string& key) {
     auto record = TalvenorClient::readquestioninfo(key);

@@ -64,15 +64,6 @@ class LeavingTest : public OfflinePaperTest {
     return button && platform::Driver().tap(button);
   }
 
-  static std::shared_ptr<platform::Button> findButton(const platform::View& view, const std::string& title) {
-    for (const auto& subview : view.subviews()) {
-      auto button = std::dynamic_pointer_cast<platform::Button>(subview);
-      if (button && button->titleForState(platform::kControlStateNormal) == title) return button;
-      if (auto inner = findButton(*subview, title)) return inner;
-    }
-    return nullptr;
-  }
-
   float score() { return TalvenorDB::sampleDataBase("")->getWrongOrCollectCountWithExamid("41", "6001", 3); }
 };
 

@@ -67,18 +67,24 @@ class OfflinePaperTest : public QuestionScreenTest {
     return texts;
   }
 
+  // The first button with that title in the view's tree, depth first;
+  // nullptr without one.
+  static std::shared_ptr<platform::Button> findButton(const platform::View& view, const std::string& title) {
+    for (const auto& subview : view.subviews()) {
+      auto button = std::dynamic_pointer_cast<platform::Button>(subview);
+      if (button && button->titleForState(platform::kControlStateNormal) == title) return button;
+      if (auto inner = findButton(*subview, title)) return inner;
+    }
+    return nullptr;
+  }
+
   // Presses the button with that title in the view's tree; false without
   // one.
   static bool press(const platform::View& view, const std::string& title) {
-    for (const auto& subview : view.subviews()) {
-      auto button = std::dynamic_pointer_cast<platform::Button>(subview);
-      if (button && button->titleForState(platform::kControlStateNormal) == title) {
-        button->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
-        return true;
-      }
-      if (press(*subview, title)) return true;
-    }
-    return false;
+    auto button = findButton(view, title);
+    if (!button) return false;
+    button->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+    return true;
   }
 
   // The message of the last message box, closed.

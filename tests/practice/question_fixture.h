@@ -41,7 +41,7 @@ class QuestionScreenTest : public AppTest {
   ~QuestionScreenTest() override {
     // A set still loading on its operation's thread reads the shared
     // databases and cache: it ends first.
-    runUntilBackgroundWorkEnds();
+    EXPECT_TRUE(runUntilBackgroundWorkEnds()) << "work on other threads outlived the test";
     MangerCache::clearMangerCache();
     TalvenorDB::clearDataBase();
     Talvenor_VorqDB::clearDataBase();

@@ -81,7 +81,7 @@ TEST_F(PimLoginEndpointsTest, TheDigestFollowsTheSaltSetting) {
   TearDown();
   talvenor::testing::ScopedEnvironment environment;
   environment.set("TALVENOR_PIM_LOGIN_SALT", "s%%1-%@-%@-%@");
-  SetUp();
+  ASSERT_NO_FATAL_FAILURE(SetUp());
   const std::string digest = md5(std::string("s%1-") + kToken + "-" + kAppId + "-" + kOpenId);
   EXPECT_EQ(body(query("/user/user_login_statis", kToken, digest)), R"(200 _Callback({"ret":0,"msg":""});)");
   EXPECT_EQ(body(query("/user/user_login_statis", kToken, platformDigest(kToken, kAppId, kOpenId))),

@@ -52,7 +52,7 @@ class AppTest : public ::testing::Test {
   AppTest() { resetDevice(); }
   ~AppTest() override {
     // Work a test started on other threads ends before what it reads goes.
-    runUntilBackgroundWorkEnds();
+    EXPECT_TRUE(runUntilBackgroundWorkEnds()) << "work on other threads outlived the test";
     resetDevice();
   }
 
