@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "platform/foundation/bundle.h"
 #include "platform/graphics/drawing_context.h"
@@ -122,6 +126,26 @@ TEST_F(ImageTest, DecodingStopsAtItsLimits) {
     ASSERT_TRUE(image) << c.name;
     EXPECT_EQ(std::max<std::size_t>(image->images().size(), 1), c.frames) << c.name;
   }
+}
+
+// The PNG format allows an image-data chunk of no bytes; one before the
+// real data changes nothing of the picture.
+TEST_F(ImageTest, AnEmptyImageDataChunkChangesNothing) {
+  const auto plain = Image::imageWithPixels(6, 5, pattern(6, 5));
+  const Data png = *ImagePNGRepresentation(*plain);
+  constexpr std::string_view kDataChunk = "IDAT";
+  const auto type = std::search(png.begin(), png.end(), kDataChunk.begin(), kDataChunk.end());
+  ASSERT_NE(type, png.end());
+  std::vector<std::uint8_t> empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(kDataChunk.data()), kDataChunk.size());
+  for (int shift = 24; shift >= 0; shift -= 8) empty.push_back(static_cast<std::uint8_t>(crc >> shift));
+  Data withEmptyChunk(png.begin(), type - 4);  // up to the real chunk's length
+  withEmptyChunk.insert(withEmptyChunk.end(), empty.begin(), empty.end());
+  withEmptyChunk.insert(withEmptyChunk.end(), type - 4, png.end());
+
+  const auto image = Image::imageWithData(withEmptyChunk, 1, {});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->rgba(), plain->rgba());
 }
 
 TEST_F(ImageTest, NamedImagesPreferTheScaleOfTheScreen) {
