@@ -70,6 +70,13 @@ std::shared_ptr<TalvenorDB>& instanceSlot() {
   return instance;
 }
 
+// Files this process has made owner-only and found or given every table.
+// Guarded by the class lock.
+std::set<std::string>& filesSetUp() {
+  static std::set<std::string> files;
+  return files;
+}
+
 }  // namespace
 
 // --- The shared instance.
@@ -102,7 +109,6 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   const std::string fileName = platform::format("TalvenorDB%@", std::string(userId));
   const std::string path = platform::stringByAppendingPathComponent(
       platform::searchPathForDirectory(platform::SearchPathDirectory::Documents), fileName);
-  prepareOwnerOnlyFile(path);
   curDataBase_ = SqlDatabase::databaseWithPath(path);
   // Copies and card reads run one statement once a question; each is
   // prepared once while the connection stays open.
@@ -111,6 +117,15 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   // shared instance often; a closed connection is kept for the next open of
   // the same file.
   curDataBase_->setReusesConnections(true);
+  // A kept connection is handed back only on the very file it was kept
+  // on, unchanged since (permissions included). When this process set
+  // that file up, it is set up still: screens remake the instance at
+  // nearly every step, and the set-up need not run each time.
+  if (filesSetUp().count(path) && curDataBase_->openKeptConnection()) {
+    curDataQueue_.allow(path);
+    return;
+  }
+  prepareOwnerOnlyFile(path);
   if (!curDataBase_->open()) return;
   const std::pair<const char*, const char*> tables[] = {{"tab_question_online", kCreateOnlineTable},
                                                         {"tab_exam_offline", kCreateBankTable},
@@ -122,9 +137,11 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
           curDataBase_->executeQuery("select lower(name) from sqlite_master where type = 'table'")) {
     while (names->next()) present.insert(names->stringForColumnIndex(0).value_or(""));
   }
+  bool everyTable = true;
   for (const auto& [name, create] : tables) {
-    if (!present.count(name)) curDataBase_->executeUpdate(create);
+    if (!present.count(name)) everyTable = curDataBase_->executeUpdate(create) && everyTable;
   }
+  if (everyTable) filesSetUp().insert(path);
   curDataQueue_.allow(path);
 }
 

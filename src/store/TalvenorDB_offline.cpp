@@ -18,8 +18,8 @@ using platform::Dictionary;
 using platform::DictionaryRef;
 using platform::Value;
 using talvenor_db::argumentsOf;
-using talvenor_db::columnRows;
 using talvenor_db::decimal;
+using talvenor_db::firstColumnTexts;
 using talvenor_db::hasText;
 using talvenor_db::isOnline;
 using talvenor_db::kFavouritesModule;
@@ -161,10 +161,12 @@ bool TalvenorDB::everyQuestionStored(Talvenor_VorqDB& bank, std::string_view exa
 std::set<std::string> TalvenorDB::offlineIdsOfPaper(std::string_view examId, std::string_view testpaperId) {
   std::set<std::string> ids;
   // A row counts as stored as isQuestionEmpty counts it: with a bank id.
-  for (const std::vector<Value>& row :
-       columnRows(*curDataBase_, "SELECT question_id, exam_id FROM tab_question_offline WHERE exam_id=? AND testpaper_id=?;",
-                  argumentsOf({quoted(examId), quoted(testpaperId)}))) {
-    if (!textOf(row[1]).empty()) ids.insert(textOf(row[0]));
+  // Every row found carries this one.
+  if (examId.empty()) return ids;
+  for (std::string& id :
+       firstColumnTexts(*curDataBase_, "SELECT question_id FROM tab_question_offline WHERE exam_id=? AND testpaper_id=?;",
+                        argumentsOf({quoted(examId), quoted(testpaperId)}))) {
+    ids.insert(std::move(id));
   }
   return ids;
 }

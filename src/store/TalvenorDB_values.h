@@ -77,6 +77,17 @@ inline std::vector<std::vector<platform::Value>> columnRows(SqlDatabase& db, std
   return rows;
 }
 
+// The first column of the rows a query yields, each as textOf gives it:
+// for readers of one column of ids, which need no row of values. Empty
+// when the query does not run.
+inline std::vector<std::string> firstColumnTexts(SqlDatabase& db, std::string_view sql,
+                                                 const platform::ArrayRef& arguments) {
+  std::vector<std::string> texts;
+  std::shared_ptr<SqlResultSet> set = db.executeQuery(sql, arguments);
+  while (set && set->next()) texts.push_back(textOf(set->objectForColumnIndex(0)));
+  return texts;
+}
+
 // A row's value under a column name in any case: the bank reader's rows
 // carry the names SQLite reports, whatever case its query used.
 inline platform::Value columnValue(const platform::DictionaryRef& row, std::string_view name) {

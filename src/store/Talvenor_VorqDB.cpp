@@ -480,16 +480,11 @@ std::optional<std::vector<std::string>> Talvenor_VorqDB::GetTheQuestionIds(std::
   std::lock_guard guard(lock_);
   if (!openConnection()) return std::nullopt;
   // The same rows GetTheQuestion reads, before it matches them to the list.
-  std::vector<std::string> ids;
-  for (const std::vector<Value>& row :
-       talvenor_db::columnRows(*curDataBase_,
-                  "SELECT QUESTIONID FROM tb_E_Question WHERE QUESTIONID IN (SELECT QuestionID FROM "
-                  "tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR PID IN (SELECT QuestionID FROM "
-                  "tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
-                  argumentsOf({Value(paperId), Value(paperId)}))) {
-    ids.push_back(text(row[0]));
-  }
-  return ids;
+  return talvenor_db::firstColumnTexts(*curDataBase_,
+                                       "SELECT QUESTIONID FROM tb_E_Question WHERE QUESTIONID IN (SELECT QuestionID FROM "
+                                       "tb_E_ExamPaperNodeQuestion WHERE PaperID=?) OR PID IN (SELECT QuestionID FROM "
+                                       "tb_E_ExamPaperNodeQuestion WHERE PaperID=?);",
+                                       argumentsOf({Value(paperId), Value(paperId)}));
 }
 
 DictionaryRef Talvenor_VorqDB::getAnswerCardWithExamid(std::string_view /*ignored*/, std::string_view paperId) {

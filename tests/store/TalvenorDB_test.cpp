@@ -1,9 +1,12 @@
 #include "store/TalvenorDB.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -187,6 +190,43 @@ TEST_F(TalvenorDBTest, TheFileAndItsJournalAreOwnerOnly) {
     EXPECT_TRUE(db->rollback());
   }
   ::umask(previousMask);
+}
+
+TEST_F(TalvenorDBTest, AFileChangedBetweenOpensIsSetUpAgain) {
+  // Screens remake the instance at nearly every step, and a file this
+  // process set up is not set up again while it stays as it was left.
+  const std::string path = sandbox().documents() + "/TalvenorDB7";
+  auto modeOf = [&] {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode & 0777) : 0u;
+  };
+  auto hasOfflineTable = [&] {
+    return inspect()->intForQuery("SELECT count(*) FROM sqlite_master WHERE name='tab_question_offline'") == 1;
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } cases[] = {
+      {"a table dropped",
+       [&] {
+         ASSERT_TRUE(inspect()->executeUpdate("DROP TABLE tab_question_offline"));
+         // File times move in coarse steps: the change is made to show as
+         // a later one, as it would after any real pause.
+         struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+       }},
+      {"the permissions loosened", [&] { ASSERT_EQ(::chmod(path.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    openDatabase();
+    openDatabase();  // the second open takes the first one's kept connection
+    TalvenorDB::clearDataBase();
+    c.make();
+    openDatabase();
+    EXPECT_TRUE(hasOfflineTable());
+    EXPECT_EQ(modeOf(), 0600u);
+  }
 }
 
 TEST_F(TalvenorDBTest, SettingUpAgainKeepsTheRows) {

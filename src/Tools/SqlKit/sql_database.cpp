@@ -53,16 +53,22 @@ bool SqlDatabase::open() {
   return openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
+bool SqlDatabase::openKeptConnection() { return !db_ && takeKeptConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+
+bool SqlDatabase::takeKeptConnection(int flags) {
+  const std::string* file = reusableFile();
+  if (!file) return false;
+  std::optional<SqlIdleConnections::Connection> kept = SqlIdleConnections::take(*file, flags);
+  if (!kept) return false;
+  db_ = kept->handle;
+  carriedStatements_ = std::move(kept->statements);
+  openFlags_ = flags;
+  return true;
+}
+
 bool SqlDatabase::openWithFlags(int flags) {
   if (db_) return true;
-  if (const std::string* file = reusableFile()) {
-    if (std::optional<SqlIdleConnections::Connection> kept = SqlIdleConnections::take(*file, flags)) {
-      db_ = kept->handle;
-      carriedStatements_ = std::move(kept->statements);
-      openFlags_ = flags;
-      return true;
-    }
-  }
+  if (takeKeptConnection(flags)) return true;
   const char* path = databasePath_ ? databasePath_->c_str() : ":memory:";
   sqlite3* handle = nullptr;
   if (sqlite3_open_v2(path, &handle, flags, nullptr) != SQLITE_OK) {

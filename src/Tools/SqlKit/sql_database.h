@@ -76,6 +76,12 @@ class SqlDatabase final {
   // Opens with sqlite3_open_v2 and the given SQLITE_OPEN_* flags (for
   // example SQLITE_OPEN_READONLY for a downloaded database).
   bool openWithFlags(int flags);
+  // Takes a kept connection to the file as open() would (see
+  // setReusesConnections) but opens nothing when there is none: true only
+  // when the connection came from the kept ones. For owners that set a
+  // file up when they open it afresh and need not again on a connection
+  // that one of them left on an unchanged file.
+  bool openKeptConnection();
   // Closes cached statements and open result sets, then the connection.
   // False only when a busy retry timeout ran out (the connection stays open).
   bool close();
@@ -315,6 +321,7 @@ class SqlDatabase final {
   // the carried ones; the connection is then kept if nothing else runs on
   // it. True when it was kept.
   bool keepConnection(const std::string& file);
+  bool takeKeptConnection(int flags);
   // The first row of a query, read by getter, then the result set closed.
   template <typename T, typename Getter>
   T firstValueForQuery(std::string_view sql, std::span<const platform::Value> args, T none, Getter getter);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/processor_placement.h"
+
 namespace talvenor::platform {
 
 namespace {
@@ -14,14 +16,19 @@ namespace {
 constexpr std::chrono::seconds kIdleLifetime{10};
 }  // namespace
 
+struct WorkerPool::Job {
+  std::function<void()> run;
+  int submitterProcessor = -1;  // where the submitting thread ran; -1 unknown
+};
+
 struct WorkerPool::State {
   std::mutex mutex;
   std::condition_variable jobArrived;
-  std::array<std::deque<std::function<void()>>, 4> jobs;  // by level
+  std::array<std::deque<Job>, 4> jobs;  // by level
   int idle = 0;         // workers waiting for a job
   int wakesOwed = 0;    // idle workers already promised a job
 
-  bool takeJob(std::function<void()>& job) {
+  bool takeJob(Job& job) {
     for (int level = 3; level >= 0; --level) {
       auto& queue = jobs[level];
       if (!queue.empty()) {
@@ -51,7 +58,7 @@ void WorkerPool::submit(std::function<void()> job, Level level) {
   bool addWorker;
   {
     std::lock_guard lock(s.mutex);
-    s.jobs[static_cast<int>(level)].push_back(std::move(job));
+    s.jobs[static_cast<int>(level)].push_back(Job{std::move(job), currentProcessor()});
     // Every job gets a worker of its own: one that is idle and not yet
     // promised to another job, or a new one.
     addWorker = s.idle - s.wakesOwed <= 0;
@@ -68,11 +75,13 @@ void WorkerPool::workerMain() {
   State& s = state();
   std::unique_lock lock(s.mutex);
   for (;;) {
-    std::function<void()> job;
+    Job job;
     if (s.takeJob(job)) {
       lock.unlock();
-      job();
-      job = nullptr;
+      // Beside the submitter, not in its place.
+      leaveProcessor(job.submitterProcessor);
+      job.run();
+      job.run = nullptr;
       lock.lock();
       continue;
     }

@@ -2,7 +2,9 @@
 // queues, internal to this layer. A job waits only while every worker is
 // busy and none can be added; a worker is added whenever none is idle, so a
 // job that blocks (a sync call, a wait) never starves the others. Idle
-// workers leave after a while.
+// workers leave after a while. A job starts on another processor than the
+// thread that submitted it where it can, so that it runs beside that
+// thread rather than in its place.
 //
 // Thread safety: every member may be called from any thread.
 #pragma once
@@ -21,6 +23,7 @@ class WorkerPool final {
 
  private:
   WorkerPool() = default;
+  struct Job;
   struct State;
   void workerMain();
   State& state();
