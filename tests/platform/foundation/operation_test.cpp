@@ -371,16 +371,25 @@ class HandOverWitness final : public Operation {
  public:
   static std::shared_ptr<HandOverWitness> create() { return std::shared_ptr<HandOverWitness>(new HandOverWitness()); }
   bool isReady() const override {
-    if (previousDone && !started) countedAtEachAsk.push_back(BackgroundWork::any());
+    if (previousDone && !started) {
+      std::lock_guard lock(mutex_);
+      countedAtEachAsk_.push_back(BackgroundWork::any());
+    }
     return Operation::isReady();
   }
   void main() override { started = true; }
+  std::vector<bool> countedAtEachAsk() const {
+    std::lock_guard lock(mutex_);
+    return countedAtEachAsk_;
+  }
   std::atomic<bool> previousDone{false};
   std::atomic<bool> started{false};
-  mutable std::vector<bool> countedAtEachAsk;  // asked on the queue's threads one at a time
 
  private:
   HandOverWitness() = default;
+  // The queue asks from whichever threads start operations, at once.
+  mutable std::mutex mutex_;
+  mutable std::vector<bool> countedAtEachAsk_;
 };
 
 // When one operation ends and the next takes its slot, the queue counts as
@@ -400,8 +409,9 @@ TEST(OperationQueue, WorkStaysCountedWhileTheNextOperationTakesTheSlot) {
   queue->setSuspended(false);
   queue->waitUntilAllOperationsAreFinished();
   ASSERT_TRUE(next->started);
-  ASSERT_FALSE(next->countedAtEachAsk.empty());
-  for (bool counted : next->countedAtEachAsk) EXPECT_TRUE(counted);
+  const std::vector<bool> countedAtEachAsk = next->countedAtEachAsk();
+  ASSERT_FALSE(countedAtEachAsk.empty());
+  for (bool counted : countedAtEachAsk) EXPECT_TRUE(counted);
 }
 
 // An operation that holds itself back until told, announcing its readiness.
