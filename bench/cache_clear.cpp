@@ -11,7 +11,7 @@
 #include <string>
 
 #include "account/VC_More.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/sandbox.h"
 
 namespace {

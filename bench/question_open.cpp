@@ -53,7 +53,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/AppShellHost.h"
+#include "shell/AppShellHost.h"
 #include "heap_setting_context.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"

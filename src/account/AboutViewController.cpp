@@ -1,6 +1,6 @@
 #include "account/AboutViewController.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/lenient_number.h"

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "account/ServiceTextFetcher.h"
-#include "app/shell/BaseViewController.h"
-#include "app/shell/CustomNavigationBar.h"
-#include "app/shell/STDialogView.h"
+#include "shell/BaseViewController.h"
+#include "shell/CustomNavigationBar.h"
+#include "shell/STDialogView.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/web_view.h"

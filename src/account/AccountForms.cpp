@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
 #include "platform/foundation/charset.h"

@@ -1,6 +1,6 @@
 #include "account/AccountScreenParts.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/ui/label.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "store/TalvenorClient.h"

@@ -1,7 +1,7 @@
 #include "account/IssueFeedBackPost.h"
 
 #include "account/AccountForms.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
 #include "platform/foundation/format.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "account/IssueFeedBackPost.h"
-#include "app/shell/AppShellHost.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/Unity.h"
 #include "net/WireFormDataRequest.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/alert_view.h"

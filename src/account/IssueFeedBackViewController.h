@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/BaseViewController.h"
-#include "app/shell/CustomNavigationBar.h"
+#include "shell/BaseViewController.h"
+#include "shell/CustomNavigationBar.h"
 #include "net/WireHTTPRequestDelegate.h"
 #include "platform/graphics/geometry.h"
 #include "platform/ui/button.h"

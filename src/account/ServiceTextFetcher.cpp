@@ -1,8 +1,8 @@
 #include "account/ServiceTextFetcher.h"
 
 #include "account/AccountForms.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/TalvenorClientOverlays.h"
+#include "shell/ReplyValue.h"
+#include "shell/TalvenorClientOverlays.h"
 #include "codec/json/json_codec_serializing.h"
 #include "platform/foundation/bundle.h"
 #include "platform/net/url_request.h"

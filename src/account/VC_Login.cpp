@@ -5,7 +5,7 @@
 #include "account/AccountScreenParts.h"
 #include "account/RememberedLogin.h"
 #include "account/VC_Register.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "net/WireFormDataRequest.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/graphics/color.h"

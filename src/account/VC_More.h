@@ -36,9 +36,9 @@
 #include <vector>
 
 #include "account/FeedBackRemindViews.h"
-#include "app/shell/BaseViewController.h"
-#include "app/shell/CustomAlertView.h"
-#include "app/shell/STDialogView.h"
+#include "shell/BaseViewController.h"
+#include "shell/CustomAlertView.h"
+#include "shell/STDialogView.h"
 #include "platform/foundation/collections.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "account/VC_More.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/sandbox.h"

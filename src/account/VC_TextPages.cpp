@@ -1,8 +1,8 @@
 #include "account/VC_TextPages.h"
 
 #include "account/AccountScreenParts.h"
-#include "app/shell/Unity.h"
-#include "app/shell/WebViewShadows.h"
+#include "shell/Unity.h"
+#include "shell/WebViewShadows.h"
 #include "platform/ui/device.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"

@@ -6,11 +6,11 @@
 
 #include <sys/utsname.h>
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "app/PagerViewController.h"
 #include "app/TBar_Templet.h"
 #include "app/TemporaryAccount.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "catalogue/STMainViewController.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ReqProtocol.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/AppShellHost.h"
+#include "shell/AppShellHost.h"
 #include "net/WireHTTPRequestDelegate.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/date.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/AppDelegate.h"
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "net/ServiceHosts.h"
 #include "net/WireHTTPRequest.h"
 #include "platform/foundation/charset.h"

@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/PagerViewController.h"
 #include "app/TBar_Templet.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/graphics/affine_transform.h"
 #include "platform/graphics/color.h"

@@ -8,7 +8,7 @@
 #include "account/VC_Register.h"
 #include "account/VC_TextPages.h"
 #include "account/VC_ThreeLogin.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ReqProtocol.h"
 #include "net/ReqUrl.h"

@@ -1,6 +1,6 @@
 #include "app/TemporaryAccount.h"
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
 #include "platform/foundation/charset.h"

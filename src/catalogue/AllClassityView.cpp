@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/BundlePicture.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/TalvenorClientOverlays.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/BundlePicture.h"
+#include "shell/ReplyValue.h"
+#include "shell/TalvenorClientOverlays.h"
+#include "shell/Unity.h"
 #include "catalogue/CategoryLevelScreen.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FirstPageSeletedAttentionClassViewController.h"

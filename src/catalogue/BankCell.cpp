@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"
 #include "ui/ImageViewRemoteImage.h"

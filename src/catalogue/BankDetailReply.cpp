@@ -1,6 +1,6 @@
 #include "catalogue/BankDetailReply.h"
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/lenient_number.h"
 

@@ -1,6 +1,6 @@
 #include "catalogue/CategoryCellText.h"
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "catalogue/FollowedCategories.h"
 #include "platform/foundation/format.h"
 #include "platform/graphics/attributed_string.h"

@@ -1,6 +1,6 @@
 #include "catalogue/CategoryLevelReply.h"
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "catalogue/FollowedCategories.h"
 #include "codec/json/rd_json_categories.h"
 

@@ -1,7 +1,7 @@
 #include "catalogue/CategoryLevelScreen.h"
 
-#include "app/shell/TalvenorClientOverlays.h"
-#include "app/shell/Unity.h"
+#include "shell/TalvenorClientOverlays.h"
+#include "shell/Unity.h"
 #include "catalogue/CategoryLevelReply.h"
 #include "catalogue/VC_SubSecondType.h"
 #include "catalogue/VC_ThreeType.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "httpclient/HcHTTPRequestOperationManager.h"
 #include "net/ServiceHosts.h"
 

@@ -1,6 +1,6 @@
 #include "catalogue/ChoiceLayout.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/device.h"

@@ -1,7 +1,7 @@
 #include "catalogue/CustomLoadView.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/BankCell.h"
 #include "net/ReqUrl.h"
 #include "platform/foundation/format.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/RatingView.h"
-#include "app/shell/VerticalAlignmentLabel.h"
+#include "shell/RatingView.h"
+#include "shell/VerticalAlignmentLabel.h"
 #include "platform/foundation/collections.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"

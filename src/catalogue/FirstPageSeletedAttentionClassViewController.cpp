@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/shell/ReplyValue.h"
-#include "app/shell/Unity.h"
+#include "shell/ReplyValue.h"
+#include "shell/Unity.h"
 #include "catalogue/CategoryRequests.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FirstSearchViewController.h"

@@ -1,6 +1,6 @@
 #include "catalogue/FirstSearchViewController.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "catalogue/CategoryCellText.h"
 #include "catalogue/CategoryRequests.h"
 #include "catalogue/ChoiceLayout.h"

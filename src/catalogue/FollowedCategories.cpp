@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/alert_view.h"

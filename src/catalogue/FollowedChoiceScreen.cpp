@@ -1,7 +1,7 @@
 #include "catalogue/FollowedChoiceScreen.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FollowedCategories.h"
 #include "platform/foundation/format.h"

@@ -1,6 +1,6 @@
 #include "catalogue/FollowedChooserOverlay.h"
 
-#include "app/shell/AppShellHost.h"
+#include "shell/AppShellHost.h"
 #include "catalogue/FirstPageSeletedAttentionClassViewController.h"
 #include "catalogue/FollowedCategories.h"
 #include "platform/foundation/notification_center.h"

@@ -1,6 +1,6 @@
 #include "catalogue/FreeBanksRequest.h"
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ReqProtocol.h"
 #include "net/ReqUrl.h"

@@ -1,6 +1,6 @@
 #include "catalogue/MyNewTableViewCell.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 
 namespace talvenor {
 

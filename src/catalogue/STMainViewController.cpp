@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/AllClassityView.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FirstPageSeletedAttentionClassViewController.h"

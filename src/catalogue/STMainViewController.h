@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/BaseViewController.h"
+#include "shell/BaseViewController.h"
 #include "catalogue/STBookTableView.h"
 #include "catalogue/FollowedChooserOverlay.h"
 #include "catalogue/STTitleTabView.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/lenient_number.h"
 #include "platform/graphics/color.h"

@@ -1,7 +1,7 @@
 #include "catalogue/STTableViewHeaderView_BookView.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/BankCell.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/text.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/VerticalAlignmentLabel.h"
+#include "shell/VerticalAlignmentLabel.h"
 #include "catalogue/ST_Book_List.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"

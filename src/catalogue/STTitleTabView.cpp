@@ -1,7 +1,7 @@
 #include "catalogue/STTitleTabView.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "platform/foundation/lenient_number.h"
 
 namespace talvenor {

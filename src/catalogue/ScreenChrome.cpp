@@ -1,6 +1,6 @@
 #include "catalogue/ScreenChrome.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "catalogue/ChoiceLayout.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/font.h"

@@ -1,7 +1,7 @@
 #include "catalogue/ScreenTabButtons.h"
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/Unity.h"
 #include "store/TalvenorClient.h"
 
 namespace talvenor {

@@ -1,6 +1,6 @@
 #include "catalogue/SearchRequest.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "net/ReqProtocol.h"
 #include "net/ReqUrl.h"
 #include "net/WireFormDataRequest.h"

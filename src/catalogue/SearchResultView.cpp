@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/BankCell.h"
 #include "catalogue/SearchRequest.h"
 #include "catalogue/SearchResultCell.h"

@@ -1,6 +1,6 @@
 #include "catalogue/SearchResultViewNew.h"
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "catalogue/ST_Book_Detail.h"
 #include "catalogue/SearchViewController.h"
 #include "catalogue/VC_ThridType.h"

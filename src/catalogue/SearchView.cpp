@@ -1,7 +1,7 @@
 #include "catalogue/SearchView.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/UserKey.h"
 #include "net/ReqProtocol.h"
 #include "net/ReqUrl.h"

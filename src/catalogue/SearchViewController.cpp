@@ -1,7 +1,7 @@
 #include "catalogue/SearchViewController.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/STMainViewController.h"
 #include "catalogue/VC_ThridType.h"
 #include "platform/foundation/notification_center.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/BaseViewController.h"
+#include "shell/BaseViewController.h"
 #include "catalogue/SearchResultView.h"
 #include "catalogue/SearchViewNew.h"
 #include "platform/ui/gesture_recognizer.h"

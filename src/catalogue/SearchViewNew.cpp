@@ -2,9 +2,9 @@
 
 #include <numbers>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/STDialogView.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/STDialogView.h"
+#include "shell/Unity.h"
 #include "catalogue/SearchRequest.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/text.h"

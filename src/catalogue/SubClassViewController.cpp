@@ -1,8 +1,8 @@
 #include "catalogue/SubClassViewController.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/ReplyValue.h"
+#include "shell/Unity.h"
 #include "catalogue/CategoryCellText.h"
 #include "catalogue/CategoryRequests.h"
 #include "catalogue/ChoiceLayout.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/FreeBanksRequest.h"
 #include "catalogue/STTabelViewHeaderView.h"
 #include "catalogue/VC_ThridType.h"

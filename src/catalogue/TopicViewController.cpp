@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/FreeBanksRequest.h"
 #include "catalogue/STTabelViewHeaderView.h"
 #include "catalogue/ST_Book_Detail.h"

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/BaseViewController.h"
-#include "app/shell/CustomNavigationBar.h"
+#include "shell/BaseViewController.h"
+#include "shell/CustomNavigationBar.h"
 #include "catalogue/ST_Book_List.h"
 #include "catalogue/STTableViewHeaderView_BookView.h"
 #include "platform/foundation/collections.h"

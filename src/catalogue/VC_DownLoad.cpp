@@ -1,9 +1,9 @@
 #include "catalogue/VC_DownLoad.h"
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/TalvenorClientOverlays.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/ReplyValue.h"
+#include "shell/TalvenorClientOverlays.h"
+#include "shell/Unity.h"
 #include "catalogue/STBookTableView.h"
 #include "catalogue/VC_EditDownLoad.h"
 #include "codec/json/rd_json_categories.h"

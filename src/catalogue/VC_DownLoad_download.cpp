@@ -3,7 +3,7 @@
 // the busy flag is up from the start (the file-list fetch included) until a
 // pause, a failure or the end. Everything runs on the main thread; the
 // downloader's parts are started from the main queue on a later turn.
-#include "app/shell/RatingView.h"
+#include "shell/RatingView.h"
 #include "catalogue/BankFileList.h"
 #include "catalogue/VC_DownLoad.h"
 #include "platform/foundation/dispatch.h"

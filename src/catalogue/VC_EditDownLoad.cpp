@@ -1,8 +1,8 @@
 #include "catalogue/VC_EditDownLoad.h"
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/VC_DownLoad.h"
 #include "net/SignleDownLoad.h"
 #include "platform/foundation/format.h"

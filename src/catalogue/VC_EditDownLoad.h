@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/CustomAlertView.h"
+#include "shell/CustomAlertView.h"
 #include "catalogue/CustomLoadView.h"
 #include "catalogue/ScreenChrome.h"
 #include "catalogue/ScreenTabButtons.h"

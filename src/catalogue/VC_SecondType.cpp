@@ -1,6 +1,6 @@
 #include "catalogue/VC_SecondType.h"
 
-#include "app/shell/BundlePicture.h"
+#include "shell/BundlePicture.h"
 #include "catalogue/CategoryLevelReply.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/image_view.h"

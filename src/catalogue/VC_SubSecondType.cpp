@@ -1,6 +1,6 @@
 #include "catalogue/VC_SubSecondType.h"
 
-#include "app/shell/BundlePicture.h"
+#include "shell/BundlePicture.h"
 #include "catalogue/CategoryLevelReply.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/table_view_cell.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/TalvenorClientOverlays.h"
+#include "shell/BundlePicture.h"
+#include "shell/ReplyValue.h"
+#include "shell/TalvenorClientOverlays.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/FollowedCategories.h"
 #include "catalogue/ScreenChrome.h"

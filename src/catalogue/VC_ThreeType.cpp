@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "catalogue/CategoryLevelReply.h"
 #include "catalogue/ChoiceLayout.h"
 #include "platform/foundation/format.h"

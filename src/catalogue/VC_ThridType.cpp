@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/BundlePicture.h"
-#include "app/shell/TalvenorClientOverlays.h"
-#include "app/shell/Unity.h"
-#include "app/shell/ZoomPhotoView.h"
+#include "shell/AppShellHost.h"
+#include "shell/BundlePicture.h"
+#include "shell/TalvenorClientOverlays.h"
+#include "shell/Unity.h"
+#include "shell/ZoomPhotoView.h"
 #include "catalogue/ChoiceLayout.h"
 #include "catalogue/ScreenChrome.h"
 #include "catalogue/VC_DownLoad.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/ReplyValue.h"
+#include "shell/Unity.h"
 #include "catalogue/BankCell.h"
 #include "catalogue/DetailCooperateBookView.h"
 #include "catalogue/STTableViewHeaderView_BookView.h"

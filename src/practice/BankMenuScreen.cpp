@@ -1,8 +1,8 @@
 #include "practice/BankMenuScreen.h"
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/device.h"
 #include "platform/ui/image_context.h"

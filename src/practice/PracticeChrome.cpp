@@ -1,9 +1,9 @@
 #include "practice/PracticeChrome.h"
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/BundlePicture.h"
+#include "shell/AppShellHost.h"
+#include "shell/BundlePicture.h"
 #include "platform/ui/image_view.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/ui/device.h"
 #include "practice/VC_Question.h"
 #include "store/TalvenorClient.h"

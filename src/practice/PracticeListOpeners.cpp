@@ -1,7 +1,7 @@
 #include "practice/PracticeListOpeners.h"
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/Unity.h"
 #include "practice/VC_Performance.h"
 #include "practice/VC_Set.h"
 #include "practice/VC_WrongQuestions.h"

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/shell/ReplyValue.h"
-#include "app/shell/TalvenorClientOverlays.h"
-#include "app/shell/Unity.h"
+#include "shell/ReplyValue.h"
+#include "shell/TalvenorClientOverlays.h"
+#include "shell/Unity.h"
 #include "codec/json/rd_json_categories.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"

@@ -1,9 +1,9 @@
 #include "practice/VC_ExamPaperInfo.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/TalvenorClientOverlays.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/ReplyValue.h"
+#include "shell/TalvenorClientOverlays.h"
+#include "shell/Unity.h"
 #include "net/ServiceHosts.h"
 #include "platform/ui/device.h"
 #include "platform/ui/image_view.h"

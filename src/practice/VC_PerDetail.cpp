@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/device.h"
 #include "platform/ui/string_drawing.h"

@@ -1,7 +1,7 @@
 #include "practice/VC_Performance.h"
 
-#include "app/shell/BundlePicture.h"
-#include "app/shell/Unity.h"
+#include "shell/BundlePicture.h"
+#include "shell/Unity.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/device.h"
 #include "platform/ui/image_view.h"

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/Unity.h"
-#include "app/shell/WebViewShadows.h"
-#include "app/shell/ZoomPhotoView.h"
+#include "shell/AppShellHost.h"
+#include "shell/Unity.h"
+#include "shell/WebViewShadows.h"
+#include "shell/ZoomPhotoView.h"
 #include "platform/media/audio_player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/device.h"

@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/CustomAlertView.h"
+#include "shell/CustomAlertView.h"
 #include "net/MyPost.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/notification_center.h"

@@ -1,7 +1,7 @@
 // The question screen's answer card: opening it stores the answers given
 // so far and builds one numbered section per section of the set, coloured
 // by the stored states; a button opens its question.
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"

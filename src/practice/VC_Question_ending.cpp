@@ -4,8 +4,8 @@
 // way to the display settings.
 #include <string_view>
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/Unity.h"
 #include "platform/media/audio_player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/scroll_view.h"

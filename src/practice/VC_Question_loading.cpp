@@ -4,10 +4,10 @@
 // operation's thread.
 #include <string_view>
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/ReplyValue.h"
-#include "app/shell/TalvenorClientOverlays.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/ReplyValue.h"
+#include "shell/TalvenorClientOverlays.h"
+#include "shell/Unity.h"
 #include "net/MyNSOperation.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/dispatch.h"

@@ -2,7 +2,7 @@
 // order with sub-sections flattened, the guard against taps in quick
 // succession, collecting a multiple-choice answer before moving on, the
 // save on the last question, the reveal, and rolling the stem pane.
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

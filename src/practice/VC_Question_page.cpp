@@ -2,7 +2,7 @@
 // page through its script functions once it has loaded, the shared stem of
 // a compose question, the earlier answer, the guide picture, and the links
 // a page loads to reach the screen.
-#include "app/shell/ZoomPhotoView.h"
+#include "shell/ZoomPhotoView.h"
 #include "codec/image/image_decoding.h"
 #include "codec/json/json_codec_serializing.h"
 #include "platform/foundation/bundle.h"

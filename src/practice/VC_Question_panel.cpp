@@ -2,7 +2,7 @@
 // around the keyboard. The panel is set up once, when the view loads, and
 // takes an absolute resting frame at each appearance, so that coming back
 // from the settings screen or a video leaves it where it was.
-#include "app/shell/AppShellHost.h"
+#include "shell/AppShellHost.h"
 #include "platform/ui/device.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/keyboard.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/Unity.h"
 #include "codec/image/image_decoding.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_path.h"

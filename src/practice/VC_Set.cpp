@@ -1,7 +1,7 @@
 #include "practice/VC_Set.h"
 
-#include "app/shell/AppShellHost.h"
-#include "app/shell/Unity.h"
+#include "shell/AppShellHost.h"
+#include "shell/Unity.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/timer.h"
 #include "platform/ui/device.h"

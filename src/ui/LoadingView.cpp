@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/date_formatter.h"

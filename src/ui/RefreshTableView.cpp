@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 
 namespace talvenor {
 

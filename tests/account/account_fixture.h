@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/CustomLoadingView.h"
-#include "app/shell/STDialogView.h"
-#include "app/shell/STProgressView.h"
-#include "app/shell/Unity.h"
-#include "app/shell/app_fixture.h"
+#include "shell/CustomLoadingView.h"
+#include "shell/STDialogView.h"
+#include "shell/STProgressView.h"
+#include "shell/Unity.h"
+#include "shell/app_fixture.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"

@@ -8,7 +8,7 @@
 
 #include "app/TBar_Templet.h"
 #include "app/TemporaryAccount.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "launch_fixture.h"
 #include "net/WireHTTPRequest.h"
 #include "platform/foundation/format.h"

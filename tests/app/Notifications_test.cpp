@@ -2,7 +2,7 @@
 // notification, the pending-reply poll's timing, and the reply detail.
 #include <gtest/gtest.h>
 
-#include "app/shell/ReplyValue.h"
+#include "shell/ReplyValue.h"
 #include "launch_fixture.h"
 #include "platform/foundation/error.h"
 #include "store/TalvenorClient.h"

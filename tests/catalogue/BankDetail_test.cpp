@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/shell/ZoomPhotoView.h"
+#include "shell/ZoomPhotoView.h"
 #include "catalogue/STMainViewController.h"
 #include "catalogue/VC_ThridType.h"
 #include "catalogue/choice_fixture.h"

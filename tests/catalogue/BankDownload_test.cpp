@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/RatingView.h"
+#include "shell/RatingView.h"
 #include "catalogue/bank_download_fixture.h"
 
 namespace talvenor::testing {

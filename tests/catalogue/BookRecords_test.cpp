@@ -1,7 +1,7 @@
 // The list records read from replies, and the row cell laid out from them.
 #include <gtest/gtest.h>
 
-#include "app/shell/BundlePicture.h"
+#include "shell/BundlePicture.h"
 #include "catalogue/STBookTableView.h"
 #include "catalogue/SearchResultCell.h"
 #include "catalogue/ST_Book_List.h"

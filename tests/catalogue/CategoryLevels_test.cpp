@@ -5,7 +5,7 @@
 // after the screen went away, and replies of the wrong shape.
 #include <gtest/gtest.h>
 
-#include "app/shell/BundlePicture.h"
+#include "shell/BundlePicture.h"
 #include "catalogue/VC_SecondType.h"
 #include "catalogue/VC_SubSecondType.h"
 #include "catalogue/VC_ThreeType.h"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "catalogue/FollowedCategories.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/property_list.h"

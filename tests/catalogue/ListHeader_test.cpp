@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/app_fixture.h"
+#include "shell/app_fixture.h"
 #include "codec/json/rd_json_categories.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/clock.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "catalogue/AttributedTableViewCell.h"
 #include "catalogue/MyNewTableViewCell.h"
 #include "catalogue/OneClassityView.h"

@@ -4,7 +4,7 @@
 
 #include <numbers>
 
-#include "app/shell/STDialogView.h"
+#include "shell/STDialogView.h"
 #include "catalogue/STMainViewController.h"
 #include "catalogue/SearchResultCell.h"
 #include "catalogue/SearchResultViewNew.h"

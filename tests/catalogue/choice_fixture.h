@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/STProgressView.h"
-#include "app/shell/Unity.h"
+#include "shell/STProgressView.h"
+#include "shell/Unity.h"
 #include "catalogue/FirstPageSeletedAttentionClassViewController.h"
 #include "catalogue/FirstSearchViewController.h"
 #include "catalogue/FollowedCategories.h"
@@ -34,7 +34,7 @@
 #include "store/TalvenorDB.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
-#include "app/shell/app_fixture.h"
+#include "shell/app_fixture.h"
 
 namespace talvenor::testing {
 

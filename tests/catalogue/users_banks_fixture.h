@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/CustomAlertView.h"
+#include "shell/CustomAlertView.h"
 #include "catalogue/VC_DownLoad.h"
 #include "catalogue/VC_EditDownLoad.h"
 #include "catalogue/choice_fixture.h"

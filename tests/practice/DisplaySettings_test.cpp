@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/foundation/bundle.h"
 #include "practice/VC_Set.h"
 #include "question_fixture.h"

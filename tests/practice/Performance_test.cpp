@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/ui/table_view_cell.h"
 #include "store/TalvenorClient.h"
 #include "user_rows_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/shell/ZoomPhotoView.h"
+#include "shell/ZoomPhotoView.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_manager.h"

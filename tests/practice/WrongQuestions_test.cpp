@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/string_drawing.h"
 #include "platform/ui/table_view_cell.h"

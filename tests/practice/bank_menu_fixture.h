@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/STProgressView.h"
-#include "app/shell/Unity.h"
+#include "shell/STProgressView.h"
+#include "shell/Unity.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/clock.h"
 #include "practice/FirstInTheQuestionBankController.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/CustomAlertView.h"
-#include "app/shell/ReplyValue.h"
+#include "shell/CustomAlertView.h"
+#include "shell/ReplyValue.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "question_fixture.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/app_fixture.h"
+#include "shell/app_fixture.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/operation.h"
 #include "platform/ui/application.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/AppDelegate.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "peers/peer_data.h"
 #include "peers/pim_collector.h"
 #include "platform/foundation/dispatch.h"

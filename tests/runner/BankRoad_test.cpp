@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/RunnerSession.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"

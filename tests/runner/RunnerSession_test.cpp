@@ -10,7 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/TBar_Templet.h"
-#include "app/shell/Unity.h"
+#include "shell/Unity.h"
 #include "peerapps/tribu_application.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/calendar.h"
