@@ -136,9 +136,11 @@ void VC_ThreeLogin::getDataWithPostFromServer(const std::optional<std::string>& 
   // A success may close the login screen that owns this object.
   const auto keepAlive = self();
   const platform::Value reply = text ? JSONCodecValue(*text) : platform::Value();
-  const platform::DictionaryRef account = acceptedUser(reply, "data", replyStatusIsOne);
-  if (account) {
-    signedIn(account);
+  // The same record the password sign-in keeps: an id that names one
+  // folder, and only what the application reads of a user.
+  const platform::DictionaryRef record = signedInUserRecord(reply, "data", replyStatusIsOne);
+  if (record) {
+    signedIn(record);
   } else {
     TalvenorClient::showTheMessage(kRefusedMessage);
   }
@@ -152,10 +154,10 @@ void VC_ThreeLogin::getDataWithPostFromServerFailed(int) {
   TalvenorClient::showTheMessage(kUnreachableMessage);
 }
 
-void VC_ThreeLogin::signedIn(const platform::DictionaryRef& account) {
-  TalvenorClient::setUserinfo(account);
+void VC_ThreeLogin::signedIn(const platform::DictionaryRef& record) {
+  TalvenorClient::setUserinfo(record);
   if (const char* format = displayNameFormat(type_)) {
-    postLoginSuccess(platform::Value(platform::format(format, account->objectForKey("user_name"))));
+    postLoginSuccess(platform::Value(platform::format(format, record->objectForKey("user_name"))));
   } else {
     postLoginSuccess();
   }

@@ -2,7 +2,9 @@
 // Chirp, Tribu). The platform's client authorises the user and names them (an id
 // and a display name); the administration service's "login/login_three"
 // then answers the application's own account for that id, which becomes
-// the signed-in user record.
+// the signed-in user record after the same check as the password
+// sign-in's (signedInUserRecord): an account whose id names no folder is
+// refused like a refusal, and only what the application reads is kept.
 //
 // Two roles. The login screen embeds one (plain construction, its view
 // never loaded, the login screen as delegate) for its Pim and Tarra Chirp
@@ -147,7 +149,8 @@ class VC_ThreeLogin : public platform::ViewController,
   // Drops the Chirp client on a later turn, once its callback has returned.
   void releaseChirpClientLater();
   bool isCurrentChirpRequest(const TarraChirpRequest* request) const;
-  void signedIn(const platform::DictionaryRef& account);
+  // Makes the checked record (from signedInUserRecord) the signed-in user.
+  void signedIn(const platform::DictionaryRef& record);
 
   std::string nibName_;
   std::weak_ptr<VC_ThreeLoginDelegate> delegate_;

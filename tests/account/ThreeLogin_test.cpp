@@ -10,6 +10,7 @@
 #include "peers/pim_authorizer.h"
 #include "sdk/social/TarraChirp.h"
 #include "sdk/social/TribClient.h"
+#include "support/text_repeat.h"
 #include "three_login_fixture.h"
 
 namespace talvenor::testing {
@@ -35,6 +36,8 @@ struct Row {
   bool signsIn;
   // Instead of a page: what the Pim client reports to the screen.
   std::function<void(VC_ThreeLogin&)> pimAnswer = nullptr;
+  // The signed-in record's "user_id"; nullptr: any the sign-in made.
+  const char* userId = nullptr;
 };
 
 // What a provider's successful sign-in sends and announces.
@@ -49,6 +52,17 @@ struct Provider {
 };
 
 const char* kRefusal = R"({"status":0,"info":"拒绝"})";
+constexpr const char* kLeakedPassword = "leaked-pass-3371";
+// What "userinfo.plist" may grow to with only an id and a name in it.
+constexpr std::uintmax_t kSmallRecordBytes = 4096;
+
+// An accepted account carrying a field of 4 MiB that the application
+// never reads.
+const std::string& accountWithAHugeField() {
+  static const std::string reply = R"({"status":1,"data":{"user_id":"1044","user_name":"大字段","note":")" +
+                                   repeated("x", 4u << 20) + R"("}})";
+  return reply;
+}
 
 class ThreeLoginOutcomesTest : public ThreeLoginTest {
  protected:
@@ -99,6 +113,13 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
       ASSERT_TRUE(record);
       EXPECT_FALSE(record->stringForKey("user_name").empty());
       EXPECT_NE(recordUserId(), "earlier");
+      if (row.userId) {
+        EXPECT_EQ(recordUserId(), row.userId);
+      }
+      // Only what the application reads of a user is kept.
+      EXPECT_EQ(record->allKeys(), (std::vector<std::string>{"user_id", "user_name"}));
+      EXPECT_LT(std::filesystem::file_size(sandbox_.documents() + "/userinfo.plist"), kSmallRecordBytes);
+      EXPECT_FALSE(sandboxHolds(kLeakedPassword));
       EXPECT_TRUE(userDatabaseExists(recordUserId()));
       ASSERT_EQ(loginSuccesses.size(), 1u);
       if (provider.announced) {
@@ -111,6 +132,7 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
       EXPECT_TRUE(hasAutoLoginFile());
     } else {
       EXPECT_EQ(recordUserId(), "earlier");
+      EXPECT_EQ(TalvenorClient::readUserinfo()->stringForKey("user_name"), "earlier user");
       EXPECT_TRUE(loginSuccesses.empty());
       EXPECT_FALSE(hasAutoLoginFile());
     }
@@ -140,6 +162,36 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
          [] { answerWith(kThreeLoginPath, R"({"status":1,"data":"1001"})"); }, "Approve", "登录失败", true, false},
         {"own service unreachable", [] { answerWith(kThreeLoginPath, nullptr); }, "Approve",
          "网络请求超时，请检查网络....", true, false},
+        // The account is judged as the password sign-in judges it.
+        {"account id a number",
+         [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_id":1042,"user_name":"数字"}})"); },
+         "Approve", "登录成功！", true, true, nullptr, "1042"},
+        {"account with a password",
+         [] {
+           answerWith(kThreeLoginPath, (std::string(R"({"status":1,"data":{"user_id":"1043","user_name":"密码",)") +
+                                        R"("password":")" + kLeakedPassword + R"("}})")
+                                           .c_str());
+         },
+         "Approve", "登录成功！", true, true, nullptr, "1043"},
+        {"account with a 4 MiB field", [] { answerWith(kThreeLoginPath, accountWithAHugeField().c_str()); },
+         "Approve", "登录成功！", true, true, nullptr, "1044"},
+        {"account id missing", [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_name":"n"}})"); },
+         "Approve", "登录失败", true, false},
+        {"account id empty",
+         [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_id":"","user_name":"n"}})"); }, "Approve",
+         "登录失败", true, false},
+        {"account id null",
+         [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_id":null,"user_name":"n"}})"); },
+         "Approve", "登录失败", true, false},
+        {"account id a list",
+         [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_id":["1045"],"user_name":"n"}})"); },
+         "Approve", "登录失败", true, false},
+        {"account id a path",
+         [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_id":"../x","user_name":"n"}})"); },
+         "Approve", "登录失败", true, false},
+        {"account name a list",
+         [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_id":"1046","user_name":["n"]}})"); },
+         "Approve", "登录失败", true, false},
     };
   }
 };
