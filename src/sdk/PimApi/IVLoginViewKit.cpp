@@ -72,6 +72,11 @@ constexpr std::size_t kStateBytes = 16;
 // A fresh authorisation state: 128 random bits as lower-case hex.
 std::string newState() { return platform::randomHexToken(kStateBytes); }
 
+platform::ErrorRef refusedReplyError() {
+  return platform::Error::make(IVLoginViewKit::kRefusedReplyErrorDomain, IVLoginViewKit::kRefusedReplyErrorCode,
+                               "the sign-in reply was refused");
+}
+
 void setText(const DictionaryRef& params, const std::string& key, std::string value) {
   params->setObject(Value(std::move(value)), key);
 }
@@ -140,6 +145,7 @@ bool IVLoginViewKit::openWithExtraParams(const DictionaryRef& extraParams) {
   }
   settleRedirectURI();
   state_ = newState();
+  isReplyRefused_ = false;
   auto params = authorizeParams(std::string(kTokenRedirectScheme) + "://" + *redirectURI_, nullptr, extraParams);
   if (isBrowserError_) setText(params, "browser_error", "1");
   const std::string url = generateUrlString(PeerHosts::current().pimOAuthBase() + "m_authorize", params);
@@ -224,13 +230,17 @@ bool IVLoginViewKit::isOldPimBrowserInstall() { return PimWebViewKit::instance()
 void IVLoginViewKit::takeInPageToken(const std::string& url) {
   DictionaryRef pairs = URLExtend::dictionaryByParseUrlFromSeparator(url, "#");
   if (pairs->count() == 0) pairs = URLExtend::dictionaryByParseUrlFromSeparator(url, "?");
+  // Without a token the redirect answers nothing; the close reports it as
+  // the page ended.
+  if (!pairs->objectForKey("access_token").isString()) return;
   // Only the reply to the page we opened: a redirect with another state
-  // (or none) was not asked for and signs no one in.
-  if (!pairs->objectForKey("access_token").isString() || state_.empty() || pairs->stringForKey("state") != state_) {
+  // (or none) was not asked for and signs no one in. Nor does a token
+  // without a usable expiry. Either is a failure, not the user's cancel.
+  const auto seconds = positiveSeconds(pairs->stringForKey("expires_in"));
+  if (state_.empty() || pairs->stringForKey("state") != state_ || !seconds) {
+    isReplyRefused_ = true;
     return;
   }
-  const auto seconds = positiveSeconds(pairs->stringForKey("expires_in"));
-  if (!seconds) return;  // no expiry: the close reports a failure
   accessToken_ = pairs->stringForKey("access_token");
   if (pairs->objectForKey("openid").isString()) openId_ = pairs->stringForKey("openid");
   expirationDate_ = platform::Date::now().dateByAddingTimeInterval(static_cast<double>(*seconds));
@@ -317,6 +327,9 @@ void IVLoginViewKit::webViewKitDidFinishedWithError(IVWebViewKit&, const platfor
     if (isUserCancel_) {
       isUserCancel_ = false;
       reportFailure(nullptr, serial_);
+    } else if (isReplyRefused_) {
+      isReplyRefused_ = false;
+      reportFailure(refusedReplyError(), serial_);
     } else {
       reportFailure(error, serial_);
     }
@@ -445,6 +458,7 @@ void IVLoginViewKit::cleanUp() {
   accessToken_.reset();
   openId_.reset();
   expirationDate_.reset();
+  isReplyRefused_ = false;
 }
 
 }  // namespace talvenor

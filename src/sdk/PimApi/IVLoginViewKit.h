@@ -15,8 +15,11 @@
 //
 // Every open sends a fresh random "state"; the in-page token redirect is
 // taken only when it carries that state back, so a page cannot sign the
-// user in with a token (and open id) it forged. A browser reply is matched
-// by its serial, which the facade makes random.
+// user in with a token (and open id) it forged. A token redirect the page
+// refuses (another state, none, or no usable expiry) is reported, once the
+// page has closed, as a failure with the refused-reply error, never as a
+// cancel. A browser reply is matched by its serial, which the facade makes
+// random.
 //
 // Make pages with std::make_shared (they hand themselves out as their own
 // delegate).
@@ -44,7 +47,8 @@ class IraveziLoginDelegate;
 class IVLoginViewKit;
 
 // What the page reports. A failure without an error means the user
-// cancelled.
+// cancelled; a refused token redirect fails with the error of
+// IVLoginViewKit::kRefusedReplyErrorDomain.
 class IVLoginViewDelegate {
  public:
   virtual ~IVLoginViewDelegate() = default;
@@ -65,6 +69,9 @@ class IVLoginViewKit : public IVWebViewKit, public IVWebViewKitDelegate {
   static constexpr const char* kOldBrowserScheme = PimWebViewKit::kOldBrowserScheme;
   // A script callback name: dotted, at most this long.
   static constexpr std::size_t kMaxCallbackLength = 64;
+  // The error of a token redirect the page refused.
+  static constexpr const char* kRefusedReplyErrorDomain = "IVLoginViewKitErrorDomain";
+  static constexpr long kRefusedReplyErrorCode = 1;
 
   // What a browser sign-in keeps until its reply comes.
   struct PendingLogin {
@@ -125,6 +132,9 @@ class IVLoginViewKit : public IVWebViewKit, public IVWebViewKitDelegate {
   void setIsBrowserError(bool value) { isBrowserError_ = value; }
   bool isUserCancel() const { return isUserCancel_; }
   void setIsUserCancel(bool value) { isUserCancel_ = value; }
+  // A token redirect was refused since the page opened; its close reports
+  // the refused-reply error.
+  bool isReplyRefused() const { return isReplyRefused_; }
   std::uint32_t loginCount() const { return loginCount_; }
   void setLoginCount(std::uint32_t value) { loginCount_ = value; }
   const std::optional<std::string>& accessToken() const { return accessToken_; }
@@ -181,6 +191,7 @@ class IVLoginViewKit : public IVWebViewKit, public IVWebViewKitDelegate {
   bool isUseSafari_ = false;
   bool isBrowserError_ = false;
   bool isUserCancel_ = false;
+  bool isReplyRefused_ = false;
   std::uint32_t loginCount_ = 0;
   std::optional<std::string> accessToken_;
   std::optional<std::string> openId_;

@@ -114,13 +114,14 @@ TEST_F(IraveziOAuthLoginTest, ThePagesOutcomeCompletesOrFailsTheLogin) {
        R"(callback( {"client_id":"107364825"} );)", {"did not login, cancelled NO"}, 0},
       {"lookup not understood", [this] { pageNavigates(tokenRedirect("access_token=T&expires_in=60")); }, "<html>",
        {"did not login, cancelled NO"}, 0},
-      // A page that forges the redirect cannot know the state the client sent.
+      // A page that forges the redirect cannot know the state the client
+      // sent: the login fails, and the user did not cancel it.
       {"a redirect without the state",
        [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&openid=FORGED&expires_in=60"); }, "",
-       {"did not login, cancelled YES"}, 0},
+       {"did not login, cancelled NO"}, 0},
       {"a redirect with another state",
        [this] { pageNavigates(std::string(kRedirect) + "#access_token=T&openid=FORGED&expires_in=60&state=test"); },
-       "", {"did not login, cancelled YES"}, 0},
+       "", {"did not login, cancelled NO"}, 0},
       {"no network", failure(-1009), "", {"did not network"}, 1},
       {"another error", failure(-1001), "", {"did not login, cancelled NO"}, 0},
       {"cancelled", failure(0), "", {"did not login, cancelled YES"}, 0},

@@ -335,23 +335,54 @@ TEST_F(IVLoginViewKitTest, ARedirectWithoutATokenReportsTheLastLoadError) {
 }
 
 TEST_F(IVLoginViewKitTest, InPageRedirectsWithBadValuesReportAFailure) {
-  for (const std::string pairs :
-       {"#access_token=abc&expires_in=soon&state={state}", "#access_token=abc&state={state}",
-        "?access_token=abc&expires_in=0&state={state}", "",
-        // A redirect the page did not ask for: no state, or another one.
-        "#access_token=abc&openid=forged&expires_in=60", "#access_token=abc&openid=forged&expires_in=60&state=test",
-        "#access_token=abc&openid=forged&expires_in=60&state=", "#access_token=abc&openid=forged&expires_in=60&state={state}0"}) {
-    SCOPED_TRACE(pairs);
+  // A refused token is a failure of its own, never the user's cancel; a
+  // redirect with no token at all ends the page as the close reports it.
+  const std::string refused = "error " + std::to_string(IVLoginViewKit::kRefusedReplyErrorCode) + " 7";
+  struct Row {
+    std::string pairs;  // after the redirect address; "{state}" becomes the page's state
+    std::string report;
+  };
+  const std::vector<Row> rows = {
+      {"#access_token=abc&expires_in=soon&state={state}", refused},
+      {"#access_token=abc&state={state}", refused},
+      {"?access_token=abc&expires_in=0&state={state}", refused},
+      {"", "cancel 7"},
+      {"#openid=o&expires_in=60&state={state}", "cancel 7"},
+      // A redirect the page did not ask for: no state, or another one.
+      {"#access_token=abc&openid=forged&expires_in=60", refused},
+      {"#access_token=abc&openid=forged&expires_in=60&state=test", refused},
+      {"#access_token=abc&openid=forged&expires_in=60&state=", refused},
+      {"#access_token=abc&openid=forged&expires_in=60&state={state}0", refused},
+      {"?access_token=abc&openid=forged&expires_in=60&state=", refused},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pairs);
     recorder_->reports.clear();
+    recorder_->lastError.reset();
     openOn(PimAuthorizer::Case::kCancel);
-    std::string withState = pairs;
+    std::string withState = row.pairs;
     if (const auto at = withState.find("{state}"); at != std::string::npos) withState.replace(at, 7, page_->state());
     EXPECT_EQ(navigate("auth://www.pim.local" + withState), false);
     ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty(); }));
-    EXPECT_EQ(recorder_->reports.front().rfind("success", 0), std::string::npos);
+    EXPECT_EQ(recorder_->reports, std::vector<std::string>{row.report});
+    if (row.report == refused) {
+      ASSERT_TRUE(recorder_->lastError);
+      EXPECT_EQ(recorder_->lastError->domain(), IVLoginViewKit::kRefusedReplyErrorDomain);
+    }
+    EXPECT_FALSE(page_->isReplyRefused()) << "reported once";
     EXPECT_FALSE(page_->accessToken());
     ASSERT_TRUE(pageGone());
   }
+  // The state of an earlier open is refused as well: each open asks anew.
+  recorder_->reports.clear();
+  openOn(PimAuthorizer::Case::kCancel);
+  const std::string earlier = page_->state();
+  openOn(PimAuthorizer::Case::kCancel);
+  ASSERT_NE(page_->state(), earlier);
+  EXPECT_EQ(navigate("auth://www.pim.local#access_token=abc&expires_in=60&state=" + earlier), false);
+  ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty(); }));
+  EXPECT_EQ(recorder_->reports, std::vector<std::string>{refused});
+  ASSERT_TRUE(pageGone());
   // The query form is read when there is no fragment.
   recorder_->reports.clear();
   openOn(PimAuthorizer::Case::kCancel);
