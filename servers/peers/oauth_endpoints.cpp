@@ -309,14 +309,15 @@ std::optional<std::string> iraveziRefusal(const Exchange& exchange, const platfo
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const auto& [key, value] : request.fields) {
     const bool file = std::find(files.begin(), files.end(), key) != files.end();
-    if (key != "oauth_signature" && !file) pairs.emplace_back(key, value);
+    if (key != "oauth_signature" && !file) {
+      pairs.emplace_back(escapedAllButUnreserved(key), escapedAllButUnreserved(value));
+    }
   }
+  // Names and values escaped alike, sorted by escaped name, then escaped
+  // value (RFC 5849, section 3.4.1.3.2).
   std::sort(pairs.begin(), pairs.end());
-  // Every part is escaped as the Iravezi Chirp SDK escapes it for signing.
   std::string query;
-  for (const auto& [key, value] : pairs) {
-    query += (query.empty() ? "" : "&") + key + "=" + escapedAllButUnreserved(value);
-  }
+  for (const auto& [key, value] : pairs) query += (query.empty() ? "" : "&") + key + "=" + value;
   const std::string normalUrl =
       std::string(request.secure ? "https" : "http") + "://" + request.header("Host") + request.path;
   const std::string base =

@@ -7,6 +7,8 @@
 // cannot follow (empty, over-long, not http or https) fails the request.
 // Following the redirect itself is the event dispatcher's work.
 #include "net/WireHTTPRequest.h"
+
+#include "Tools/share/UrlEndpoint.h"
 #include "net/WireHTTPRequestErrors.h"
 #include "platform/foundation/text.h"
 #include "platform/foundation/thread.h"
@@ -22,20 +24,9 @@ bool isRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-int effectivePort(const platform::URL& url) {
-  if (url.port()) return *url.port();
-  return platform::lowercaseString(url.scheme().value_or("")) == "https" ? 443 : 80;
-}
-
 bool isWebScheme(const platform::URL& url) {
   const std::string scheme = platform::lowercaseString(url.scheme().value_or(""));
   return scheme == "http" || scheme == "https";
-}
-
-bool sameOrigin(const platform::URL& a, const platform::URL& b) {
-  return platform::lowercaseString(a.scheme().value_or("")) == platform::lowercaseString(b.scheme().value_or("")) &&
-         platform::lowercaseString(a.host().value_or("")) == platform::lowercaseString(b.host().value_or("")) &&
-         effectivePort(a) == effectivePort(b);
 }
 
 // Where a "Location" leads from `current`, or nullopt when it cannot be

@@ -277,6 +277,8 @@ class VC_Question final : public platform::ViewController,
   void btn_submitQuestions();
   // Writes the answer list with the paper's times; with the hand-in
   // button showing, then enters results review on the first question.
+  // Under review nothing is written: the stored paper stays as it was
+  // handed in.
   // False, with the message kSaveFailedMessage, when the per-user
   // database did not take the records: they stay in the list and the
   // screen stays as it was.

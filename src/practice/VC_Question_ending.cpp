@@ -1,7 +1,7 @@
 // Ending a set on the question screen: leaving, ending an exercise and
 // handing in, each confirmed first; the save of the answer list with the
-// paper's times; results review after an exam paper is handed in; and the
-// way to the display settings.
+// paper's times; results review after an exam paper is handed in, which
+// ends without saving again; and the way to the display settings.
 #include <string_view>
 
 #include "shell/AppShellHost.h"
@@ -141,16 +141,21 @@ void VC_Question::dimissAlertViewAnimation(CustomAlertView& alert) {
 }
 
 bool VC_Question::saveMakeQuestions() {
-  TalvenorDB::clearDataBase();
-  auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
   auto cache = MangerCache::getMangerCache();
-  if (cache) cache->setStr_endTime(TalvenorClient::getNowTime());
-  const bool saved = database && cache && storeAnswerRecords(*database, cache);
-  if (!saved) {
-    TalvenorClient::showTheMessage(kSaveFailedMessage);
-    return false;
+  // A paper under review was stored when it was handed in (or before the
+  // screen opened): its times, score and answers stay as they were then,
+  // however long the review lasts and however it ends.
+  if (!analysis) {
+    TalvenorDB::clearDataBase();
+    auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
+    if (cache) cache->setStr_endTime(TalvenorClient::getNowTime());
+    const bool saved = database && cache && storeAnswerRecords(*database, cache);
+    if (!saved) {
+      TalvenorClient::showTheMessage(kSaveFailedMessage);
+      return false;
+    }
   }
-  if (cache->mArr_answers()) cache->setMArr_answers(nullptr);
+  if (cache && cache->mArr_answers()) cache->setMArr_answers(nullptr);
   if (btn_subMit->isHidden()) return true;
   // An exam paper handed in: every page now shows its answer, and the
   // choices come from the database.

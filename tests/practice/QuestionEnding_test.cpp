@@ -1,7 +1,8 @@
 // Ending a set: the back confirmation by module name, leaving a finished
 // paper without asking, ending an exercise, handing in an exam paper into
-// results review (also by Next on its last question), cancelling, and a
-// per-user database that does not take the save.
+// results review (also by Next on its last question) and leaving that
+// review without a second save, cancelling, and a per-user database that
+// does not take the save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +42,41 @@ class EndingTest : public OfflinePaperTest {
     }
     file->close();
     return row;
+  }
+
+  // Every stored row of paper 6001, every column, by question id.
+  std::vector<std::vector<std::string>> paperRows() {
+    auto file = SqlDatabase::databaseWithPath(sandbox_.documents() + "/TalvenorDB");
+    EXPECT_TRUE(file->open());
+    auto rows = file->executeQuery("SELECT * FROM tab_question_offline WHERE testpaper_id=6001 ORDER BY question_id");
+    std::vector<std::vector<std::string>> table;
+    while (rows && rows->next()) {
+      auto& row = table.emplace_back();
+      for (int column = 0; column < rows->columnCount(); ++column) {
+        row.push_back(rows->columnNameForIndex(column) + "=" + rows->stringForColumnIndex(column).value_or("NULL"));
+      }
+    }
+    file->close();
+    return table;
+  }
+
+  // "question row: column=before -> column=after" for every stored value
+  // that differs between two readings of paperRows(); rows added or gone
+  // count too.
+  static std::vector<std::string> changes(const std::vector<std::vector<std::string>>& before,
+                                          const std::vector<std::vector<std::string>>& after) {
+    std::vector<std::string> found;
+    if (before.size() != after.size()) {
+      found.push_back("row count " + std::to_string(before.size()) + " -> " + std::to_string(after.size()));
+    }
+    for (std::size_t row = 0; row < std::min(before.size(), after.size()); ++row) {
+      for (std::size_t column = 0; column < std::max(before[row].size(), after[row].size()); ++column) {
+        const std::string was = column < before[row].size() ? before[row][column] : "(none)";
+        const std::string is = column < after[row].size() ? after[row][column] : "(none)";
+        if (was != is) found.push_back("row " + std::to_string(row) + ": " + was + " -> " + is);
+      }
+    }
+    return found;
   }
 
   // Whether the confirmation has the title "温馨提示" and the question.
@@ -187,6 +223,53 @@ TEST_F(EndingTest, HandingInAnExamPaperEntersReviewOnTheFirstQuestion) {
     ASSERT_TRUE(confirmation());
     ASSERT_TRUE(press(*confirmation(), "确定"));
     EXPECT_TRUE(closed());
+  }
+}
+
+// A handed-in paper keeps the times, score and answers of its hand-in: a
+// review that lasts, moves on from the last question and is left
+// (confirmed) writes nothing, so the time spent on the paper does not grow.
+TEST_F(EndingTest, TheReviewOfAHandedInPaperChangesNothingStored) {
+  struct Case {
+    const char* name;
+    bool nextOnTheLastQuestion;  // before leaving
+  };
+  for (const Case c : {Case{"leaving", false}, Case{"next on the last question, then leaving", true}}) {
+    SCOPED_TRACE(c.name);
+    auto screen = openSet(kPaperSet, "YES");
+    answer(screen, "C");  // 10001, right
+    screen->btn_subMit->sendActionsForControlEvents(platform::kControlEventTouchUpInside);
+    ASSERT_TRUE(confirmation());
+    ASSERT_TRUE(press(*confirmation(), "确定"));
+    settle(screen);
+    runFor(0.5);
+    ASSERT_TRUE(screen->analysis);
+    const auto handedIn = paperRows();
+    ASSERT_FALSE(handedIn.empty());
+    const auto row = storedRow("10001");
+    ASSERT_EQ(row[0], "C");
+    ASSERT_FALSE(row[3].empty());
+    const float score = TalvenorDB::sampleDataBase("")->getWrongOrCollectCountWithExamid("41", "6001", 3);
+    EXPECT_EQ(score, 1.5f);
+
+    clock_.advance(25 * 60);  // the user reviews for 25 minutes
+    if (c.nextOnTheLastQuestion) {
+      screen->curQtype = 1;
+      screen->curQNO = 0;
+      tap(screen, screen->btn_nextQuestion);
+      EXPECT_EQ(takeMessage(), kLastQuestionMessage);
+      EXPECT_TRUE(screen->analysis);
+      EXPECT_EQ(screen->currentQuestionId(), "10001");  // the review starts over
+      EXPECT_EQ(changes(handedIn, paperRows()), std::vector<std::string>{});
+    }
+    screen->str_MenuName = "Examtest";
+    screen->back();
+    ASSERT_TRUE(confirmation());
+    ASSERT_TRUE(press(*confirmation(), "确定"));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(changes(handedIn, paperRows()), std::vector<std::string>{});
+    EXPECT_EQ(storedRow("10001"), row);
+    EXPECT_EQ(TalvenorDB::sampleDataBase("")->getWrongOrCollectCountWithExamid("41", "6001", 3), score);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "sdk/social/OpenSdkOauth.h"
 
+#include "Tools/share/UrlEndpoint.h"
 #include "platform/security/random.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -91,7 +92,9 @@ void OpenSdkOauth::refuseOauth(const std::string& redirectURL) {
 }
 
 bool OpenSdkOauth::handleRedirectURL(const std::string& url) {
-  if (redirectURI_.empty() || url.rfind(redirectURI_, 0) != 0) return false;
+  // The redirect is the registered address itself with the answer after
+  // its path; a page whose address only begins like it is another page.
+  if (!sameEndpoint(url, redirectURI_)) return false;
   // Only the reply to the page we opened, once: a redirect with another
   // state (or none) is not loaded and changes nothing.
   if (state_.empty() || replyState(url) != state_) return true;

@@ -69,7 +69,8 @@ class OpenSdkOauth : public platform::ViewController {
   // A redirect whose "code=" is "101" and "checkType=" "error": the user
   // refused.
   void refuseOauth(const std::string& redirectURL);
-  // For a caller's web view delegate: when `url` is the redirect address,
+  // For a caller's web view delegate: when `url` leads to the redirect
+  // address (the same scheme, host, port and path; Tools/share/UrlEndpoint.h),
   // answers true (the web view should not load it) and, when it carries
   // the pending state back, hands its token values to oauthDidSuccess (it
   // carries "access_token=") or the URL to refuseOauth; false for any other

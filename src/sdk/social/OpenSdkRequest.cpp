@@ -35,7 +35,7 @@ std::string OpenSdkRequest::connectParams(const platform::DictionaryRef& params)
   if (!params) return joined;
   params->forEach([&joined](const std::string& key, const platform::Value& value) {
     if (!joined.empty()) joined += "&";
-    joined += key + "=" + OpenEncoding::URLEncodedString(text(value));
+    joined += OpenEncoding::URLEncodedString(key) + "=" + OpenEncoding::URLEncodedString(text(value));
   });
   return joined;
 }
@@ -52,17 +52,20 @@ std::string OpenSdkRequest::generateRequestSignature(const std::string& url, con
     if (parsed->port()) normalized += ":" + std::to_string(*parsed->port());
     normalized += parsed->percentEncodedPath();
   }
+  // Names are escaped as values are, and the pairs sorted by escaped name,
+  // then escaped value, byte by byte, as a server verifying the signature
+  // rebuilds them from what it received (RFC 5849, section 3.4.1.3.2).
   std::vector<std::pair<std::string, std::string>> pairs;
   if (params) {
     params->forEach([&pairs](const std::string& key, const platform::Value& value) {
-      pairs.emplace_back(key, text(value));
+      pairs.emplace_back(OpenEncoding::URLEncodedString(key), OpenEncoding::URLEncodedString(text(value)));
     });
   }
-  std::sort(pairs.begin(), pairs.end());  // by key, then value: ordinal comparison
+  std::sort(pairs.begin(), pairs.end());
   std::string query;
   for (const auto& [key, value] : pairs) {
     if (!query.empty()) query += "&";
-    query += key + "=" + OpenEncoding::URLEncodedString(value);
+    query += key + "=" + value;
   }
   const std::string base = httpMethod + "&" + OpenEncoding::URLEncodedString(normalized) + "&" +
                            OpenEncoding::URLEncodedString(query);
@@ -158,7 +161,9 @@ std::optional<std::string> OpenSdkRequest::httpPost(const std::string& url, cons
 bool OpenSdkRequest::multipartBody(const platform::DictionaryRef& files, const std::string& queryString,
                                    const std::string& boundary, platform::Data* body) {
   platform::Data out;
-  OpenAdditions::getQueryDict(queryString)->forEach([&](const std::string& name, const platform::Value& value) {
+  // The query text's names are escaped; a form part carries the name itself.
+  OpenAdditions::getQueryDict(queryString)->forEach([&](const std::string& escapedName, const platform::Value& value) {
+    const std::string name = platform::percentDecodedBytes(escapedName).value_or(escapedName);
     append(out, "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
                     text(value));
   });

@@ -1,7 +1,10 @@
 // OpenSdkRequest: the Iravezi Chirp SDK's API requests, signed with OAuth
 // 1.0 (HMAC-SHA1 over the method, the normalised URL and the sorted
 // parameters) or carrying OAuth 2.0 token parameters, sent as a GET, a
-// form POST or a multipart POST with files. Only status 200 counts: its
+// form POST or a multipart POST with files. Parameter names are
+// percent-escaped like their values (all but letters, digits and "-._~")
+// in the signed text and in the query or form body, so a name of any
+// characters is sent, and signed, as a server reads it back. Only status 200 counts: its
 // body (UTF-8) is the answer, anything else gives nothing and code 2.
 //
 // The transports are synchronous: they run the calling thread's loop in a
@@ -57,7 +60,8 @@ class OpenSdkRequest final {
                                          const std::string& appkey, const std::string& accessToken,
                                          const std::string& openid, const platform::DictionaryRef& params,
                                          std::string* queryString);
-  // "key=value" with encoded values, joined by "&", in dictionary order.
+  // "key=value" with encoded keys and values, joined by "&", in dictionary
+  // order.
   static std::string connectParams(const platform::DictionaryRef& params);
 
   static std::optional<std::string> httpGet(const std::string& url, const std::string& queryString, int oauthType,

@@ -22,9 +22,9 @@ std::string TarraChirpAuthorizeView::authorizePageURL() const {
   return TarraChirpRequest::serializeURL(TarraChirpRequest::oauthBase() + "authorize", params, "GET");
 }
 
-std::vector<std::string> TarraChirpAuthorizeView::watchedPrefixes() const {
-  // Without a redirect address the second prefix would be the OAuth base
-  // itself and hold back the authorize page; such a dialog watches nothing.
+std::vector<std::string> TarraChirpAuthorizeView::watchedAddresses() const {
+  // Without a redirect address there is nothing to watch (the second
+  // address would be the OAuth base itself).
   if (appRedirectURI().empty()) return {};
   return {appRedirectURI(), TarraChirpRequest::oauthBase() + appRedirectURI()};
 }

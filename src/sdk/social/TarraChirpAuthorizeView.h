@@ -32,7 +32,7 @@ class TarraChirpAuthorizeView final : public WebAuthorizeDialog {
   TarraChirpAuthorizeView(TribQuery authParams, std::weak_ptr<TarraChirpAuthorizeViewDelegate> delegate);
 
   std::string authorizePageURL() const override;
-  std::vector<std::string> watchedPrefixes() const override;
+  std::vector<std::string> watchedAddresses() const override;
   void reportSuccess(const std::string& url) override;
   void reportFailure(const platform::DictionaryRef& errorInfo) override;
   void reportCancel() override;

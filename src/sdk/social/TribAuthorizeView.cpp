@@ -31,7 +31,7 @@ std::string TribAuthorizeView::authorizePageURL() const {
   return TribUtility::serializeURL("https://" + oauthHost() + "/oauth/v2/wap/authorize", authParams());
 }
 
-std::vector<std::string> TribAuthorizeView::watchedPrefixes() const { return {loginSuccessPage()}; }
+std::vector<std::string> TribAuthorizeView::watchedAddresses() const { return {loginSuccessPage()}; }
 
 void TribAuthorizeView::reportSuccess(const std::string& url) {
   const auto value = [&url](const char* name) { return TribUtility::getParamValueFromUrl(url, name); };

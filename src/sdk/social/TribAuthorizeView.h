@@ -35,7 +35,7 @@ class TribAuthorizeView final : public WebAuthorizeDialog {
   TribAuthorizeView(TribQuery authParams, std::weak_ptr<TribLoginDelegate> delegate);
 
   std::string authorizePageURL() const override;
-  std::vector<std::string> watchedPrefixes() const override;
+  std::vector<std::string> watchedAddresses() const override;
   void reportSuccess(const std::string& url) override;
   void reportFailure(const platform::DictionaryRef& errorInfo) override;
   void reportCancel() override;

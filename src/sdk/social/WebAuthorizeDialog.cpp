@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Tools/share/UrlEndpoint.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/thread.h"
 #include "platform/security/random.h"
@@ -319,12 +320,15 @@ platform::DictionaryRef WebAuthorizeDialog::errorInfoOf(const std::string& url) 
 
 bool WebAuthorizeDialog::webViewShouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest& request,
                                                            platform::WebViewNavigationType) {
-  const std::string url = request.url() ? request.url()->absoluteString() : "";
-  const auto prefixes = watchedPrefixes();
-  const bool watched = std::any_of(prefixes.begin(), prefixes.end(), [&url](const std::string& prefix) {
-    return !prefix.empty() && url.rfind(prefix, 0) == 0;
+  if (!request.url()) return true;
+  const platform::URL& page = *request.url();
+  const auto addresses = watchedAddresses();
+  const bool watched = std::any_of(addresses.begin(), addresses.end(), [&page](const std::string& address) {
+    const auto redirect = platform::URL::URLWithString(address);
+    return redirect && sameEndpoint(page, *redirect);
   });
   if (!watched) return true;
+  const std::string& url = page.absoluteString();
   // The platforms' own "error_code", or the standard OAuth 2.0 "error"
   // (RFC 6749), in the query or the fragment.
   const bool carriesError = TribUtility::getParamValueFromUrl(url, "error_code").has_value() ||

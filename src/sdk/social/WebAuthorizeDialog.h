@@ -3,7 +3,10 @@
 // share: a modal, animated view holding a web view that shows a platform's
 // authorize page, watches every navigation, and closes itself when the
 // platform redirects to the application's redirect address, handing over
-// what the redirect carries. A subclass gives what differs (the page, the
+// what the redirect carries. A page is the redirect only when it leads to
+// the same endpoint as a watched address (Tools/share/UrlEndpoint.h): one
+// whose address merely begins like it, on a look-alike host or a longer
+// path, loads as any other page. A subclass gives what differs (the page, the
 // watched addresses, the success key, the scale on a tablet, the close
 // image) and reports the outcome to its own delegate. An error redirect
 // is one that carries the platforms' own "error_code" or the standard
@@ -114,8 +117,10 @@ class WebAuthorizeDialog : public platform::View, public platform::WebViewDelega
 
   // The authorize page's address with its query.
   virtual std::string authorizePageURL() const = 0;
-  // The addresses whose navigations are the platform's answer.
-  virtual std::vector<std::string> watchedPrefixes() const = 0;
+  // The addresses whose navigations are the platform's answer: a
+  // navigation answers when it leads to the same endpoint as one of them
+  // (scheme, host, port and path; the query and fragment carry the answer).
+  virtual std::vector<std::string> watchedAddresses() const = 0;
   virtual void reportSuccess(const std::string& url) = 0;
   virtual void reportFailure(const platform::DictionaryRef& errorInfo) = 0;
   virtual void reportCancel() = 0;

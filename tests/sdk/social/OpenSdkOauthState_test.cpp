@@ -1,6 +1,7 @@
 // The Iravezi Chirp SDK's authorization state: every authorize request
 // sends a fresh random state, and a redirect is taken only when it brings
-// that state back, once; a page that forges the redirect signs no one in.
+// that state back, once, at the redirect address itself; a page that
+// forges the redirect signs no one in.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,6 +12,7 @@
 #include "sdk/social/OpenSdkBase.h"
 #include "sdk/social/OpenSdkOauth.h"
 #include "oauth_redirect_watch.h"
+#include "redirect_lookalikes.h"
 #include "web_login_fixture.h"
 
 namespace talvenor {
@@ -89,6 +91,26 @@ TEST_F(OpenSdkOauthStateTest, OnlyARedirectWithThePendingStateIsTaken) {
   // The same reply again is not taken a second time.
   EXPECT_TRUE(oauth->handleRedirectURL(forged + "&state=" + state));
   EXPECT_EQ(oauth->openid(), "O");
+}
+
+// A page whose address only begins like the redirect address is not the
+// redirect, even with the pending state: it loads, and signs no one in.
+TEST_F(OpenSdkOauthStateTest, OnlyTheRedirectAddressItselfIsTheRedirectNotAPageThatBeginsLikeIt) {
+  auto webView = platform::WebView::create(window_->bounds());
+  for (const std::string redirect : {kRedirect, "https://app.example.test"}) {
+    for (const auto& variant : testing::redirectVariants(redirect)) {
+      SCOPED_TRACE(variant.name + ": " + variant.address);
+      auto oauth = OpenSdkOauth::initAppKey(OpenSdkBase::getAppKey(), OpenSdkBase::getAppSecret());
+      oauth->setRedirectURI(redirect);
+      oauth->doWebViewAuthorize(webView);
+      const std::string state = oauth->state();
+      EXPECT_EQ(oauth->handleRedirectURL(variant.address + "#access_token=T&openid=O&state=" + state +
+                                         "&expires_in=604800"),
+                variant.isRedirect);
+      EXPECT_EQ(oauth->accessToken().has_value(), variant.isRedirect);
+      EXPECT_EQ(oauth->state().empty(), variant.isRedirect) << "whether the authorization was answered";
+    }
+  }
 }
 
 // The stand-in's page brings the state back on both of its answers.

@@ -4,6 +4,7 @@
 // peer stand-in from a worker thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/security/hmac.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/image.h"
+#include "routing/recorded_request.h"
 #include "sdk/social/OpenSdkBase.h"
 #include "sdk/social/OpenSdkOauth.h"
 #include "sdk/social/OpenSdkRequest.h"
@@ -29,6 +31,41 @@ using platform::Dictionary;
 
 std::string signatureOf(const std::string& base, const std::string& key) {
   return base64EncodedString(platform::hmac(platform::DigestAlgorithm::SHA1, key, base)).value_or("");
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The normalised parameter text of RFC 5849 (section 3.4.1.3.2): every
+// name and value escaped, the pairs sorted by escaped name, then escaped
+// value, byte by byte, each written "name=value", joined by "&".
+std::string rfc5849Parameters(const Pairs& params) {
+  Pairs escaped;
+  for (const auto& [name, value] : params) {
+    escaped.emplace_back(testing::rfc3986Escaped(name), testing::rfc3986Escaped(value));
+  }
+  std::sort(escaped.begin(), escaped.end());
+  std::string text;
+  for (const auto& [name, value] : escaped) text += (text.empty() ? "" : "&") + name + "=" + value;
+  return text;
+}
+
+// The HMAC-SHA1 signature of RFC 5849 (sections 3.4.1 and 3.4.2) over the
+// method, the base URL and the parameters, keyed with the two secrets.
+std::string rfc5849Signature(const std::string& method, const std::string& baseURL, const Pairs& params,
+                             const std::string& consumerSecret, const std::string& tokenSecret) {
+  const std::string base = method + "&" + testing::rfc3986Escaped(baseURL) + "&" +
+                           testing::rfc3986Escaped(rfc5849Parameters(params));
+  return signatureOf(base, testing::rfc3986Escaped(consumerSecret) + "&" + testing::rfc3986Escaped(tokenSecret));
+}
+
+// The OAuth 1.0 protocol parameters a request carried, by name.
+Pairs protocolParameters(const serving::RecordedRequest& request) {
+  Pairs pairs;
+  for (const char* name : {"oauth_consumer_key", "oauth_nonce", "oauth_signature_method", "oauth_timestamp",
+                           "oauth_token", "oauth_version"}) {
+    pairs.emplace_back(name, request.field(name).value_or(""));
+  }
+  return pairs;
 }
 
 class OpenSdkTest : public testing::WebLoginTest {
@@ -402,20 +439,11 @@ TEST_F(OpenSdkTest, ValuesOfAnyBytesAreSentAndSignedAsRfc5849Says) {
       const std::string sentText = method == "GET" ? request.target.substr(request.target.find('?') + 1) : request.body;
       EXPECT_EQ(sentText.rfind("content=" + testing::rfc3986Escaped(c.content) + "&", 0), 0u) << sentText;
       // The signature from the RFC's rules over what was sent.
-      std::vector<std::pair<std::string, std::string>> pairs{{"content", c.content}};
-      for (const char* key : {"oauth_consumer_key", "oauth_nonce", "oauth_signature_method", "oauth_timestamp",
-                              "oauth_token", "oauth_version"}) {
-        pairs.emplace_back(key, request.field(key).value_or(""));
-      }
-      std::string normalized;
-      for (const auto& [key, value] : pairs) {
-        normalized += (normalized.empty() ? "" : "&") + key + "=" + testing::rfc3986Escaped(value);
-      }
-      const std::string base = method + "&" + testing::rfc3986Escaped("https://" + host + "/api/user/get_info") + "&" +
-                               testing::rfc3986Escaped(normalized);
-      const std::string key = testing::rfc3986Escaped(oauth->appSecret()) + "&" +
-                              testing::rfc3986Escaped(*oauth->accessSecret());
-      EXPECT_EQ(request.field("oauth_signature"), signatureOf(base, key));
+      Pairs pairs = protocolParameters(request);
+      pairs.emplace_back("content", c.content);
+      EXPECT_EQ(request.field("oauth_signature"),
+                rfc5849Signature(method, "https://" + host + "/api/user/get_info", pairs, oauth->appSecret(),
+                                 *oauth->accessSecret()));
       EXPECT_EQ(code, OpenSdkRequest::kRetCodeOK);
       OpenSdkResponse response;
       if (c.echoed) {
@@ -424,6 +452,82 @@ TEST_F(OpenSdkTest, ValuesOfAnyBytesAreSentAndSignedAsRfc5849Says) {
         EXPECT_EQ(response.responseDict().asDictionary()->stringForKey("content"), c.content);
       }
     }
+  }
+}
+
+// Names with characters a URL or form must escape ("{", "}", a blank) are
+// escaped like values, in the signed text and on the wire, and sorted as
+// escaped: "a%7Bb%7D" before "a_b", where the raw "a{b}" would follow it.
+TEST_F(OpenSdkTest, NamesOfAnyCharactersAreSentAndSignedAsRfc5849Says) {
+  const Pairs apiParams{{"c d", "x y"}, {"a_b", "2"}, {"a{b}", "{1}"}};
+  const auto params = Dictionary::make();
+  for (const auto& [name, value] : apiParams) params->setObject(value, name);
+  const std::string escapedApiParams = "a%7Bb%7D=%7B1%7D&a_b=2&c%20d=x%20y";
+
+  // The signed text, with fixed protocol values.
+  Pairs signedParams = apiParams;
+  signedParams.insert(signedParams.end(), {{"oauth_consumer_key", "107364825"},
+                                           {"oauth_nonce", "1234567"},
+                                           {"oauth_signature_method", "HMAC-SHA1"},
+                                           {"oauth_timestamp", "1700000000"},
+                                           {"oauth_token", "tok"},
+                                           {"oauth_version", "1.0"}});
+  const auto signedDictionary = Dictionary::make();
+  for (const auto& [name, value] : signedParams) signedDictionary->setObject(value, name);
+  for (const std::string method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    std::string normalQuery;
+    const std::string signature = OpenSdkRequest::generateRequestSignature(
+        "https://api.example.test/api/user/get_info", "app+secret", "ts", method, signedDictionary, nullptr,
+        &normalQuery);
+    EXPECT_EQ(normalQuery, rfc5849Parameters(signedParams));
+    EXPECT_EQ(normalQuery.rfind(escapedApiParams + "&oauth_consumer_key=", 0), 0u) << normalQuery;
+    EXPECT_EQ(signature, rfc5849Signature(method, "https://api.example.test/api/user/get_info", signedParams,
+                                          "app+secret", "ts"));
+  }
+
+  // Sent to the stand-in, which reads the names back and checks the
+  // signature too.
+  const auto oauth = authorizedOauth();
+  const std::string host = PeerHosts::hostAndPort(server_->origin());
+  const std::string path = sandbox_.temporary() + "/note.txt";
+  std::ofstream(path) << "note";
+  struct Case {
+    const char* name;
+    std::string method;
+    bool withFile;
+  };
+  for (const Case& c : {Case{"GET", "GET", false}, Case{"form POST", "POST", false},
+                        Case{"multipart POST", "POST", true}}) {
+    SCOPED_TRACE(c.name);
+    server_->requests().clear();
+    std::optional<std::string> reply;
+    int code = 0;
+    onWorker([&] {
+      reply = OpenSdkRequest::sendApiRequest(apiURL(), c.method, *oauth, params,
+                                             c.withFile ? Dictionary::make({{"pic", path}}) : nullptr,
+                                             OpenSdkRequest::kOAuth1, &code);
+    });
+    const auto received = server_->requests().to("/api/user/get_info");
+    if (received.size() != 1) {
+      ADD_FAILURE() << "the request was not sent";
+      continue;
+    }
+    const auto& request = received[0];
+    if (!c.withFile) {
+      const std::string sentText =
+          c.method == "GET" ? request.target.substr(request.target.find('?') + 1) : request.body;
+      EXPECT_EQ(sentText.rfind(escapedApiParams + "&oauth_consumer_key=", 0), 0u) << sentText;
+    }
+    for (const auto& [name, value] : apiParams) EXPECT_EQ(request.field(name), value) << name;
+    Pairs pairs = protocolParameters(request);
+    pairs.insert(pairs.end(), apiParams.begin(), apiParams.end());
+    EXPECT_EQ(request.field("oauth_signature"),
+              rfc5849Signature(c.method, "https://" + host + "/api/user/get_info", pairs, oauth->appSecret(),
+                               *oauth->accessSecret()));
+    EXPECT_EQ(code, OpenSdkRequest::kRetCodeOK);
+    OpenSdkResponse response;
+    EXPECT_EQ(response.parseData(reply.value_or("")), 0) << reply.value_or("no reply");
   }
 }
 

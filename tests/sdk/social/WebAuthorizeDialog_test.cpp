@@ -1,4 +1,5 @@
-// The web authorize dialogs of Tribu and Tarra Chirp: the redirect watch,
+// The web authorize dialogs of Tribu and Tarra Chirp: the redirect watch
+// (which takes the watched address itself, not a page that begins like it),
 // the layout on phones and tablets in each orientation, rotation, closing
 // and drawing.
 #include "sdk/social/WebAuthorizeDialog.h"
@@ -10,7 +11,9 @@
 
 #include "platform/foundation/notification_center.h"
 #include "sdk/social/TarraChirpAuthorizeView.h"
+#include "sdk/social/TarraChirpRequest.h"
 #include "sdk/social/TribAuthorizeView.h"
+#include "redirect_lookalikes.h"
 #include "web_login_fixture.h"
 
 namespace talvenor {
@@ -62,11 +65,12 @@ class RecordingAuthorizeDelegate final : public TarraChirpAuthorizeViewDelegate 
 enum class Kind { Tribu, Chirp };
 
 constexpr const char* kChirpRedirect = "https://app.example.test/back/";
+constexpr const char* kChirpRedirectWithoutPath = "https://app.example.test";
 
 class WebAuthorizeDialogTest : public testing::WebLoginTest {
  protected:
   // A dialog of the kind, made as its opener makes it, reporting to heard_.
-  std::shared_ptr<WebAuthorizeDialog> make(Kind kind) {
+  std::shared_ptr<WebAuthorizeDialog> make(Kind kind, const char* chirpRedirect = kChirpRedirect) {
     heard_ = Heard{};
     if (kind == Kind::Tribu) {
       loginDelegate_ = std::make_shared<RecordingLoginDelegate>(heard_);
@@ -79,7 +83,7 @@ class WebAuthorizeDialogTest : public testing::WebLoginTest {
     authorizeDelegate_ = std::make_shared<RecordingAuthorizeDelegate>(heard_);
     return TarraChirpAuthorizeView::create({{"client_id", "3718064259"},
                                             {"response_type", "code"},
-                                            {"redirect_uri", kChirpRedirect},
+                                            {"redirect_uri", chirpRedirect},
                                             {"display", "mobile"}},
                                            authorizeDelegate_);
   }
@@ -170,6 +174,49 @@ TEST_F(WebAuthorizeDialogTest, TheRedirectWatchLoadsOtherPagesAndClosesOnAnAnswe
       ASSERT_TRUE(testing::runUntil([&] { return !shownDialog(); }));
       EXPECT_EQ(dialog->webView()->delegate(), nullptr);
       EXPECT_EQ(heard_.calls.size(), 1u);
+    }
+  }
+}
+
+// A page whose address only begins like a watched address (a look-alike
+// host, a longer path) loads as any other page, even when it carries the
+// dialog's state; the watched address itself, however a browser writes it,
+// is the answer.
+TEST_F(WebAuthorizeDialogTest, OnlyTheWatchedAddressItselfIsTheAnswerNotAPageThatBeginsLikeIt) {
+  struct Watch {
+    Kind kind;
+    std::string address;
+  };
+  const Watch watches[] = {
+      {Kind::Tribu, TribAuthorizeView::loginSuccessPage()},
+      {Kind::Chirp, kChirpRedirect},
+      {Kind::Chirp, TarraChirpRequest::oauthBase() + kChirpRedirect},
+      {Kind::Chirp, kChirpRedirectWithoutPath},
+      {Kind::Chirp, TarraChirpRequest::oauthBase() + kChirpRedirectWithoutPath},
+  };
+  for (const auto& watch : watches) {
+    const char* grant = watch.kind == Kind::Tribu ? "access_token" : "code";
+    for (const auto& variant : testing::redirectVariants(watch.address)) {
+      SCOPED_TRACE(watch.address + ": " + variant.name + ": " + variant.address);
+      const bool withoutPath = watch.address.ends_with(kChirpRedirectWithoutPath);
+      auto dialog = make(watch.kind, withoutPath ? kChirpRedirectWithoutPath : kChirpRedirect);
+      dialog->show();
+      ASSERT_TRUE(shownDialog());
+      const std::string page = variant.address + "?" + grant + "=g1&expires_in=3600&state=" + dialog->state();
+      ASSERT_TRUE(platform::URL::URLWithString(page));
+      EXPECT_EQ(ask(*dialog, page), !variant.isRedirect) << "whether the page loads";
+      if (variant.isRedirect) {
+        EXPECT_EQ(heard_.calls, std::vector<std::string>{"success"});
+        if (watch.kind == Kind::Chirp) {
+          EXPECT_EQ(heard_.code, "g1");
+        }
+        if (heard_.calls.empty()) dialog->cancel();  // not taken: still open
+      } else {
+        EXPECT_TRUE(heard_.calls.empty());
+        EXPECT_EQ(shownDialog(), dialog) << "the dialog closed";
+        dialog->cancel();
+      }
+      ASSERT_TRUE(testing::runUntil([&] { return !shownDialog(); }));
     }
   }
 }
