@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "account/IssueFeedBackPost.h"
+#include "codec/image/image_decoding.h"
 #include "shell/AppShellHost.h"
 #include "shell/Unity.h"
 #include "net/WireFormDataRequest.h"
@@ -159,7 +160,7 @@ void IssueFeedBackViewController::readPicturesInfoFromPhone() {
   removeImageViews(*addFromScreenView);
   const unsigned generation = ++readGeneration_;
   enumerating_ = true;
-  auto library = std::make_shared<platform::AssetsLibrary>();
+  auto library = std::make_shared<platform::AssetsLibrary>(decodeOutsideImageFile);
   std::weak_ptr<IssueFeedBackViewController> weak = self<IssueFeedBackViewController>();
   auto found = std::make_shared<int>(0);
   // The saved-photos group is recognised by its type: its name follows the
@@ -270,7 +271,7 @@ void IssueFeedBackViewController::selectIssueScrrenshotsFromPhone() {
     alert->show();
     return;
   }
-  auto picker = std::make_shared<platform::ImagePickerController>();
+  auto picker = std::make_shared<platform::ImagePickerController>(decodeOutsideImageFile);
   picker->setSourceType(platform::ImagePickerSourceType::PhotoLibrary);
   picker->setDelegate(std::static_pointer_cast<platform::ImagePickerControllerDelegate>(
       self<IssueFeedBackViewController>()));
@@ -280,8 +281,14 @@ void IssueFeedBackViewController::selectIssueScrrenshotsFromPhone() {
 void IssueFeedBackViewController::imagePickerControllerDidFinishPickingImage(
     platform::ImagePickerController& picker, const std::shared_ptr<platform::Image>& image,
     const platform::DictionaryRef&) {
-  if (image && !full()) attach(image, nullptr);
   picker.dismissViewControllerAnimated(false);
+  // The picker's decoder refused the chosen picture: past the image
+  // limits, or no picture at all.
+  if (!image) {
+    Unity::showAlert(kPictureRefused);
+    return;
+  }
+  if (!full()) attach(image, nullptr);
 }
 
 void IssueFeedBackViewController::deleteImageViewClicked(int tag) {

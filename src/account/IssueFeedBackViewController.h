@@ -3,9 +3,11 @@
 // contacted, and attaches up to five pictures: screenshots of the last two
 // minutes, which the form offers in a strip of its own (read 0.2 s after
 // loading and after each delivered post), or any picture of the photo
-// library through the image picker. "提交" sends everything in one post
-// (IssueFeedBackPost); a delivered post (2xx) empties the form, anything
-// else keeps it and says so.
+// library through the image picker. Pictures of the library are decoded
+// within the limits of every outside image: one past them is left out of
+// the strip, and its pick says so and attaches nothing. "提交" sends
+// everything in one post (IssueFeedBackPost); a delivered post (2xx)
+// empties the form, anything else keeps it and says so.
 //
 // Layout by nib name: "IssueFeedBackViewController" for 640 x 1136 pixel
 // screens, "IssueFeedBackViewController-4" (shorter inputs and strips) for
@@ -57,6 +59,9 @@ class IssueFeedBackViewController final : public BaseViewController,
   static constexpr double kZoomSeconds = 0.8;        // enlarging and shrinking
   static constexpr double kTabBarReturnSeconds = 0.3;
   static constexpr const char* kPlaceholder = "用的不爽，我要吐槽！";
+  // Said when a picture chosen in the library is too large to decode or
+  // cannot be read: nothing is attached.
+  static constexpr const char* kPictureRefused = "图片过大或无法读取，未能添加";
 
   // "IssueFeedBackViewController" on a 640 x 1136 pixel screen,
   // "IssueFeedBackViewController-4" on any other.

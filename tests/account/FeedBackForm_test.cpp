@@ -1,7 +1,8 @@
 // The feedback form: the recent screenshots it offers from the photo
 // library, attaching and detaching from the strip and the picker with the
-// five-picture limit, the send and its outcomes against the stand-in,
-// enlarging a picture, the two layouts and leaving.
+// five-picture limit, library pictures past the image limits, the send and
+// its outcomes against the stand-in, enlarging a picture, the two layouts
+// and leaving.
 #include <gtest/gtest.h>
 
 #include "account/IssueFeedBackViewController.h"
@@ -9,6 +10,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/locale.h"
 #include "account/IssueFeedBackPost.h"
+#include "codec/image/image_decoding.h"
 #include "net/WireHTTPRequest.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/thread.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/screen_dump.h"
 #include "platform/ui/scroll_view.h"
 #include "store/TalvenorClient.h"
+#include "support/hostile_images.h"
 
 namespace talvenor::testing {
 namespace {
@@ -266,6 +269,52 @@ TEST_F(FeedBackFormTest, AttachingFromBothSourcesUpToFiveAndDetaching) {
   for (const auto& marker : screen->yetAddThePicsUrl()) EXPECT_TRUE(marker);
 }
 
+// A library picture far past the image limits in a file of a few dozen
+// kilobytes is never decoded: the strip's read leaves it out, the picker's
+// grid has no image for it, and picking it says so and attaches nothing.
+// The grid holds thumbnails of the others; a pick attaches the picture.
+TEST_F(FeedBackFormTest, ALibraryPicturePastTheImageLimitsIsRefusedAndTheGridHoldsThumbnails) {
+  platform::Clock::setVirtual(true);
+  const platform::Data huge = uniformPNG(20000, 20000);
+  ASSERT_LT(huge.size(), 64u * 1024);
+  screenshot(101, 10);
+  PhotoLibrary::addPictureFile(huge, Date::now().dateByAddingTimeInterval(-10));
+  PhotoLibrary::addPicture(PhotoLibrary::generatedPicture(1200, 600, 7), Date::now().dateByAddingTimeInterval(-3600));
+  auto screen = openForm();
+  EXPECT_EQ(widths(screen->addScreenPicsArr()), (std::vector<int>{101}));
+  EXPECT_EQ(offered(*screen), (std::vector<std::string>{"101@2000"}));
+
+  // Cells of 75 points: thumbnails of at most 150 pixels on this screen.
+  auto presentPicker = [&] {
+    EXPECT_TRUE(platform::Driver().tap(screen->addButton));
+    auto picker = platform::ImagePickerController::presentedPicker();
+    EXPECT_TRUE(picker);
+    return picker;
+  };
+  auto picker = presentPicker();
+  ASSERT_TRUE(picker);
+  std::vector<std::string> grid;
+  for (const auto& cell : strip(*picker->view())) {
+    grid.push_back(cell->image() ? std::to_string(cell->image()->pixelWidth()) + "x" +
+                                       std::to_string(cell->image()->pixelHeight())
+                                 : "none");
+  }
+  EXPECT_EQ(grid, (std::vector<std::string>{"101x20", "none", "150x75"}));
+
+  ASSERT_TRUE(platform::Driver().tap(strip(*picker->view())[1]));
+  EXPECT_EQ(transientMessage(), IssueFeedBackViewController::kPictureRefused);
+  EXPECT_TRUE(screen->addPhonePicsArr().empty());
+  EXPECT_TRUE(strip(*screen->addFromPhoneView).empty());
+  EXPECT_FALSE(platform::ImagePickerController::presentedPicker());
+
+  removeMessages();
+  picker = presentPicker();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(platform::Driver().tap(strip(*picker->view())[2]));
+  EXPECT_EQ(widths(screen->addPhonePicsArr()), (std::vector<int>{1200}));
+  EXPECT_EQ(shownMessage(), "");
+}
+
 TEST_F(FeedBackFormTest, OutcomesOfTheSend) {
   TalvenorClient::setUserinfo(platform::Dictionary::make({{"user_name", platform::Value("reader@talvenor.cn")}}));
   screenshot(101, 10);
@@ -404,13 +453,15 @@ TEST_F(FeedBackFormTest, AnUnavailableLibraryIsSaidAndLargeOrEmptyPicturesDoNoHa
   alerts().front()->pressButtonAtIndex(0);
 
   // A picker hands over a very large picture, then nothing usable.
-  auto picker = std::make_shared<platform::ImagePickerController>();
+  auto picker = std::make_shared<platform::ImagePickerController>(decodeOutsideImageFile);
   root_->presentViewController(picker, false);
   auto large = platform::Image::imageWithPixels(4096, 4096, std::vector<std::uint8_t>(4096u * 4096u * 4u, 0x40));
   screen->imagePickerControllerDidFinishPickingImage(*picker, large, nullptr);
   EXPECT_FALSE(root_->presentedViewController());
   root_->presentViewController(picker, false);
   screen->imagePickerControllerDidFinishPickingImage(*picker, nullptr, nullptr);
+  EXPECT_FALSE(root_->presentedViewController());
+  EXPECT_EQ(transientMessage(), IssueFeedBackViewController::kPictureRefused);
   ASSERT_EQ(screen->addPhonePicsArr().size(), 1u);
   EXPECT_EQ(screen->addPhonePicsArr()[0], large);
   EXPECT_EQ(strip(*screen->addFromPhoneView).size(), 1u);

@@ -1,7 +1,8 @@
 // Small encoded images built to pass image guards: GIFs whose frames hide
-// from a reader that walks their blocks differently from the decoder, and
-// a PNG whose compressed pixel data inflates far beyond what its size
-// calls for while still decoding. Made by code at test time, kept small.
+// from a reader that walks their blocks differently from the decoder, a
+// PNG whose compressed pixel data inflates far beyond what its size calls
+// for while still decoding, and a small PNG of a huge picture. Made by
+// code at test time, kept small.
 //
 // Thread safety: plain functions.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/value.h"
 
@@ -78,6 +80,22 @@ inline void appendPNGChunk(platform::Data& png, const char* type, const platform
   put32(static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
+// A grey PNG of `depth` bits a pixel whose pixel data is `packed`, a zlib
+// stream.
+inline platform::Data greyPNGOf(std::uint32_t width, std::uint32_t height, std::uint8_t depth, bool interlaced,
+                                const platform::Data& packed) {
+  platform::Data png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  platform::Data header;
+  for (std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+  header.insert(header.end(), {depth, 0, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+  appendPNGChunk(png, "IHDR", header);
+  appendPNGChunk(png, "IDAT", packed);
+  appendPNGChunk(png, "IEND", {});
+  return png;
+}
+
 // A width x height grey PNG (8 bits, filter 0, all pixels 0) whose pixel
 // data is followed inside its zlib stream by `extraBytes` more zeros. An
 // interlaced image decodes in spite of the excess, so it is a real image
@@ -103,17 +121,34 @@ inline platform::Data greyPNG(std::uint32_t width, std::uint32_t height, bool in
   compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(pixels.data()),
             static_cast<uLong>(pixels.size()), Z_BEST_COMPRESSION);
   packed.resize(packedLength);
+  return greyPNGOf(width, height, 8, interlaced, packed);
+}
 
-  platform::Data png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  platform::Data header;
-  for (std::uint32_t value : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(value >> shift));
+// A width x height PNG of one colour (grey, one bit a pixel, all 0),
+// compressed a row at a time so that making it holds no more than a row:
+// 20000 x 20000 pixels make a file of about 48 KB that decodes into 1.6 GB.
+inline platform::Data uniformPNG(std::uint32_t width, std::uint32_t height) {
+  const std::vector<Bytef> row(1 + (static_cast<std::size_t>(width) + 7) / 8, 0);  // filter byte, then pixels
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  platform::Data packed;
+  Bytef out[16384];
+  auto deflateAll = [&](int flush) {
+    do {
+      stream.next_out = out;
+      stream.avail_out = sizeof out;
+      deflate(&stream, flush);
+      packed.insert(packed.end(), out, out + (sizeof out - stream.avail_out));
+    } while (stream.avail_out == 0);
+  };
+  for (std::uint32_t y = 0; y < height; ++y) {
+    stream.next_in = const_cast<Bytef*>(row.data());
+    stream.avail_in = static_cast<uInt>(row.size());
+    deflateAll(Z_NO_FLUSH);
   }
-  header.insert(header.end(), {8, 0, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-  appendPNGChunk(png, "IHDR", header);
-  appendPNGChunk(png, "IDAT", packed);
-  appendPNGChunk(png, "IEND", {});
-  return png;
+  deflateAll(Z_FINISH);
+  deflateEnd(&stream);
+  return greyPNGOf(width, height, 1, false, packed);
 }
 
 }  // namespace talvenor::testing

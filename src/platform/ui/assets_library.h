@@ -10,6 +10,9 @@
 // The saved-photos group carries its type (kAssetsGroupSavedPhotos) and a
 // name in the device's language; albums carry kAssetsGroupAlbum.
 //
+// A library makes its assets' images with the picture reader it was given
+// (photo_library.h): the application's decoder for outside images.
+//
 // Thread safety: main thread only; every callback runs on the main thread.
 #pragma once
 
@@ -24,6 +27,7 @@
 #include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 #include "platform/ui/image.h"
+#include "platform/ui/photo_library.h"
 
 namespace talvenor::platform {
 
@@ -45,7 +49,9 @@ inline constexpr long kAssetsLibraryAccessUserDeniedError = -3311;
 
 class Asset final : public Object {
  public:
-  Asset(std::string type, std::optional<Date> date, URL url) : type_(std::move(type)), date_(date), url_(std::move(url)) {}
+  // `read` makes the full-screen image of the asset's picture.
+  Asset(std::string type, std::optional<Date> date, URL url, PictureReader read)
+      : type_(std::move(type)), date_(date), url_(std::move(url)), read_(std::move(read)) {}
 
   // kAssetTypePhoto or kAssetTypeVideo.
   const std::string& type() const { return type_; }
@@ -53,8 +59,8 @@ class Asset final : public Object {
   const std::optional<Date>& date() const { return date_; }
   const URL& url() const { return url_; }
   // The picture scaled down to fit the main screen's pixels (never
-  // enlarged), read when asked; nullptr when the asset has no readable
-  // picture.
+  // enlarged), read when asked; nullptr when the asset has no picture or
+  // the reader refuses it.
   std::shared_ptr<Image> fullScreenImage() const;
 
   std::string className() const override { return "ALAsset"; }
@@ -63,6 +69,7 @@ class Asset final : public Object {
   std::string type_;
   std::optional<Date> date_;
   URL url_;
+  PictureReader read_;
 };
 
 class AssetsGroup final : public Object {
@@ -93,6 +100,9 @@ class AssetsLibrary final : public std::enable_shared_from_this<AssetsLibrary> {
   using AssetBlock = std::function<void(const std::shared_ptr<Asset>& asset)>;
   using FailureBlock = std::function<void(const ErrorRef& error)>;
 
+  // `read` makes the images of the assets this library hands out.
+  explicit AssetsLibrary(PictureReader read) : read_(std::move(read)) {}
+
   // Groups whose type is among `types`: the saved-photos group first
   // (present even when empty), then the albums in the order their first
   // pictures were added; after the last one (or a stop) nothing more.
@@ -100,6 +110,9 @@ class AssetsLibrary final : public std::enable_shared_from_this<AssetsLibrary> {
   void enumerateGroupsWithTypes(unsigned types, GroupBlock groups, FailureBlock failure);
   // The asset with that URL, or nullptr when the library holds none.
   void assetForURL(const URL& url, AssetBlock result, FailureBlock failure);
+
+ private:
+  PictureReader read_;
 };
 
 }  // namespace talvenor::platform

@@ -152,6 +152,10 @@ Color colorWithPatternImage(std::shared_ptr<const Image> image);
 std::shared_ptr<const Image> patternImageOf(const Color& color);
 
 std::optional<Data> ImagePNGRepresentation(const Image& image);
+// The image scaled down by the largest factor (at most 1) that fits it
+// within `bounds` pixels, nearest pixel: the image itself when it fits
+// already, nullptr when it has no pixels.
+std::shared_ptr<Image> ImageFittedToPixels(const std::shared_ptr<Image>& image, Size bounds);
 // JPEG data at a quality from 0.0 (smallest) to 1.0 (best).
 std::optional<Data> ImageJPEGRepresentation(const Image& image, double quality);
 

@@ -54,11 +54,13 @@ void ImagePickerController::loadView() {
       if (asset.isPhoto) photos_.push_back(asset);
     }
   }
+  const double scale = Screen::mainScreen().scale();
+  const Size thumbnailPixels{kCell * scale, kCell * scale};
   for (std::size_t i = 0; i < photos_.size(); ++i) {
     const double x = kGap + static_cast<double>(i % kColumns) * (kCell + kGap);
     const double y = kBarHeight + kGap + static_cast<double>(i / kColumns) * (kCell + kGap);
     auto cell = std::make_shared<ImageView>(Rect(x, y, kCell, kCell));
-    cell->setImage(PhotoLibrary::pictureOf(photos_[i]));
+    cell->setImage(ImageFittedToPixels(PhotoLibrary::pictureOf(photos_[i], read_), thumbnailPixels));
     cell->setUserInteractionEnabled(true);
     cell->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak, i](GestureRecognizer&) {
       if (auto picker = weak.lock()) picker->pickPicture(i + 1);
@@ -70,9 +72,8 @@ void ImagePickerController::loadView() {
 
 bool ImagePickerController::pickPicture(std::size_t number) {
   view();  // the grid is read with the view
-  if (number < 1 || number > photos_.size()) return false;
-  const std::shared_ptr<Image> picture = PhotoLibrary::pictureOf(photos_[number - 1]);
-  if (!picture) return false;
+  if (number < 1 || number > photos_.size() || !photos_[number - 1].hasPicture) return false;
+  const std::shared_ptr<Image> picture = PhotoLibrary::pictureOf(photos_[number - 1], read_);
   if (auto receiver = delegate()) receiver->imagePickerControllerDidFinishPickingImage(*this, picture, Dictionary::make());
   return true;
 }

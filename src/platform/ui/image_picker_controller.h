@@ -1,8 +1,13 @@
 // The image picker: a controller presented modally that shows the photo
 // library's photos (photo_library.h) in a grid, oldest first, with a
 // "Cancel" button. Choosing one (a tap on it, or pickPicture from tests and
-// the runner) hands the delegate the picture as it was added; cancelling
-// tells the delegate, whose default answer dismisses the picker.
+// the runner) hands the delegate the picture as the picker's reader makes
+// it; cancelling tells the delegate, whose default answer dismisses the
+// picker.
+//
+// The grid holds thumbnails: each picture is read once, scaled down to its
+// cell's pixels and let go, so a grid of large photos holds no photo at
+// full size. A cell whose picture the reader refuses stays empty.
 //
 // Only the photo-library and saved-photos sources exist, and only while the
 // library's setting makes them available; no device here has a camera.
@@ -28,6 +33,8 @@ class ImagePickerControllerDelegate {
  public:
   virtual ~ImagePickerControllerDelegate() = default;
   // A picture was chosen; editingInfo is empty (pictures are not edited).
+  // The image is nullptr when the picker's reader refused the chosen
+  // picture, so that the application can say why nothing came.
   virtual void imagePickerControllerDidFinishPickingImage(ImagePickerController& picker,
                                                            const std::shared_ptr<Image>& image,
                                                            const DictionaryRef& editingInfo) = 0;
@@ -38,6 +45,10 @@ class ImagePickerControllerDelegate {
 class ImagePickerController final : public ViewController {
  public:
   static bool isSourceTypeAvailable(ImagePickerSourceType type);
+
+  // `read` makes the images of the library's pictures, for the grid and
+  // for the delegate.
+  explicit ImagePickerController(PictureReader read) : read_(std::move(read)) {}
 
   ImagePickerSourceType sourceType() const { return sourceType_; }
   void setSourceType(ImagePickerSourceType type) { sourceType_ = type; }
@@ -50,7 +61,7 @@ class ImagePickerController final : public ViewController {
   // The photos on offer, in grid order (read when the view loads).
   const std::vector<StoredAsset>& photos() const { return photos_; }
   // Chooses photo `number` (from 1) of the grid; false when there is no
-  // such photo or its picture cannot be read.
+  // such photo or it has no picture file.
   bool pickPicture(std::size_t number);
   void cancel();
 
@@ -61,6 +72,7 @@ class ImagePickerController final : public ViewController {
 
  private:
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
+  PictureReader read_;
   std::weak_ptr<ImagePickerControllerDelegate> delegate_;
   std::vector<StoredAsset> photos_;
 };

@@ -1,9 +1,11 @@
 // New images made from an image's stored pixels: a rectangle cut out, the
-// whole resampled to another size, the whole turned by quarter turns.
+// whole resampled to another size or fitted within one, the whole turned by
+// quarter turns.
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -56,6 +58,29 @@ std::shared_ptr<Image> Image::imageResampledToPixelSize(int width, int height) c
     return nullptr;
   }
   return imageWithPixels(width, height, std::move(pixels), scale_);
+}
+
+std::shared_ptr<Image> ImageFittedToPixels(const std::shared_ptr<Image>& image, Size bounds) {
+  const int width = image ? image->pixelWidth() : 0;
+  const int height = image ? image->pixelHeight() : 0;
+  if (width <= 0 || height <= 0) return nullptr;
+  const double factor = std::min({1.0, bounds.width / width, bounds.height / height});
+  if (factor >= 1.0) return image;
+  const int outWidth = std::max(1, static_cast<int>(std::floor(width * factor)));
+  const int outHeight = std::max(1, static_cast<int>(std::floor(height * factor)));
+  const std::vector<std::uint8_t>& source = image->rgba();
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * kChannels);
+  for (int y = 0; y < outHeight; ++y) {
+    const int sourceY = std::min(height - 1, static_cast<int>(y / factor));
+    for (int x = 0; x < outWidth; ++x) {
+      const int sourceX = std::min(width - 1, static_cast<int>(x / factor));
+      const std::size_t from = (static_cast<std::size_t>(sourceY) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(sourceX)) * kChannels;
+      std::copy_n(&source[from], kChannels, &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(outWidth) +
+                                                  static_cast<std::size_t>(x)) * kChannels]);
+    }
+  }
+  return Image::imageWithPixels(outWidth, outHeight, std::move(out), image->scale());
 }
 
 std::shared_ptr<Image> Image::imageTurnedByQuarterTurns(int quarterTurns) const {

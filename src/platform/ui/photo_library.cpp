@@ -61,15 +61,19 @@ void setSetting(const char* key, bool on) {
 
 URL PhotoLibrary::addPicture(const std::shared_ptr<Image>& picture, std::optional<Date> taken,
                              const PictureOptions& options) {
+  std::optional<Data> png;
+  if (picture) png = ImagePNGRepresentation(*picture);
+  return addPictureFile(png.value_or(Data()), taken, options);
+}
+
+URL PhotoLibrary::addPictureFile(const Data& encoded, std::optional<Date> taken, const PictureOptions& options) {
   auto index = readIndex();
   const long number = std::max(1L, index->objectForKey("next").integerValue());
   index->setObject(Value(number + 1), "next");
   bool written = false;
-  if (picture) {
-    if (const std::optional<Data> png = ImagePNGRepresentation(*picture)) {
-      FileManager::defaultManager().createDirectoryAtPath(pictureFolder(), true);
-      written = FileManager::defaultManager().createFileAtPath(picturePath(number), &*png);
-    }
+  if (!encoded.empty()) {
+    FileManager::defaultManager().createDirectoryAtPath(pictureFolder(), true);
+    written = FileManager::defaultManager().createFileAtPath(picturePath(number), &encoded);
   }
   auto entry = Dictionary::make({{"number", Value(number)},
                                  {"album", Value(options.album)},
@@ -152,9 +156,9 @@ URL PhotoLibrary::urlOf(const StoredAsset& asset) {
   return *URL::URLWithString(std::string(kURLPrefix) + std::to_string(asset.number) + std::string(kURLSuffix));
 }
 
-std::shared_ptr<Image> PhotoLibrary::pictureOf(const StoredAsset& asset) {
-  if (!asset.hasPicture) return nullptr;
-  return Image::imageWithContentsOfFile(picturePath(asset.number));
+std::shared_ptr<Image> PhotoLibrary::pictureOf(const StoredAsset& asset, const PictureReader& read) {
+  if (!asset.hasPicture || !read) return nullptr;
+  return read(picturePath(asset.number));
 }
 
 std::string PhotoLibrary::savedPhotosGroupName() {

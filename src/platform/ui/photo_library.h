@@ -10,9 +10,16 @@
 // here. A kept sandbox keeps the library. Applications read it through
 // AssetsLibrary and ImagePickerController, never through this class.
 //
+// The pictures come from outside the application (the camera, other
+// applications, whatever the user saved), so a picture file may be of any
+// size and hold any bytes: it becomes an image only through a
+// PictureReader that whoever shows it hands in, the application's decoder
+// for outside images with that decoder's limits.
+//
 // Thread safety: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +48,9 @@ struct PictureOptions {
   double fetchSeconds = 0;
 };
 
+// Makes an image of the picture file at `path`; nullptr refuses it.
+using PictureReader = std::function<std::shared_ptr<Image>(const std::string& path)>;
+
 class PhotoLibrary final {
  public:
   PhotoLibrary() = delete;
@@ -50,6 +60,10 @@ class PhotoLibrary final {
   // without a date.
   static URL addPicture(const std::shared_ptr<Image>& picture, std::optional<Date> taken,
                         const PictureOptions& options = {});
+  // The same with the picture file's bytes given as they are, unchecked:
+  // a picture never decoded on its way in (a small file may hold a huge
+  // picture). Empty bytes make an asset without an image.
+  static URL addPictureFile(const Data& encoded, std::optional<Date> taken, const PictureOptions& options = {});
   // A picture of width x height pixels whose colours follow from `seed`,
   // for callers that need one without a file.
   static std::shared_ptr<Image> generatedPicture(int width, int height, unsigned seed);
@@ -61,9 +75,9 @@ class PhotoLibrary final {
   static std::optional<StoredAsset> assetWithURL(const URL& url);
   // "assets-library://asset/asset.PNG?id=<number>&ext=PNG".
   static URL urlOf(const StoredAsset& asset);
-  // The picture as it was added; nullptr when it has none or its file
-  // cannot be read.
-  static std::shared_ptr<Image> pictureOf(const StoredAsset& asset);
+  // The picture as `read` makes it from the asset's file; nullptr when the
+  // asset has none or the reader refuses it.
+  static std::shared_ptr<Image> pictureOf(const StoredAsset& asset, const PictureReader& read);
 
   // The saved-photos group's name in the device's first preferred
   // language: "Camera Roll" in English, a localized name otherwise.

@@ -1,12 +1,18 @@
 // The photo library as applications see it: groups with names and types,
 // assets with type, date and URL, fetches answered later on the main loop,
-// full-screen images, refused access and failing enumerations, the library
-// kept in the sandbox; and the image picker that presents its photos.
+// full-screen images made through the caller's reader, refused access and
+// failing enumerations, the library kept in the sandbox; and the image
+// picker that presents its photos as thumbnails.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "platform/foundation/locale.h"
 #include "platform/ui/assets_library.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/image_picker_controller.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/photo_library.h"
 #include "support/sandbox_fixture.h"
 #include "ui_fixture.h"
@@ -31,12 +37,22 @@ class PhotoLibraryTest : public UiTest {
     return PhotoLibrary::generatedPicture(width, height, seed);
   }
 
+  // The reader the tests hand the library, as an application hands in its
+  // decoder for outside images: it decodes within limits of its own, here
+  // a mebipixel, and refuses anything larger before decoding it.
+  static constexpr std::uint64_t kReaderPixels = 1u << 20;
+  static std::shared_ptr<Image> readPicture(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Image::imageWithData(bytes, 1, ImageDecodingLimits{kReaderPixels, kReaderPixels});
+  }
+
   // The groups of `types` as an application enumerates them; the error
   // code when the failure callback ran instead.
   std::vector<SeenGroup> groups(unsigned types, long* failureCode = nullptr) {
     std::vector<SeenGroup> seen;
     bool ended = false;
-    AssetsLibrary library;
+    AssetsLibrary library(readPicture);
     library.enumerateGroupsWithTypes(
         types,
         [&](const std::shared_ptr<AssetsGroup>& group, bool*) {
@@ -108,7 +124,7 @@ TEST_F(PhotoLibraryTest, AssetsTellTypeDateAndImageAndAStopEndsTheWalk) {
 
   std::vector<std::shared_ptr<Asset>> assets;
   bool ended = false;
-  AssetsLibrary library;
+  AssetsLibrary library(readPicture);
   library.enumerateGroupsWithTypes(
       kAssetsGroupSavedPhotos,
       [&](const std::shared_ptr<AssetsGroup>& group, bool*) {
@@ -146,7 +162,7 @@ TEST_F(PhotoLibraryTest, FetchesAnswerLaterInTheOrderOfTheirTimes) {
   const URL quick = PhotoLibrary::addPicture(picture(12, 12, 2), Date::now(), PictureOptions{"", false, 0.1});
   const URL removed = PhotoLibrary::addPicture(picture(14, 14, 3), Date::now());
   std::vector<std::string> answered;
-  AssetsLibrary library;
+  AssetsLibrary library(readPicture);
   for (const URL& url : {slow, quick, removed, *URL::URLWithString("assets-library://asset/asset.PNG?id=99&ext=PNG"),
                          *URL::URLWithString("http://example.com/a.png")}) {
     library.assetForURL(
@@ -181,7 +197,7 @@ TEST_F(PhotoLibraryTest, RefusedAccessAndFailingEnumerationsReachTheFailureCallb
     EXPECT_TRUE(groups(kAssetsGroupAll, &code).empty());
     EXPECT_EQ(code, c.code);
     ErrorRef fetchError;
-    AssetsLibrary().assetForURL(
+    AssetsLibrary(readPicture).assetForURL(
         PhotoLibrary::urlOf(PhotoLibrary::assets().front()),
         [](const std::shared_ptr<Asset>&) { ADD_FAILURE() << "answered despite the failure"; },
         [&](const ErrorRef& error) { fetchError = error; });
@@ -227,7 +243,7 @@ TEST_F(PhotoLibraryTest, ThePickerPresentsThePhotosAndHandsOverTheChosenOne) {
   auto root = std::make_shared<ViewController>();
   showInWindow(root);
   auto receiver = std::make_shared<PickerReceiver>();
-  auto picker = std::make_shared<ImagePickerController>();
+  auto picker = std::make_shared<ImagePickerController>(readPicture);
   picker->setDelegate(receiver);
   root->presentViewController(picker, true);
   EXPECT_EQ(ImagePickerController::presentedPicker(), picker);
@@ -243,7 +259,7 @@ TEST_F(PhotoLibraryTest, ThePickerPresentsThePhotosAndHandsOverTheChosenOne) {
   EXPECT_FALSE(ImagePickerController::presentedPicker());
 
   // Cancelling: the default answer dismisses the picker.
-  auto second = std::make_shared<ImagePickerController>();
+  auto second = std::make_shared<ImagePickerController>(readPicture);
   second->setDelegate(receiver);
   root->presentViewController(second, false);
   ASSERT_EQ(ImagePickerController::presentedPicker(), second);
@@ -253,6 +269,78 @@ TEST_F(PhotoLibraryTest, ThePickerPresentsThePhotosAndHandsOverTheChosenOne) {
 
   PhotoLibrary::setPhotoLibrarySourceAvailable(false);
   EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary));
+}
+
+// "width x height" in pixels; "none" for no image.
+std::string pixelSize(const std::shared_ptr<Image>& image) {
+  return image ? std::to_string(image->pixelWidth()) + "x" + std::to_string(image->pixelHeight()) : "none";
+}
+
+// The picker's grid cells, in order.
+std::vector<std::shared_ptr<ImageView>> gridCells(ImagePickerController& picker) {
+  std::vector<std::shared_ptr<ImageView>> cells;
+  for (const auto& view : picker.view()->subviews()) {
+    if (auto cell = std::dynamic_pointer_cast<ImageView>(view)) cells.push_back(cell);
+  }
+  return cells;
+}
+
+std::vector<std::string> gridImageSizes(ImagePickerController& picker) {
+  std::vector<std::string> sizes;
+  for (const auto& cell : gridCells(picker)) sizes.push_back(pixelSize(cell->image()));
+  return sizes;
+}
+
+TEST_F(PhotoLibraryTest, PicturesBecomeImagesThroughTheReaderAndTheGridHoldsOnlyThumbnails) {
+  PhotoLibrary::addPicture(picture(1280, 640, 1), Date::now());
+  PhotoLibrary::addPicture(picture(100, 50, 2), Date::now());
+  PhotoLibrary::addPicture(picture(2048, 1024, 3), Date::now());  // past the reader's limit
+  PhotoLibrary::addPicture(nullptr, Date::now());
+
+  // Full-screen images: what the reader refuses is none.
+  std::vector<std::shared_ptr<Asset>> assets;
+  AssetsLibrary library(readPicture);
+  for (const StoredAsset& stored : PhotoLibrary::assets()) {
+    library.assetForURL(
+        PhotoLibrary::urlOf(stored), [&](const std::shared_ptr<Asset>& asset) { assets.push_back(asset); }, {});
+  }
+  ASSERT_TRUE(runUntil([&] { return assets.size() == 4; }));
+  std::vector<std::string> fullScreen;
+  for (const auto& asset : assets) fullScreen.push_back(pixelSize(asset->fullScreenImage()));
+  EXPECT_EQ(fullScreen, (std::vector<std::string>{"640x320", "100x50", "none", "none"}));
+
+  // The grid's cells of 75 points, 150 pixels on the scale-2 screen, hold
+  // thumbnails fitted to them; a small picture is not enlarged.
+  auto root = std::make_shared<ViewController>();
+  showInWindow(root);
+  auto receiver = std::make_shared<PickerReceiver>();
+  auto present = [&] {
+    auto picker = std::make_shared<ImagePickerController>(readPicture);
+    picker->setDelegate(receiver);
+    root->presentViewController(picker, false);
+    return picker;
+  };
+  auto picker = present();
+  EXPECT_EQ(gridImageSizes(*picker), (std::vector<std::string>{"150x75", "100x50", "none", "none"}));
+  Screen::mainScreen().setScale(1);
+  auto atScaleOne = std::make_shared<ImagePickerController>(readPicture);
+  EXPECT_EQ(gridImageSizes(*atScaleOne), (std::vector<std::string>{"75x37", "75x37", "none", "none"}));
+  Screen::mainScreen().resetToDefaults();
+
+  // A tap on a photo without a picture chooses nothing; one the reader
+  // refuses reaches the delegate as none; a readable one in full.
+  ASSERT_TRUE(Driver().tap(gridCells(*picker)[3]));
+  EXPECT_TRUE(receiver->picked.empty());
+  EXPECT_EQ(ImagePickerController::presentedPicker(), picker);
+  ASSERT_TRUE(Driver().tap(gridCells(*picker)[2]));
+  ASSERT_EQ(receiver->picked.size(), 1u);
+  EXPECT_FALSE(receiver->picked[0]);
+  picker = present();
+  ASSERT_TRUE(Driver().tap(gridCells(*picker)[0]));
+  ASSERT_EQ(receiver->picked.size(), 2u);
+  ASSERT_TRUE(receiver->picked[1]);
+  EXPECT_EQ(receiver->picked[1]->pixelWidth(), 1280);
+  EXPECT_EQ(receiver->picked[1]->pixelHeight(), 640);
 }
 
 }  // namespace
