@@ -1,8 +1,9 @@
 // How long the property-list reader takes over lists that stand for far
 // more than they hold (arrays referring twice to the next, one string
 // referred to again and again, in a property list and in a keyed archive)
-// and over one long flat array. A refused list should be answered in time
-// linear in its bytes. Run by hand:
+// and over one long flat array; and how long the keyed unarchiver takes
+// over a long flat array and over one string referred to again and again.
+// A refused list should be answered in time linear in its bytes. Run by hand:
 // build/bench/bench/bench_property_list_hostile.
 //
 // Reading: as the levels or references of the first three grow, their
@@ -12,7 +13,9 @@
 // stand for doubles with every level or grows by a whole string with every
 // reference. Their times should follow the bytes and stay nearly flat, not
 // follow what the lists stand for. BM_FlatArray, whose bytes and values
-// both grow with its count, shows what linear growth looks like.
+// both grow with its count, shows what linear growth looks like; so should
+// BM_KeyedArchiveFlatArray and BM_KeyedArchiveSharedReferences, whose
+// elements are decoded one by one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -119,6 +122,17 @@ void BM_SharedString(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedString)->Arg(256)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond);
 
+// The bytes of a keyed archive with the object table `objects` ("$null"
+// first) whose root is entry `root`.
+Data keyedArchive(List& list, const std::vector<List::Index>& objects, std::uint32_t root) {
+  const auto table = list.array(objects);
+  const auto top = list.dictionary({{list.string("root"), list.uid(root)}});
+  return list.bytes(list.dictionary({{list.string("$archiver"), list.string("NSKeyedArchiver")},
+                                     {list.string("$version"), list.integer(100000)},
+                                     {list.string("$top"), top},
+                                     {list.string("$objects"), table}}));
+}
+
 // A keyed archive whose root is a short string, with an unused array of
 // `references` references to one 4 MB string.
 void BM_KeyedArchiveSharedString(benchmark::State& state) {
@@ -127,17 +141,55 @@ void BM_KeyedArchiveSharedString(benchmark::State& state) {
   const auto root = list.string("root");
   const auto large = list.string(std::string(4u << 20, 'L'));
   const auto unused = list.array(std::vector<List::Index>(state.range(0), large));
-  const auto objects = list.array({null, root, large, unused});
-  const auto top = list.dictionary({{list.string("root"), list.uid(1)}});
-  const Data archive = list.bytes(list.dictionary({{list.string("$archiver"), list.string("NSKeyedArchiver")},
-                                                   {list.string("$version"), list.integer(100000)},
-                                                   {list.string("$top"), top},
-                                                   {list.string("$objects"), objects}}));
+  const Data archive = keyedArchive(list, {null, root, large, unused}, 1);
   for (auto _ : state) {
     benchmark::DoNotOptimize(KeyedUnarchiver::unarchiveObjectWithData(archive, {}));
   }
 }
 BENCHMARK(BM_KeyedArchiveSharedString)->Arg(4)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// A keyed archive whose root is an NSArray (entry 2, its class record
+// entry 1) of `count` elements: references to the strings from entry 3 on,
+// entry 3 + i for element i, or all to entry 3 when `shared`. Read with a
+// bound on objects that lets it decode whole.
+Data keyedArchiveOfArray(std::uint32_t count, bool shared) {
+  List list;
+  const auto record = list.dictionary({{list.string("$classname"), list.string("NSArray")},
+                                       {list.string("$classes"), list.array({list.string("NSArray"), list.string("NSObject")})}});
+  std::vector<List::Index> entries{list.string("$null"), record, 0};
+  std::vector<List::Index> references;
+  for (std::uint32_t i = 0; i < (shared ? 1 : count); ++i) {
+    entries.push_back(list.string("item " + std::to_string(i)));
+    references.push_back(list.uid(3 + i));
+  }
+  if (shared) references.assign(count, references.front());
+  entries[2] = list.dictionary({{list.string("$class"), list.uid(1)}, {list.string("NS.objects"), list.array(references)}});
+  return keyedArchive(list, entries, 2);
+}
+
+void unarchiveWhole(benchmark::State& state, const Data& archive, std::size_t objects) {
+  talvenor::platform::UnarchiveOptions options;
+  options.maxObjects = objects;
+  for (auto _ : state) {
+    auto root = KeyedUnarchiver::unarchiveObjectWithData(archive, options);
+    if (!root.isArray()) state.SkipWithError("the archive did not decode");
+    benchmark::DoNotOptimize(root);
+  }
+}
+
+// `count` strings, each referred to once.
+void BM_KeyedArchiveFlatArray(benchmark::State& state) {
+  const auto count = static_cast<std::uint32_t>(state.range(0));
+  unarchiveWhole(state, keyedArchiveOfArray(count, false), count + 3);
+}
+BENCHMARK(BM_KeyedArchiveFlatArray)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+// One string referred to `count` times.
+void BM_KeyedArchiveSharedReferences(benchmark::State& state) {
+  const auto count = static_cast<std::uint32_t>(state.range(0));
+  unarchiveWhole(state, keyedArchiveOfArray(count, true), count + 1);
+}
+BENCHMARK(BM_KeyedArchiveSharedReferences)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 // One flat array of `count` integers, none shared.
 void BM_FlatArray(benchmark::State& state) {

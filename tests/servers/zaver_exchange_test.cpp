@@ -20,6 +20,7 @@
 #include "sdk/PimApi/IraveziMessagePack.h"
 #include "sdk/PimApi/PimApiMessage.h"
 #include "sdk/PimApi/PimArchiving.h"
+#include "support/binary_plist_builder.h"
 #include "support/run_until.h"
 #include "support/sandbox_fixture.h"
 
@@ -245,6 +246,68 @@ TEST_F(ZAverExchangeTest, BrokenUrlsAndItemsGiveNoAndTouchNothingElse) {
   EXPECT_TRUE(IraveziApiInterface::handleOpenURL(URL::URLWithString(base + "?kPastboardType=" + others), &delegate));
   ASSERT_EQ(delegate.received.size(), 1u);
   EXPECT_EQ(delegate.received[0]->arrMessage()->count(), 3u);
+}
+
+// An archive of a request from platform 1 whose messages are `references`
+// references to one text message "again", written object by object as a
+// short archive of another application would be.
+Data requestReferringToOneMessage(std::uint32_t references) {
+  using Index = BinaryPlistBuilder::Index;
+  BinaryPlistBuilder list;
+  auto key = [&](const char* text) { return list.asciiString(text); };
+  auto classRecord = [&](std::vector<std::string> chain) {
+    std::vector<Index> names;
+    for (const std::string& name : chain) names.push_back(list.asciiString(name));
+    return list.dictionary({{key("$classname"), names.front()}, {key("$classes"), list.array(names)}});
+  };
+  // Entries: 1 the request, 2 the message list, 3 the message, 4 its text,
+  // then the class records.
+  const Index request = list.dictionary({{key("$class"), list.uid(5)},
+                                         {key("nPlatform"), list.integer(1)},
+                                         {key("nSeq"), list.integer(7)},
+                                         {key("arrMessage"), list.uid(2)}});
+  const Index messages = list.dictionary(
+      {{key("$class"), list.uid(6)}, {key("NS.objects"), list.array(std::vector<Index>(references, list.uid(3)))}});
+  const Index message = list.dictionary({{key("$class"), list.uid(7)}, {key("sText"), list.uid(4)}});
+  const Index table = list.array(
+      {key("$null"), request, messages, message, key("again"), classRecord({IraveziApiReq::kClassName, "NSObject"}),
+       classRecord({"NSArray", "NSObject"}),
+       classRecord({IraveziTextMessageObjV1::kClassName, IraveziBaseMessageObj::kClassName, "NSObject"})});
+  return list.bytes(list.dictionary({{key("$archiver"), key("NSKeyedArchiver")},
+                                     {key("$version"), list.integer(100000)},
+                                     {key("$top"), list.dictionary({{key("object"), list.uid(1)}})},
+                                     {key("$objects"), table}}));
+}
+
+// A request whose messages refer again and again to one message object, a
+// short archive standing for many objects: within the unarchiver's bound
+// on objects it reaches the delegate whole, past it it decodes to nothing
+// like any refused archive. Either way the item is read once.
+TEST_F(ZAverExchangeTest, RequestsReferringToOneMessageAgainAndAgainAreHeldToTheBound) {
+  struct Case {
+    const char* name;
+    std::uint32_t references;
+    bool reaches;
+  };
+  const Case cases[] = {{"50,000 references", 50000, true}, {"160,000 references", 160000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string type = itemType(c.name);
+    auto url = zaver_.sendArchive(requestReferringToOneMessage(c.references), type);
+    ASSERT_TRUE(url);
+    RequestDelegate delegate(true);
+    EXPECT_EQ(IraveziApiInterface::handleOpenURL(url, &delegate), c.reaches);
+    EXPECT_FALSE(generalItem(type));
+    ASSERT_EQ(delegate.received.size(), c.reaches ? 1u : 0u);
+    if (!c.reaches) continue;
+    EXPECT_EQ(delegate.received[0]->nSeq(), 7);
+    const platform::ArrayRef messages = delegate.received[0]->arrMessage();
+    ASSERT_EQ(messages->count(), c.references);
+    auto first = messages->firstObject().asObjectOf<IraveziTextMessageObjV1>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->sText(), "again");
+    EXPECT_EQ(messages->lastObject().asObject(), first);  // one object, shared
+  }
 }
 
 TEST_F(ZAverExchangeTest, SendingAnswersEachResultCode) {

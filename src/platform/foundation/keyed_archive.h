@@ -16,7 +16,8 @@
 // error (NSCoderReadCorruptError) for a class outside the list, an unknown
 // class, a truncated or malformed archive and a cyclic one, never a crash.
 // Archives are read and written through libplist, in the binary form or
-// as XML (references as {"CF$UID": n}). An archive's bytes are libplist's
+// as XML (references as {"CF$UID": n}). Reading takes time linear in the
+// archive: the object table and every list of references are walked once. An archive's bytes are libplist's
 // output buffer, taken over by the Data without a copy. Data values of 64
 // KiB and more are decoded where the parsed archive holds them: the Data
 // shares the parsed archive, which then lives until the last of them goes.
@@ -158,7 +159,11 @@ struct UnarchiveOptions {
   std::set<std::string, std::less<>> allowedClasses;
   std::size_t maxBytes = 16u << 20;  // archive size
   std::size_t maxDepth = 64;         // objects inside objects
-  std::size_t maxObjects = 100000;   // entries of "$objects"
+  // Entries of "$objects", and objects decoded: every reference read
+  // counts as one, a reference to an entry decoded already included, so
+  // an archive referring to one entry again and again is held to the same
+  // bound as one holding that many entries.
+  std::size_t maxObjects = 100000;
   // Bytes of the strings and data decoded, each reference counted: an
   // archive referring to one large entry again and again is refused
   // rather than copied without bound.

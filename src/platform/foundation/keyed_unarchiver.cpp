@@ -21,7 +21,12 @@ struct KeyedUnarchiver::State {
   // The parsed archive; large data values decoded from it share it, so it
   // lives until the last of them goes.
   std::shared_ptr<void> root;
-  plist_t objects = nullptr;  // "$objects", owned by root
+  // The entries of "$objects", owned by root, found once: libplist finds
+  // an item of a parsed array by walking the array from its start.
+  std::vector<plist_t> entries;
+  // An archive written as XML spells its references {"CF$UID": n}; they
+  // are read as they stand rather than rewritten in the parsed archive.
+  bool xmlReferences = false;
   UnarchiveOptions options;
   // The dictionary the field readers read: "$top", or the object being
   // decoded. Owned by root.
@@ -30,13 +35,28 @@ struct KeyedUnarchiver::State {
   std::vector<Value> decoded;   // per entry, once Done
   std::size_t depth = 0;        // containers and objects being decoded
   std::size_t decodedBytes = 0;  // strings and data made so far
+  // References read so far, each counted, a reference to an entry decoded
+  // already included: every one of them is an object of the result.
+  std::size_t objectsDecoded = 0;
   std::unordered_map<std::string, std::string> classForName;
   UnknownClassResolver resolver;
+  // The class each class record resolved to, so that the objects sharing
+  // a record do not each read its "$classes" chain and ask the resolver
+  // again. Cleared when the mapping or the resolver changes.
+  std::unordered_map<plist_t, std::optional<std::string>> resolvedClasses;
   ErrorRef error;
 
   void fail(std::string description) {
     if (!error) error = cocoaError(NSCoderReadCorruptError, std::move(description));
   }
+
+  // The entry a reference points to; nullopt for a node that is no
+  // reference.
+  std::optional<uint64_t> referenceIndex(plist_t node) const {
+    return plist_node::archiveReference(node, xmlReferences);
+  }
+  // The entry at `index`; nullptr past the table.
+  plist_t entry(uint64_t index) const { return index < entries.size() ? entries[index] : nullptr; }
 };
 
 namespace {
@@ -70,12 +90,8 @@ bool isBuiltIn(const std::string& name) {
 
 // The class record an object entry names; nullptr when it names none.
 plist_t classRecordOf(const KeyedUnarchiver::State& state, plist_t node) {
-  plist_t classReference = fieldOf(node, format::kClassKey);
-  if (!isType(classReference, PLIST_UID)) return nullptr;
-  uint64_t classIndex = 0;
-  plist_get_uid_val(classReference, &classIndex);
-  return classIndex < state.marks.size() ? plist_array_get_item(state.objects, static_cast<uint32_t>(classIndex))
-                                         : nullptr;
+  std::optional<uint64_t> classIndex = state.referenceIndex(fieldOf(node, format::kClassKey));
+  return classIndex ? state.entry(*classIndex) : nullptr;
 }
 
 // The class to decode for a class record, after the unarchiver's own
@@ -133,13 +149,19 @@ class ValueReader {
   ValueReader(KeyedUnarchiver& unarchiver, KeyedUnarchiver::State& state) : unarchiver_(unarchiver), state_(state) {}
 
   Value readReference(plist_t reference) {
-    if (!isType(reference, PLIST_UID)) {
+    std::optional<uint64_t> index = state_.referenceIndex(reference);
+    if (!index) {
       state_.fail("A reference in the archive is not an object reference.");
       return {};
     }
-    uint64_t index = 0;
-    plist_get_uid_val(reference, &index);
-    Value value = readEntry(index);
+    // Every reference is an object of the result, also one to an entry
+    // decoded already: a short archive referring to one entry again and
+    // again is held to the bound like one holding as many entries.
+    if (++state_.objectsDecoded > state_.options.maxObjects) {
+      state_.fail("The archive decodes to more objects than allowed.");
+      return {};
+    }
+    Value value = readEntry(*index);
     // Returned by name, so a large string or data value is moved out, not
     // copied (a conditional expression would copy it).
     if (!withinByteBudget(value)) return {};
@@ -164,7 +186,7 @@ class ValueReader {
 
   Value readEntry(uint64_t index) {
     if (state_.error || index == 0) return {};
-    if (index >= state_.marks.size()) {
+    if (index >= state_.entries.size()) {
       state_.fail("The archive refers to an object it does not hold.");
       return {};
     }
@@ -177,7 +199,7 @@ class ValueReader {
       case KeyedUnarchiver::State::Mark::New:
         break;
     }
-    plist_t node = plist_array_get_item(state_.objects, static_cast<uint32_t>(index));
+    plist_t node = state_.entries[index];
     // Strings, numbers and data are made afresh for every reference (they
     // are values, and a large block is then copied once, not once more
     // into the table of decoded entries); objects and containers are
@@ -216,7 +238,7 @@ class ValueReader {
   }
 
   Value readObject(plist_t node) {
-    if (!isType(fieldOf(node, format::kClassKey), PLIST_UID)) {
+    if (!state_.referenceIndex(fieldOf(node, format::kClassKey))) {
       state_.fail("An object in the archive has no class.");
       return {};
     }
@@ -269,18 +291,17 @@ class ValueReader {
       state_.fail("A collection in the archive has no element list.");
       return false;
     }
-    uint32_t count = plist_array_get_size(list);
-    out->reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      Value item = readReference(plist_array_get_item(list, i));
+    out->reserve(plist_array_get_size(list));
+    return plist_node::forEachArrayItem(list, [&](plist_t reference) {
+      Value item = readReference(reference);
       if (state_.error) return false;
       if (item.isAbsent()) {
         state_.fail("A collection in the archive holds a missing element.");
         return false;
       }
       out->push_back(std::move(item));
-    }
-    return true;
+      return true;
+    });
   }
 
   Value readDictionary(const std::string& name, plist_t node) {
@@ -305,18 +326,26 @@ class ValueReader {
     return Value(name == "NSMutableDictionary" ? dict : dict->copy());
   }
 
+  // What the resolver answers for an unknown class `name` named by
+  // `record`, asked once per record.
+  const std::optional<std::string>& substituteFor(const std::string& name, plist_t record) {
+    if (auto known = state_.resolvedClasses.find(record); known != state_.resolvedClasses.end()) return known->second;
+    std::vector<std::string> chain;
+    plist_t classes = fieldOf(record, format::kClassesKey);
+    if (isType(classes, PLIST_ARRAY)) {
+      plist_node::forEachArrayItem(classes, [&](plist_t entry) {
+        if (isType(entry, PLIST_STRING)) chain.push_back(plist_node::stringValue(entry));
+        return true;
+      });
+    }
+    std::optional<std::string> substitute = state_.resolver(name, chain);
+    return state_.resolvedClasses.emplace(record, std::move(substitute)).first->second;
+  }
+
   Value readApplicationObject(std::string name, plist_t record, plist_t node) {
     auto archiveClass = ArchiveClassRegistry::shared().find(name);
     if (!archiveClass && state_.resolver) {
-      std::vector<std::string> chain;
-      plist_t classes = fieldOf(record, format::kClassesKey);
-      if (isType(classes, PLIST_ARRAY)) {
-        for (uint32_t i = 0; i < plist_array_get_size(classes); ++i) {
-          plist_t entry = plist_array_get_item(classes, i);
-          if (isType(entry, PLIST_STRING)) chain.push_back(plist_node::stringValue(entry));
-        }
-      }
-      if (auto substitute = state_.resolver(name, chain)) {
+      if (const std::optional<std::string>& substitute = substituteFor(name, record)) {
         name = *substitute;
         archiveClass = ArchiveClassRegistry::shared().find(name);
       }
@@ -361,8 +390,6 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(std::span<const std::uint
   // before libplist copies them once per reference.
   plist_node::Ptr root = plist_node::parse(data, &parsedFormat, nullptr, options.maxDecodedBytes);
   if (!root) return refuse("The archive is not a property list (it may be truncated).");
-  // An archive written as XML spells its references {"CF$UID": n}.
-  if (parsedFormat == PropertyListFormat::XML) plist_node::convertArchiveReferences(root.get());
   plist_t archiver = fieldOf(root.get(), format::kArchiverKey);
   if (!isType(archiver, PLIST_STRING) || plist_node::stringValue(archiver) != format::kArchiverName) {
     return refuse("The data is not a keyed archive.");
@@ -379,12 +406,17 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::make(std::span<const std::uint
   if (count > options.maxObjects) return refuse("The keyed archive holds more objects than allowed.");
 
   auto state = std::make_unique<State>();
+  state->entries.reserve(count);
+  plist_node::forEachArrayItem(objects, [&](plist_t entry) {
+    state->entries.push_back(entry);
+    return true;
+  });
   state->root = std::shared_ptr<void>(root.release(), plist_node::Free());
-  state->objects = objects;
+  state->xmlReferences = parsedFormat == PropertyListFormat::XML;
   state->options = std::move(options);
   state->fields.push_back(top);
-  state->marks.assign(count, State::Mark::New);
-  state->decoded.resize(count);
+  state->marks.assign(state->entries.size(), State::Mark::New);
+  state->decoded.resize(state->entries.size());
   return std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(std::move(state)));
 }
 
@@ -416,9 +448,13 @@ Value KeyedUnarchiver::unarchiveObjectWithData(std::span<const std::uint8_t> dat
 
 void KeyedUnarchiver::setClassForClassName(std::string className, std::string archivedName) {
   state_->classForName[std::move(archivedName)] = std::move(className);
+  state_->resolvedClasses.clear();
 }
 
-void KeyedUnarchiver::setUnknownClassResolver(UnknownClassResolver resolver) { state_->resolver = std::move(resolver); }
+void KeyedUnarchiver::setUnknownClassResolver(UnknownClassResolver resolver) {
+  state_->resolver = std::move(resolver);
+  state_->resolvedClasses.clear();
+}
 
 bool KeyedUnarchiver::containsValueForKey(std::string_view key) const {
   return fieldOf(state_->fields.back(), format::escapedKey(key)) != nullptr;
@@ -466,15 +502,13 @@ std::optional<Data> KeyedUnarchiver::decodeBytesForKey(std::string_view key) con
 
 std::optional<std::span<const std::uint8_t>> KeyedUnarchiver::decodeDataViewForKey(std::string_view key) {
   plist_t field = fieldOf(state_->fields.back(), format::escapedKey(key));
-  if (state_->error || !isType(field, PLIST_UID)) return std::nullopt;
-  uint64_t index = 0;
-  plist_get_uid_val(field, &index);
-  if (index == 0) return std::nullopt;
-  if (index >= state_->marks.size()) {
+  std::optional<uint64_t> index = state_->error ? std::nullopt : state_->referenceIndex(field);
+  if (!index || *index == 0) return std::nullopt;
+  plist_t entry = state_->entry(*index);
+  if (!entry) {
     state_->fail("The archive refers to an object it does not hold.");
     return std::nullopt;
   }
-  plist_t entry = plist_array_get_item(state_->objects, static_cast<uint32_t>(index));
   if (!isType(entry, PLIST_DATA)) {
     std::optional<std::string> name = classNameOf(*state_, classRecordOf(*state_, entry));
     entry = name && isDataClass(*name) ? bytesOfDataRecord(entry) : nullptr;

@@ -27,12 +27,9 @@ Ptr wideUnsigned(unsigned long long value) {
 // The object reference a {"CF$UID": n} dictionary of an XML archive stands
 // for; nullptr for any other node.
 plist_t referenceFor(plist_t node) {
-  if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1) return nullptr;
-  plist_t uid = plist_dict_get_item(node, "CF$UID");
-  if (!uid || plist_get_node_type(uid) != PLIST_UINT) return nullptr;
-  uint64_t value = 0;
-  plist_get_uint_val(uid, &value);
-  return plist_new_uid(value);
+  if (plist_get_node_type(node) != PLIST_DICT) return nullptr;
+  std::optional<std::uint64_t> index = archiveReference(node, true);
+  return index ? plist_new_uid(*index) : nullptr;
 }
 
 
@@ -166,6 +163,27 @@ Date dateValue(plist_t node) {
   }
   double fraction = micro / 1e6;
   return Date::dateWithTimeIntervalSinceReferenceDate(static_cast<double>(sec) + (negative ? -fraction : fraction));
+}
+
+std::optional<std::uint64_t> archiveReference(plist_t node, bool xmlSpelling) {
+  if (!node) return std::nullopt;
+  uint64_t value = 0;
+  switch (plist_get_node_type(node)) {
+    case PLIST_UID:
+      plist_get_uid_val(node, &value);
+      return value;
+    case PLIST_DICT: {
+      // The size is checked first: libplist finds a key in a dictionary it
+      // parsed from XML by walking all of its keys.
+      if (!xmlSpelling || plist_dict_get_size(node) != 1) return std::nullopt;
+      plist_t uid = plist_dict_get_item(node, "CF$UID");
+      if (!uid || plist_get_node_type(uid) != PLIST_UINT) return std::nullopt;
+      plist_get_uint_val(uid, &value);
+      return value;
+    }
+    default:
+      return std::nullopt;
+  }
 }
 
 // Replaces every {"CF$UID": n} below `node` by the reference itself. The

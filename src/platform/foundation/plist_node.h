@@ -9,6 +9,7 @@
 #include <plist/plist.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,6 +59,36 @@ Data dataValue(plist_t node);
 // date can hold here (1933-2069).
 plist_t newDate(const Date& date);
 Date dateValue(plist_t node);
+
+// Calls fn(item) for each item of an array node, in order, until fn
+// answers false; answers whether every item was visited. The array is
+// walked once: libplist finds an item by its index by walking the array
+// from its start (for arrays it parsed from the binary form), so reading a
+// parsed array item by item with plist_array_get_item takes time quadratic
+// in its length.
+template <typename Visit>
+bool forEachArrayItem(plist_t array, Visit&& fn) {
+  plist_array_iter iterator = nullptr;
+  plist_array_new_iter(array, &iterator);
+  if (!iterator) return true;
+  bool complete = true;
+  for (;;) {
+    plist_t item = nullptr;
+    plist_array_next_item(array, iterator, &item);
+    if (!item) break;
+    if (!fn(item)) {
+      complete = false;
+      break;
+    }
+  }
+  std::free(iterator);
+  return complete;
+}
+
+// The object a keyed-archive reference points to: a reference node, or,
+// when `xmlSpelling`, also the {"CF$UID": n} dictionary by which an
+// archive written as XML spells one. nullopt for any other node.
+std::optional<std::uint64_t> archiveReference(plist_t node, bool xmlSpelling);
 
 // Replaces every {"CF$UID": n} dictionary below `node` (how a keyed archive
 // written as XML spells an object reference) by the reference itself.

@@ -100,22 +100,13 @@ Value fromNode(plist_t node, bool mutableContainers, int depth, bool* ok) {
     case PLIST_DATE:
       return Value(plist_node::dateValue(node));
     case PLIST_ARRAY: {
-      // Walked with libplist's iterator: finding an item by its index
-      // walks the array from its start, so a long array read by index
-      // took time quadratic in its length.
       std::vector<Value> items;
       items.reserve(plist_array_get_size(node));
-      plist_array_iter iter = nullptr;
-      plist_array_new_iter(node, &iter);
-      for (;;) {
-        plist_t child = nullptr;
-        if (iter) plist_array_next_item(node, iter, &child);
-        if (!child) break;
+      plist_node::forEachArrayItem(node, [&](plist_t child) {
         Value item = fromNode(child, mutableContainers, depth + 1, ok);
-        if (!*ok) break;
-        items.push_back(std::move(item));
-      }
-      free(iter);
+        if (*ok) items.push_back(std::move(item));
+        return *ok;
+      });
       if (!*ok) return {};
       return Value(Array::make(std::move(items), mutableContainers));
     }

@@ -549,6 +549,204 @@ TEST_F(KeyedArchiveTest, SharedEntriesAreCountedAgainstTheBudgetBeforeTheArchive
   }
 }
 
+// A keyed archive, written object by object, holding `strings` and two
+// collections of references to them, given as indexes into `strings`: an
+// array under the top-level key "root" and a dictionary under
+// "dictionary". An index given many times is one reference object referred
+// to again and again.
+Data archiveOfStrings(const std::vector<std::string>& strings, const std::vector<std::uint32_t>& arrayItems,
+                      const std::vector<std::uint32_t>& dictionaryKeys = {},
+                      const std::vector<std::uint32_t>& dictionaryValues = {}) {
+  using Index = testing::BinaryPlistBuilder::Index;
+  constexpr Index kFirstString = 5;  // after "$null", the collections and their class records
+  testing::BinaryPlistBuilder list;
+  auto classRecord = [&](const char* name) {
+    return list.dictionary(
+        {{list.asciiString("$classname"), list.asciiString(name)},
+         {list.asciiString("$classes"), list.array({list.asciiString(name), list.asciiString("NSObject")})}});
+  };
+  std::vector<Index> entries{list.asciiString("$null"), classRecord("NSArray"), 0, classRecord("NSDictionary"), 0};
+  for (const std::string& text : strings) entries.push_back(list.asciiString(text));
+  std::vector<Index> referenceObjects(strings.size(), 0);
+  auto references = [&](const std::vector<std::uint32_t>& items) {
+    std::vector<Index> out;
+    out.reserve(items.size());
+    for (std::uint32_t item : items) {
+      Index& reference = referenceObjects[item];
+      if (reference == 0) reference = list.uid(kFirstString + item);
+      out.push_back(reference);
+    }
+    return list.array(out);
+  };
+  const Index classKey = list.asciiString("$class");
+  const Index objectsKey = list.asciiString("NS.objects");
+  entries[2] = list.dictionary({{classKey, list.uid(1)}, {objectsKey, references(arrayItems)}});
+  entries[4] = list.dictionary({{classKey, list.uid(3)},
+                                {list.asciiString("NS.keys"), references(dictionaryKeys)},
+                                {objectsKey, references(dictionaryValues)}});
+  const Index table = list.array(entries);
+  const Index top = list.dictionary(
+      {{list.asciiString("root"), list.uid(2)}, {list.asciiString("dictionary"), list.uid(4)}});
+  return list.bytes(list.dictionary({{list.asciiString("$archiver"), list.asciiString("NSKeyedArchiver")},
+                                     {list.asciiString("$version"), list.integer(100000)},
+                                     {list.asciiString("$top"), top},
+                                     {list.asciiString("$objects"), table}}));
+}
+
+std::vector<std::uint32_t> countingUp(std::uint32_t from, std::uint32_t count) {
+  std::vector<std::uint32_t> indexes(count);
+  for (std::uint32_t i = 0; i < count; ++i) indexes[i] = from + i;
+  return indexes;
+}
+
+// Long flat collections read whole and in order, from the binary form and
+// from an archive written as XML. Each list of references is walked once
+// and each entry found in a table made once: found by its position, every
+// element cost a walk of the table from its start, and an array of 80,000
+// elements took 19 s.
+TEST_F(KeyedArchiveTest, LongFlatCollectionsReadWholeAndInOrder) {
+  constexpr std::uint32_t kCount = 160000;
+  constexpr std::uint32_t kPairs = 20000;
+  std::vector<std::string> items;
+  items.reserve(kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) items.push_back("item " + std::to_string(i));
+  UnarchiveOptions roomy;
+  roomy.maxObjects = kCount + 2 * kPairs + 10;
+  // The dictionary's keys are the first strings, its values the next ones.
+  auto unarchiver = KeyedUnarchiver::make(
+      archiveOfStrings(items, countingUp(0, kCount), countingUp(0, kPairs), countingUp(kPairs, kPairs)), roomy);
+  ASSERT_TRUE(unarchiver);
+
+  Value array = unarchiver->decodeObjectForKey("root");
+  ASSERT_TRUE(array.isArray()) << (unarchiver->error() ? unarchiver->error()->description() : "");
+  ASSERT_EQ(array.asArray()->count(), kCount);
+  for (std::uint32_t i = 0; i < kCount; i += 9973) EXPECT_EQ(array.asArray()->objectAtIndex(i).stringValue(), items[i]);
+  EXPECT_EQ(array.asArray()->lastObject().stringValue(), items.back());
+
+  Value dict = unarchiver->decodeObjectForKey("dictionary");
+  ASSERT_TRUE(dict.isDictionary()) << (unarchiver->error() ? unarchiver->error()->description() : "");
+  ASSERT_EQ(dict.asDictionary()->count(), kPairs);
+  EXPECT_EQ(dict.asDictionary()->allKeys().front(), items.front());
+  EXPECT_EQ(dict.asDictionary()->allKeys().back(), items[kPairs - 1]);
+  for (std::uint32_t i = 0; i < kPairs; i += 997) EXPECT_EQ(dict.asDictionary()->stringForKey(items[i]), items[kPairs + i]);
+
+  // Written as XML, references are spelled {"CF$UID": n}; they were
+  // rewritten one by one in the parsed archive, each a walk from the start
+  // of its list.
+  constexpr std::uint64_t kXmlCount = 20000;
+  HandMadeArchive xml;
+  uint64_t arrayClass = xml.addClass("NSArray", {"NSObject"});
+  std::vector<uint64_t> entries;
+  for (std::uint64_t i = 0; i < kXmlCount; ++i) entries.push_back(xml.add(plist_new_string(items[i].c_str())));
+  xml.setRoot(xml.add(HandMadeArchive::object(arrayClass, {{"NS.objects", HandMadeArchive::uids(entries)}})));
+  Value fromXml = KeyedUnarchiver::unarchiveObjectWithData(xml.xmlBytes(), {});
+  ASSERT_TRUE(fromXml.isArray());
+  ASSERT_EQ(fromXml.asArray()->count(), kXmlCount);
+  EXPECT_EQ(fromXml.asArray()->objectAtIndex(12345).stringValue(), items[12345]);
+  EXPECT_EQ(fromXml.asArray()->lastObject().stringValue(), items[kXmlCount - 1]);
+}
+
+// Every reference is an object decoded, also one to an entry decoded
+// already, so the bound on objects holds for archives that refer to a
+// few entries again and again: 160,000 references to one string, a
+// 640 KB archive, took 48 s and decoded as 160,000 strings.
+TEST_F(KeyedArchiveTest, EveryReferenceCountsAgainstTheBoundOnObjects) {
+  constexpr std::uint32_t kReferences = 160000;
+  const Data shared = archiveOfStrings({"again"}, std::vector<std::uint32_t>(kReferences, 0));
+  UnarchiveOptions roomy;
+  roomy.maxObjects = kReferences + 1;
+
+  // A shared dictionary is decoded once and its entries once, yet each
+  // reference to it counts: the root, 7 references and the dictionary's
+  // key and value make 10 objects.
+  auto sharedDictionary = [](int references) {
+    HandMadeArchive archive;
+    uint64_t dictClass = archive.addClass("NSDictionary", {"NSObject"});
+    uint64_t key = archive.add(plist_new_string("k"));
+    uint64_t value = archive.add(plist_new_string("v"));
+    uint64_t dict = archive.add(HandMadeArchive::object(
+        dictClass, {{"NS.keys", HandMadeArchive::uids({key})}, {"NS.objects", HandMadeArchive::uids({value})}}));
+    uint64_t arrayClass = archive.addClass("NSArray", {"NSObject"});
+    archive.setRoot(archive.add(HandMadeArchive::object(
+        arrayClass, {{"NS.objects", HandMadeArchive::uids(std::vector<uint64_t>(references, dict))}})));
+    return archive.bytes();
+  };
+  UnarchiveOptions ten;
+  ten.maxObjects = 10;
+  // Written as XML, with references spelled {"CF$UID": n}.
+  HandMadeArchive xml;
+  uint64_t xmlArrayClass = xml.addClass("NSArray", {"NSObject"});
+  uint64_t xmlText = xml.add(plist_new_string("again"));
+  xml.setRoot(xml.add(
+      HandMadeArchive::object(xmlArrayClass, {{"NS.objects", HandMadeArchive::uids(std::vector<uint64_t>(2000, xmlText))}})));
+  UnarchiveOptions thousand;
+  thousand.maxObjects = 1000;
+
+  struct Case {
+    const char* name;
+    Data archive;
+    UnarchiveOptions options;
+    std::size_t decodedCount;  // 0: refused
+  };
+  const Case cases[] = {
+      {"160,000 references to one string", shared, {}, 0},
+      {"the same within a bound of 160,001", shared, roomy, kReferences},
+      {"2,000 references to one string in XML, bound 1,000", xml.xmlBytes(), thousand, 0},
+      {"the same within the default bound", xml.xmlBytes(), {}, 2000},
+      {"a dictionary referred to 7 times, bound 10", sharedDictionary(7), ten, 7},
+      {"a dictionary referred to 8 times, bound 10", sharedDictionary(8), ten, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorRef error;
+    Value back = KeyedUnarchiver::unarchiveObjectWithData(c.archive, c.options, &error);
+    if (c.decodedCount == 0) {
+      EXPECT_TRUE(back.isAbsent());
+      EXPECT_TRUE(error && error->code() == NSCoderReadCorruptError);
+      continue;
+    }
+    EXPECT_FALSE(error) << error->description();
+    const ArrayRef array = back.asArray();
+    EXPECT_EQ(array ? array->count() : 0, c.decodedCount);
+    if (array) {
+      EXPECT_EQ(array->firstObject(), array->lastObject());
+    }
+  }
+}
+
+// The objects of one class record share its resolution: an unknown class
+// is resolved once, however many objects name it.
+TEST_F(KeyedArchiveTest, AnUnknownClassIsResolvedOncePerClassRecord) {
+  constexpr int kBooks = 2000;
+  HandMadeArchive archive;
+  uint64_t newer = archive.addClass("ST_Book_Detail_V3", {"ST_Book_Detail_V2", "ST_Book_Detail", "NSObject"});
+  uint64_t title = archive.add(plist_new_string("Atlas"));
+  std::vector<uint64_t> books;
+  for (int i = 0; i < kBooks; ++i) {
+    books.push_back(archive.add(HandMadeArchive::object(newer, {{"title", HandMadeArchive::uid(title)}})));
+  }
+  uint64_t arrayClass = archive.addClass("NSArray", {"NSObject"});
+  archive.setRoot(archive.add(HandMadeArchive::object(arrayClass, {{"NS.objects", HandMadeArchive::uids(books)}})));
+
+  for (const Data& bytes : {archive.bytes(), archive.xmlBytes()}) {
+    auto unarchiver = KeyedUnarchiver::make(bytes, allowBooks());
+    ASSERT_TRUE(unarchiver);
+    int asked = 0;
+    std::vector<std::string> chainSeen;
+    unarchiver->setUnknownClassResolver([&](const std::string&, const std::vector<std::string>& chain) {
+      ++asked;
+      chainSeen = chain;
+      return std::optional<std::string>("ST_Book_Detail");
+    });
+    Value back = unarchiver->decodeObjectForKey("root");
+    ASSERT_TRUE(back.isArray()) << (unarchiver->error() ? unarchiver->error()->description() : "");
+    ASSERT_EQ(back.asArray()->count(), static_cast<std::size_t>(kBooks));
+    EXPECT_EQ(back.asArray()->lastObject().asObjectOf<BookDetail>()->title, "Atlas");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(chainSeen, (std::vector<std::string>{"ST_Book_Detail_V3", "ST_Book_Detail_V2", "ST_Book_Detail", "NSObject"}));
+  }
+}
+
 // Archives written and read back through the unarchiver. Sizes and counts
 // here cross the widths the binary format switches at: counts of 15 and
 // more follow their marker, more than 255 objects need two-byte references,
