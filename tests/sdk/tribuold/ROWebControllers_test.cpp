@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/net/network_errors.h"
 #include "platform/security/trust.h"
@@ -351,12 +352,16 @@ class ROImageViewTest : public testing::TribuOldTest {
 };
 
 TEST_F(ROImageViewTest, AGoodPictureShowsAndStopsTheSpinner) {
+  ASSERT_FALSE(platform::BackgroundWork::any());
   auto view = ROImageView::initWithFrame(Rect{0, 0, 50, 50});
   view->setImageUrl(pictureURL());
   EXPECT_TRUE(view->activityIndcator()->isAnimating());
+  // A virtual clock waits for the load rather than running on to its time-out.
+  EXPECT_TRUE(platform::BackgroundWork::any()) << "the load counts as work in flight";
   ASSERT_TRUE(testing::runUntil([&] { return view->image() != nullptr; }));
   EXPECT_EQ(view->image()->size().width, 1);
   EXPECT_FALSE(view->activityIndcator()->isAnimating());
+  EXPECT_FALSE(platform::BackgroundWork::any());
   EXPECT_EQ(view->imageView()->frame(), (Rect{0, 0, 50, 50}));
   EXPECT_EQ(pictureRequests(), 1u);
 }
@@ -399,6 +404,7 @@ TEST_F(ROImageViewTest, AViewGoneMidLoadIsNeitherCalledNorRetried) {
   view->setImageUrl(pictureURL());
   ASSERT_TRUE(testing::runUntil([&] { return server_->knobs().stalledCount() == 1; }));
   view.reset();
+  EXPECT_FALSE(platform::BackgroundWork::any()) << "a gone view's load is no longer waited for";
   server_->knobs().releaseStalls();
   server_->knobs().clear();
   testing::runFor(30);
