@@ -384,11 +384,11 @@ TEST_F(ROImageViewTest, AFailingPictureIsTriedThreeMoreTimesOneTwoAndFourSeconds
     return seen == 4 && !view->activityIndcator()->isAnimating();
   }));
   ASSERT_EQ(fetchedAfter.size(), 3u);
-  // The loop moves the virtual clock on while it waits for the network, so
-  // the gaps are at least the delays.
-  EXPECT_GE(fetchedAfter[0], 1);
-  EXPECT_GE(fetchedAfter[1] - fetchedAfter[0], 2);
-  EXPECT_GE(fetchedAfter[2] - fetchedAfter[1], 4);
+  // The virtual clock stands still while a load is under way, so each
+  // retry comes exactly its delay after the failure before it.
+  EXPECT_NEAR(fetchedAfter[0], 1, 1e-3);
+  EXPECT_NEAR(fetchedAfter[1] - fetchedAfter[0], 2, 1e-3);
+  EXPECT_NEAR(fetchedAfter[2] - fetchedAfter[1], 4, 1e-3);
   testing::runFor(60);
   EXPECT_EQ(pictureRequests(), 4u);
   EXPECT_FALSE(view->image());
