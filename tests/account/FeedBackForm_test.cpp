@@ -50,7 +50,7 @@ class FeedBackFormTest : public AccountTest {
   // Opens the form and waits for its first read of the screenshots.
   std::shared_ptr<IssueFeedBackViewController> openForm(const char* nib = kTallNib) {
     auto screen = open(std::make_shared<IssueFeedBackViewController>(nib));
-    EXPECT_TRUE(runUntil([&] { return readDone(*screen, 1); }, 5));
+    EXPECT_TRUE(runUntil([&] { return readDone(*screen, 1); }));
     return screen;
   }
   // Whether `reads` reads have begun and the last one has placed and
@@ -93,7 +93,7 @@ class FeedBackFormTest : public AccountTest {
   static void reread(IssueFeedBackViewController& screen) {
     const unsigned reads = screen.screenshotReads() + 1;
     screen.readPicturesInfoFromPhone();
-    ASSERT_TRUE(runUntil([&] { return readDone(screen, reads); }, 5));
+    ASSERT_TRUE(runUntil([&] { return readDone(screen, reads); }));
   }
 };
 

@@ -106,7 +106,9 @@ TEST_F(NotificationsTest, ANotificationWhileRunningFetchesOnlyReplies) {
   EXPECT_EQ(requestsTo(kDetailPath), 0u);
   app()->receiveRemoteNotification(replyPayload("999"));  // the service has no such reply
   ASSERT_TRUE(runUntil([&] { return requestsTo(kDetailPath) == 1; }));
-  runUntil([] { return false; }, 0.1);
+  // The fetch has ended and its answer has been handled.
+  ASSERT_TRUE(runUntilBackgroundWorkEnds());
+  ASSERT_TRUE(settleMainQueue());
   EXPECT_EQ(received.count, 0);
   app()->receiveRemoteNotification(replyPayload("8"));
   ASSERT_TRUE(runUntil([&] { return received.count == 1; }));

@@ -15,6 +15,7 @@
 #include "net/WireHTTPRequest.h"
 #include "net/WireHTTPRequestErrors.h"
 #include "platform/foundation/string_path.h"
+#include "support/http_server/gzip.h"
 #include "support/http_server/test_http_server.h"
 #include "support/sandbox_fixture.h"
 #include "wire_request_recorder.h"
@@ -127,9 +128,11 @@ TEST_F(WireGzipInflationTest, TheCallerGetsTheInflatedBodyInEverySetting) {
 }
 
 TEST_F(WireGzipInflationTest, ABodyThatWouldInflatePastTheCapFailsTheRequest) {
-  // 32 MiB of zeros travel as about 32 KiB.
-  TestResponse response = TestResponse::text(std::string(32u << 20, '\0'));
-  response.gzip = true;
+  // 32 MiB of zeros travel as about 32 KiB, compressed once here rather than
+  // by the server at every request: on a loaded machine compressing them
+  // again and again outlasted the requests' time-out.
+  TestResponse response = TestResponse::text(test::gzipCompress(std::string(32u << 20, '\0')));
+  response.header("Content-Encoding", "gzip");
   server.route("GET", "/bomb", response);
   constexpr std::uint64_t kCap = 1u << 20;
 

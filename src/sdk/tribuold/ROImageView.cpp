@@ -68,6 +68,7 @@ void ROImageView::startLoading() {
   if (imageConnection_) imageConnection_->cancel();
   activityIndcator()->startAnimating();
   const platform::URLRequest request(platform::URL::URLWithString(*imageUrl_));
+  loading_.emplace();
   imageConnection_ = platform::URLConnection::create(
       request, std::make_shared<Loader>(std::static_pointer_cast<ROImageView>(shared_from_this())));
   if (!imageConnection_) loadFailed();
@@ -76,6 +77,7 @@ void ROImageView::startLoading() {
 void ROImageView::loadFinished(const platform::Data& data) {
   activityIndcator()->stopAnimating();
   imageConnection_.reset();
+  loading_.reset();
   auto picture = data.empty() ? nullptr : decodeOutsideImage(data);
   if (picture) {
     setImage(std::move(picture));
@@ -87,6 +89,7 @@ void ROImageView::loadFinished(const platform::Data& data) {
 void ROImageView::loadFailed() {
   activityIndcator()->stopAnimating();
   imageConnection_.reset();
+  loading_.reset();
   if (!image()) retryLater();
 }
 

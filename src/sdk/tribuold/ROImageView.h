@@ -3,7 +3,8 @@
 // bytes are not a picture, is tried again while no picture is shown: at
 // most kMaximumRetries times, kFirstRetryDelay seconds after the first
 // failure and twice as long after each further one. Nothing is fetched or
-// retried once the view is gone.
+// retried once the view is gone. While a load is under way it counts as
+// work in flight (platform::BackgroundWork), as the SDK's requests do.
 //
 // Thread safety: main thread only; loads report on the main run loop.
 #pragma once
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/background_work.h"
 #include "platform/net/url_connection.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/small_controls.h"
@@ -52,6 +54,10 @@ class ROImageView final : public platform::View {
   std::shared_ptr<platform::ActivityIndicatorView> indicator_;
   std::optional<std::string> imageUrl_;
   platform::URLConnectionRef imageConnection_;
+  // Held while imageConnection_ loads: under a virtual clock the idle loop
+  // then waits for the answer instead of running on to the connection's
+  // time-out and a retry the network never asked for.
+  std::optional<platform::BackgroundWork::Scope> loading_;
   int retries_ = 0;
   unsigned generation_ = 0;  // of the current URL; older retries find theirs stale
 };

@@ -484,24 +484,50 @@ TEST_F(WebViewTest, APageTurnIsBoundedWhateverItCalls) {
   loadAndWait(writePage("five.html", page));
   EXPECT_EQ(delegate_->log.back().substr(2), "did-finish");
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof ran0 + ' ' + typeof ran1"), "number undefined");
-  // Layout: a body too large to measure throws instead of taking longer
-  // than the budget; one within the bound is measured, in a loop too.
-  const std::string large = std::to_string(WebView::kMaximumMeasuredText + 1);
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
-                "var text = 'w'; while (text.length < " + large + ") text += text; "
-                "document.body.innerHTML = text.substring(0, " + large + ");"
-                "try { document.body.offsetHeight; } catch (e) { e.message }"),
-            "the body is too large to measure");
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
-                "var markup = '<i>'; while (markup.length <= " + std::to_string(WebView::kMaximumMeasuredMarkup) +
-                ") markup += markup; document.body.innerHTML = markup;"
-                "try { document.body.offsetHeight; } catch (e) { e.message }"),
-            "the body is too large to measure");
+  // Layout in a loop ends with the budget too; the page still answers, with
+  // the body that turn set.
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
                 "document.body.innerHTML = new Array(2000).join('word '); var h = 0;"
                 "for (;;) h = document.body.offsetHeight;"),
-            "") << "measuring in a loop ends with the budget";
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.body.offsetHeight > 100"), "true");
+            "")
+      << "measuring in a loop ends with the budget";
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.body.innerHTML.length"), "9995");
+}
+
+// Layout's bounds: a body past them throws instead of being laid out, and
+// one within them is measured. The answer, not the time taken, tells the
+// bound is there, so the budget is one no machine spends here, and each body
+// is built in a turn of its own before the turn that measures it.
+TEST_F(WebViewTest, ABodyPastTheMeasuredBoundsThrowsAndOneWithinIsMeasured) {
+  webView_->setScriptLimits(ScriptLimits{std::size_t{32} << 20, 60});
+  loadAndWait(writePage("measure.html", "<body></body>"));
+  struct Case {
+    const char* name;
+    std::string body;     // an expression for the body's markup
+    const char* measure;  // an expression reading the body's height
+    const char* answer;
+  };
+  const std::string textPast = std::to_string(WebView::kMaximumMeasuredText + 1);
+  const std::string markupPast = std::to_string(WebView::kMaximumMeasuredMarkup + 1);
+  // A text of n bytes made by doubling a seed.
+  auto doubled = [](const char* seed, const std::string& n) {
+    return "(function () { var t = '" + std::string(seed) + "'; while (t.length < " + n +
+           ") t += t; return t.substring(0, " + n + "); })()";
+  };
+  const Case cases[] = {
+      {"text past the bound", doubled("w", textPast), "document.body.offsetHeight", "the body is too large to measure"},
+      {"markup past the bound", doubled("<i>", markupPast), "document.body.offsetHeight",
+       "the body is too large to measure"},
+      {"a long text within the bounds", "new Array(2000).join('word ')", "document.body.offsetHeight > 100", "true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.body.innerHTML = " + c.body + "; 'built'"),
+              "built");
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(std::string("try { ") + c.measure +
+                                                               "; } catch (e) { e.message }"),
+              c.answer);
+  }
 }
 
 TEST_F(WebViewTest, TheConsoleKeepsTheNewestLinesWithinItsBounds) {

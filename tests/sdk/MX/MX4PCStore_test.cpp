@@ -411,7 +411,7 @@ TEST_F(MX4PCStoreTest, AnEventWhoseTextNeedsTheUserIsStoredWithoutWaitingOnItsel
   };
   std::atomic<bool> done{false};
   s->storeEvent(std::make_shared<SessionEvent>(s), [&done] { done = true; });
-  ASSERT_TRUE(runUntil([&] { return done.load(); }, 5));
+  ASSERT_TRUE(runUntil([&] { return done.load(); }));
   s->drain();
   EXPECT_EQ(eventRows(dbPath()), std::vector<std::string>{"1:1:0:5:{\"ut\":0}"});
 }

@@ -116,7 +116,7 @@ TEST_F(PreviewTaskTest, ADownloadedPictureBecomesThePreviewAndTheShareIsSentAtOn
 
   // The time-out was cancelled: nothing is sent again later.
   clock.advance(10);
-  runUntil([] { return false; }, 0.05);
+  ASSERT_TRUE(settleMainQueue());
   EXPECT_EQ(pim_.receivedShares().size(), 1u);
   EXPECT_EQ(server_->requests().to("/previews/link.png").size(), 1u);
 }
@@ -133,8 +133,9 @@ TEST_F(PreviewTaskTest, AStalledDownloadIsGivenUpAfterFiveSecondsAndTheShareSent
   ASSERT_EQ(JSPimApi::js_resendUrlObjectSyncShare(), 7);
   ASSERT_TRUE(runUntil([&] { return server_->requests().to("/previews/link.png").size() == 1; }));
   clock.advance(4.9);
-  runUntil([] { return false; }, 0.05);
-  EXPECT_TRUE(pim_.receivedShares().empty()) << "still waiting";
+  ASSERT_TRUE(settleMainQueue());
+  EXPECT_NE(PimApiTask::runningTask(), nullptr) << "still waiting";
+  EXPECT_TRUE(pim_.receivedShares().empty());
   clock.advance(0.2);
   ASSERT_TRUE(runUntil([&] { return !pim_.receivedShares().empty(); }));
   EXPECT_FALSE(linkOf(message)->previewImageData());

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/net/network_errors.h"
 #include "platform/security/trust.h"
@@ -351,12 +352,16 @@ class ROImageViewTest : public testing::TribuOldTest {
 };
 
 TEST_F(ROImageViewTest, AGoodPictureShowsAndStopsTheSpinner) {
+  ASSERT_FALSE(platform::BackgroundWork::any());
   auto view = ROImageView::initWithFrame(Rect{0, 0, 50, 50});
   view->setImageUrl(pictureURL());
   EXPECT_TRUE(view->activityIndcator()->isAnimating());
+  // A virtual clock waits for the load rather than running on to its time-out.
+  EXPECT_TRUE(platform::BackgroundWork::any()) << "the load counts as work in flight";
   ASSERT_TRUE(testing::runUntil([&] { return view->image() != nullptr; }));
   EXPECT_EQ(view->image()->size().width, 1);
   EXPECT_FALSE(view->activityIndcator()->isAnimating());
+  EXPECT_FALSE(platform::BackgroundWork::any());
   EXPECT_EQ(view->imageView()->frame(), (Rect{0, 0, 50, 50}));
   EXPECT_EQ(pictureRequests(), 1u);
 }
@@ -379,11 +384,11 @@ TEST_F(ROImageViewTest, AFailingPictureIsTriedThreeMoreTimesOneTwoAndFourSeconds
     return seen == 4 && !view->activityIndcator()->isAnimating();
   }));
   ASSERT_EQ(fetchedAfter.size(), 3u);
-  // The loop moves the virtual clock on while it waits for the network, so
-  // the gaps are at least the delays.
-  EXPECT_GE(fetchedAfter[0], 1);
-  EXPECT_GE(fetchedAfter[1] - fetchedAfter[0], 2);
-  EXPECT_GE(fetchedAfter[2] - fetchedAfter[1], 4);
+  // The virtual clock stands still while a load is under way, so each
+  // retry comes exactly its delay after the failure before it.
+  EXPECT_NEAR(fetchedAfter[0], 1, 1e-3);
+  EXPECT_NEAR(fetchedAfter[1] - fetchedAfter[0], 2, 1e-3);
+  EXPECT_NEAR(fetchedAfter[2] - fetchedAfter[1], 4, 1e-3);
   testing::runFor(60);
   EXPECT_EQ(pictureRequests(), 4u);
   EXPECT_FALSE(view->image());
@@ -399,6 +404,7 @@ TEST_F(ROImageViewTest, AViewGoneMidLoadIsNeitherCalledNorRetried) {
   view->setImageUrl(pictureURL());
   ASSERT_TRUE(testing::runUntil([&] { return server_->knobs().stalledCount() == 1; }));
   view.reset();
+  EXPECT_FALSE(platform::BackgroundWork::any()) << "a gone view's load is no longer waited for";
   server_->knobs().releaseStalls();
   server_->knobs().clear();
   testing::runFor(30);
