@@ -4,7 +4,9 @@
 // download state (tab_exam_offline), the questions of the papers opened in
 // online banks with the user's answers, marks and favourites
 // (tab_question_online), and the questions of papers copied out of
-// downloaded banks with the same state (tab_question_offline).
+// downloaded banks with the same state (tab_question_offline). The question
+// tables are indexed by bank, paper and question, the indexes made when the
+// file is opened without them.
 //
 // Operations that serve both kinds of bank take a mode: "talvenor" selects
 // the online table, anything else the offline one. Type codes: the paper
