@@ -1,5 +1,6 @@
 #include "store/TalvenorDB.h"
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -217,6 +218,13 @@ float TalvenorDB::countsOrScoreSum(const char* const (&statements)[3], std::stri
 
 bool TalvenorDB::update(std::string_view sql, std::initializer_list<Value> arguments) {
   return curDataBase_->executeUpdate(sql, argumentsOf(arguments));
+}
+
+bool TalvenorDB::writeWhole(const std::function<bool()>& writes) {
+  if (!curDataBase_->beginTransaction()) return false;
+  if (writes() && curDataBase_->commit()) return true;
+  curDataBase_->rollback();
+  return false;
 }
 
 ArrayRef TalvenorDB::questionIds(std::string_view sql, std::initializer_list<Value> arguments) {

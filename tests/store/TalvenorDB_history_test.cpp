@@ -1,8 +1,12 @@
 // The per-user database under a user's growing history: every read and
-// write the screens make finds its rows through an index, and a file
-// written before the indexes gains them.
+// write the screens make finds its rows through an index, a file written
+// before the indexes gains them, and a paper's answers are stored whole or
+// not at all, even when the process is killed half-way through.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <set>
@@ -13,6 +17,7 @@
 #include "Tools/SqlKit/sql_database.h"
 #include "Tools/SqlKit/sql_result_set.h"
 #include "store/TalvenorDB.h"
+#include "support/forked_child.h"
 #include "talvenor_db_fixture.h"
 
 namespace talvenor {
@@ -184,6 +189,116 @@ TEST_F(TalvenorDBTest, AFileWrittenBeforeTheIndexesGainsThemOnItsFirstOpenAndKee
   // Opening it again makes nothing twice.
   EXPECT_EQ(openDatabase()->getAnswerWithQuestionid("2", "talvenor", "41", "P1"), "C");
   EXPECT_EQ(file->intForQuery("SELECT count(*) FROM sqlite_master WHERE type='index'"), 5);
+}
+
+// ---------------------------------------------------------------------------
+// A hand-in cut off by the end of the process.
+
+// The row whose update ends the process; set before the fork.
+sqlite3_int64 rowThatKills = 0;
+
+void killOnRowUpdate(void*, int operation, const char*, const char* table, sqlite3_int64 row) {
+  if (operation == SQLITE_UPDATE && row == rowThatKills && std::string(table).rfind("tab_question_", 0) == 0) {
+    ::kill(::getpid(), SIGKILL);
+  }
+}
+
+int killingConnection(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_update_hook(db, killOnRowUpdate, nullptr);
+  return SQLITE_OK;
+}
+
+TEST_F(TalvenorDBTest, AHandInKilledBetweenTwoAnswersLeavesThePaperAsItWas) {
+  struct Case {
+    bool online;
+    TalvenorDB::AnswerWrite kind;
+  };
+  for (const Case& c : {Case{true, TalvenorDB::AnswerWrite::HandIn}, Case{true, TalvenorDB::AnswerWrite::Revisit},
+                        Case{false, TalvenorDB::AnswerWrite::HandIn}, Case{false, TalvenorDB::AnswerWrite::Revisit}}) {
+    SCOPED_TRACE(std::string(c.online ? "online " : "offline ") +
+                 (c.kind == TalvenorDB::AnswerWrite::HandIn ? "hand-in" : "revisit"));
+    const std::string table = c.online ? "tab_question_online" : "tab_question_offline";
+    const std::string paper = c.online ? "P1" : "6001";
+    const std::vector<std::string> ids =
+        c.online ? std::vector<std::string>{"1", "2", "3", "4", "5"}
+                 : std::vector<std::string>{"10001", "10002", "10003", "10004", "10005"};
+    auto paperCache = [&] {
+      std::shared_ptr<MangerCache> cache = onlinePaper("41", paper);
+      cache->setStr_startTime("1400000000");
+      return cache;
+    };
+
+    // The paper as a first session left it, written by a process that
+    // ended normally: each question answered "A" and right.
+    signIn("7");
+    if (!c.online) testing::buildBankDatabase(bankFolder("7", "41"));
+    const int setUp = testing::runInChild([&] {
+      std::shared_ptr<TalvenorDB> db = openDatabase();
+      if (c.online) {
+        platform::ArrayRef listed = Array::make();
+        for (const std::string& id : ids) listed->addObject(Value(id));
+        db->insertInfoToDataBaseOnlineWith(paperCache(), Dictionary::make({{"单项选择题", Value(listed)}}));
+      } else {
+        copyFixturePaper(paper);
+      }
+      std::vector<std::shared_ptr<Question>> first;
+      for (const std::string& id : ids) first.push_back(answer(id, "A", "1", "0", "1"));
+      saveAnswers(paperCache(), first, c.online);
+    });
+    ASSERT_TRUE(WIFEXITED(setUp) && WEXITSTATUS(setUp) == 0);
+
+    auto snapshot = [&] {
+      std::vector<std::string> rows;
+      std::shared_ptr<SqlDatabase> file = inspect();
+      std::shared_ptr<SqlResultSet> found = file->executeQuery(
+          "SELECT question_id, answer_choose, question_score, ismake, isright, iscollect, status, starttime, endtime "
+          "FROM " +
+          table + " ORDER BY rowid");
+      while (found && found->next()) {
+        std::string row;
+        for (int column = 0; column < found->columnCount(); ++column) {
+          row += found->stringForColumnIndex(column).value_or("<null>") + "|";
+        }
+        rows.push_back(row);
+      }
+      return rows;
+    };
+    const std::vector<std::string> before = snapshot();
+    ASSERT_FALSE(before.empty());
+    rowThatKills = inspect()->intForQuery("SELECT rowid FROM " + table + " WHERE question_id=? AND testpaper_id=?",
+                                          ids[2], paper);
+    ASSERT_GT(rowThatKills, 0);
+
+    // The next session answers every question "B", wrong; its process is
+    // killed as the third answer is being written.
+    const int handIn = testing::runInChild([&] {
+      EveryNewConnection killing(killingConnection);
+      std::shared_ptr<TalvenorDB> db = openDatabase();
+      std::shared_ptr<MangerCache> cache = paperCache();
+      std::vector<std::shared_ptr<Question>> second;
+      for (const std::string& id : ids) second.push_back(answer(id, "B", "2", "1", "0"));
+      cache->setMArr_answers(std::make_shared<QuestionList>(std::move(second)));
+      cache->setStr_endTime("1400000100");
+      if (c.online) {
+        db->updateTab_question_onlineWithExam(cache, c.kind);
+      } else {
+        db->updateTab_offlineWith(cache, c.kind);
+      }
+    });
+    ASSERT_TRUE(WIFSIGNALED(handIn) && WTERMSIG(handIn) == SIGKILL) << "the hand-in ran to its end";
+
+    EXPECT_EQ(snapshot(), before);
+    // The file takes the next hand-in whole. It runs in a child too: this
+    // process opens the user's file only through connections of its own,
+    // so no child starts with one of the store's kept connections.
+    const int next = testing::runInChild([&] {
+      saveAnswers(paperCache(), {answer(ids[0], "D", "2", "0", "0"), answer(ids[2], "D", "2", "0", "0")},
+                  c.online);
+    });
+    ASSERT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0);
+    EXPECT_EQ(inspect()->intForQuery("SELECT count(*) FROM " + table + " WHERE answer_choose='D'"), 2);
+    ASSERT_TRUE(inspect()->executeUpdate("DELETE FROM " + table));
+  }
 }
 
 }  // namespace
