@@ -1,5 +1,6 @@
 #include "store/TalvenorDB.h"
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -46,6 +47,26 @@ constexpr const char* kCreateOfflineTable =
     "question_longtigan INTEGER, quextion_tigan TEXT, question_score TEXT, question_xuanxiang TEXT, "
     "question_videourl INTEGER, answer_right INTEGER, answer_choose INTEGER, ismake INTEGER, isright INTEGER, "
     "iscollect INTEGER, status INTEGER, Analysis TEXT, PID TEXT, qNo TEXT, starttime TEXT, endtime TEXT);";
+
+// The question tables are read by bank and paper (a module's lists by
+// bank; a paper's counts, card and report by bank and paper) and one
+// question's row by question, bank and paper, which is also how each answer
+// is written; without indexes every such read and write scans the user's
+// whole history. A paper's rows are found through an index on the bank and
+// paper alone, so they still come in the order they were stored (the order
+// of the paper's questions); the question's own index leads with the
+// question id, so no read of a whole paper takes it. A compose question's
+// sub-questions are found by their parent. Made at every set-up when
+// missing: a file written before gains them on its first open. Plain
+// indexes leave the file readable as it was.
+constexpr const char* kQuestionIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_question_online_paper ON tab_question_online (exam_id, testpaper_id);",
+    "CREATE INDEX IF NOT EXISTS idx_question_online_question ON tab_question_online (question_id, exam_id, "
+    "testpaper_id);",
+    "CREATE INDEX IF NOT EXISTS idx_question_offline_paper ON tab_question_offline (exam_id, testpaper_id);",
+    "CREATE INDEX IF NOT EXISTS idx_question_offline_question ON tab_question_offline (question_id, exam_id, "
+    "testpaper_id);",
+    "CREATE INDEX IF NOT EXISTS idx_question_offline_parent ON tab_question_offline (PID, exam_id, testpaper_id);"};
 
 constexpr unsigned long kOwnerOnly = 0600;
 
@@ -141,6 +162,10 @@ void TalvenorDB::createDataBaseWith(std::string_view userId) {
   for (const auto& [name, create] : tables) {
     if (!present.count(name)) everyTable = curDataBase_->executeUpdate(create) && everyTable;
   }
+  // A table of another shape (one kept from elsewhere) may lack a column
+  // an index names: its reads stay as they were, and the next set-up tries
+  // again.
+  for (const char* index : kQuestionIndexes) everyTable = curDataBase_->executeUpdate(index) && everyTable;
   if (everyTable) filesSetUp().insert(path);
   curDataQueue_.allow(path);
 }
@@ -193,6 +218,13 @@ float TalvenorDB::countsOrScoreSum(const char* const (&statements)[3], std::stri
 
 bool TalvenorDB::update(std::string_view sql, std::initializer_list<Value> arguments) {
   return curDataBase_->executeUpdate(sql, argumentsOf(arguments));
+}
+
+bool TalvenorDB::writeWhole(const std::function<bool()>& writes) {
+  if (!curDataBase_->beginTransaction()) return false;
+  if (writes() && curDataBase_->commit()) return true;
+  curDataBase_->rollback();
+  return false;
 }
 
 ArrayRef TalvenorDB::questionIds(std::string_view sql, std::initializer_list<Value> arguments) {

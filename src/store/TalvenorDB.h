@@ -4,7 +4,9 @@
 // download state (tab_exam_offline), the questions of the papers opened in
 // online banks with the user's answers, marks and favourites
 // (tab_question_online), and the questions of papers copied out of
-// downloaded banks with the same state (tab_question_offline).
+// downloaded banks with the same state (tab_question_offline). The question
+// tables are indexed by bank, paper and question, the indexes made when the
+// file is opened without them.
 //
 // Operations that serve both kinds of bank take a mode: "talvenor" selects
 // the online table, anything else the offline one. Type codes: the paper
@@ -24,6 +26,7 @@
 // made on another thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -125,8 +128,9 @@ class TalvenorDB final {
   // Whether the question has a row in that paper of that bank.
   bool isExist(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
   // Writes the answers of the cache's answer list, with its test times
-  // unless the write is a revisit. False when the database could not be
-  // opened or a write failed.
+  // unless the write is a revisit, all in one transaction. False when the
+  // database could not be opened or a write failed; nothing is written
+  // then.
   bool updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache,
                                          AnswerWrite kind = AnswerWrite::HandIn);
   // One row per paper with wrong (1), favourite (2) or answered (3)
@@ -152,8 +156,8 @@ class TalvenorDB final {
   // Whether the question has a row in that paper of that bank (stays open).
   bool isQuestionEmpty(std::string_view questionId, std::string_view examId, std::string_view testpaperId);
   // Writes the test times of the open paper (not on a revisit) and the
-  // cache's answers. False when the database could not be opened or a
-  // write failed.
+  // cache's answers, all in one transaction. False when the database could
+  // not be opened or a write failed; nothing is written then.
   bool updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache, AnswerWrite kind = AnswerWrite::HandIn);
   // One row per paper with favourites ("我的收藏..."), wrong questions
   // ("错题重做...") or answers ("成绩统计..."); other modules: empty.
@@ -256,6 +260,11 @@ class TalvenorDB final {
   float countsOrScoreSum(const char* const (&statements)[3], std::string_view testpaperId, std::string_view examId,
                          int type);
   bool update(std::string_view sql, std::initializer_list<platform::Value> arguments);
+  // Runs the writes in one transaction, kept only when every write
+  // succeeded: a paper's answers are stored whole or not at all, even when
+  // the process ends between two of them. False when it was not kept.
+  // REQUIRES: lock_ held and the database open.
+  bool writeWhole(const std::function<bool()>& writes);
   void insertBank(const platform::Value& examId, const platform::Value& name, const platform::Value& count,
                   const platform::Value& size, const platform::Value& status);
   platform::ArrayRef questionIds(std::string_view sql, std::initializer_list<platform::Value> arguments);

@@ -184,24 +184,29 @@ bool TalvenorDB::updateTab_offlineWith(const std::shared_ptr<MangerCache>& cache
   std::lock_guard guard(lock_);
   if (!open() || !cache) return false;
   const Value bank = quoted(cache->str_examid()), paper = quoted(cache->str_testPaperID());
-  // A revisit leaves the times of the paper's hand-in as they are.
-  bool written = kind == AnswerWrite::Revisit ||
-                 update("UPDATE tab_question_offline SET starttime=?, endtime=? WHERE exam_id=? AND testpaper_id=?",
-                        {quoted(cache->str_startTime()), quoted(cache->str_endTime()), bank, paper});
-  if (QuestionListRef answers = cache->mArr_answers()) {
+  const bool written = writeWhole([&] {
+    // The paper's times, which its results list shows; a revisit leaves
+    // those of the hand-in as they are.
+    if (kind != AnswerWrite::Revisit &&
+        !update("UPDATE tab_question_offline SET starttime=?, endtime=? WHERE exam_id=? AND testpaper_id=?",
+                {quoted(cache->str_startTime()), quoted(cache->str_endTime()), bank, paper})) {
+      return false;
+    }
+    QuestionListRef answers = cache->mArr_answers();
+    if (!answers) return true;
     for (const std::shared_ptr<Question>& record : *answers) {
       const Value right = kind == AnswerWrite::Revisit
                               ? Value(revisitVerdict(*record, "download", textOf(bank), textOf(paper)))
                               : quoted(record->str_isright());
-      written =
-          update(
-              "UPDATE tab_question_offline SET answer_choose=?, ismake='1', isright=?, iscollect=?,status=? WHERE "
-              "question_id=? AND exam_id=? AND testpaper_id=?",
-              {quoted(record->str_choooseAnswer()), right, quoted(record->str_iscollect()),
-               quoted(record->str_status()), quoted(record->str_qid()), bank, paper}) &&
-          written;
+      if (!update("UPDATE tab_question_offline SET answer_choose=?, ismake='1', isright=?, iscollect=?,status=? "
+                  "WHERE question_id=? AND exam_id=? AND testpaper_id=?",
+                  {quoted(record->str_choooseAnswer()), right, quoted(record->str_iscollect()),
+                   quoted(record->str_status()), quoted(record->str_qid()), bank, paper})) {
+        return false;
+      }
     }
-  }
+    return true;
+  });
   close();
   return written;
 }

@@ -74,30 +74,33 @@ bool TalvenorDB::isExist(std::string_view questionId, std::string_view examId, s
 bool TalvenorDB::updateTab_question_onlineWithExam(const std::shared_ptr<MangerCache>& cache, AnswerWrite kind) {
   std::lock_guard guard(lock_);
   if (!open() || !cache) return false;
-  bool written = true;
-  if (QuestionListRef answers = cache->mArr_answers()) {
+  const Value bank = quoted(cache->str_examid()), paper = quoted(cache->str_testPaperID());
+  const bool written = writeWhole([&] {
+    QuestionListRef answers = cache->mArr_answers();
+    if (!answers) return true;
     for (const std::shared_ptr<Question>& record : *answers) {
-      const Value question = quoted(record->str_qid()), bank = quoted(cache->str_examid()),
-                  paper = quoted(cache->str_testPaperID());
+      const Value question = quoted(record->str_qid());
       if (kind == AnswerWrite::Revisit) {
         // The row keeps the times of the paper's hand-in.
         const std::string right = revisitVerdict(*record, kOnlineMode, textOf(bank), textOf(paper));
-        written = update("UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, "
-                         "status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
-                         {quoted(record->str_choooseAnswer()), Value(right), quoted(record->str_iscollect()),
-                          quoted(record->str_status()), quoted(record->str_fenshu()), question, bank, paper}) &&
-                  written;
+        if (!update("UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, "
+                    "status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
+                    {quoted(record->str_choooseAnswer()), Value(right), quoted(record->str_iscollect()),
+                     quoted(record->str_status()), quoted(record->str_fenshu()), question, bank, paper})) {
+          return false;
+        }
         continue;
       }
-      written = update(
-                    "UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, starttime=?, "
-                    "endtime=?, status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
-                    {quoted(record->str_choooseAnswer()), quoted(record->str_isright()),
-                     quoted(record->str_iscollect()), quoted(cache->str_startTime()), quoted(cache->str_endTime()),
-                     quoted(record->str_status()), quoted(record->str_fenshu()), question, bank, paper}) &&
-                written;
+      if (!update("UPDATE tab_question_online SET answer_choose=?, ismake='1', isright=?, iscollect=?, starttime=?, "
+                  "endtime=?, status=?, question_score=? WHERE question_id=? AND exam_id=? AND testpaper_id=?;",
+                  {quoted(record->str_choooseAnswer()), quoted(record->str_isright()),
+                   quoted(record->str_iscollect()), quoted(cache->str_startTime()), quoted(cache->str_endTime()),
+                   quoted(record->str_status()), quoted(record->str_fenshu()), question, bank, paper})) {
+        return false;
+      }
     }
-  }
+    return true;
+  });
   close();
   return written;
 }

@@ -12,25 +12,10 @@
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presented_alerts.h"
+#include "support/forked_child.h"
 
 namespace talvenor::testing {
 namespace {
-
-// Runs `body` in a child process and answers its wait status. The child
-// never returns into the test framework: it ends with _exit(0) unless the
-// body ends it first.
-int runInChild(const std::function<void()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    body();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
 
 // Presses an alert button from the run loop the handler spins.
 void pressLater(const std::string& title) {
