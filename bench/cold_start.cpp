@@ -13,8 +13,8 @@
 // figures include starting a process of this program (modes below), which
 // reports through a pipe the moment the tabs show (or the baseline's work
 // is done) and leaves at once. The stand-in runs in the benchmark's own
-// process for the whole run. Both run under the heap setting of
-// heap_setting.h (printed as "heap").
+// process for the whole run. Both run under the application's heap
+// setting (printed as "heap").
 //
 // Run by hand: bench_cold_start --benchmark_repetitions=7
 // --benchmark_report_aggregates_only=true and read the median of
@@ -41,7 +41,6 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "heap_setting_context.h"
 #include "app/CustomTabBarView.h"
 #include "app/TBar_Templet.h"
 #include "net/ServiceHosts.h"

@@ -28,8 +28,8 @@
 //   timed.
 //
 // Run by hand: bench_question_open --benchmark_repetitions=7
-// --benchmark_report_aggregates_only=true, under the heap setting of
-// heap_setting.h (printed as "heap"). Read the median of each visit divided
+// --benchmark_report_aggregates_only=true, under the application's heap
+// setting (printed as "heap"). Read the median of each visit divided
 // by the median of its baseline (BM_FirstVisit / BM_FirstVisitBaseline,
 // BM_RepeatVisit / BM_RepeatVisitBaseline); a first visit's time does not
 // include the start of its process.
@@ -54,7 +54,6 @@
 #include <vector>
 
 #include "shell/AppShellHost.h"
-#include "heap_setting_context.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
