@@ -121,6 +121,14 @@ def run_memory(path):
     return {name.strip(): float(value) for name, value in figures.items()}
 
 
+def named(medians, name):
+    """The median of the benchmark of that name, whatever its run's suffixes ("/real_time")."""
+    found = [value for run, value in medians.items() if run.split("/")[0] == name]
+    if len(found) != 1:
+        raise RuntimeError(f"{name}: {len(found)} runs of that name")
+    return found[0]
+
+
 def spread(values):
     return min(values), statistics.median(values), max(values)
 
@@ -157,7 +165,7 @@ def main():
                 probes.setdefault(program, []).append(max(medians.values()))
             elif pairs:
                 for side, baseline, _ in pairs:
-                    ratios.setdefault((program, side), []).append(medians[side] / medians[baseline])
+                    ratios.setdefault((program, side), []).append(named(medians, side) / named(medians, baseline))
             else:
                 for name, value in medians.items():
                     unknown.setdefault((program, name), []).append(value)
