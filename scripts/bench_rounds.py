@@ -184,7 +184,7 @@ def main():
                 print(f"{program + ' ' + side[3:]:<44} {low:6.2f} {mid:7.2f} {high:6.2f}  {what}")
         if program in probes:
             low, mid, high = spread(probes[program])
-            print(f"{program:<44} {low:6.0f} {mid:7.0f} {high:6.0f}  ms, slowest case: {PROBES[program]} (no baseline)")
+            print(f"{program:<44} {low:6.1f} {mid:7.1f} {high:6.1f}  ms, slowest case: {PROBES[program]} (no baseline)")
     for (program, name), values in sorted(unknown.items()):
         low, mid, high = spread(values)
         print(f"{program + ' ' + name[3:]:<44} {low:6.1f} {mid:7.1f} {high:6.1f}  ms (no comparison listed)")
