@@ -1,25 +1,30 @@
 // Cold start of the application against the stand-in on loopback: a second
 // start (the user record and the introduction's mark already stored), timed
-// from launching its process to the three tabs shown, against a baseline
-// program that does the same input and output and builds nothing: it reads
-// every file of the sandbox and of the bundle's resources (a little more
-// than the application reads) and makes the requests of the application's
-// start sequence with libcurl alone, one after the other on one
-// connection, timed from launching its process to the last answer.
+// from launching its process until the replies of its start sequence have
+// all been answered, against a baseline program that does the same input
+// and output and builds nothing: it reads every file of the sandbox and of
+// the bundle's resources (a little more than the application reads) and
+// makes the requests of the application's start sequence with libcurl
+// alone, one after the other on one connection, timed from launching its
+// process to the last answer. Both clocks stop at the same point.
 //
 // The baseline's requests are a fixed list (kStartSequence): what a second
-// start asks for, read from the application's start, not whatever one
-// start happened to send before it was timed out of the picture. Both
-// figures include starting a process of this program (modes below), which
-// reports through a pipe the moment the tabs show (or the baseline's work
-// is done) and leaves at once. The stand-in runs in the benchmark's own
-// process for the whole run. Both run under the heap setting of
-// heap_setting.h (printed as "heap").
+// start asks for, read from the application's start. The application's
+// start counts as answered once the tabs show, the launch's request has its
+// answer and nothing of the start is left: no transfer running, no work
+// queued away from the main thread, nothing queued on the main loop; each
+// timed start is then checked against the stand-in's record to have made
+// every request of the list, so it cannot have stopped before one of them.
+// Both figures include starting a process of this program (modes below),
+// which reports through a pipe (the application also when its tabs show,
+// tabs_ms) and leaves at once. The stand-in runs in the benchmark's own
+// process for the whole run. Both run under the application's heap
+// setting (printed as "heap").
 //
 // Run by hand: bench_cold_start --benchmark_repetitions=7
 // --benchmark_report_aggregates_only=true and read the median of
-// BM_SecondStart (its time: the tabs shown; answered_ms: the launch's
-// request answered too) over that of BM_Baseline.
+// BM_SecondStart (its time: the start sequence answered; tabs_ms: the tabs
+// shown, earlier) over that of BM_Baseline.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -27,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -41,16 +47,18 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "heap_setting_context.h"
 #include "app/CustomTabBarView.h"
 #include "app/TBar_Templet.h"
 #include "net/ServiceHosts.h"
+#include "net/WireNetworkActivity.h"
 #include "net/WireHTTPRequest.h"
+#include "platform/foundation/background_work.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/view.h"
+#include "routing/recorded_request.h"
 #include "standin/standin_server.h"
 #include "store/TalvenorClient.h"
 
@@ -80,6 +88,14 @@ bool launchRequestAnswered(const AppDelegate& delegate) {
   return request && request->isFinished();
 }
 
+// Nothing of the start is left: no transfer running, no work away from the
+// main thread (a reply's handling included), nothing queued on the main
+// loop.
+bool startAnswered(const AppDelegate& delegate) {
+  return launchRequestAnswered(delegate) && wireRunningRequestCount() == 0 && !platform::BackgroundWork::any() &&
+         platform::RunLoop::main()->isQuiet(platform::kDefaultRunLoopMode, 0);
+}
+
 // Serves the main loop until done() holds; false at the deadline.
 template <typename Condition>
 bool serveUntil(Condition done) {
@@ -100,8 +116,7 @@ bool tabsShown(const AppDelegate& delegate) {
 // Launches the application in the sandbox. A first start waits for the
 // temporary account's user record and then stores the introduction's mark,
 // as swiping through the introduction would; a second start reports when
-// the tabs show and again when the request the launch started has its
-// answer (the tabs show before it arrives).
+// the tabs show and again when its start sequence has been answered.
 int startApplication(const std::string& sandboxHome, bool first) {
   platform::RunLoop::setUpMainThread();
   auto sandbox = platform::Sandbox::open(sandboxHome);
@@ -118,7 +133,7 @@ int startApplication(const std::string& sandboxHome, bool first) {
   } else {
     if (!serveUntil([&] { return tabsShown(*delegate); })) return 4;
     report();
-    if (!serveUntil([&] { return launchRequestAnswered(*delegate); })) return 4;
+    if (!serveUntil([&] { return startAnswered(*delegate); })) return 4;
   }
   report();
   // Nothing after the report is timed; leave without tearing down.
@@ -242,9 +257,15 @@ class StartHost final {
   const std::string& sandbox() const { return sandbox_; }
   std::string origin() const { return server_->origin(); }
 
-  // Times one second start to the tabs shown and to the launch's request
-  // answered.
-  std::vector<double> secondStart() { return timeStart({"--second-start", sandbox_}, 2); }
+  // Times one second start to the tabs shown and to its start sequence
+  // answered; nothing when it failed or did not make every request of the
+  // sequence.
+  std::vector<double> secondStart() {
+    server_->requests().clear();
+    auto seconds = timeStart({"--second-start", sandbox_}, 2);
+    if (!madeStartSequence()) return {};
+    return seconds;
+  }
 
  private:
   StartHost() {
@@ -267,7 +288,26 @@ class StartHost final {
     }
     // One second start before any is timed, as every timed one follows
     // another.
-    if (secondStart().empty()) error_ = "the second start did not show the tabs";
+    if (secondStart().empty()) error_ = "the second start did not answer its start sequence";
+  }
+
+  // Whether the stand-in saw every request of kStartSequence: the method,
+  // the path and the form fields alike.
+  bool madeStartSequence() const {
+    const auto seen = server_->requests().all();
+    const auto sortedFields = [](serving::RecordedRequest::Pairs fields) {
+      std::sort(fields.begin(), fields.end());
+      return fields;
+    };
+    for (const Request& r : kStartSequence) {
+      const auto fields = sortedFields(serving::parseUrlEncodedFields(r.body ? r.body : ""));
+      const bool made = std::any_of(seen.begin(), seen.end(), [&](const serving::RecordedRequest& request) {
+        return request.method == r.method && request.path == serving::decodedPath(r.target) &&
+               sortedFields(request.fields) == fields;
+      });
+      if (!made) return false;
+    }
+    return true;
   }
 
   std::unique_ptr<standin::StandinServer> server_;
@@ -280,9 +320,9 @@ void BM_SecondStart(benchmark::State& state) {
   if (!host.error().empty()) return state.SkipWithError(host.error().c_str());
   for (auto _ : state) {
     const auto seconds = host.secondStart();
-    if (seconds.empty()) return state.SkipWithError("a start failed");
-    state.SetIterationTime(seconds[0]);
-    state.counters["answered_ms"] = seconds[1] * 1000;
+    if (seconds.empty()) return state.SkipWithError("a start failed or left a request of its sequence out");
+    state.SetIterationTime(seconds[1]);
+    state.counters["tabs_ms"] = seconds[0] * 1000;
   }
 }
 

@@ -16,20 +16,20 @@
 // RapidJSON parses into a fresh Document.
 //
 // Run by hand: bench_json_decode --benchmark_repetitions=7
-// --benchmark_report_aggregates_only=true, under the heap setting of
-// heap_setting.h (printed as "heap"). Read the medians, each divided by
+// --benchmark_report_aggregates_only=true, under the application's heap
+// setting (printed as "heap"). Read the medians, each divided by
 // RapidJSON's DOM: BM_*_StrictDecoderReused for HTTP replies,
 // BM_*_StrictDecoder for the one-shot functions, and the recursive-descent
 // parser.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "catalogue_reply.h"
-#include "heap_setting_context.h"
 #include "codec/json/json_codec_deserializing.h"
 #include "codec/json/json_decoder.h"
 #include "codec/json/rd_json_categories.h"
@@ -52,9 +52,21 @@ const std::string& catalogue() {
   return kText;
 }
 
+// The process's minor page faults so far.
+long pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Times the parse of the text; "faults" counts the page faults of a parse
+// (memory the allocator had handed back and takes again).
 template <typename Parse>
 void run(benchmark::State& state, const std::string& text, Parse parse) {
+  const long faultsBefore = pageFaults();
   for (auto _ : state) parse(text);
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(pageFaults() - faultsBefore),
+                                                benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 

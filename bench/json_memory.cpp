@@ -11,11 +11,12 @@
 // parse, with the decoded document still held. Before the parse the child
 // hands every free page of its heap back (malloc_trim), so that memory the
 // parent freed while making the text cannot serve the parse without being
-// counted; the heap setting of heap_setting.h holds on both sides.
+// counted; the application's heap setting holds on both sides.
 //
 // Run by hand: bench_json_memory [repetitions]. Prints the heap setting and
 // one line per parser: the median and the range of the repetitions, in KiB;
 // read the strict decoder's median divided by RapidJSON's.
+#include <malloc.h>
 #include <rapidjson/document.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +30,8 @@
 #include <vector>
 
 #include "catalogue_reply.h"
-#include "heap_setting.h"
 #include "codec/json/json_decoder.h"
+#include "platform/foundation/heap_setting.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void measure(const char* name, int repetitions, const std::function<bool()>& par
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string text = talvenor::bench::catalogueReply();
-  std::printf("heap: %s\nreply: %zu bytes\n", talvenor::bench::heapSettingText().c_str(), text.size());
+  std::printf("heap: %s\nreply: %zu bytes\n", talvenor::platform::heapSettingText().c_str(), text.size());
   measure("strict decoder", repetitions, [&] {
     talvenor::JSONDecoder decoder;
     static talvenor::platform::Value kept;  // held until the figure is read

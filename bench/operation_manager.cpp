@@ -7,12 +7,8 @@
 // whole) and count completions, so neither can finish early or pass a
 // broken reply.
 //
-// The heap is fixed at start: the benchmarks' shared heap setting
-// (heap_setting.h, printed as "heap": the top of the heap never trimmed,
-// blocks up to 32 MiB served from it) and, here alone, at most 8 malloc
-// arenas (M_ARENA_MAX, printed as "arenas"). glibc's own thresholds move
-// with the sizes freed so far, which made repetitions of the same work
-// differ by the pages returned to and taken from the system.
+// Both sides run under the application's heap setting (printed as
+// "heap"), as the application does.
 //
 // Run by hand: bench_operation_manager --benchmark_repetitions=7
 // --benchmark_enable_random_interleaving=true. Compare the median real times
@@ -20,15 +16,12 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/json/json_decoder.h"
-#include "heap_setting_context.h"
 #include "httpclient/HcHTTPRequestOperationManager.h"
 #include "platform/foundation/run_loop.h"
 #include "standin/standin_server.h"
@@ -64,16 +57,6 @@ bool isWholeReply(const platform::Value& object) {
   return entries && entries->count() == static_cast<std::size_t>(kReplyEntries) &&
          entries->objectAtIndex(kReplyEntries - 1).asDictionary();
 }
-
-// The arena cap the shared heap setting lacks, for the whole run (see the
-// file comment), reported beside it.
-[[maybe_unused]] const bool kArenasCapped = [] {
-  constexpr const char* kArenaSetting = "malloc: at most 8 arenas";
-  const bool capped = mallopt(M_ARENA_MAX, 8) == 1;
-  benchmark::AddCustomContext("arenas",
-                              capped ? kArenaSetting : std::string(kArenaSetting) + " (refused by the allocator)");
-  return capped;
-}();
 
 // The stand-in answering the reply, started once for the whole run.
 class ReplyHost final {

@@ -2,10 +2,15 @@
 // application's downloader against curl and unzip doing the same work (fetch
 // every part, unpack it under the part's own name, drop the zip) from the
 // same server. The bank is about 50 MB in several parts of bytes that do not
-// compress, so the zips are as large as their contents.
+// compress, so the zips are as large as their contents. The baseline is one
+// shell running one curl for every part's URL, which keeps its connection
+// from part to part, then unzip for each part, writing its entry straight
+// to the part's name, and one rm for the zips.
 //
-// Run by hand: bench_package_download. Compare the real times of
-// BM_SignleDownLoad and BM_CurlUnzip.
+// Run by hand: bench_package_download --benchmark_repetitions=3
+// --benchmark_report_aggregates_only=true, under the application's heap
+// setting (printed as "heap"). Read the median real time of
+// BM_SignleDownLoad over that of BM_CurlUnzip.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -242,26 +247,22 @@ void BM_CurlUnzip(benchmark::State& state) {
     auto sandbox = std::make_unique<FreshSandbox>();
     const fs::path folder = sandbox->bankFolder();
     fs::create_directories(folder);
-    std::vector<std::string> commands;
+    // Fetch every part on one connection, unpack each part's entry under
+    // the part's own name and drop the zips, as the downloader does.
+    std::string fetch = "curl -s -f --fail-early";
+    std::string unpack;
+    std::string drop = "rm -f";
     for (const std::string& entry : bankEntries()) {
       const std::string name = entry.substr(entry.rfind('/') + 1);
-      const std::string zip = (folder / (name + "._.zip")).string();
-      const std::string unpacked = (folder / standin::kPartEntryName).string();
-      // Fetch, unpack, move the entry to the part's name and drop the zip,
-      // as the downloader does for each part.
-      commands.push_back("curl -s -f -o " + quoted(zip) + " " + quoted(SignleDownLoad::partURL(kBank, entry)) +
-                         " && unzip -o -q " + quoted(zip) + " -d " + quoted(folder.string()) + " && mv -f " +
-                         quoted(unpacked) + " " + quoted((folder / name).string()) + " && rm -f " + quoted(zip));
+      const std::string zip = quoted((folder / (name + "._.zip")).string());
+      fetch += " -o " + zip + " " + quoted(SignleDownLoad::partURL(kBank, entry));
+      unpack += " && unzip -p " + zip + " " + quoted(standin::kPartEntryName) + " > " + quoted((folder / name).string());
+      drop += " " + zip;
     }
+    const std::string command = fetch + unpack + " && " + drop;
     state.ResumeTiming();
 
-    bool ok = true;
-    for (const std::string& command : commands) {
-      if (std::system(command.c_str()) != 0) {
-        ok = false;
-        break;
-      }
-    }
+    const bool ok = std::system(command.c_str()) == 0;
 
     state.PauseTiming();
     const bool unpacked = unpackedWhole(folder);

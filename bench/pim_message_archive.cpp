@@ -8,8 +8,8 @@
 // and the keyed archiver's object table.
 //
 // Run by hand: bench_pim_message_archive --benchmark_repetitions=7
-// --benchmark_report_aggregates_only=true, under the heap setting of
-// heap_setting.h (printed as "heap"). Read the median of
+// --benchmark_report_aggregates_only=true, under the application's heap
+// setting (printed as "heap"). Read the median of
 // BM_MessageArchiveRoundTrip divided by that of BM_PlainLibplistRoundTrip.
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "heap_setting_context.h"
 #include "sdk/PimApi/PimApiMessage.h"
 #include "sdk/PimApi/PimArchiving.h"
 

@@ -28,8 +28,8 @@
 //   timed.
 //
 // Run by hand: bench_question_open --benchmark_repetitions=7
-// --benchmark_report_aggregates_only=true, under the heap setting of
-// heap_setting.h (printed as "heap"). Read the median of each visit divided
+// --benchmark_report_aggregates_only=true, under the application's heap
+// setting (printed as "heap"). Read the median of each visit divided
 // by the median of its baseline (BM_FirstVisit / BM_FirstVisitBaseline,
 // BM_RepeatVisit / BM_RepeatVisitBaseline); a first visit's time does not
 // include the start of its process.
@@ -54,7 +54,6 @@
 #include <vector>
 
 #include "shell/AppShellHost.h"
-#include "heap_setting_context.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -69,6 +68,8 @@
 #include "platform/ui/window.h"
 #include "practice/VC_Question.h"
 #include "store/MangerCache.h"
+#include "store/Question.h"
+#include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
 #include "store/Talvenor_VorqDB.h"
 
@@ -83,6 +84,11 @@ constexpr const char* kBank = "41";
 constexpr const char* kPaper = "7001";
 constexpr int kSections = 5;
 constexpr int kQuestionsPerSection = 40;
+// The user's months of history: other papers of the bank handed in before,
+// their rows in the same per-user table.
+constexpr int kHistoryPapers = 100;
+constexpr int kHistorySections = 2;
+constexpr int kHistoryQuestionsPerSection = 50;
 // The first question's stem carries this mark, so the page can be seen to
 // show it.
 constexpr const char* kFirstStemMark = "Q-0001-stem";
@@ -127,6 +133,38 @@ void bindText(sqlite3_stmt* statement, int index, const std::string& value) {
 
 std::string questionId(int number) { return std::to_string(700000 + number); }
 
+std::string historyPaperId(int index) { return std::to_string(7101 + index); }
+
+// Adds a paper of `sections` sections of `perSection` questions, whose ids
+// come from `questionIdOf` and whose stems from `stemOf` (both numbered
+// from 1 through the paper).
+template <typename QuestionIdOf, typename StemOf>
+void addPaper(std::ostringstream& sql, const std::string& paper, const std::string& name, int sections,
+              int perSection, QuestionIdOf questionIdOf, StemOf stemOf) {
+  sql << "INSERT INTO tb_l_DownPaperQuePlan VALUES ('" << paper << "', 'F102', '');"
+      << "INSERT INTO tb_E_ExamPaper VALUES ('" << paper << "', '" << name << "');";
+  int number = 0;
+  for (int section = 1; section <= sections; ++section) {
+    const std::string node = paper + std::to_string(section);
+    sql << "INSERT INTO tb_E_ExamPaperNode VALUES ('" << node << "', '" << paper << "', '第" << section
+        << "部分 单项选择题', '" << section << "');";
+    for (int order = 1; order <= perSection; ++order) {
+      ++number;
+      const std::string id = questionIdOf(number);
+      sql << "INSERT INTO tb_E_ExamPaperNodeQuestion VALUES ('" << paper << "', '" << node << "', '" << id << "', '"
+          << order << "');"
+          << "INSERT INTO tb_E_Question VALUES ('" << id << "', '" << number << "', '0', '1', 'single', '1.5', '4',"
+          << " '库存现金|银行存款|应收账款|交易性金融资产', '', 'C', '<br />应收账款属于企业的“应收款项”。',"
+          << " '<p>" << stemOf(number) << " 下列各项中，不属于企业货币资金的是（　）。</p>', '');";
+    }
+  }
+}
+
+// The ids of a history paper's questions, apart from every other paper's.
+std::string historyQuestionId(int paperIndex, int number) {
+  return std::to_string(800000 + paperIndex * 1000 + number);
+}
+
 // Writes the bank's database: every column TEXT, as the server packs them.
 bool writeBank(const std::string& path) {
   Sqlite db(path);
@@ -139,9 +177,7 @@ bool writeBank(const std::string& path) {
          "CREATE TABLE Tb_E_ChapterClassTypeID (Name TEXT, ParentId TEXT, ClassTypeid TEXT, ChildState TEXT,"
          " Flag TEXT, Deep TEXT);"
          "CREATE TABLE tb_l_DownPaperQuePlan (PaperID TEXT, Flag TEXT, ClassTypeid TEXT);"
-         "INSERT INTO tb_l_DownPaperQuePlan VALUES ('7001', 'F102', '');"
          "CREATE TABLE tb_E_ExamPaper (ExamPaperID TEXT, PaperName TEXT);"
-         "INSERT INTO tb_E_ExamPaper VALUES ('7001', '模拟试卷（二百题）');"
          "CREATE TABLE tb_Dic_QuestionType (QuestionTypeID TEXT, Name TEXT);"
          "INSERT INTO tb_Dic_QuestionType VALUES ('1', '单项选择题');"
          "CREATE TABLE tb_E_ExamPaperNode (PaperNodeID TEXT, PaperID TEXT, PaperNodeName TEXT, ListOrder TEXT);"
@@ -149,21 +185,14 @@ bool writeBank(const std::string& path) {
          "CREATE TABLE tb_E_Question (QuestionID TEXT, QuestionCode TEXT, PID TEXT, QuestionTypeID TEXT,"
          " QuestionBaseTypeCode TEXT, QuestionScore TEXT, AnswerNum TEXT, SelectAnswer TEXT, SelectAnswerScore TEXT,"
          " StandardAnswer TEXT, QuestionAnalysis TEXT, QuestionContent TEXT, VideoPath TEXT);";
-  int number = 0;
-  for (int section = 1; section <= kSections; ++section) {
-    const std::string node = "7001" + std::to_string(section);
-    sql << "INSERT INTO tb_E_ExamPaperNode VALUES ('" << node << "', '7001', '第" << section << "部分 单项选择题', '"
-        << section << "');";
-    for (int order = 1; order <= kQuestionsPerSection; ++order) {
-      ++number;
-      const std::string id = questionId(number);
-      const std::string mark = number == 1 ? std::string(kFirstStemMark) : "Q-" + std::to_string(number);
-      sql << "INSERT INTO tb_E_ExamPaperNodeQuestion VALUES ('7001', '" << node << "', '" << id << "', '" << order
-          << "');"
-          << "INSERT INTO tb_E_Question VALUES ('" << id << "', '" << number << "', '0', '1', 'single', '1.5', '4',"
-          << " '库存现金|银行存款|应收账款|交易性金融资产', '', 'C', '<br />应收账款属于企业的“应收款项”。',"
-          << " '<p>" << mark << " 下列各项中，不属于企业货币资金的是（　）。</p>', '');";
-    }
+  addPaper(sql, kPaper, "模拟试卷（二百题）", kSections, kQuestionsPerSection, questionId, [](int number) {
+    return number == 1 ? std::string(kFirstStemMark) : "Q-" + std::to_string(number);
+  });
+  for (int index = 0; index < kHistoryPapers; ++index) {
+    addPaper(
+        sql, historyPaperId(index), "练习试卷" + std::to_string(index + 1), kHistorySections,
+        kHistoryQuestionsPerSection, [index](int number) { return historyQuestionId(index, number); },
+        [index](int number) { return "H-" + std::to_string(index) + "-" + std::to_string(number); });
   }
   sql << "COMMIT;";
   return db.exec(sql.str());
@@ -239,13 +268,20 @@ class BaselineVisitor final {
         "SELECT q.QuestionID,q.QuestionBaseTypeCode,q.QuestionScore,q.SelectAnswer,q.StandardAnswer,"
         "q.QuestionAnalysis,q.QuestionContent,q.VideoPath,q.PID,q.QuestionCode FROM tb_E_ExamPaperNodeQuestion e"
         " INNER JOIN tb_E_Question q ON e.QuestionID = q.QuestionID WHERE e.PaperID=?"));
+    storedIds_.reset(user_.prepare("SELECT question_id FROM tab_question_offline WHERE exam_id=? AND testpaper_id=?"));
+    collected_.reset(user_.prepare(
+        "SELECT iscollect FROM tab_question_offline WHERE question_id=? AND iscollect='1' AND testpaper_id=?"
+        " AND exam_id=?"));
+    storedState_.reset(user_.prepare(
+        "SELECT answer_choose, isright, iscollect, status FROM tab_question_offline WHERE question_id=?"
+        " AND exam_id=? AND testpaper_id=?"));
     insert_.reset(user_.prepare(
         "INSERT INTO tab_question_offline (exam_id, testpaper_id, example_type, question_id, question_score,"
         " question_xuanxiang, answer_right, Analysis, quextion_tigan, question_videourl, PID, qNo, ismake, isright,"
         " iscollect, status) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'0','0','0','2')"));
   }
 
-  bool ok() const { return nodes_ && listed_ && question_ && all_ && insert_; }
+  bool ok() const { return nodes_ && listed_ && question_ && all_ && storedIds_ && collected_ && storedState_ && insert_; }
 
   // Opens the paper and shows its first question; null when something did
   // not answer as expected. The page is the caller's to drop.
@@ -271,7 +307,13 @@ class BaselineVisitor final {
                       analysis = column(question_.get(), 5), stem = column(question_.get(), 6);
     sqlite3_reset(question_.get());
 
+    // The per-user table as the application reads it: the paper's stored
+    // ids (the copy is made only when they are missing), then the first
+    // question's favourite mark and stored state.
+    const std::size_t stored = storedIdCount();
+    if (firstVisit != (stored == 0)) return nullptr;
     if (firstVisit && !copyPaper()) return nullptr;
+    if (!readStoredState(ids.front())) return nullptr;
 
     const fs::path resources = TALVENOR_RESOURCES_DIR;
     const platform::PageFile file = platform::parsePageFile(readFile(resources / "choose.html"));
@@ -317,9 +359,44 @@ class BaselineVisitor final {
     return user_.exec("COMMIT") && inserted == kSections * kQuestionsPerSection;
   }
 
+  // How many of the paper's questions the per-user table holds.
+  std::size_t storedIdCount() {
+    std::vector<std::string> stored;
+    sqlite3_reset(storedIds_.get());
+    bindText(storedIds_.get(), 1, kBank);
+    bindText(storedIds_.get(), 2, kPaper);
+    while (sqlite3_step(storedIds_.get()) == SQLITE_ROW) stored.push_back(column(storedIds_.get(), 0));
+    sqlite3_reset(storedIds_.get());
+    return stored.size();
+  }
+
+  // Reads the question's favourite mark and its stored row; false when the
+  // row is missing.
+  bool readStoredState(const std::string& id) {
+    sqlite3_reset(collected_.get());
+    bindText(collected_.get(), 1, id);
+    bindText(collected_.get(), 2, kPaper);
+    bindText(collected_.get(), 3, kBank);
+    while (sqlite3_step(collected_.get()) == SQLITE_ROW) {
+    }
+    sqlite3_reset(collected_.get());
+    sqlite3_reset(storedState_.get());
+    bindText(storedState_.get(), 1, id);
+    bindText(storedState_.get(), 2, kBank);
+    bindText(storedState_.get(), 3, kPaper);
+    bool found = false;
+    std::string status;
+    while (sqlite3_step(storedState_.get()) == SQLITE_ROW) {
+      found = true;
+      status = column(storedState_.get(), 3);
+    }
+    sqlite3_reset(storedState_.get());
+    return found && !status.empty();
+  }
+
   Sqlite bank_;
   Sqlite user_;
-  Statement nodes_, listed_, question_, all_, insert_;
+  Statement nodes_, listed_, question_, all_, storedIds_, collected_, storedState_, insert_;
 };
 
 // ---------------------------------------------------------------------------
@@ -349,11 +426,56 @@ bool serveUntil(Condition done) {
   return true;
 }
 
-// Removes a per-user database's paper rows, so the next open is a first
-// visit.
+// Removes the paper's rows from a per-user database, and only them, so the
+// next open is a first visit with the user's history still there.
 bool forgetPaper(const std::string& userPath) {
   Sqlite user(userPath);
-  return user.exec("DELETE FROM tab_question_offline");
+  return user.exec("DELETE FROM tab_question_offline WHERE exam_id='" + std::string(kBank) +
+                   "' AND testpaper_id='" + kPaper + "'");
+}
+
+// Writes the user's history into the application's per-user database as
+// the question screen writes it: each history paper copied in as its
+// screen opens it, then handed in with every question answered (one in
+// three wrong, one in ten a favourite). False when a write failed.
+bool writeHistory() {
+  TalvenorDB::clearDataBase();
+  auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
+  auto cache = MangerCache::sampleMangerCacheWith(std::nullopt);
+  if (!database || !cache) return false;
+  for (int index = 0; index < kHistoryPapers; ++index) {
+    const std::string paper = historyPaperId(index);
+    database->insertQuestionToDBWith(kBank, paper);
+    cache->setStr_examid(kBank);
+    cache->setStr_testPaperID(paper);
+    cache->setStr_startTime(TalvenorClient::getNowTime());
+    auto answers = std::make_shared<QuestionList>();
+    for (int number = 1; number <= kHistorySections * kHistoryQuestionsPerSection; ++number) {
+      auto record = std::make_shared<Question>();
+      const bool right = number % 3 != 0;
+      record->setStr_qid(historyQuestionId(index, number));
+      record->setStr_choooseAnswer(right ? "C" : "A");
+      record->setStr_isright(right ? TalvenorDB::kRight : TalvenorDB::kWrong);
+      record->setStr_iscollect(number % 10 == 0 ? "1" : "0");
+      record->setStr_status("1");
+      answers->push_back(record);
+    }
+    cache->setMArr_answers(answers);
+    cache->setStr_endTime(TalvenorClient::getNowTime());
+    if (!database->updateTab_offlineWith(cache, TalvenorDB::AnswerWrite::HandIn)) return false;
+  }
+  cache->setMArr_answers(nullptr);
+  TalvenorDB::clearDataBase();
+  return true;
+}
+
+// Copies the application's per-user database, history and all (its
+// tables and indexes as the application made them), to the baseline's.
+bool copyUserDatabase(const std::string& from, const std::string& to) {
+  std::error_code ignored;
+  fs::remove(to, ignored);
+  Sqlite user(from);
+  return user.exec("VACUUM INTO '" + to + "'");
 }
 
 // The application in a sandbox with the downloaded bank and a key window.
@@ -423,19 +545,10 @@ std::string baselineUserPathIn(const platform::Sandbox& sandbox) {
   return (fs::path(sandbox.temporary()) / "BaselineDB").string();
 }
 
-// Writes the bank and the baseline's per-user database (with the
-// application's table) into a fresh sandbox; the error, or empty.
-std::string writeFiles(const platform::Sandbox& sandbox) {
+// Writes the bank into a fresh sandbox; the error, or empty.
+std::string writeBankFile(const platform::Sandbox& sandbox) {
   fs::create_directories(fs::path(bankPathIn(sandbox)).parent_path());
   if (!writeBank(bankPathIn(sandbox))) return "the bank could not be written";
-  Sqlite user(baselineUserPathIn(sandbox));
-  if (!user.exec("CREATE TABLE tab_question_offline (exam_id TEXT, menu_type TEXT, testpaper_id INTEGER,"
-                 " testpaper_name INTEGER, example_type TEXT, question_type TEXT, questionson_type TEXT,"
-                 " question_id TEXT, question_count TEXT, question_longtigan INTEGER, quextion_tigan TEXT,"
-                 " question_score TEXT, question_xuanxiang TEXT, question_videourl INTEGER, answer_right INTEGER,"
-                 " answer_choose INTEGER, ismake INTEGER, isright INTEGER, iscollect INTEGER, status INTEGER,"
-                 " Analysis TEXT, PID TEXT, qNo TEXT, starttime TEXT, endtime TEXT)"))
-    return "the baseline's database could not be made";
   return {};
 }
 
@@ -521,11 +634,20 @@ class Host final {
     }
     static std::shared_ptr<platform::Sandbox> toRemove = sandbox_;
     std::atexit([] { toRemove->removeFromDisk(); });
-    error_ = writeFiles(*sandbox_);
+    error_ = writeBankFile(*sandbox_);
     if (!error_.empty()) return;
-    // One visit of each side: the application's makes the per-user
-    // database and its tables, and checks the page shows the question.
+    // The user's history, written by the application into its per-user
+    // database; the baseline's starts as a copy of it.
     app_ = std::make_unique<OpenHost>(sandbox_);
+    if (!writeHistory()) {
+      error_ = "the history could not be written";
+      return;
+    }
+    if (!copyUserDatabase(app_->userPath(), baselineUserPathIn(*sandbox_))) {
+      error_ = "the per-user database could not be copied for the baseline";
+      return;
+    }
+    // One visit of each side, checking that the page shows the question.
     if (!app_->open()) error_ = "the question page did not show the first question";
     app_->close();
     baseline_ = std::make_unique<BaselineVisitor>(bankPathIn(*sandbox_), baselineUserPathIn(*sandbox_));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/heap_setting.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/device.h"
@@ -67,6 +68,9 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
 // ---- Life cycle ----
 
 bool Application::launch(const DictionaryRef& launchOptions) {
+  // The process runs under the application's heap setting from its launch
+  // on (see heap_setting.h).
+  applyHeapSetting();
   auto keep = self<Application>();
   bool answer = true;
   if (delegate_) answer = delegate_->applicationDidFinishLaunchingWithOptions(*this, launchOptions);

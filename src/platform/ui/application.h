@@ -136,8 +136,9 @@ class Application final : public Responder {
   static int applicationMain(std::shared_ptr<ApplicationDelegate> delegate, const DictionaryRef& launchOptions = nullptr);
 
   // ---- Life cycle (simulated by the runner and tests) ----
-  // didFinishLaunchingWithOptions:, then becoming active. Answers what the
-  // delegate answered.
+  // Applies the application's heap setting (platform/foundation/heap_setting.h),
+  // then didFinishLaunchingWithOptions:, then becoming active. Answers what
+  // the delegate answered.
   bool launch(const DictionaryRef& launchOptions = nullptr);
   void becomeActive();
   void resignActive();
