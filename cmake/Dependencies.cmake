@@ -40,7 +40,6 @@ target_include_directories(stb SYSTEM INTERFACE /usr/include/stb)
 
 if(TALVENOR_TESTS)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 if(TALVENOR_BENCH)
   find_package(benchmark REQUIRED)

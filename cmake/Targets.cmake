@@ -14,10 +14,39 @@ if(TALVENOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz targets link the same libraries as the tests: with clang, every
+# object is compiled once with the fuzzer's coverage hooks, which the tests
+# carry too (the sanitizer runtime answers them when no fuzzer is linked).
+if(TALVENOR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(TALVENOR_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# Most of a source's compile time goes to the standard library, GoogleTest
+# and the foundation's value headers it includes; the test build parses them
+# once per target instead. The release and benchmark builds compile without,
+# so a source that forgets an include still fails somewhere.
+set(TALVENOR_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view>
+  <unordered_map> <utility> <variant> <vector>
+  <platform/foundation/value.h>
+  <platform/foundation/collections.h>
+  <platform/foundation/format.h>
+  <platform/foundation/error.h>)
+set(TALVENOR_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+
+function(talvenor_precompile target)
+  if(TALVENOR_PCH)
+    target_precompile_headers(${target} PRIVATE ${TALVENOR_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
 
 # talvenor_library(NAME <target> [DEPS <targets...>])
 # Builds the .cpp files of the current folder into one static library. A
@@ -30,6 +59,7 @@ function(talvenor_library)
     target_include_directories(${ARG_NAME} PUBLIC ${TALVENOR_SRC_ROOT})
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
     talvenor_compile_options(${ARG_NAME})
+    talvenor_precompile(${ARG_NAME})
   else()
     add_library(${ARG_NAME} INTERFACE)
     target_include_directories(${ARG_NAME} INTERFACE ${TALVENOR_SRC_ROOT})
@@ -37,9 +67,17 @@ function(talvenor_library)
   endif()
 endfunction()
 
+# Tests run as shards: each test executable is a few ctest tests, each one
+# process running its share of the cases (GoogleTest's own sharding), so the
+# suite pays one process start per shard rather than per case while ctest
+# still spreads the work over every processor. The test main gives each case
+# a time limit of its own and names a case that hangs; the shard's limit
+# below only stops a process that hangs outside any case.
+set(TALVENOR_CASES_PER_SHARD 24 CACHE STRING "Test cases per ctest shard (counted in the sources)")
+
 # talvenor_test(NAME <target> [DEPS <targets...>])
 # Builds the test sources of the current folder into one GoogleTest
-# executable whose cases ctest discovers when the tests run.
+# executable and registers its shards with ctest as <target>/<index>.
 function(talvenor_test)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -50,6 +88,25 @@ function(talvenor_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   talvenor_compile_options(${ARG_NAME})
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  talvenor_precompile(${ARG_NAME} ${TALVENOR_TEST_PCH_HEADERS})
+
+  # The shard count follows the number of cases written in the sources; a
+  # count gone stale only makes shards uneven, every case still runs.
+  set(cases 0)
+  foreach(source ${sources})
+    file(STRINGS ${source} declared REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH declared count)
+    math(EXPR cases "${cases} + ${count}")
+  endforeach()
+  math(EXPR shards "(${cases} + ${TALVENOR_CASES_PER_SHARD} - 1) / ${TALVENOR_CASES_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${ARG_NAME}/${index} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME}/${index} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 1800)
+  endforeach()
 endfunction()

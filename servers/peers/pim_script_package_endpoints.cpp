@@ -26,10 +26,10 @@ void addPimScriptPackageEndpoints(serving::Routes& routes, const PeerData& data)
         exchange);
   });
   for (const auto& [business, package] : packages) {
-    routes.add("GET", kPackagesPath + package.name, [&package](const serving::Exchange&) {
+    routes.add("GET", kPackagesPath + package.name, [&served = package](const serving::Exchange&) {
       serving::Reply reply;
       reply.contentType = "application/zip";
-      reply.body = package.bytes;
+      reply.body = served.bytes;
       reply.servesRanges = true;
       return reply;
     });

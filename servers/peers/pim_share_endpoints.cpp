@@ -66,10 +66,10 @@ void addPimShareEndpoints(serving::Routes& routes, const PeerData& data) {
         platform::Dictionary::make({{"ret", 0}, {"result", platform::Dictionary::make({{"url", url}})}}), exchange);
   });
   for (const auto& [name, bytes] : data.previews()) {
-    routes.add("GET", "/previews/" + name, [&bytes, type = contentTypeOf(name)](const serving::Exchange&) {
+    routes.add("GET", "/previews/" + name, [&previewBytes = bytes, type = contentTypeOf(name)](const serving::Exchange&) {
       serving::Reply reply;
       reply.contentType = type;
-      reply.body = bytes;
+      reply.body = previewBytes;
       return reply;
     });
   }

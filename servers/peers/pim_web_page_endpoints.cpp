@@ -15,8 +15,8 @@ serving::Reply page(const std::string& text) {
 
 void addPimWebPageEndpoints(serving::Routes& routes, const PeerData& data) {
   for (const auto& [name, text] : data.webPages()) {
-    routes.add("GET", "/" + name, [&text](const serving::Exchange&) { return page(text); });
-    if (name == "index.html") routes.add("GET", "/", [&text](const serving::Exchange&) { return page(text); });
+    routes.add("GET", "/" + name, [&pageText = text](const serving::Exchange&) { return page(pageText); });
+    if (name == "index.html") routes.add("GET", "/", [&pageText = text](const serving::Exchange&) { return page(pageText); });
   }
   // A page whose first bytes come and the rest never does.
   routes.add("GET", "/never.html", [](const serving::Exchange&) {

@@ -118,7 +118,7 @@ void addTribuPayEndpoints(serving::Routes& routes, const PeerData& data) {
     if (field(request, "app_id") != service->appId() || field(request, "app_encode") != expected) {
       return serving::jsonReply(Dictionary::make({{"error_code", 401}, {"error_msg", "应用校验失败"}}), exchange);
     }
-    return serving::jsonReply(Dictionary::make({{"payStatusCodes", platform::Array::make({100})}}), exchange);
+    return serving::jsonReply(Dictionary::make({{"payStatusCodes", platform::Array::make({platform::Value(100)})}}), exchange);
   });
 
   // The pages answer GET and POST alike: the pay pages are asked for with a

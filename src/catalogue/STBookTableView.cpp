@@ -31,9 +31,6 @@ using platform::Value;
 namespace {
 
 constexpr double kListRequestTimeout = 60;  // seconds
-constexpr double kTitleHeightLimit = 70;
-constexpr double kSecondLineLowest = 78;
-constexpr double kCoverFadeDuration = 0.5;  // seconds
 constexpr double kCoverSide = 100;
 constexpr const char* kLoadFailedMessage = "数据加载失败！";
 

@@ -100,10 +100,8 @@ class SearchTest : public ChoiceTest {
   // The UTF-16 ranges drawn in red.
   static std::vector<platform::Range> redRanges(const platform::AttributedString& text) {
     std::vector<platform::Range> ranges;
-    std::size_t at = 0;
     for (const auto& run : text.runs()) {
       if (run.attributes.foregroundColor == platform::Color::redColor()) ranges.push_back(run.range);
-      at += run.range.length;
     }
     return ranges;
   }

@@ -37,10 +37,15 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
   std::vector<char*> argv;
   for (auto& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // A test executable's shard settings never pass to a child: a test that
+  // starts its own executable for one case must run that case whatever
+  // shard the parent is.
+  std::vector<std::string> dropped_names = unset;
+  dropped_names.insert(dropped_names.end(), {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"});
   std::vector<char*> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     bool dropped = false;
-    for (const auto& name : unset) {
+    for (const auto& name : dropped_names) {
       dropped = dropped || (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=');
     }
     if (!dropped) environment.push_back(*entry);

@@ -16,8 +16,8 @@ namespace talvenor::testing {
 class ChildProcess final {
  public:
   // Starts `arguments[0]` with the rest as its arguments, in this process's
-  // environment less the variables named in `unset`. nullopt when it could
-  // not be started.
+  // environment less the variables named in `unset` and GoogleTest's shard
+  // settings. nullopt when it could not be started.
   static std::optional<ChildProcess> start(const std::vector<std::string>& arguments,
                                            const std::vector<std::string>& unset = {});
   ChildProcess(ChildProcess&& other) noexcept;

@@ -47,8 +47,8 @@ class SqlStatement;
 // dictionary: those calls go to the array and dictionary forms instead.
 template <typename... Args>
 concept SqlArgumentCollection =
-    sizeof...(Args) == 1 && (std::is_convertible_v<const Args&, platform::ArrayRef> && ...) ||
-    sizeof...(Args) == 1 && (std::is_convertible_v<const Args&, platform::DictionaryRef> && ...);
+    sizeof...(Args) == 1 && ((std::is_convertible_v<const Args&, platform::ArrayRef> && ...) ||
+                             (std::is_convertible_v<const Args&, platform::DictionaryRef> && ...));
 
 class SqlDatabase final {
  public:

@@ -34,7 +34,7 @@ bool isTokenChar(char c) {
 }
 
 // A quoted-string value for a header parameter.
-std::string quoted(const std::string& text) {
+std::string quotedString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -215,18 +215,18 @@ std::string HTTPAuthentication::digestHeader(const HTTPMessage& request, const s
     if (!offersAuth) return {};  // only auth-int offered: not supported
   }
 
-  std::string header = "Digest username=" + quoted(user) + ", realm=" + quoted(realmText) +
-                       ", nonce=" + quoted(nonce) + ", uri=" + quoted(uri);
+  std::string header = "Digest username=" + quotedString(user) + ", realm=" + quotedString(realmText) +
+                       ", nonce=" + quotedString(nonce) + ", uri=" + quotedString(uri);
   if (offersAuth) {
     char nc[9];
     std::snprintf(nc, sizeof nc, "%08x", ++nonceCount_);
     std::string response = hash(ha1 + ":" + nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2);
-    header += ", response=" + quoted(response) + ", qop=auth, nc=" + nc + ", cnonce=" + quoted(cnonce);
+    header += ", response=" + quotedString(response) + ", qop=auth, nc=" + nc + ", cnonce=" + quotedString(cnonce);
   } else {
-    header += ", response=" + quoted(hash(ha1 + ":" + nonce + ":" + ha2));
+    header += ", response=" + quotedString(hash(ha1 + ":" + nonce + ":" + ha2));
   }
   if (parameters_.count("algorithm")) header += ", algorithm=" + algorithm;
-  if (parameters_.count("opaque")) header += ", opaque=" + quoted(parameters_["opaque"]);
+  if (parameters_.count("opaque")) header += ", opaque=" + quotedString(parameters_["opaque"]);
   return header;
 }
 

@@ -192,7 +192,8 @@ std::string IVOSDKJSBridge::shareMessageToPim(const std::shared_ptr<PimApiMessag
 
 std::string IVOSDKJSBridge::shareToPim(const std::shared_ptr<PimBaseReq>& request) {
   setPoolObject(kShareRequestKey, request ? Value(platform::ObjectRef(request)) : Value());
-  auto send = request && typeid(*request) == typeid(SendMessageToPimReq)
+  const PimBaseReq* held = request.get();
+  auto send = held && typeid(*held) == typeid(SendMessageToPimReq)
                   ? std::static_pointer_cast<SendMessageToPimReq>(request)
                   : nullptr;
   if (!send) return "-1";

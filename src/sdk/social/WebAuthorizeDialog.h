@@ -148,7 +148,6 @@ class WebAuthorizeDialog : public platform::View, public platform::WebViewDelega
   std::weak_ptr<platform::View> background_;
   platform::InterfaceOrientation previousOrientation_ = platform::InterfaceOrientation::Unknown;
   bool observing_ = false;
-  bool closed_ = false;  // hidden; later navigations are not watched
   std::optional<platform::BackgroundWork::Scope> pageLoading_;  // a load has started, not yet ended
 };
 

@@ -351,7 +351,8 @@ TEST(OperationQueue, AConcurrentOperationsFinishIsSeenByItsQueue) {
 // counts as background work until it finishes, and no longer after, so a
 // virtual clock can move on.
 TEST(OperationQueue, AnOperationOfADroppedQueueStopsCountingAsBackgroundWorkWhenItFinishes) {
-  ASSERT_FALSE(BackgroundWork::any());
+  // Work an earlier test of the process left finishing is not this test's.
+  ASSERT_TRUE(testing::runUntilBackgroundWorkEnds());
   auto release = DispatchSemaphore::create(0);
   auto request = SelfStartingOperation::create(release);
   {
@@ -396,7 +397,8 @@ class HandOverWitness final : public Operation {
 // busy throughout: a virtual clock that moved in between would run past
 // the time-outs of work that is only changing hands.
 TEST(OperationQueue, WorkStaysCountedWhileTheNextOperationTakesTheSlot) {
-  ASSERT_FALSE(BackgroundWork::any());
+  // Work an earlier test of the process left finishing is not this test's.
+  ASSERT_TRUE(testing::runUntilBackgroundWorkEnds());
   auto queue = OperationQueue::create();
   queue->setMaxConcurrentOperationCount(1);
   auto next = HandOverWitness::create();

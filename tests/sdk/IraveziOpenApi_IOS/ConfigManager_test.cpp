@@ -162,7 +162,7 @@ TEST_F(ConfigManagerTest, TheFileReplacesTheSettingsWholeAndASaveIsReadBack) {
   // Values of other kinds: read as the platform reads them, never a crash.
   platform::writePropertyListFile(
       platform::Value(platform::Dictionary::make(
-          {{"DataReportEnable", platform::Array::make({1})}, {"ConfigTimeFrequency", "often"}})),
+          {{"DataReportEnable", platform::Array::make({platform::Value(1)})}, {"ConfigTimeFrequency", "often"}})),
       reloaded->path(), true);
   reloaded->loadLocalConfig();
   EXPECT_FALSE(reloaded->isDataReportEnable());

@@ -50,7 +50,7 @@ TEST_F(PimMessageURLTest, RequestsAndResponsesFromPimBecomeMessages) {
   const Data preview{9, 9};
   auto largeData = Dictionary::make({{PimApiDatastore::kFileDataKey, Value(file)},
                                      {PimApiDatastore::kPreviewImageDataKey, Value(preview)},
-                                     {"textArray", Value(Array::make({"line"}))}});
+                                     {"textArray", Value(Array::make({Value("line")}))}});
   auto view = [&](const char* fileType) {
     return PimApplication::MessageURL{"request_from_pim",
                                       "/view",

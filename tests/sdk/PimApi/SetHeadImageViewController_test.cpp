@@ -401,7 +401,7 @@ TEST_F(AvatarScreenTest, NoResponseOrResponsesOfTheWrongKindLeaveTheScreenUsable
   show(testPattern(640, 640));
   EXPECT_EQ(screen_->setViewControllerResponse(nullptr), false);
   auto wrongKind = std::make_shared<APIResponse>();
-  wrongKind->setJsonResponse(platform::Dictionary::make({{"ret", platform::Array::make({1})}}));
+  wrongKind->setJsonResponse(platform::Dictionary::make({{"ret", platform::Array::make({platform::Value(1)})}}));
   EXPECT_EQ(screen_->setViewControllerResponse(wrongKind), true);
   EXPECT_EQ(noticeText(), Screen::kRefusedText);
   EXPECT_EQ(screen_->setViewControllerData(platform::Dictionary::make({{"nick", 5}})), false);

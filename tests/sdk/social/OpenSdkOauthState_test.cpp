@@ -117,7 +117,11 @@ TEST_F(OpenSdkOauthStateTest, OnlyTheRedirectAddressItselfIsTheRedirectNotAPageT
 TEST_F(OpenSdkOauthStateTest, TheStandInsPageAnswersWithTheState) {
   for (const char* link : {"Approve", "Deny"}) {
     SCOPED_TRACE(link);
-    const auto [oauth, webView, watch] = startWebAuthorization(*window_);
+    // Named references rather than a structured binding: lambdas below use them.
+    const WebAuthorization started = startWebAuthorization(*window_);
+    const auto& oauth = started.oauth;
+    const auto& webView = started.webView;
+    const auto& watch = started.watch;
     const std::string state = oauth->state();
     const std::size_t alertsBefore = shownMessages().size();
     ASSERT_TRUE(testing::runUntil([&] { return webView->tapLinkWithText(link); }));

@@ -340,7 +340,11 @@ TEST_F(OpenSdkTest, AuthorizationFailuresAndRefusalsShowTheirMessages) {
 }
 
 TEST_F(OpenSdkTest, AuthorizedInAWebViewThenSignedRequestsOfBothKindsAreAccepted) {
-  const auto [oauth, webView, watch] = startWebAuthorization();
+  // Named references rather than a structured binding: lambdas below use them.
+  const WebAuthorization started = startWebAuthorization();
+  const auto& oauth = started.oauth;
+  const auto& webView = started.webView;
+  const auto& watch = started.watch;
   EXPECT_EQ(oauth->webView(), webView);
   ASSERT_TRUE(testing::runUntil([&] {
     for (const auto& link : webView->pageLinks()) {
@@ -532,7 +536,11 @@ TEST_F(OpenSdkTest, NamesOfAnyCharactersAreSentAndSignedAsRfc5849Says) {
 }
 
 TEST_F(OpenSdkTest, DenyingTheWebAuthorizationShowsTheRefusal) {
-  const auto [oauth, webView, watch] = startWebAuthorization();
+  // Named references rather than a structured binding: lambdas below use them.
+  const WebAuthorization started = startWebAuthorization();
+  const auto& oauth = started.oauth;
+  const auto& webView = started.webView;
+  const auto& watch = started.watch;
   ASSERT_TRUE(testing::runUntil([&] { return webView->tapLinkWithText("Deny"); }));
   ASSERT_TRUE(testing::runUntil([&] { return watch->answered; }));
   ASSERT_TRUE(testing::runUntil([&] { return !shownMessages().empty(); }));
