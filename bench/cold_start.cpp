@@ -54,6 +54,7 @@
 #include "net/WireHTTPRequest.h"
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/run_loop.h"
+#include "support/screen_host.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
@@ -96,18 +97,6 @@ bool startAnswered(const AppDelegate& delegate) {
          platform::RunLoop::main()->isQuiet(platform::kDefaultRunLoopMode, 0);
 }
 
-// Serves the main loop until done() holds; false at the deadline.
-template <typename Condition>
-bool serveUntil(Condition done) {
-  auto loop = platform::RunLoop::main();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadlineSeconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    loop->runOnce(platform::kDefaultRunLoopMode, 0.01);
-  }
-  return true;
-}
-
 bool tabsShown(const AppDelegate& delegate) {
   auto root = delegate.getTbarController();
   return root && root->view() && root->view()->viewWithTag(kTabBarTag) && delegate.mainViewController();
@@ -127,13 +116,13 @@ int startApplication(const std::string& sandboxHome, bool first) {
   application->setDelegate(delegate);
   application->launch();
   if (first) {
-    if (!serveUntil([] { return !TalvenorClient::getUserID().empty(); })) return 4;
+    if (!bench::serveUntil([] { return !TalvenorClient::getUserID().empty(); }, kDeadlineSeconds, 0.01)) return 4;
     platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(kIntroductionShownValue),
                                                              kIsFirstDefaultsKey);
   } else {
-    if (!serveUntil([&] { return tabsShown(*delegate); })) return 4;
+    if (!bench::serveUntil([&] { return tabsShown(*delegate); }, kDeadlineSeconds, 0.01)) return 4;
     report();
-    if (!serveUntil([&] { return startAnswered(*delegate); })) return 4;
+    if (!bench::serveUntil([&] { return startAnswered(*delegate); }, kDeadlineSeconds, 0.01)) return 4;
   }
   report();
   // Nothing after the report is timed; leave without tearing down.

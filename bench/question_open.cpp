@@ -56,6 +56,7 @@
 #include "shell/AppShellHost.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
+#include "support/screen_host.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
@@ -402,30 +403,6 @@ class BaselineVisitor final {
 // ---------------------------------------------------------------------------
 // The application's side.
 
-class HostDelegate final : public platform::ApplicationDelegate, public AppShellHost {
- public:
-  std::shared_ptr<platform::ViewController> allControllController() const override { return root; }
-  std::shared_ptr<platform::View> myCustomTabBar() const override { return nullptr; }
-  std::shared_ptr<platform::ScrollView> pageScrollView() const override { return nullptr; }
-  std::shared_ptr<platform::ViewController> mainViewController() const override { return nullptr; }
-  void changePageUseIndex(long) override {}
-  const std::string& str_examid() const override { return examid; }
-  void setStr_examid(std::string id) override { examid = std::move(id); }
-  std::shared_ptr<platform::ViewController> root;
-  std::string examid = kBank;
-};
-
-template <typename Condition>
-bool serveUntil(Condition done) {
-  auto loop = platform::RunLoop::main();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadlineSeconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    loop->runOnce(platform::kDefaultRunLoopMode, 0.001);
-  }
-  return true;
-}
-
 // Removes the paper's rows from a per-user database, and only them, so the
 // next open is a first visit with the user's history still there.
 bool forgetPaper(const std::string& userPath) {
@@ -488,7 +465,7 @@ class OpenHost final {
     platform::Sandbox::setCurrent(sandbox_);
     platform::UserDefaults::resetStandardUserDefaults();
     root_ = std::make_shared<platform::ViewController>();
-    host_ = std::make_shared<HostDelegate>();
+    host_ = std::make_shared<bench::ScreenHost>(kBank);
     host_->root = root_;
     platform::Application::sharedApplication()->setDelegate(host_);
     window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
@@ -514,17 +491,17 @@ class OpenHost final {
     screen->str_fromWhere = "Examtest";
     screen->str_issend = "YES";
     root_->presentViewController(screen, false);
-    const bool shown = serveUntil([&] {
+    const bool shown = bench::serveUntil([&] {
       auto page = screen->web_questionView;
       return page && !page->isLoading() && page->pageBodyHTML().find(kFirstStemMark) != std::string::npos;
-    });
+    }, kDeadlineSeconds);
     return shown;
   }
 
   // Closes the screen and lets the closing and the screen's work run out.
   void close() {
     if (auto screen = root_->presentedViewController()) screen->dismissViewControllerAnimated(false);
-    serveUntil([&] { return !root_->presentedViewController(); });
+    bench::serveUntil([&] { return !root_->presentedViewController(); }, kDeadlineSeconds);
     for (int turn = 0; turn < 20; ++turn) platform::RunLoop::main()->runOnce(platform::kDefaultRunLoopMode, 0.001);
   }
 
@@ -533,7 +510,7 @@ class OpenHost final {
  private:
   std::shared_ptr<platform::Sandbox> sandbox_;
   std::shared_ptr<platform::ViewController> root_;
-  std::shared_ptr<HostDelegate> host_;
+  std::shared_ptr<bench::ScreenHost> host_;
   std::shared_ptr<platform::Window> window_;
 };
 

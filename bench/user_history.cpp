@@ -51,6 +51,7 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
+#include "support/screen_host.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
@@ -269,30 +270,6 @@ bool storeAndHandIn(const std::string& bank, const std::string& paper, int quest
 // ---------------------------------------------------------------------------
 // The screens' side.
 
-class HostDelegate final : public platform::ApplicationDelegate, public AppShellHost {
- public:
-  std::shared_ptr<platform::ViewController> allControllController() const override { return root; }
-  std::shared_ptr<platform::View> myCustomTabBar() const override { return nullptr; }
-  std::shared_ptr<platform::ScrollView> pageScrollView() const override { return nullptr; }
-  std::shared_ptr<platform::ViewController> mainViewController() const override { return nullptr; }
-  void changePageUseIndex(long) override {}
-  const std::string& str_examid() const override { return examid; }
-  void setStr_examid(std::string id) override { examid = std::move(id); }
-  std::shared_ptr<platform::ViewController> root;
-  std::string examid = kBank;
-};
-
-template <typename Condition>
-bool serveUntil(Condition done) {
-  auto loop = platform::RunLoop::main();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadlineSeconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    loop->runOnce(platform::kDefaultRunLoopMode, 0.001);
-  }
-  return true;
-}
-
 bool pageShows(const std::shared_ptr<VC_Question>& screen, const std::string& id) {
   auto page = screen->web_questionView;
   return page && !page->isLoading() && screen->currentQuestionId() == id &&
@@ -364,13 +341,13 @@ class History final {
     screen_->str_fromWhere = kMenu;
     screen_->str_issend = "YES";
     root()->presentViewController(screen_, false);
-    const bool shown = serveUntil([&] { return pageShows(screen_, questionId(kBank, kPaper, 1)); });
+    const bool shown = bench::serveUntil([&] { return pageShows(screen_, questionId(kBank, kPaper, 1)); }, kDeadlineSeconds);
     return shown;
   }
 
   bool closeScreen() {
     if (auto shown = root()->presentedViewController()) shown->dismissViewControllerAnimated(false);
-    const bool closed = serveUntil([&] { return !root()->presentedViewController(); });
+    const bool closed = bench::serveUntil([&] { return !root()->presentedViewController(); }, kDeadlineSeconds);
     for (int turn = 0; turn < 20; ++turn) platform::RunLoop::main()->runOnce(platform::kDefaultRunLoopMode, 0.001);
     screen_.reset();
     return closed;
@@ -390,7 +367,7 @@ class History final {
     } else {
       screen_->btn_preQuestionClicked();
     }
-    return serveUntil([&] { return pageShows(screen_, target); });
+    return bench::serveUntil([&] { return pageShows(screen_, target); }, kDeadlineSeconds);
   }
 
   // The paper's 200 answers written as the screen's hand-in writes them.
@@ -474,7 +451,7 @@ class Host final {
     platform::RunLoop::setUpMainThread();
     platform::Bundle::setMainBundlePath(TALVENOR_RESOURCES_DIR);
     root_ = std::make_shared<platform::ViewController>();
-    delegate_ = std::make_shared<HostDelegate>();
+    delegate_ = std::make_shared<bench::ScreenHost>(kBank);
     delegate_->root = root_;
     platform::Application::sharedApplication()->setDelegate(delegate_);
     window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
@@ -483,7 +460,7 @@ class Host final {
   }
 
   std::shared_ptr<platform::ViewController> root_;
-  std::shared_ptr<HostDelegate> delegate_;
+  std::shared_ptr<bench::ScreenHost> delegate_;
   std::shared_ptr<platform::Window> window_;
   std::map<int, std::unique_ptr<History>> histories_;
 };
