@@ -101,6 +101,7 @@ TEST_F(WireTemporaryFilesTest, EveryEndOfARequestLeavesTmpAsItWas) {
     TestHttpServer server;
     std::mutex seenMutex;
     std::vector<std::string> seenByServer;  // tmp while the server handles the request
+    bool handled = false;                    // the route has run and seen tmp
     const bool download = c.kind != Kind::FileBody;
     TestResponse response;
     response.body = std::string(kBodySize, 'd');
@@ -118,6 +119,7 @@ TEST_F(WireTemporaryFilesTest, EveryEndOfARequestLeavesTmpAsItWas) {
     server.route("*", "/r", [&](const RecordedRequest&) {
       std::lock_guard lock(seenMutex);
       seenByServer = filesIn(tmp());
+      handled = true;
       return response;
     });
 
@@ -141,7 +143,13 @@ TEST_F(WireTemporaryFilesTest, EveryEndOfARequestLeavesTmpAsItWas) {
     if (download && c.end != End::Failed) {
       ASSERT_TRUE(testing::runUntil([&] { return !filesIn(tmp()).empty() && gate.hasWaiters(); }));
     } else {
-      ASSERT_TRUE(testing::runUntil([&] { return server.requestCount() == 1; }));
+      // The server counts a request before its route runs: wait for the
+      // route, so that what it saw of tmp is settled before the request ends.
+      ASSERT_TRUE(testing::runUntil([&] {
+        std::lock_guard lock(seenMutex);
+        return handled;
+      }));
+      EXPECT_EQ(server.requestCount(), 1u);
     }
     const std::vector<std::string> during = filesIn(tmp());
 
