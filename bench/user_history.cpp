@@ -51,6 +51,7 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/run_loop.h"
+#include "support/bank_tables.h"
 #include "support/screen_host.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
@@ -151,23 +152,8 @@ bool writeBank(const std::string& path, const std::string& bank, const std::vect
   fs::create_directories(fs::path(path).parent_path());
   Sqlite db(path);
   std::ostringstream sql;
-  sql << "BEGIN;"
-         "CREATE TABLE tb_L_QueMenu (Name TEXT, ImageUrl TEXT, tb_dic_MenuManageID TEXT, QuePLanID TEXT, Flag TEXT,"
-         " ModuleName TEXT, \"Order\" TEXT);"
-         "INSERT INTO tb_L_QueMenu VALUES ('模拟试卷', '', '102', '"
-      << bank
-      << "', 'F102', 'Examtest', '1');"
-         "CREATE TABLE Tb_E_ChapterClassTypeID (Name TEXT, ParentId TEXT, ClassTypeid TEXT, ChildState TEXT,"
-         " Flag TEXT, Deep TEXT);"
-         "CREATE TABLE tb_l_DownPaperQuePlan (PaperID TEXT, Flag TEXT, ClassTypeid TEXT);"
-         "CREATE TABLE tb_E_ExamPaper (ExamPaperID TEXT, PaperName TEXT);"
-         "CREATE TABLE tb_Dic_QuestionType (QuestionTypeID TEXT, Name TEXT);"
-         "INSERT INTO tb_Dic_QuestionType VALUES ('1', '单项选择题');"
-         "CREATE TABLE tb_E_ExamPaperNode (PaperNodeID TEXT, PaperID TEXT, PaperNodeName TEXT, ListOrder TEXT);"
-         "CREATE TABLE tb_E_ExamPaperNodeQuestion (PaperID TEXT, PaperNodeID TEXT, QuestionID TEXT, ListOrder TEXT);"
-         "CREATE TABLE tb_E_Question (QuestionID TEXT, QuestionCode TEXT, PID TEXT, QuestionTypeID TEXT,"
-         " QuestionBaseTypeCode TEXT, QuestionScore TEXT, AnswerNum TEXT, SelectAnswer TEXT, SelectAnswerScore TEXT,"
-         " StandardAnswer TEXT, QuestionAnalysis TEXT, QuestionContent TEXT, VideoPath TEXT);"
+  sql << "BEGIN;" << bench::kDownloadedBankTables
+      << "INSERT INTO tb_L_QueMenu VALUES ('模拟试卷', '', '102', '" << bank << "', 'F102', 'Examtest', '1');"
          "CREATE INDEX bank_nodes ON tb_E_ExamPaperNode (PaperID);"
          "CREATE INDEX bank_node_questions ON tb_E_ExamPaperNodeQuestion (PaperID, PaperNodeID);"
          "CREATE INDEX bank_questions ON tb_E_Question (QuestionID);";
