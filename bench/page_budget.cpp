@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -23,6 +24,17 @@ std::string repeated(const std::string& piece, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) out += piece;
   return out;
+}
+
+// A script's string literal of `text` (quotes, backslashes and line
+// breaks escaped).
+std::string scriptLiteral(const std::string& text) {
+  std::string literal = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') literal += '\\';
+    literal += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return literal + "\"";
 }
 
 std::string questionPageScript() {
@@ -43,15 +55,50 @@ void runInPage(benchmark::State& state, const std::string& setup, const std::str
   }
 }
 
-// The question page given options, a stem, an answer and an analysis of
-// "<a>" marks never closed (each of n kilobytes), then asked to show the
+// Contents that made the question page's search for marks quadratic (a
+// search to the end of the content for every "<", or for every web prefix
+// in an address), and unclosed and odd tags: each is `piece` repeated to
+// the size asked, between a start and an end.
+struct HostileMarks {
+  const char* name;
+  const char* start;
+  const char* piece;
+  const char* end;
+};
+constexpr HostileMarks kHostileMarks[] = {
+    {"unclosed links", "", "<a>", "END"},
+    {"pictures without an end", "", "<img", "END"},
+    {"audio links never closed", "", "<a href='voide://x.mp3'>", "END"},
+    {"a picture address of many web prefixes", "<img src=\"", "http://", "\n\">END"},
+    {"a run of less-than signs", "", "<", "END"},
+    {"closing tags before an open one", "", "</a", "<a>xEND"},
+    {"many closed links in any case", "", "<A>x</A >", "END"},
+    {"a long picture address", "<img src=\"", "x", "\">END"},
+    {"pictures and line breaks", "", "<br><img src=p.png>", "END"},
+};
+
+// The question page given options, a stem, an answer and an analysis of one
+// kind of hostile marks (each of n kilobytes), then asked to show the
 // answer: two calls, as the question screen makes them, in one turn here.
-void BM_QuestionPageOfUnclosedLinks(benchmark::State& state) {
-  const std::string text = "'" + repeated("<a>", static_cast<std::size_t>(state.range(0)) * 1024 / 3) + "'";
+// One pass grows fourfold from 16 to 64 KB; a search to the end for every
+// mark, sixteenfold.
+void BM_QuestionPageOfHostileMarks(benchmark::State& state) {
+  const HostileMarks& marks = kHostileMarks[state.range(0)];
+  const std::size_t bytes = static_cast<std::size_t>(state.range(1)) * 1024;
+  const std::string piece = marks.piece;
+  const std::string text =
+      scriptLiteral(std::string(marks.start) + repeated(piece, bytes / piece.size()) + marks.end);
+  state.SetLabel(marks.name);
   runInPage(state, questionPageScript() + "questionPage.start('choose');",
             "creat(" + text + ", " + text + ", " + text + ", " + text + "); showDA();");
 }
-BENCHMARK(BM_QuestionPageOfUnclosedLinks)->Arg(9)->Arg(12)->Arg(64)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
+void hostileMarksSizes(benchmark::internal::Benchmark* benchmark) {
+  for (std::int64_t kind = 0; kind < static_cast<std::int64_t>(std::size(kHostileMarks)); ++kind) {
+    for (std::int64_t kilobytes : {16, 64}) benchmark->Args({kind, kilobytes});
+  }
+  benchmark->Args({0, 1024});  // past the length the page looks for marks in
+}
+BENCHMARK(BM_QuestionPageOfHostileMarks)->Apply(hostileMarksSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // /^(a+)+$/ against n "a" and a "b".
 void BM_BacktrackingRegularExpression(benchmark::State& state) {

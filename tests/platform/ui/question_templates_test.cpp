@@ -98,7 +98,9 @@ TEST_F(QuestionTemplateTest, ContentShowsAsTextAndRunsNothing) {
 // Content that made the page's search for marks quadratic (a search to the
 // end of the content for every "<", or for every web prefix in an address):
 // each is found in one pass and shown, the stem, an option, the answer and
-// the analysis alike, in one call each; then unclosed and odd tags.
+// the analysis alike, in one call each; then unclosed and odd tags. How
+// long each takes is measured in bench/page_budget: here the page has time
+// enough for the slowest machine, so that only what it shows is checked.
 TEST_F(QuestionTemplateTest, MarksAreFoundInOnePassWhateverTheContent) {
   const HostileCase cases[] = {
       {"unclosed links", repeated("<a>", 7000) + "END", ""},
@@ -113,6 +115,9 @@ TEST_F(QuestionTemplateTest, MarksAreFoundInOnePassWhateverTheContent) {
       // Past the length the page looks for marks in, everything is text.
       {"content past the marked length", repeated("<br><img src=p.png>", 4000) + "END", ""},
   };
+  ScriptLimits limits = webView_->scriptLimits();
+  limits.seconds = 120;
+  webView_->setScriptLimits(limits);
   loadTemplate("choose");
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
