@@ -408,7 +408,7 @@ TEST_F(BankDownloadTest, AListArrivingForABankLeftMeanwhileGoesToItsOwnFolder) {
   tapRow(rowOf("41"));
   // 77's list is held already: wait until 41's part is held beside it, or
   // its answer could reach the stall only after the release below.
-  ASSERT_TRUE(runUntil([&] { return requestsTo("/41/41.db._.zip") > 0 && server_->knobs().stalledCount() >= 2; }, 30));
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/41/41.db._.zip") > 0 && server_->knobs().stalledCount() >= 2; }));
   server_->knobs().releaseStalls();
   ASSERT_TRUE(runUntil([&] { return fs::exists(bankFolder("", "77") / "update.xml"); }));
   ASSERT_TRUE(downloaded(rowOf("41")));

@@ -123,11 +123,11 @@ class BankDownloadTest : public UsersBanksTest {
   }
   // Waits until the row's record is downloaded and nothing runs.
   bool downloaded(long row) {
-    return runUntil([&] { return !tab_->isDownloading() && status(row) == "2"; }, 30);
+    return runUntil([&] { return !tab_->isDownloading() && status(row) == "2"; });
   }
   // Waits until the download stops, whatever the outcome.
   bool stopped() {
-    return runUntil([&] { return !tab_->isDownloading(); }, 30);
+    return runUntil([&] { return !tab_->isDownloading(); });
   }
   // Holds the next answer under the path after `bytes` body bytes.
   static void stall(const std::string& path, std::size_t bytes) {
@@ -140,7 +140,7 @@ class BankDownloadTest : public UsersBanksTest {
   // Waits until a request to the path has come and an answer is held (an
   // answer released before has gone by then).
   static bool stalledAt(const std::string& path) {
-    return runUntil([&] { return requestsTo(path) > 0 && server_->knobs().stalledCount() > 0; }, 30);
+    return runUntil([&] { return requestsTo(path) > 0 && server_->knobs().stalledCount() > 0; });
   }
 
   // Downloads bank 41 on its row, publishes its next version and runs an

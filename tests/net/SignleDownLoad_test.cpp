@@ -20,7 +20,7 @@ namespace {
 
 TEST_F(SignleDownLoadTest, AThreePartBankDownloadsAndUnpacksEndToEnd) {
   start();
-  ASSERT_TRUE(runUntil([&] { return complete() || failed(); }, 30));
+  ASSERT_TRUE(runUntil([&] { return complete() || failed(); }));
 
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "ADDPROGRESS 3", "SETPROGRESS"}));
   EXPECT_EQ(resumeIndex(), "3");
@@ -63,7 +63,7 @@ TEST_F(SignleDownLoadTest, AStoppedPartResumesWithRangeAndGivesIdenticalFiles) {
   EXPECT_EQ(resumeIndex(), "1");
 
   start();
-  ASSERT_TRUE(runUntil([&] { return complete() || failed(); }, 30));
+  ASSERT_TRUE(runUntil([&] { return complete() || failed(); }));
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "SETPROGRESS"}));
   const auto seen = server().requests().to(kBigPart);
   ASSERT_EQ(seen.size(), 2u);
@@ -124,7 +124,7 @@ TEST_F(SignleDownLoadTest, AnUpdateCheckDuringAPartDownloadLeavesBothIntact) {
   const auto& receiver = receiver_;
   start();
   downloader_->startXmlDownload(ServiceHosts::current().packageBase() + "77/update.xml._.zip", kBank);
-  ASSERT_TRUE(runUntil([&] { return (complete() || failed()) && !receiver->finished.empty(); }, 30));
+  ASSERT_TRUE(runUntil([&] { return (complete() || failed()) && !receiver->finished.empty(); }));
 
   EXPECT_EQ(events_, (std::vector<std::string>{"ADDPROGRESS 3", "ADDPROGRESS 3", "SETPROGRESS"}));
   EXPECT_EQ(receiver->finished, (bankFolder() / "update.xml._.zip").string());

@@ -698,7 +698,9 @@ TEST_F(WireHTTPRequestTest, TheHeadersOfABodyCutShortAreReportedEvenWhenTheFailu
   request->startAsynchronous();
   // The main thread stays busy until the network thread has failed the
   // request, so every report is still waiting when the failure is known.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(testing::kHangSeconds));
   while (!request->error() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(request->error());
   ASSERT_TRUE(runUntil([&] { return log->contains("delegate:failed"); }));

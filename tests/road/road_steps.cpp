@@ -109,7 +109,7 @@ void RoadTest::bankDownloadedAndOpened(bool partDropped) {
     drop.times = 1;
     server_->knobs().add(drop);
     step(std::string("tap ") + kBankTitle);
-    ASSERT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "下载暂停"); }, 30)) << out_.str();
+    ASSERT_TRUE(runUntil([] { return shows(platform::ScreenDump::dumpKeyWindow(), "下载暂停"); })) << out_.str();
     EXPECT_TRUE(shows(step("screen"), "下载失败，请重新下载")) << out_.str();
     EXPECT_EQ(requestsTo(kBankParts.back()), 0u);
   }

@@ -184,7 +184,7 @@ TEST_F(BankRoadTest, ANewerVersionIsFoundAtTheNextLaunchAndOnlyItsChangedPartsFe
 
   // Its download fetches the raised database and the added picture only.
   step(std::string("tap ") + kBankTitle);
-  ASSERT_TRUE(runUntil([&] { return requestsTo("/41/images/menu/xinti.png._.zip") == 1; }, 30)) << out_.str();
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/41/images/menu/xinti.png._.zip") == 1; })) << out_.str();
   step("alert 确定");
   EXPECT_EQ(requestsTo("/41/41.db._.zip"), 2u);
   for (std::size_t i = 1; i < kBankParts.size(); ++i) EXPECT_EQ(requestsTo(kBankParts[i]), 1u) << kBankParts[i];

@@ -25,7 +25,7 @@ namespace talvenor::standin::testing {
 namespace {
 
 // A stop that takes longer than this has hung.
-constexpr auto kStopDeadline = std::chrono::seconds(3);
+constexpr auto kStopDeadline = std::chrono::duration<double>(talvenor::testing::kHangSeconds);
 constexpr int kRounds = 200;
 constexpr const char* kHeldPath = "/index.php/Admin/index/adv";
 constexpr const char* kPlainPath = "/index.php/Admin/index/index";

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hang_deadline.h"
+
 namespace talvenor::testing {
 
 class ChildProcess final {
@@ -27,10 +29,10 @@ class ChildProcess final {
 
   // The next line of output (without its end); nullopt once the output ends
   // or when no whole line came within `timeoutSeconds`.
-  std::optional<std::string> readLine(double timeoutSeconds = 30);
+  std::optional<std::string> readLine(double timeoutSeconds = kHangSeconds);
   // Waits for the child to exit, at most `timeoutSeconds` (then kills it);
   // its exit status, or -1 when it did not exit by itself.
-  int waitForExit(double timeoutSeconds = 30);
+  int waitForExit(double timeoutSeconds = kHangSeconds);
   // Sends a signal (SIGTERM, say).
   void signal(int number);
 

@@ -15,16 +15,18 @@
 
 #include <functional>
 
+#include "support/hang_deadline.h"
+
 namespace talvenor::testing {
 
-bool runUntil(const std::function<bool()>& condition, double deadlineSeconds = 10);
+bool runUntil(const std::function<bool()>& condition, double deadlineSeconds = kHangSeconds);
 
 // Serves the main loop until no work is in flight away from the main
 // thread (platform::BackgroundWork: operations, dispatched blocks, HTTP
 // transfers), or deadlineSeconds of real time have passed; tells which. A
 // fixture calls it before it resets what that work reads (the device, the
 // environment, the shared databases), so no work of one test outlives it.
-bool runUntilBackgroundWorkEnds(double deadlineSeconds = 10);
+bool runUntilBackgroundWorkEnds(double deadlineSeconds = kHangSeconds);
 
 // Serves the main loop until the blocks already posted to the main queue
 // have run, or deadlineSeconds of real time have passed; tells which. It
@@ -32,7 +34,7 @@ bool runUntilBackgroundWorkEnds(double deadlineSeconds = 10);
 // global queue and then the main queue, and waits for it, so that a block
 // call still on its way (a second call a test says must not come) has shown
 // by the time it returns.
-bool settleMainQueue(double deadlineSeconds = 10);
+bool settleMainQueue(double deadlineSeconds = kHangSeconds);
 
 // Serves the main loop for the given seconds of the program's clock (virtual
 // seconds when the clock is virtual).

@@ -124,7 +124,7 @@ class StandinRoadTest : public ::testing::Test {
   // part; answers the screen after "下载完成" is pressed away.
   std::string downloadFromRow() {
     step(std::string("tap ") + kBankTitle);
-    EXPECT_TRUE(runUntil([&] { return requestsTo(kBankParts.back()) >= 1; }, 30)) << out_.str();
+    EXPECT_TRUE(runUntil([&] { return requestsTo(kBankParts.back()) >= 1; })) << out_.str();
     return step("alert 确定");
   }
 

@@ -19,7 +19,7 @@ namespace {
 using testing::VirtualClock;
 using testing::runUntil;
 
-constexpr double kDeadline = 10;
+constexpr double kDeadline = talvenor::testing::kHangSeconds;
 
 // Counts blocks running at once and remembers the most seen.
 class Overlap final {

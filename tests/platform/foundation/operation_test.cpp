@@ -22,7 +22,7 @@ namespace {
 
 using testing::runUntil;
 
-constexpr double kDeadline = 10;
+constexpr double kDeadline = talvenor::testing::kHangSeconds;
 
 // Operations that record how many of them run at once.
 class Instrumented final {

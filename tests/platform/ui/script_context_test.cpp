@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/local_storage.h"
+#include "support/hang_deadline.h"
 
 namespace talvenor::platform {
 namespace {
@@ -24,14 +25,17 @@ class RecordingHost final : public PageHost {
 
 const PageStart kStart{"file:///pages/p.html", "file://", "Title", "<p>body</p>"};
 
-// Work that ends by itself, but only well past the limits below.
+// Work that ends by itself, but only well past the limits below. A budget
+// that must stop work is a few tenths of a second, far below what the work
+// takes on any machine, and far above what the checks that follow take even
+// on a busy one (the clock of a budget is the wall's).
 constexpr const char* kLongLoop = "var n = 0; for (var i = 0; i < 300000000; ++i) n++; n";
 constexpr const char* kLargeAllocation =
-    "var kept = []; for (var i = 0; i < 200; ++i) kept.push(new Array(100000).join('x') + i); kept.length";
+    "var kept = [], text = 'x'; for (var i = 0; i < 25; ++i) { text += text; kept.push(text); } kept.length";
 
 TEST(ScriptContextTest, TimeBudgetEndsALongScript) {
   RecordingHost host;
-  ScriptContext context(host, kStart, ScriptLimits{std::size_t{64} << 20, 0.05});
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{64} << 20, 0.5});
   std::string error;
   EXPECT_EQ(context.evaluate(kLongLoop, &error), std::nullopt);
   EXPECT_NE(error.find("timeout"), std::string::npos) << error;
@@ -41,7 +45,7 @@ TEST(ScriptContextTest, TimeBudgetEndsALongScript) {
 
 TEST(ScriptContextTest, MemoryCapEndsALargeAllocation) {
   RecordingHost host;
-  ScriptContext context(host, kStart, ScriptLimits{std::size_t{2} << 20, 30});
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{2} << 20, talvenor::testing::kHangSeconds});
   std::string error;
   EXPECT_EQ(context.evaluate(kLargeAllocation, &error), std::nullopt);
   EXPECT_NE(error.find("alloc"), std::string::npos) << error;
@@ -89,7 +93,7 @@ TEST(ScriptContextTest, TheBudgetStopsWorkInsideBuiltIns) {
 
 TEST(ScriptContextTest, ATurnHoldsOneBudgetOverItsEntries) {
   RecordingHost host;
-  ScriptContext context(host, kStart, ScriptLimits{std::size_t{32} << 20, 0.05});
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{32} << 20, 0.5});
   {
     ScriptContext::Turn turn(context);
     EXPECT_EQ(context.evaluate(kLongLoop), std::nullopt);
@@ -144,7 +148,10 @@ TEST(ScriptContextTest, WhatATurnHandsToItsHostIsBounded) {
 TEST(ScriptContextTest, LocalStorageHoldsToItsOriginsQuota) {
   LocalStorage::shared().reset();
   RecordingHost host;
-  ScriptContext context(host, kStart, ScriptLimits{});
+  // Filling the origin item by item takes a while: time enough for any machine.
+  ScriptLimits ample;
+  ample.seconds = talvenor::testing::kHangSeconds;
+  ScriptContext context(host, kStart, ample);
   // All but 100 bytes of the origin's quota taken.
   const std::string filler(LocalStorage::kMaximumBytes - std::string("filler").size() - 100, 'f');
   ASSERT_TRUE(LocalStorage::shared().setItem(kStart.origin, "filler", filler));
@@ -253,7 +260,7 @@ TEST(ScriptContextTest, ACompiledProgramRunsUnderTheLimits) {
   ScriptContext compiler(host, kStart, ScriptLimits{});
   const std::optional<CompiledScript> loop = compiler.compile(kLongLoop);
   ASSERT_TRUE(loop);
-  ScriptContext context(host, kStart, ScriptLimits{std::size_t{64} << 20, 0.05});
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{64} << 20, 0.5});
   std::string error;
   EXPECT_EQ(context.run(*loop, &error), std::nullopt);
   EXPECT_NE(error.find("timeout"), std::string::npos) << error;

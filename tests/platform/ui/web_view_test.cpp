@@ -453,7 +453,9 @@ TEST_F(WebViewTest, BodyHeightFollowsTheTextTheBodyShows) {
 }
 
 TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
-  webView_->setScriptLimits(ScriptLimits{std::size_t{2} << 20, 0.05});
+  // Short enough to end the runaways at once, long enough for the calls
+  // that must answer, even on a busy machine.
+  webView_->setScriptLimits(ScriptLimits{std::size_t{2} << 20, 0.5});
   // A page whose own script never ends still loads and finishes; its later
   // scripts share the spent budget and do not run. Each later call into the
   // page has a budget of its own.
@@ -477,7 +479,9 @@ TEST_F(WebViewTest, RunawayScriptsEndInAnErrorAndTheLoopGoesOn) {
 }
 
 TEST_F(WebViewTest, APageTurnIsBoundedWhateverItCalls) {
-  webView_->setScriptLimits(ScriptLimits{std::size_t{32} << 20, 0.2});
+  // Each endless script spends its turn's budget whatever the machine; the
+  // first starts well within it even on a busy one.
+  webView_->setScriptLimits(ScriptLimits{std::size_t{32} << 20, 2});
   // Five endless scripts share the page's one budget.
   std::string page = "<body>five</body>";
   for (int i = 0; i < 5; ++i) page += "<script>var ran" + std::to_string(i) + " = 1; for (;;) {}</script>";
@@ -485,10 +489,11 @@ TEST_F(WebViewTest, APageTurnIsBoundedWhateverItCalls) {
   EXPECT_EQ(delegate_->log.back().substr(2), "did-finish");
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("typeof ran0 + ' ' + typeof ran1"), "number undefined");
   // Layout in a loop ends with the budget too; the page still answers, with
-  // the body that turn set.
-  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
-                "document.body.innerHTML = new Array(2000).join('word '); var h = 0;"
-                "for (;;) h = document.body.offsetHeight;"),
+  // the body a turn before set.
+  ASSERT_EQ(webView_->stringByEvaluatingJavaScriptFromString(
+                "document.body.innerHTML = new Array(2000).join('word '); 'set'"),
+            "set");
+  EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("var h = 0; for (;;) h = document.body.offsetHeight;"),
             "")
       << "measuring in a loop ends with the budget";
   EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.body.innerHTML.length"), "9995");

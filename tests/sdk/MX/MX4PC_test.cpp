@@ -405,7 +405,7 @@ TEST_F(MX4PCTest, EventsFromSeveralThreadsReachTheCollector) {
     return events;
   };
   // 40 events, 40 timed events, one session event.
-  ASSERT_TRUE(runUntil([&] { return received() >= 81; }, 30));
+  ASSERT_TRUE(runUntil([&] { return received() >= 81; }));
   settle();
   EXPECT_EQ(received(), 81u);
   EXPECT_EQ(server->collector().refused(), 0);
