@@ -1,6 +1,6 @@
 // The strict decoder's parse state: the scan position with line counting,
 // the current token, the object stack that collects an array's members
-// before the array is made, the expected sizes of objects, the value cache
+// before the array is made, the expected sizes of objects, the key cache
 // and the first error of the parse. Private to the decoder.
 //
 // Thread safety: none; one parse at a time.
@@ -123,7 +123,8 @@ class JCParseState final {
   void hashStringToken();
 
   platform::Value buildValue(std::size_t depth);
-  // A string value too long for the cache, kept in the document's text store.
+  // A string value too long for a string's small buffer, kept in the
+  // document's text store.
   platform::Value storedString();
   platform::Value parseArray(std::size_t depth);
   platform::Value parseDictionary(std::size_t depth);

@@ -57,14 +57,26 @@ std::uint32_t hashBytes(std::uint32_t hash, const std::uint8_t* bytes, std::size
   return hash;
 }
 
-std::uint32_t hashValueBytes(bool alternate, std::uint32_t hash, const std::uint8_t* bytes, std::size_t length) {
-  return alternate ? hashBytes<true>(hash, bytes, length) : hashBytes<false>(hash, bytes, length);
-}
-
 // The value hash of a string; only strings the cache keeps need one.
 std::uint32_t stringHash(bool alternate, const std::uint8_t* bytes, std::size_t length) {
   if (length > JCValueCache::kLongestCachedString) return 0;
-  return hashValueBytes(alternate, kJCHashSeed, bytes, length);
+  return alternate ? hashBytes<true>(kJCHashSeed, bytes, length) : hashBytes<false>(kJCHashSeed, bytes, length);
+}
+
+// The value of a number token. Whole numbers below 2^63 are kept as
+// signed 64-bit numbers, as the platform's number class does.
+Value numberValue(const JCTokenValue& token) {
+  switch (token.type) {
+    case JCValueType::LongLong:
+      return Value(platform::Number(token.number.signedValue));
+    case JCValueType::UnsignedLongLong:
+      if (token.number.unsignedValue >> 63) return Value(platform::Number(token.number.unsignedValue));
+      return Value(platform::Number(static_cast<long long>(token.number.unsignedValue)));
+    case JCValueType::Double:
+      return Value(platform::Number(token.number.doubleValue));
+    default:
+      return Value();
+  }
 }
 
 int hexValue(std::uint8_t b) {
@@ -644,7 +656,6 @@ bool JCParseState::scanNumber() {
     recordError(kInvalidNumber);
     return false;
   };
-  std::uint32_t hash = kJCHashSeed;
   if (isDouble) {
     double d = 0;
     const auto result = std::from_chars(text, text + textLength, d);
@@ -659,16 +670,13 @@ bool JCParseState::scanNumber() {
       return numberFailure("The conversion function did not consume all of the number tokens characters.");
     value.type = JCValueType::Double;
     value.number.doubleValue = d;
-    hash += static_cast<std::uint32_t>(JCValueType::Double);
   } else if (exactInteger && text[0] == '-') {
     const auto n = -static_cast<long long>(magnitude);
     value.type = JCValueType::LongLong;
     value.number.signedValue = n;
-    hash += static_cast<std::uint32_t>(JCValueType::LongLong) + static_cast<std::uint32_t>(n);
   } else if (exactInteger) {
     value.type = JCValueType::UnsignedLongLong;
     value.number.unsignedValue = magnitude;
-    hash += static_cast<std::uint32_t>(JCValueType::UnsignedLongLong) + static_cast<std::uint32_t>(magnitude);
   } else if (text[0] == '-') {
     long long n = 0;
     const auto result = std::from_chars(text, text + textLength, n);
@@ -683,7 +691,6 @@ bool JCParseState::scanNumber() {
       return numberFailure("The conversion function did not consume all of the number tokens characters.");
     value.type = JCValueType::LongLong;
     value.number.signedValue = n;
-    hash += static_cast<std::uint32_t>(JCValueType::LongLong) + static_cast<std::uint32_t>(n);
   } else {
     unsigned long long n = 0;
     const auto result = std::from_chars(text, text + textLength, n);
@@ -698,11 +705,7 @@ bool JCParseState::scanNumber() {
       return numberFailure("The conversion function did not consume all of the number tokens characters.");
     value.type = JCValueType::UnsignedLongLong;
     value.number.unsignedValue = n;
-    hash += static_cast<std::uint32_t>(JCValueType::UnsignedLongLong) + static_cast<std::uint32_t>(n);
   }
-  value.bytes = reinterpret_cast<const std::uint8_t*>(&value.number);
-  value.length = sizeof value.number;
-  value.hash = hashValueBytes(instance_.alternateHashStep, hash, value.bytes, value.length);
   token_.type = JCTokenType::Number;
   token_.length = textLength;
   return true;
@@ -722,12 +725,14 @@ Value JCParseState::storedString() {
 
 Value JCParseState::buildValue(std::size_t depth) {
   switch (token_.type) {
+    // A string that fits a string's own small buffer and a number are
+    // held by value: made straight from the token, they cost no more
+    // than a copy of a cached one would.
     case JCTokenType::String:
       if (token_.value.length > JCValueCache::kLongestCachedString) return storedString();
-      hashStringToken();
-      return cache_.objectFor(token_.value);
+      return Value(std::string(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length));
     case JCTokenType::Number:
-      return cache_.objectFor(token_.value);
+      return numberValue(token_.value);
     case JCTokenType::ArrayBegin:
       return parseArray(depth + 1);
     case JCTokenType::ObjectBegin:
