@@ -86,6 +86,20 @@ int hexValue(std::uint8_t b) {
   return -1;
 }
 
+// digits x 10^exponent as the nearest double, when one rounding step
+// gives it: the digits and the power of ten are both exact doubles (up to
+// 2^53 and 10^22), so the one product or quotient is rounded correctly.
+bool exactDecimal(std::uint64_t digits, long exponent, double* result) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr long kLargestExactPower = 22;
+  if (digits > (std::uint64_t{1} << 53) || exponent < -kLargestExactPower || exponent > kLargestExactPower)
+    return false;
+  const auto value = static_cast<double>(digits);
+  *result = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+  return true;
+}
+
 bool isDigit(std::uint8_t b) {
   return b >= '0' && b <= '9';
 }
@@ -626,18 +640,27 @@ bool JCParseState::scanNumber() {
     for (; at < length_ && isDigit(input_[at]); ++at) magnitude = magnitude * 10 + (input_[at] - '0');
   }
   const bool exactInteger = at - integerStart <= 18;
+  // A decimal's digits read as one whole number, exact while there are at
+  // most 19 of them, and the power of ten that scales it.
+  std::uint64_t digits = magnitude;
+  std::size_t fractionDigits = 0;
+  long exponent = 0;
   if (at < length_ && input_[at] == '.') {
     ++at;
     isDouble = true;
     if (at >= length_ || !isDigit(input_[at])) return fail(at);
-    while (at < length_ && isDigit(input_[at])) ++at;
+    for (; at < length_ && isDigit(input_[at]); ++at, ++fractionDigits) digits = digits * 10 + (input_[at] - '0');
   }
+  const bool exactDigits = at - integerStart - (fractionDigits ? 1 : 0) <= 19;
   if (at < length_ && (input_[at] == 'e' || input_[at] == 'E')) {
     ++at;
     isDouble = true;
+    const bool negativeExponent = at < length_ && input_[at] == '-';
     if (at < length_ && (input_[at] == '+' || input_[at] == '-')) ++at;
     if (at >= length_ || !isDigit(input_[at])) return fail(at);
-    while (at < length_ && isDigit(input_[at])) ++at;
+    for (; at < length_ && isDigit(input_[at]); ++at)
+      if (exponent < 100000) exponent = exponent * 10 + (input_[at] - '0');
+    if (negativeExponent) exponent = -exponent;
   }
   // A number must be followed by a byte that ends it.
   if (at >= length_) return fail(at);
@@ -656,7 +679,11 @@ bool JCParseState::scanNumber() {
     recordError(kInvalidNumber);
     return false;
   };
-  if (isDouble) {
+  double quick = 0;
+  if (isDouble && exactDigits && exactDecimal(digits, exponent - static_cast<long>(fractionDigits), &quick)) {
+    value.type = JCValueType::Double;
+    value.number.doubleValue = text[0] == '-' ? -quick : quick;
+  } else if (isDouble) {
     double d = 0;
     const auto result = std::from_chars(text, text + textLength, d);
     if (result.ec == std::errc::result_out_of_range) {
