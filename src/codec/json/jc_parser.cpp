@@ -959,7 +959,7 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordExpectation(expect, "a value", "a '}'");
       return Value();
     }
-    const JCKeyedObject& entry = entries.emplace_back(key.text, key.hash, buildValue(depth));
+    const JCKeyedObject& entry = entries.emplace_back(key.text, key.hash, [&] { return buildValue(depth); });
     if (entry.object.isAbsent()) {
       recordError("Internal error: Object == NULL.");
       return Value();
