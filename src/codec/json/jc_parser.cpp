@@ -846,22 +846,6 @@ Value JCParseState::parseArray(std::size_t depth) {
   return fail();
 }
 
-bool JCParseState::readPredictedKey(std::size_t depth, std::size_t index, PooledKey* key) {
-  const std::vector<PooledKey>& shape = keyShapes_[depth];
-  if (index >= shape.size() || !shape[index].plain) return false;
-  const std::string_view text = shape[index].view;
-  const std::size_t at = position_.atIndex;
-  // The key's bytes as they stand, between quotation marks.
-  if (length_ - at < text.size() + 2 || input_[at] != '"' || input_[at + 1 + text.size()] != '"') return false;
-  if (!jcEqualText(text, {reinterpret_cast<const char*>(input_ + at + 1), text.size()})) return false;
-  token_.start = at;
-  token_.length = text.size() + 2;
-  token_.type = JCTokenType::String;
-  position_.atIndex = at + text.size() + 2;
-  *key = shape[index];
-  return true;
-}
-
 JCParseState::PooledKey JCParseState::pooledKey(std::size_t depth, std::size_t index) {
   const std::string_view text(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
   // The records of a reply share one shape: the key the last object at
@@ -915,9 +899,10 @@ Value JCParseState::parseDictionary(std::size_t depth) {
   while (position_.atIndex < length_) {
     // The key is kept aside until its object is built; the entry is then
     // made in one step.
+    const PooledKey* predicted = (expect & kExpectValue) ? readPredictedKey(depth, entries.size()) : nullptr;
     PooledKey key;
-    if ((expect & kExpectValue) && readPredictedKey(depth, entries.size(), &key)) {
-      // read without a scan
+    if (predicted) {
+      key = *predicted;
     } else {
       if (!nextToken()) return Value();
       if (token_.type == JCTokenType::ObjectEnd) {
