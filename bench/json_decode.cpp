@@ -6,8 +6,8 @@
 // Every side does what one document costs the application, and each
 // result is dropped inside the timed loop. The strict decoder is used in
 // the two ways the application uses it: BM_*_StrictDecoderReused keeps
-// one decoder across documents, with its cache of short strings and
-// numbers, as the HTTP client's JSON response serializer keeps one per
+// one decoder across documents, with its cache of short object keys,
+// as the HTTP client's JSON response serializer keeps one per
 // thread between replies (here the same documents come again, so the
 // cache is warmer than for replies that differ); BM_*_StrictDecoder makes
 // a decoder for each document, as the codec's one-shot functions

@@ -1,7 +1,7 @@
 // Peak memory of decoding the 1 MB catalogue-like reply: the strict decoder
 // against RapidJSON's DOM (a fresh Document; from its Debian package, used
 // here only). The decoder is made inside the measured parse, so its parse
-// state and value cache count, as for the codec's one-shot functions
+// state and key cache count, as for the codec's one-shot functions
 // (objectFromJSONString and the like) and for the first reply a thread of
 // the HTTP client decodes; the HTTP client's JSON response serializer keeps
 // that decoder for the thread's later replies, which do not make that state

@@ -46,8 +46,8 @@ ErrorRef utf8DecodingError(const std::string& text) {
 // element of an array around it.
 Value readJSON(std::string_view utf8, unsigned options, ErrorRef* error) {
   // One decoder per processing thread, kept between replies: a decoder
-  // serves one parse at a time, and its cache of short strings and numbers
-  // serves the thread's later replies. What it keeps are copies: the values
+  // serves one parse at a time, and its cache of short object keys serves
+  // the thread's later replies. What it keeps are copies: the values
   // of one reply share nothing with another's.
   thread_local JSONDecoder decoder;
   const bool mutableContainers = (options & HcJSONReadingMutableContainers) != 0;

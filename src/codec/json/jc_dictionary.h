@@ -20,7 +20,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "codec/json/jc_instance.h"
@@ -58,6 +60,12 @@ struct JCKeyedObject {
       : key(key), keyHash(keyHash), object(std::move(object)) {}
   JCKeyedObject(const std::string* key, std::uint32_t keyHash, const platform::Value& object)
       : key(key), keyHash(keyHash), object(object) {}
+  // The object made by make() right in the entry: the value is built in
+  // its place and never moved.
+  template <typename Make>
+    requires std::is_invocable_r_v<platform::Value, Make>
+  JCKeyedObject(const std::string* key, std::uint32_t keyHash, Make&& make)
+      : key(key), keyHash(keyHash), object(std::forward<Make>(make)()) {}
 
   const std::string* key = nullptr;
   std::uint32_t keyHash = 0;

@@ -23,7 +23,7 @@ struct JCInstance {
   // Active checks raise NSInternalInconsistencyException "Invalid parameter
   // not satisfying: <condition>" when an internal invariant is broken.
   bool consistencyChecks;
-  // Selects the second hash step of the value cache (see hashStep).
+  // Selects the second hash step of the key cache (see jcHashStep).
   bool alternateHashStep;
 
   // The application's codec: JCArray, JCDictionary, "JCErrorDomain".
@@ -36,10 +36,10 @@ struct JCInstance {
   void check(bool condition, const char* conditionText) const;
 };
 
-// The value hash of the decoder's cache starts here.
+// The hash of the decoder's key cache starts here.
 inline constexpr std::uint32_t kJCHashSeed = 1402737925u;
 
-// One step of the value hash over byte b: hash x 33 + b for the first
+// One step of the key cache's hash over byte b: hash x 33 + b for the first
 // instance; ((hash x 33) + b - 29) XOR (previous hash >> 19) for the second.
 inline std::uint32_t jcHashStep(bool alternate, std::uint32_t hash, std::uint8_t b) {
   if (!alternate) return hash * 33u + b;

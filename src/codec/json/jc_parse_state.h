@@ -1,6 +1,6 @@
 // The strict decoder's parse state: the scan position with line counting,
 // the current token, the object stack that collects an array's members
-// before the array is made, the expected sizes of objects, the value cache
+// before the array is made, the expected sizes of objects, the key cache
 // and the first error of the parse. Private to the decoder.
 //
 // Thread safety: none; one parse at a time.
@@ -114,8 +114,26 @@ class JCParseState final {
   };
   // When the input holds, right at the scan position, the key the last
   // object at depth had as its index-th, reads it as the current token
-  // without a scan.
-  bool readPredictedKey(std::size_t depth, std::size_t index, PooledKey* key);
+  // without a scan and answers that key; null otherwise. Read for nearly
+  // every key of a reply, so kept where it inlines.
+  const PooledKey* readPredictedKey(std::size_t depth, std::size_t index) {
+    const std::vector<PooledKey>& shape = keyShapes_[depth];
+    if (index >= shape.size()) return nullptr;
+    const PooledKey& key = shape[index];
+    const std::size_t size = key.view.size();
+    const std::size_t at = position_.atIndex;
+    // The key's bytes as they stand, between quotation marks.
+    if (!key.plain || length_ - at < size + 2) return nullptr;
+    const std::uint8_t* const quote = input_ + at;
+    if (quote[0] != '"' || quote[size + 1] != '"' ||
+        !jcEqualText(key.view, {reinterpret_cast<const char*>(quote + 1), size}))
+      return nullptr;
+    token_.start = at;
+    token_.length = size + 2;
+    token_.type = JCTokenType::String;
+    position_.atIndex = at + size + 2;
+    return &key;
+  }
   // The pooled copy of the string token read as the index-th key of an
   // object at depth.
   PooledKey pooledKey(std::size_t depth, std::size_t index);
@@ -123,7 +141,8 @@ class JCParseState final {
   void hashStringToken();
 
   platform::Value buildValue(std::size_t depth);
-  // A string value too long for the cache, kept in the document's text store.
+  // A string value too long for a string's small buffer, kept in the
+  // document's text store.
   platform::Value storedString();
   platform::Value parseArray(std::size_t depth);
   platform::Value parseDictionary(std::size_t depth);

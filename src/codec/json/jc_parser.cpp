@@ -57,14 +57,26 @@ std::uint32_t hashBytes(std::uint32_t hash, const std::uint8_t* bytes, std::size
   return hash;
 }
 
-std::uint32_t hashValueBytes(bool alternate, std::uint32_t hash, const std::uint8_t* bytes, std::size_t length) {
-  return alternate ? hashBytes<true>(hash, bytes, length) : hashBytes<false>(hash, bytes, length);
-}
-
 // The value hash of a string; only strings the cache keeps need one.
 std::uint32_t stringHash(bool alternate, const std::uint8_t* bytes, std::size_t length) {
   if (length > JCValueCache::kLongestCachedString) return 0;
-  return hashValueBytes(alternate, kJCHashSeed, bytes, length);
+  return alternate ? hashBytes<true>(kJCHashSeed, bytes, length) : hashBytes<false>(kJCHashSeed, bytes, length);
+}
+
+// The value of a number token. Whole numbers below 2^63 are kept as
+// signed 64-bit numbers, as the platform's number class does.
+Value numberValue(const JCTokenValue& token) {
+  switch (token.type) {
+    case JCValueType::LongLong:
+      return Value(platform::Number(token.number.signedValue));
+    case JCValueType::UnsignedLongLong:
+      if (token.number.unsignedValue >> 63) return Value(platform::Number(token.number.unsignedValue));
+      return Value(platform::Number(static_cast<long long>(token.number.unsignedValue)));
+    case JCValueType::Double:
+      return Value(platform::Number(token.number.doubleValue));
+    default:
+      return Value();
+  }
 }
 
 int hexValue(std::uint8_t b) {
@@ -72,6 +84,20 @@ int hexValue(std::uint8_t b) {
   if (b >= 'a' && b <= 'f') return b - 'a' + 10;
   if (b >= 'A' && b <= 'F') return b - 'A' + 10;
   return -1;
+}
+
+// digits x 10^exponent as the nearest double, when one rounding step
+// gives it: the digits and the power of ten are both exact doubles (up to
+// 2^53 and 10^22), so the one product or quotient is rounded correctly.
+bool exactDecimal(std::uint64_t digits, long exponent, double* result) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr long kLargestExactPower = 22;
+  if (digits > (std::uint64_t{1} << 53) || exponent < -kLargestExactPower || exponent > kLargestExactPower)
+    return false;
+  const auto value = static_cast<double>(digits);
+  *result = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+  return true;
 }
 
 bool isDigit(std::uint8_t b) {
@@ -614,18 +640,27 @@ bool JCParseState::scanNumber() {
     for (; at < length_ && isDigit(input_[at]); ++at) magnitude = magnitude * 10 + (input_[at] - '0');
   }
   const bool exactInteger = at - integerStart <= 18;
+  // A decimal's digits read as one whole number, exact while there are at
+  // most 19 of them, and the power of ten that scales it.
+  std::uint64_t digits = magnitude;
+  std::size_t fractionDigits = 0;
+  long exponent = 0;
   if (at < length_ && input_[at] == '.') {
     ++at;
     isDouble = true;
     if (at >= length_ || !isDigit(input_[at])) return fail(at);
-    while (at < length_ && isDigit(input_[at])) ++at;
+    for (; at < length_ && isDigit(input_[at]); ++at, ++fractionDigits) digits = digits * 10 + (input_[at] - '0');
   }
+  const bool exactDigits = at - integerStart - (fractionDigits ? 1 : 0) <= 19;
   if (at < length_ && (input_[at] == 'e' || input_[at] == 'E')) {
     ++at;
     isDouble = true;
+    const bool negativeExponent = at < length_ && input_[at] == '-';
     if (at < length_ && (input_[at] == '+' || input_[at] == '-')) ++at;
     if (at >= length_ || !isDigit(input_[at])) return fail(at);
-    while (at < length_ && isDigit(input_[at])) ++at;
+    for (; at < length_ && isDigit(input_[at]); ++at)
+      if (exponent < 100000) exponent = exponent * 10 + (input_[at] - '0');
+    if (negativeExponent) exponent = -exponent;
   }
   // A number must be followed by a byte that ends it.
   if (at >= length_) return fail(at);
@@ -644,8 +679,11 @@ bool JCParseState::scanNumber() {
     recordError(kInvalidNumber);
     return false;
   };
-  std::uint32_t hash = kJCHashSeed;
-  if (isDouble) {
+  double quick = 0;
+  if (isDouble && exactDigits && exactDecimal(digits, exponent - static_cast<long>(fractionDigits), &quick)) {
+    value.type = JCValueType::Double;
+    value.number.doubleValue = text[0] == '-' ? -quick : quick;
+  } else if (isDouble) {
     double d = 0;
     const auto result = std::from_chars(text, text + textLength, d);
     if (result.ec == std::errc::result_out_of_range) {
@@ -659,16 +697,13 @@ bool JCParseState::scanNumber() {
       return numberFailure("The conversion function did not consume all of the number tokens characters.");
     value.type = JCValueType::Double;
     value.number.doubleValue = d;
-    hash += static_cast<std::uint32_t>(JCValueType::Double);
   } else if (exactInteger && text[0] == '-') {
     const auto n = -static_cast<long long>(magnitude);
     value.type = JCValueType::LongLong;
     value.number.signedValue = n;
-    hash += static_cast<std::uint32_t>(JCValueType::LongLong) + static_cast<std::uint32_t>(n);
   } else if (exactInteger) {
     value.type = JCValueType::UnsignedLongLong;
     value.number.unsignedValue = magnitude;
-    hash += static_cast<std::uint32_t>(JCValueType::UnsignedLongLong) + static_cast<std::uint32_t>(magnitude);
   } else if (text[0] == '-') {
     long long n = 0;
     const auto result = std::from_chars(text, text + textLength, n);
@@ -683,7 +718,6 @@ bool JCParseState::scanNumber() {
       return numberFailure("The conversion function did not consume all of the number tokens characters.");
     value.type = JCValueType::LongLong;
     value.number.signedValue = n;
-    hash += static_cast<std::uint32_t>(JCValueType::LongLong) + static_cast<std::uint32_t>(n);
   } else {
     unsigned long long n = 0;
     const auto result = std::from_chars(text, text + textLength, n);
@@ -698,11 +732,7 @@ bool JCParseState::scanNumber() {
       return numberFailure("The conversion function did not consume all of the number tokens characters.");
     value.type = JCValueType::UnsignedLongLong;
     value.number.unsignedValue = n;
-    hash += static_cast<std::uint32_t>(JCValueType::UnsignedLongLong) + static_cast<std::uint32_t>(n);
   }
-  value.bytes = reinterpret_cast<const std::uint8_t*>(&value.number);
-  value.length = sizeof value.number;
-  value.hash = hashValueBytes(instance_.alternateHashStep, hash, value.bytes, value.length);
   token_.type = JCTokenType::Number;
   token_.length = textLength;
   return true;
@@ -722,12 +752,14 @@ Value JCParseState::storedString() {
 
 Value JCParseState::buildValue(std::size_t depth) {
   switch (token_.type) {
+    // A string that fits a string's own small buffer and a number are
+    // held by value: made straight from the token, they cost no more
+    // than a copy of a cached one would.
     case JCTokenType::String:
       if (token_.value.length > JCValueCache::kLongestCachedString) return storedString();
-      hashStringToken();
-      return cache_.objectFor(token_.value);
+      return Value(std::string(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length));
     case JCTokenType::Number:
-      return cache_.objectFor(token_.value);
+      return numberValue(token_.value);
     case JCTokenType::ArrayBegin:
       return parseArray(depth + 1);
     case JCTokenType::ObjectBegin:
@@ -814,22 +846,6 @@ Value JCParseState::parseArray(std::size_t depth) {
   return fail();
 }
 
-bool JCParseState::readPredictedKey(std::size_t depth, std::size_t index, PooledKey* key) {
-  const std::vector<PooledKey>& shape = keyShapes_[depth];
-  if (index >= shape.size() || !shape[index].plain) return false;
-  const std::string_view text = shape[index].view;
-  const std::size_t at = position_.atIndex;
-  // The key's bytes as they stand, between quotation marks.
-  if (length_ - at < text.size() + 2 || input_[at] != '"' || input_[at + 1 + text.size()] != '"') return false;
-  if (!jcEqualText(text, {reinterpret_cast<const char*>(input_ + at + 1), text.size()})) return false;
-  token_.start = at;
-  token_.length = text.size() + 2;
-  token_.type = JCTokenType::String;
-  position_.atIndex = at + text.size() + 2;
-  *key = shape[index];
-  return true;
-}
-
 JCParseState::PooledKey JCParseState::pooledKey(std::size_t depth, std::size_t index) {
   const std::string_view text(reinterpret_cast<const char*>(token_.value.bytes), token_.value.length);
   // The records of a reply share one shape: the key the last object at
@@ -883,9 +899,10 @@ Value JCParseState::parseDictionary(std::size_t depth) {
   while (position_.atIndex < length_) {
     // The key is kept aside until its object is built; the entry is then
     // made in one step.
+    const PooledKey* predicted = (expect & kExpectValue) ? readPredictedKey(depth, entries.size()) : nullptr;
     PooledKey key;
-    if ((expect & kExpectValue) && readPredictedKey(depth, entries.size(), &key)) {
-      // read without a scan
+    if (predicted) {
+      key = *predicted;
     } else {
       if (!nextToken()) return Value();
       if (token_.type == JCTokenType::ObjectEnd) {
@@ -927,7 +944,7 @@ Value JCParseState::parseDictionary(std::size_t depth) {
       recordExpectation(expect, "a value", "a '}'");
       return Value();
     }
-    const JCKeyedObject& entry = entries.emplace_back(key.text, key.hash, buildValue(depth));
+    const JCKeyedObject& entry = entries.emplace_back(key.text, key.hash, [&] { return buildValue(depth); });
     if (entry.object.isAbsent()) {
       recordError("Internal error: Object == NULL.");
       return Value();

@@ -1,32 +1,10 @@
 #include "codec/json/jc_value_cache.h"
 
-#include <cstring>
-
 namespace talvenor {
 
-using platform::Number;
 using platform::Value;
 
 namespace {
-
-Value makeObject(const JCTokenValue& token) {
-  switch (token.type) {
-    case JCValueType::String:
-      return Value(std::string(reinterpret_cast<const char*>(token.bytes), token.length));
-    case JCValueType::LongLong:
-      return Value(Number(token.number.signedValue));
-    case JCValueType::UnsignedLongLong:
-      // Values below 2^63 are kept as signed 64-bit numbers, as the
-      // platform's number class does.
-      if (token.number.unsignedValue >> 63) return Value(Number(token.number.unsignedValue));
-      return Value(Number(static_cast<long long>(token.number.unsignedValue)));
-    case JCValueType::Double:
-      return Value(Number(token.number.doubleValue));
-    case JCValueType::None:
-      break;
-  }
-  return Value();
-}
 
 static_assert(JCValueCache::kLongestCachedString <= 16, "cached strings are compared as short byte runs");
 
@@ -37,11 +15,8 @@ JCValueCache::JCValueCache() = default;
 bool JCValueCache::matches(std::size_t bucket, const JCTokenValue& token) const {
   const Probe& probe = probes_[bucket];
   if (probe.hash != token.hash || probe.length != token.length || probe.type != token.type) return false;
-  if (token.type == JCValueType::String) {
-    const std::string& text = *items_[bucket].object.asString();
-    return jcEqualShortBytes(text.data(), token.bytes, token.length);
-  }
-  return jcEqualShortBytes(&probe.numberBytes, token.bytes, sizeof probe.numberBytes);
+  const std::string& text = *items_[bucket].object.asString();
+  return jcEqualShortBytes(text.data(), token.bytes, token.length);
 }
 
 void JCValueCache::age() {
@@ -49,14 +24,9 @@ void JCValueCache::age() {
   ages_[prngLfsr_ & (kItemCount - 1)] >>= 1;
 }
 
-Value JCValueCache::objectFor(JCTokenValue& token) {
-  if (const Value* cached = cachedObject(token)) return *cached;
-  return makeObject(token);
-}
-
 const Value* JCValueCache::cachedObject(JCTokenValue& token) {
   token.cacheItem = -1;
-  if (token.type == JCValueType::String && (token.length == 0 || token.length > kLongestCachedString)) return nullptr;
+  if (token.type != JCValueType::String || token.length == 0 || token.length > kLongestCachedString) return nullptr;
 
   int place = -1;
   std::size_t bucket = token.hash & (kItemCount - 1);
@@ -87,7 +57,7 @@ const Value* JCValueCache::cachedObject(JCTokenValue& token) {
   // No match: the value is made in the chosen bucket, replacing what was
   // there.
   Item& item = items_[static_cast<std::size_t>(place)];
-  item.object = makeObject(token);
+  item.object = Value(std::string(reinterpret_cast<const char*>(token.bytes), token.length));
   item.keyHash = 0;
   item.pooledKey = nullptr;
   item.pooledIn = 0;
@@ -95,8 +65,6 @@ const Value* JCValueCache::cachedObject(JCTokenValue& token) {
   probe.hash = token.hash;
   probe.length = static_cast<std::uint8_t>(token.length);
   probe.type = token.type;
-  probe.numberBytes = 0;
-  if (token.type != JCValueType::String) std::memcpy(&probe.numberBytes, token.bytes, sizeof probe.numberBytes);
   ages_[static_cast<std::size_t>(place)] = 0;
   token.cacheItem = place;
   return &item.object;

@@ -1,6 +1,7 @@
-// The strict decoder's value cache: 1024 buckets that map the bytes of a
-// string or number token to the value made from them, so that repeated keys
-// and values cost one probe. Buckets age; a pseudo-random walk (an LFSR)
+// The strict decoder's key cache: 1024 buckets that map the bytes of a
+// short string token read as an object key to the string made from them,
+// its key hash and its copy in the document's key pool, so that a
+// repeated key costs one probe. Buckets age; a pseudo-random walk (an LFSR)
 // halves the age of other buckets so that unused entries make room.
 //
 // Thread safety: none; a cache belongs to one decoder, which serves one
@@ -48,16 +49,16 @@ inline bool jcEqualText(std::string_view a, std::string_view b) {
   return a.size() <= 16 ? jcEqualShortBytes(a.data(), b.data(), a.size()) : a == b;
 }
 
-// The value types of tokens, numbered by primes as they take part in the
-// probe sequence.
+// The value types of tokens; a string's number takes part in the probe
+// sequence.
 enum class JCValueType : std::uint8_t { None = 0, String = 5, LongLong = 7, UnsignedLongLong = 11, Double = 13 };
 
 // A token's value as the scanner found it.
 struct JCTokenValue {
-  const std::uint8_t* bytes = nullptr;  // the unescaped string bytes, or the 8 number bytes
+  const std::uint8_t* bytes = nullptr;  // the unescaped string bytes
   std::size_t length = 0;
   JCValueType type = JCValueType::None;
-  std::uint32_t hash = 0;
+  std::uint32_t hash = 0;  // of a string the cache keeps
   union {
     long long signedValue;
     unsigned long long unsignedValue;
@@ -69,21 +70,18 @@ struct JCTokenValue {
 class JCValueCache final {
  public:
   static constexpr std::size_t kItemCount = 1024;
-  // Strings longer than this are made afresh and not cached: a string
-  // value owns its bytes, so a cached copy of a long string would cost the
-  // same allocation as a new one and only add work. Short strings copy
-  // without allocating.
+  // Strings longer than this are not cached: the key pool and the key
+  // hash a bucket remembers pay off for the short keys of replies. It is
+  // also the longest string a string value holds in its own small buffer.
   static constexpr std::size_t kLongestCachedString = 15;
 
   JCValueCache();
   JCValueCache(const JCValueCache&) = delete;
   JCValueCache& operator=(const JCValueCache&) = delete;
 
-  // The value for a string or number token; sets token.cacheItem. Empty
-  // and long strings never touch the cache.
-  platform::Value objectFor(JCTokenValue& token);
-  // The cached value for the token, stored now when it was missing and a
-  // bucket could take it; null for a value the cache does not keep.
+  // The cached string for a string token, stored now when it was missing
+  // and a bucket could take it; sets token.cacheItem. Null for an empty or
+  // long string, and when no bucket could take it.
   const platform::Value* cachedObject(JCTokenValue& token);
 
   // The key hash remembered in a bucket, 0 when not known yet.
@@ -102,7 +100,7 @@ class JCValueCache final {
     i.pooledIn = document;
   }
 
-  // Forgets every cached value.
+  // Forgets every cached string.
   void clear();
 
  private:
@@ -112,7 +110,6 @@ class JCValueCache final {
     std::uint32_t hash = 0;
     std::uint8_t length = 0;
     JCValueType type = JCValueType::None;  // None: empty bucket
-    std::uint64_t numberBytes = 0;         // the 8 bytes of a number
   };
   struct Item {
     platform::Value object;

@@ -4,8 +4,8 @@
 // numbers (signed 64-bit, unsigned 64-bit from 2^63 up, or double), the two
 // booleans and the null value. Bad input is reported through an Error in
 // the codec's domain with the byte index and line number of the fault;
-// programming errors raise. A decoder keeps a cache of the strings and
-// numbers it made, which serves later parses until clearCache.
+// programming errors raise. A decoder keeps a cache of the short object
+// keys it read, which serves later parses until clearCache.
 //
 // IZJSONDecoder is the same decoder under the analytics SDK's names
 // ("IZJCErrorDomain", IZJCArray, IZJCDictionary).
@@ -76,7 +76,7 @@ class JSONDecoder {
     return objectWithData(data, error);
   }
 
-  // Forgets every cached string and number.
+  // Forgets every cached key.
   void clearCache();
   // Frees the parse state at once (the one-shot category functions do so
   // right after their parse); later parses raise.

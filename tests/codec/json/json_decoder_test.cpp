@@ -8,8 +8,11 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "codec/json/jc_array.h"
 #include "codec/json/jc_dictionary.h"
@@ -138,6 +141,36 @@ TEST(JSONDecoderTest, NumbersKeepTheirKinds) {
   }
   Value minusZero = decode("[-0]").asArray()->objectAtIndex(0);
   EXPECT_TRUE(std::signbit(minusZero.asNumber()->doubleValue()));
+}
+
+TEST(JSONDecoderTest, DecimalsReadAsTheNearestDouble) {
+  // Each decimal must give the double the C library's correctly rounded
+  // conversion gives, bit for bit, whichever way the decoder computes it:
+  // short decimals near the limits of exact arithmetic (2^53 digits,
+  // powers of ten up to 10^22) as well as long and extreme ones.
+  std::vector<std::string> texts = {
+      "0.1", "0.3", "-0.0", "-0.5e0", "6.90", "3.14159", "1e22", "1e23", "-1e-22", "1.5e-23", "4.35e22", "1E+2",
+      "1e-0", "0.30000000000000004", "9007199254740992.0", "9007199254740993.0", "9007199254740993e-22",
+      "9007199254740991e22", "123456789012345678901234567890e-10", "0.000000000000000000001",
+      "1.7976931348623157e308", "2.2250738585072014e-308", "5e-324",
+      "1.00000000000000011102230246251565404236316680908203125", "7.2057594037927933e16", "999999999999999999.5",
+      "18446744073709551615.0", "0.9999999999999999999"};
+  for (long digits : {1L, 7L, 69L, 1234L, 99999L, 4503599627370497L, 9007199254740991L})
+    for (int exponent = -25; exponent <= 25; ++exponent) {
+      texts.push_back(std::to_string(digits) + "e" + std::to_string(exponent));
+      texts.push_back("-" + std::to_string(digits) + ".25e" + std::to_string(exponent));
+    }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Value v = decode("[" + text + "]");
+    ASSERT_TRUE(v.isArray());
+    const Number* n = v.asArray()->objectAtIndex(0).asNumber();
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(n->kind(), Number::Kind::Double);
+    const double expected = std::strtod(text.c_str(), nullptr);
+    const double got = n->doubleValue();
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " instead of " << expected;
+  }
 }
 
 TEST(JSONDecoderTest, StringsAndLiterals) {
