@@ -56,7 +56,8 @@ TEST(ScriptContextTest, MemoryCapEndsALargeAllocation) {
 
 // Hostile scripts whose work sits inside built-ins, where the engine's
 // own check between instructions does not look: each ends by itself, but
-// only seconds past the budget below, so the budget has to stop it.
+// only long past the budget below on any machine, so the budget has to
+// stop it.
 struct BuiltInWorkCase {
   const char* name;
   const char* script;
@@ -64,24 +65,25 @@ struct BuiltInWorkCase {
 
 TEST(ScriptContextTest, TheBudgetStopsWorkInsideBuiltIns) {
   const BuiltInWorkCase cases[] = {
-      {"backtracking regular expression", "/^(a+)+$/.test(new Array(27).join('a') + 'b')"},
+      {"backtracking regular expression", "/^(a+)+$/.test(new Array(31).join('a') + 'b')"},
       {"lazy link search over unclosed tags",
-       "/<a\\b[^>]*>[\\s\\S]*?<\\/a\\s*>/.exec(new Array(8001).join('<a>'))"},
+       "/<a\\b[^>]*>[\\s\\S]*?<\\/a\\s*>/.exec(new Array(25001).join('<a>'))"},
       {"searches over a long text in a loop",
-       "var s = new Array(262145).join('x'); var n = 0; for (var i = 0; i < 8000; ++i) n += s.indexOf('y'); n"},
+       "var s = new Array(262145).join('x'); var n = 0; for (var i = 0; i < 80000; ++i) n += s.indexOf('y'); n"},
       {"one search whose every place almost matches",
-       "new Array(400001).join('a').indexOf(new Array(200001).join('a') + 'b')"},
-      {"a text pattern split", "new Array(400001).join('a').split(new Array(200001).join('a') + 'b').length"},
-      {"a text pattern replace", "new Array(400001).join('a').replace(new Array(200001).join('a') + 'b', '').length"},
-      {"a join over a huge sparse array", "new Array(30000000).join('').length"},
+       "new Array(1200001).join('a').indexOf(new Array(600001).join('a') + 'b')"},
+      {"a text pattern split", "new Array(1200001).join('a').split(new Array(600001).join('a') + 'b').length"},
+      {"a text pattern replace",
+       "new Array(1200001).join('a').replace(new Array(600001).join('a') + 'b', '').length"},
+      {"a join over a huge sparse array", "new Array(300000000).join('').length"},
       {"the same text made over and over",
-       "var a = []; for (var i = 0; i < 400; ++i) a.push(new Array(100001).join('x')); a.length"},
+       "var a = []; for (var i = 0; i < 4000; ++i) a.push(new Array(100001).join('x')); a.length"},
       {"a caught time-out",
-       "var n = 0; for (var i = 0; i < 200; ++i) { try { /^(a+)+$/.test(new Array(22).join('a') + 'b'); } "
+       "var n = 0; for (var i = 0; i < 2000; ++i) { try { /^(a+)+$/.test(new Array(22).join('a') + 'b'); } "
        "catch (e) {} ++n; } n"},
   };
   RecordingHost host;
-  ScriptContext context(host, kStart, ScriptLimits{std::size_t{32} << 20, 0.05});
+  ScriptContext context(host, kStart, ScriptLimits{std::size_t{32} << 20, 0.5});
   for (const BuiltInWorkCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
