@@ -401,6 +401,9 @@ TEST_F(RemoteImageDownloaderTest, StopsABodyAtTheEncodedImageCap) {
       {"/sized.png", TestResponse::Framing::ContentLength},
       {"/chunked.png", TestResponse::Framing::Chunked},
   };
+  // 16 MB through a sanitizer build on a busy machine can leave the
+  // connection without a byte for longer than the default time-out.
+  downloader->setDownloadTimeout(testing::kHangSeconds);
   for (const Case& c : cases) {
     TestResponse response;
     response.body = huge;

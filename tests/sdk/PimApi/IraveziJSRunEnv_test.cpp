@@ -208,7 +208,7 @@ TEST_F(IraveziJSRunEnvTest, OneTurnOfThePageMakesABoundedNumberOfCalls) {
   // however slow the machine is, so that only the bytes bound stops them.
   auto view = WebView::create();
   platform::ScriptLimits ample;
-  ample.seconds = 60;
+  ample.seconds = kHangSeconds;
   view->setScriptLimits(ample);
   auto env = IraveziJSRunEnv::initWithWebView(view, second_);
   view->stringByEvaluatingJavaScriptFromString(kBootstrap);

@@ -34,6 +34,11 @@ class PimShareTest : public PimApiTest {
     environment_.set("TALVENOR_PEER_HOST", server_ ? server_->origin() : "http://127.0.0.1:1");
     PimApiDatastore::instance().setScheme(kScheme);
     webView_ = platform::WebView::create();
+    // The shares' checks pass megabytes through the bridge: their page has
+    // time enough for any machine, as budgets are tested elsewhere.
+    platform::ScriptLimits ample = webView_->scriptLimits();
+    ample.seconds = kHangSeconds;
+    webView_->setScriptLimits(ample);
     bridge_ = IVOSDKJSBridge::initializeWithUpdateManager(std::make_shared<JsUpdateManager>(), webView_, std::nullopt,
                                                           std::weak_ptr<platform::WebViewDelegate>());
     if (!bridge_) {
