@@ -28,6 +28,15 @@ if(TALVENOR_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# How long one test case may run before it is named and its shard ends; a
+# shard may take six times that. ThreadSanitizer runs the same work several
+# times slower than the AddressSanitizer build, so its limit is longer.
+set(TALVENOR_TEST_CASE_SECONDS 300)
+if(TALVENOR_TSAN)
+  set(TALVENOR_TEST_CASE_SECONDS 900)
+endif()
+math(EXPR TALVENOR_TEST_SHARD_SECONDS "6 * ${TALVENOR_TEST_CASE_SECONDS}")
+
 # Most of a source's compile time goes to the standard library, GoogleTest
 # and the foundation's value headers it includes; the test build parses them
 # once per target instead. The release and benchmark builds compile without,
@@ -107,6 +116,6 @@ function(talvenor_test)
     add_test(NAME ${ARG_NAME}/${index} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME}/${index} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-      TIMEOUT 1800)
+      TIMEOUT ${TALVENOR_TEST_SHARD_SECONDS})
   endforeach()
 endfunction()

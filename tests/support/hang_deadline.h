@@ -5,7 +5,7 @@
 // costs a passing test nothing. It stands far above what any machine takes
 // for a test's work, however slow or busy (a sanitizer build on a loaded
 // two-core machine), so that no verdict depends on the machine's speed, and
-// below the per-case time limit (test_time_limit.h), so that a hang fails
+// below the per-case time limit (test_main.cpp), so that a hang fails
 // with the waiting test's own message.
 #pragma once
 

@@ -10,6 +10,6 @@
 int main(int argc, char** argv) {
   talvenor::platform::RunLoop::setUpMainThread();
   testing::InitGoogleTest(&argc, argv);
-  talvenor::testing::installTestTimeLimit(std::chrono::seconds(300));
+  talvenor::testing::installTestTimeLimit(std::chrono::seconds(TALVENOR_TEST_CASE_SECONDS));
   return RUN_ALL_TESTS();
 }
