@@ -61,6 +61,12 @@ TEST_F(IraveziOAuthAvatarTest, TheScreenTakesPicturesUpTo3264By2448) {
 TEST_F(IraveziOAuthAvatarTest, TheChosenSquareIsPostedAsPNGOrJPEG) {
   signIn();
   ASSERT_TRUE(client_->setUserHeadpic(headpic(avatarPicture(8, 8), "")));
+  // Held from the start: the screen closes itself a little over a second
+  // after an upload succeeds (its notice, then the close), which a busy
+  // machine can reach before the next case begins.
+  const auto kept = std::dynamic_pointer_cast<SetHeadImageViewController>(kit()->window()->rootViewController());
+  ASSERT_TRUE(kept);
+  SetHeadImageViewController& shown = *kept;
   struct Case {
     const char* name;
     std::shared_ptr<platform::Image> image;
@@ -77,7 +83,7 @@ TEST_F(IraveziOAuthAvatarTest, TheChosenSquareIsPostedAsPNGOrJPEG) {
     SCOPED_TRACE(c.name);
     api_->log.clear();
     server_->requests().clear();
-    const auto seq = client_->didFinishedSetUserLocalPic(screen(), c.image, c.fileName);
+    const auto seq = client_->didFinishedSetUserLocalPic(shown, c.image, c.fileName);
     ASSERT_TRUE(seq);
     EXPECT_GT(*seq, 0);
     EXPECT_TRUE(client_->apiRequests().count(std::to_string(*seq)));
@@ -95,8 +101,8 @@ TEST_F(IraveziOAuthAvatarTest, TheChosenSquareIsPostedAsPNGOrJPEG) {
     EXPECT_EQ(posted[0].field("picture"), std::string(expected.begin(), expected.end()));
     EXPECT_FALSE(client_->apiRequests().count(std::to_string(*seq)));
   }
-  EXPECT_EQ(client_->didFinishedSetUserLocalPic(screen(), nullptr, "x"), -1);
-  EXPECT_EQ(client_->didFinishedSetUserLocalPic(screen(), sizedOnly(0, 0), "x"), -1) << "no PNG form";
+  EXPECT_EQ(client_->didFinishedSetUserLocalPic(shown, nullptr, "x"), -1);
+  EXPECT_EQ(client_->didFinishedSetUserLocalPic(shown, sizedOnly(0, 0), "x"), -1) << "no PNG form";
 }
 
 TEST_F(IraveziOAuthAvatarTest, ARefusedUploadIsConvertedForTheDelegate) {
