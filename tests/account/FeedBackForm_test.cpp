@@ -436,7 +436,7 @@ TEST_F(FeedBackFormTest, LeavingWhileAPostIsInFlightLetsTheLateReplyReachNothing
   server_->knobs().clear();
   ASSERT_TRUE(runUntil([&] { return requestsTo(kFeedbackPath) == 1; }));
   runFor(0.3);
-  EXPECT_EQ(transientMessage(), "") << "the late reply was announced";
+  EXPECT_EQ(transientMessage(1), "") << "the late reply was announced";
 }
 
 TEST_F(FeedBackFormTest, AnUnavailableLibraryIsSaidAndLargeOrEmptyPicturesDoNoHarm) {

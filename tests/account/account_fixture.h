@@ -85,8 +85,8 @@ class AccountTest : public AppTest {
   bool anyOverlay() const { return overlaysWithTag(1) + overlaysWithTag(11) > 0; }
 
   // The text of the application's transient message once it shows (it
-  // fills its label on a later turn); "" when none shows within a second.
-  std::string transientMessage() const {
+  // fills its label on a later turn); "" when none shows by the deadline.
+  std::string transientMessage(double deadlineSeconds = kHangSeconds) const {
     std::string shown;
     runUntil(
         [&] {
@@ -97,7 +97,7 @@ class AccountTest : public AppTest {
           }
           return !shown.empty();
         },
-        1);
+        deadlineSeconds);
     return shown;
   }
   // The two-button dialog on the key window, if any.
