@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     session.addCommand("standin", [&standin](const std::string& argument, std::ostream& out) {
       return talvenor::standin::runStandinCommand(standin.get(), argument, out);
     });
+    if (standin) session.setHeldAnswerCount([&standin] { return standin->knobs().stalledCount(); });
     session.launch();
     talvenor::peerapps::PeerApps peerApps;
     peerApps.installAll();

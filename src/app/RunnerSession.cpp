@@ -43,16 +43,47 @@ namespace {
 // than an animation or a scroll view's deceleration, so those run out
 // first. Timers further off (advertisements, polls) do not hold a step.
 constexpr double kSettleHorizonSeconds = 0.8;
-// A step never waits longer than this in real time for idleness (a timer
-// repeating within the horizon, or under a virtual clock a transfer the
-// server holds, would otherwise hold it for ever).
+// What may keep the application from idleness for ever ends a step after
+// this much real time: a timer repeating within the horizon, or an answer
+// the stand-in holds back (under a virtual clock time stands still while
+// the transfer waiting for it is in flight).
 constexpr double kSettleCapSeconds = 5.0;
+// Work in flight otherwise finishes however slow the machine is; a step
+// waits for it up to this long in real time, as wait-for waits for its
+// text.
+constexpr double kWorkCapSeconds = 60.0;
 constexpr double kTurnSeconds = 0.005;
 // How long wait-for waits for its text, in real time.
 constexpr double kWaitForCapSeconds = 60.0;
 // Under a virtual clock a step's horizon is served in slices this long, so
 // that messages shown within it are seen.
 constexpr double kVirtualSliceSeconds = 0.05;
+// How often, in real time, a step waiting on work looks at its deadline.
+constexpr double kDeadlineCheckSeconds = 0.05;
+
+// The number of answers the program's stand-in holds back; none without one.
+std::function<size_t()>& heldAnswerCount() {
+  static std::function<size_t()> count;
+  return count;
+}
+
+// When a step stops waiting for idleness: after kSettleCapSeconds unless
+// work the application waits for is still in flight and nothing holds it
+// back on purpose, and after kWorkCapSeconds in any case.
+class StepDeadline final {
+ public:
+  bool passed() const {
+    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start_).count();
+    if (elapsed >= kWorkCapSeconds) return true;
+    if (elapsed < kSettleCapSeconds) return false;
+    const auto& held = heldAnswerCount();
+    return !platform::BackgroundWork::any() || (held && held() > 0);
+  }
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+  const SteadyClock::time_point start_ = SteadyClock::now();
+};
 
 bool applicationIsIdle() {
   return !platform::BackgroundWork::any() &&
@@ -69,23 +100,18 @@ void runRealSeconds(double seconds) {
 
 // Lets the main loop move virtual time on by `seconds`, in slices, so that
 // eachTurn sees what shows within them; the loop holds time back while
-// network work is in flight. With a real-time cap the run also ends once
-// that much real time has passed, time held where it stands: a transfer
-// the server holds (a stalled answer) would otherwise hold it for ever.
+// network work is in flight. With a deadline the run also ends once it has
+// passed, time held where it stands: a transfer the server holds (a
+// stalled answer) would otherwise hold it for ever.
 void runVirtualSeconds(double seconds, const std::function<void()>& eachTurn = {},
-                       double realCapSeconds = std::numeric_limits<double>::infinity()) {
-  using SteadyClock = std::chrono::steady_clock;
-  const auto realStart = SteadyClock::now();
-  const auto realSecondsLeft = [&] {
-    return realCapSeconds - std::chrono::duration<double>(SteadyClock::now() - realStart).count();
-  };
+                       const StepDeadline* deadline = nullptr) {
   auto loop = platform::RunLoop::main();
   const double until = platform::Clock::now() + seconds;
-  while (platform::Clock::now() < until && realSecondsLeft() > 0) {
+  const double realSlice = deadline ? kDeadlineCheckSeconds : std::numeric_limits<double>::infinity();
+  while (platform::Clock::now() < until && !(deadline && deadline->passed())) {
     const double sliceEnd = std::min(until, platform::Clock::now() + kVirtualSliceSeconds);
     const auto limit = platform::Date::dateWithTimeIntervalSince1970(sliceEnd);
-    if (loop->runMode(platform::kDefaultRunLoopMode, limit, false, realSecondsLeft()) ==
-        platform::RunLoopResult::Finished) {
+    if (loop->runMode(platform::kDefaultRunLoopMode, limit, false, realSlice) == platform::RunLoopResult::Finished) {
       platform::Clock::advanceTo(sliceEnd);
     }
     if (eachTurn) eachTurn();
@@ -93,14 +119,12 @@ void runVirtualSeconds(double seconds, const std::function<void()>& eachTurn = {
 }
 
 void runUntilIdle(const std::function<void()>& eachTurn) {
-  using SteadyClock = std::chrono::steady_clock;
-  const auto cap = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                            std::chrono::duration<double>(kSettleCapSeconds));
+  const StepDeadline deadline;
   auto loop = platform::RunLoop::main();
   // One pass first, so work the step has just queued is seen as pending.
   loop->runOnce(platform::kDefaultRunLoopMode, 0);
   if (eachTurn) eachTurn();
-  while (!applicationIsIdle() && SteadyClock::now() < cap) {
+  while (!applicationIsIdle() && !deadline.passed()) {
     loop->runOnce(platform::kDefaultRunLoopMode, kTurnSeconds);
     if (eachTurn) eachTurn();
   }
@@ -526,13 +550,16 @@ const char* RunnerSession::commandHelp() {
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
 
-RunnerSession::~RunnerSession() = default;
+RunnerSession::~RunnerSession() { heldAnswerCount() = nullptr; }
+
+void RunnerSession::setHeldAnswerCount(std::function<size_t()> count) { heldAnswerCount() = std::move(count); }
 
 void RunnerSession::settle() { settle({}); }
 
 void RunnerSession::settle(const std::function<void()>& eachTurn) {
   if (platform::Clock::isVirtual()) {
-    runVirtualSeconds(kSettleHorizonSeconds, eachTurn, kSettleCapSeconds);
+    const StepDeadline deadline;
+    runVirtualSeconds(kSettleHorizonSeconds, eachTurn, &deadline);
     return;
   }
   runUntilIdle(eachTurn);

@@ -95,6 +95,12 @@ class RunnerSession final {
   // handler answers whether it succeeded.
   using Command = std::function<bool(const std::string& argument, std::ostream& out)>;
   void addCommand(const std::string& name, Command command);
+  // Tells the session how many answers the program's stand-in holds back on
+  // purpose (a stalled transfer). A step waits for work in flight up to a
+  // minute, however slow the machine, but only a few seconds while an
+  // answer is held, since that work cannot end before the answer goes on.
+  // Until the session ends.
+  void setHeldAnswerCount(std::function<size_t()> count);
   // Runs one command; false once the session should end (quit). An unknown
   // or failed command prints why and goes on.
   bool execute(const std::string& line);
@@ -104,10 +110,11 @@ class RunnerSession final {
 
   // Runs the main loop until the application is idle: nothing queued, no
   // work in flight on other threads, no timer due within a short horizon
-  // (animations and scroll decelerations run out first); a few seconds at
-  // most. Under a virtual clock, moves time through that horizon instead,
-  // within the same real-time cap (time stands still while a transfer is
-  // in flight, and one the server holds would never end).
+  // (animations and scroll decelerations run out first). Under a virtual
+  // clock, moves time through that horizon instead (time stands still while
+  // a transfer is in flight). A few seconds at most, unless work in flight
+  // goes on that no held answer holds back: that is waited for up to a
+  // minute.
   static void settle();
   // The same, calling eachTurn after every turn of the loop (real time only).
   static void settle(const std::function<void()>& eachTurn);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,26 @@ TEST_F(BankRoadTest, AStepWithAHeldPartReturnsShowingTheProgress) {
   EXPECT_NE(out_.str().find("下载完成"), std::string::npos) << screen;
   for (const std::string& part : kBankParts) EXPECT_EQ(requestsTo(part), 1u) << part;
   EXPECT_EQ(banks()->objectAtIndex(0).asDictionary()->stringForKey("status"), "2");
+  EXPECT_FALSE(session_.anyFailed()) << out_.str();
+}
+
+// A part that is slow to come (here six seconds, longer than a step waits
+// for what may never settle) is not held back on purpose: the step waits
+// for it, however slow the machine, and the download goes on past it.
+TEST_F(BankRoadTest, AStepWaitsForASlowPartThatNothingHolds) {
+  firstStart();
+  openBankFromRecommendedList();
+  addBankFromItsPage();
+  const std::string slowPart = kBankParts[3];
+  serving::Knob slow;
+  slow.pathPrefix = slowPart;
+  slow.delay = std::chrono::seconds(6);
+  slow.times = 1;
+  server_->knobs().add(slow);
+
+  const std::string screen = step(std::string("tap ") + kBankTitle);
+  EXPECT_EQ(screen.find("已下载：43%"), std::string::npos) << screen;
+  EXPECT_EQ(requestsTo(kBankParts[4]), 1u) << screen;
   EXPECT_FALSE(session_.anyFailed()) << out_.str();
 }
 

@@ -68,6 +68,7 @@ class RunnerSessionTest : public ::testing::Test {
     session.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
       return standin::runStandinCommand(server_.get(), argument, out);
     });
+    session.setHeldAnswerCount([this] { return server_->knobs().stalledCount(); });
   }
 
   // The session settles each step by letting the main loop move virtual

@@ -85,6 +85,7 @@ class StandinRoadTest : public ::testing::Test {
     session.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
       return standin::runStandinCommand(server_.get(), argument, out);
     });
+    session.setHeldAnswerCount([this] { return server_->knobs().stalledCount(); });
   }
 
   // Runs the step and answers the screen it printed (with its messages).
