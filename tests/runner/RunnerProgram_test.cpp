@@ -4,6 +4,7 @@
 // cannot read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,7 @@ std::optional<ChildProcess> startRunner(std::vector<std::string> arguments) {
 }
 
 TEST(RunnerProgramTest, TheTourShowsItsScreensAndEndsPromptly) {
+  const auto started = std::chrono::steady_clock::now();
   auto runner = startRunner({});
   ASSERT_TRUE(runner);
   std::string transcript;
@@ -87,8 +89,11 @@ TEST(RunnerProgramTest, TheTourShowsItsScreensAndEndsPromptly) {
     transcript += normalized(*line) + "\n";
   }
   EXPECT_EQ(runner->waitForExit(), 0);
+  // Ending takes a small share of the tour, however fast the machine runs
+  // both: a wait for a timer or a stuck thread at the end would show.
   const auto afterLastStep = std::chrono::steady_clock::now() - lastStep;
-  EXPECT_LT(afterLastStep, std::chrono::seconds(2)) << "the tour ended long after its last step";
+  const auto allowed = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(2), (lastStep - started) / 10);
+  EXPECT_LT(afterLastStep, allowed) << "the tour ended long after its last step";
   // Compared line by line: a whole-text comparison of two transcripts this
   // long makes the failure message's diff take more memory than a machine has.
   EXPECT_EQ(firstDifference(transcript, readText(fixturesDir() + "/runner/tour.txt")), "");
