@@ -84,11 +84,16 @@ endfunction()
 # below only stops a process that hangs outside any case.
 set(TALVENOR_CASES_PER_SHARD 24 CACHE STRING "Test cases per ctest shard (counted in the sources)")
 
-# talvenor_test(NAME <target> [DEPS <targets...>])
+# talvenor_test(NAME <target> [CASES_PER_SHARD <n>] [DEPS <targets...>])
 # Builds the test sources of the current folder into one GoogleTest
 # executable and registers its shards with ctest as <target>/<index>.
+# Folders whose cases each play a long road through the application take
+# fewer cases per shard, so that no one shard outlasts the rest of the suite.
 function(talvenor_test)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;CASES_PER_SHARD" "DEPS" ${ARGN})
+  if(NOT ARG_CASES_PER_SHARD)
+    set(ARG_CASES_PER_SHARD ${TALVENOR_CASES_PER_SHARD})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -107,7 +112,7 @@ function(talvenor_test)
     list(LENGTH declared count)
     math(EXPR cases "${cases} + ${count}")
   endforeach()
-  math(EXPR shards "(${cases} + ${TALVENOR_CASES_PER_SHARD} - 1) / ${TALVENOR_CASES_PER_SHARD}")
+  math(EXPR shards "(${cases} + ${ARG_CASES_PER_SHARD} - 1) / ${ARG_CASES_PER_SHARD}")
   if(shards LESS 1)
     set(shards 1)
   endif()
