@@ -13,6 +13,7 @@
 #include "app/RunnerOpenScreen.h"
 #include "app/RunnerPhotos.h"
 #include "app/RunnerSdkScreens.h"
+#include "app/RunnerStepDeadline.h"
 #include "shell/STProgressView.h"
 #include "shell/Unity.h"
 #include "net/SignleDownLoad.h"
@@ -43,15 +44,6 @@ namespace {
 // than an animation or a scroll view's deceleration, so those run out
 // first. Timers further off (advertisements, polls) do not hold a step.
 constexpr double kSettleHorizonSeconds = 0.8;
-// What may keep the application from idleness for ever ends a step after
-// this much real time: a timer repeating within the horizon, or an answer
-// the stand-in holds back (under a virtual clock time stands still while
-// the transfer waiting for it is in flight).
-constexpr double kSettleCapSeconds = 5.0;
-// Work in flight otherwise finishes however slow the machine is; a step
-// waits for it up to this long in real time, as wait-for waits for its
-// text.
-constexpr double kWorkCapSeconds = 60.0;
 constexpr double kTurnSeconds = 0.005;
 // How long wait-for waits for its text, in real time.
 constexpr double kWaitForCapSeconds = 60.0;
@@ -67,23 +59,13 @@ std::function<size_t()>& heldAnswerCount() {
   return count;
 }
 
-// When a step stops waiting for idleness: after kSettleCapSeconds unless
-// work the application waits for is still in flight and nothing holds it
-// back on purpose, and after kWorkCapSeconds in any case.
-class StepDeadline final {
- public:
-  bool passed() const {
-    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start_).count();
-    if (elapsed >= kWorkCapSeconds) return true;
-    if (elapsed < kSettleCapSeconds) return false;
+// A step's deadline, looking at the answers the program's stand-in holds.
+RunnerStepDeadline stepDeadline() {
+  return RunnerStepDeadline({.heldAnswers = [] {
     const auto& held = heldAnswerCount();
-    return !platform::BackgroundWork::any() || (held && held() > 0);
-  }
-
- private:
-  using SteadyClock = std::chrono::steady_clock;
-  const SteadyClock::time_point start_ = SteadyClock::now();
-};
+    return held ? held() : size_t{0};
+  }});
+}
 
 bool applicationIsIdle() {
   return !platform::BackgroundWork::any() &&
@@ -104,7 +86,7 @@ void runRealSeconds(double seconds) {
 // passed, time held where it stands: a transfer the server holds (a
 // stalled answer) would otherwise hold it for ever.
 void runVirtualSeconds(double seconds, const std::function<void()>& eachTurn = {},
-                       const StepDeadline* deadline = nullptr) {
+                       RunnerStepDeadline* deadline = nullptr) {
   auto loop = platform::RunLoop::main();
   const double until = platform::Clock::now() + seconds;
   const double realSlice = deadline ? kDeadlineCheckSeconds : std::numeric_limits<double>::infinity();
@@ -119,7 +101,7 @@ void runVirtualSeconds(double seconds, const std::function<void()>& eachTurn = {
 }
 
 void runUntilIdle(const std::function<void()>& eachTurn) {
-  const StepDeadline deadline;
+  RunnerStepDeadline deadline = stepDeadline();
   auto loop = platform::RunLoop::main();
   // One pass first, so work the step has just queued is seen as pending.
   loop->runOnce(platform::kDefaultRunLoopMode, 0);
@@ -558,7 +540,7 @@ void RunnerSession::settle() { settle({}); }
 
 void RunnerSession::settle(const std::function<void()>& eachTurn) {
   if (platform::Clock::isVirtual()) {
-    const StepDeadline deadline;
+    RunnerStepDeadline deadline = stepDeadline();
     runVirtualSeconds(kSettleHorizonSeconds, eachTurn, &deadline);
     return;
   }
