@@ -74,8 +74,11 @@ class HcHTTPRequestOperationResumeTest : public ::testing::Test {
       operation->setOutputStream(std::make_shared<OneWayMemoryStream>());
     }
     operation->setCompletionBlockWithSuccess(testing::recordSuccess(outcome_), testing::recordFailure(outcome_));
+    const auto bytesRead = testing::countBytesRead(*operation);
     queue_->addOperation(operation);
-    EXPECT_TRUE(testing::runUntil([&] { return gate.hasWaiters() && bytesHeld(*operation) == kPausedAt; }));
+    EXPECT_TRUE(
+        testing::runUntil([&] { return gate.hasWaiters() && *bytesRead == static_cast<long long>(kPausedAt); }));
+    EXPECT_EQ(bytesHeld(*operation), kPausedAt);
     operation->pause();
     EXPECT_EQ(operation->request().valueForHTTPHeaderField("Range"), "bytes=1000-");
     server_.route("GET", "/file", resumed);

@@ -304,11 +304,12 @@ TEST_F(HcHTTPRequestOperationTest, PauseAsksForTheRestAndResumeCompletesTheBody)
   auto operation = HcHTTPRequestOperation::operationWithRequest(requestFor(server.url("/file")));
   Outcome outcome;
   record(operation, outcome);
+  const auto bytesRead = testing::countBytesRead(*operation);
   queue_->addOperation(operation);
-  ASSERT_TRUE(testing::runUntil([&] {
-    auto written = operation->outputStream()->dataWrittenToMemory();
-    return gate.hasWaiters() && written && written->size() == 1000;
-  }));
+  ASSERT_TRUE(testing::runUntil([&] { return gate.hasWaiters() && *bytesRead == 1000; }));
+  const auto written = operation->outputStream()->dataWrittenToMemory();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size(), 1000u);
   operation->pause();
   EXPECT_TRUE(operation->isPaused());
   EXPECT_EQ(operation->request().valueForHTTPHeaderField("Range"), "bytes=1000-");

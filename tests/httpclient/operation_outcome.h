@@ -2,6 +2,8 @@
 // record into it, for the operation and manager tests.
 #pragma once
 
+#include <memory>
+
 #include "httpclient/HcHTTPRequestOperation.h"
 #include "platform/foundation/thread.h"
 
@@ -30,6 +32,17 @@ inline HcHTTPRequestOperation::FailureBlock recordFailure(Outcome& outcome) {
     outcome.error = error;
     outcome.onMain = outcome.onMain && platform::Thread::isMainThread();
   };
+}
+
+// The body bytes the operation has reported read, as its progress block
+// (replacing any other) sees them on the main thread. The operation writes
+// its output on a thread of its own and reports progress after the bytes it
+// counts are written, so once this count is reached the output may be read
+// on the main thread.
+inline std::shared_ptr<long long> countBytesRead(HcURLConnectionOperation& operation) {
+  auto count = std::make_shared<long long>(0);
+  operation.setDownloadProgressBlock([count](unsigned long, long long total, long long) { *count = total; });
+  return count;
 }
 
 }  // namespace talvenor::testing

@@ -24,27 +24,37 @@
 namespace talvenor::testing {
 namespace {
 
-// The parts of a transcript that change from run to run.
+// The parts of a transcript that change from run to run, each with a text
+// every line holding it contains: the tour prints tens of thousands of
+// lines, and a pattern is tried only on the few that may hold it.
+struct Varying {
+  const char* marker;
+  std::regex pattern;
+  const char* replacement;
+};
+
 std::string normalized(const std::string& line) {
-  static const std::regex port("127\\.0\\.0\\.1:[0-9]+");
-  // The same in an escaped address, and an authorize page's random state.
-  static const std::regex escapedPort("127\\.0\\.0\\.1%3A[0-9]+");
-  static const std::regex state("state=[0-9a-f]{32}");
-  // The temporary account is named after the time of the first start.
-  static const std::regex temporaryAccount("tv[0-9]{18}@");
+  static const Varying kVarying[] = {
+      // The results show when a paper was started and how long it took.
+      {"-", std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"), "<date> <time>"},
+      {"小时", std::regex("[0-9]+小时[0-9]+分钟[0-9]+秒"), "<h>小时<m>分钟<s>秒"},
+      {"127.0.0.1:", std::regex("127\\.0\\.0\\.1:[0-9]+"), "127.0.0.1:<port>"},
+      // The same in an escaped address, and an authorize page's random state.
+      {"127.0.0.1%3A", std::regex("127\\.0\\.0\\.1%3A[0-9]+"), "127.0.0.1%3A<port>"},
+      {"state=", std::regex("state=[0-9a-f]{32}"), "state=<state>"},
+      // The temporary account is named after the time of the first start.
+      {"@", std::regex("tv[0-9]{18}@"), "tv<time>@"},
+      // The lists' pull-down header shows the time of their last update.
+      {"最后更新: ", std::regex("最后更新: [^\"]*"), "最后更新: <time>"},
+  };
   if (line.rfind("sandbox: ", 0) == 0) return "sandbox: <sandbox>";
-  // The lists' pull-down header shows the time of their last update.
-  static const std::regex lastUpdate("最后更新: [^\"]*");
-  // The results show when a paper was started and how long it took.
-  static const std::regex timestamp("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-  static const std::regex timeSpent("[0-9]+小时[0-9]+分钟[0-9]+秒");
-  const std::string stable =
-      std::regex_replace(std::regex_replace(line, timestamp, "<date> <time>"), timeSpent, "<h>小时<m>分钟<s>秒");
-  const std::string addressed = std::regex_replace(
-      std::regex_replace(std::regex_replace(stable, port, "127.0.0.1:<port>"), escapedPort, "127.0.0.1%3A<port>"),
-      state, "state=<state>");
-  return std::regex_replace(std::regex_replace(addressed, temporaryAccount, "tv<time>@"), lastUpdate,
-                            "最后更新: <time>");
+  std::string stable = line;
+  for (const Varying& varying : kVarying) {
+    if (stable.find(varying.marker) != std::string::npos) {
+      stable = std::regex_replace(stable, varying.pattern, varying.replacement);
+    }
+  }
+  return stable;
 }
 
 std::string readText(const std::string& path) {
