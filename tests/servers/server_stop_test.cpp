@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -180,23 +181,35 @@ const std::vector<Case>& cases() {
   return table;
 }
 
+// Plays one timing of the table kRounds times over. Each timing is a case
+// of its own: a start of the stand-in loads its data, and the whole table
+// at once took longer than a case may on a busy machine.
 template <typename Server>
-void playStopTable() {
+void playStopCase(const Case& c) {
   for (int round = 0; round < kRounds; ++round) {
-    for (const auto& c : cases()) {
-      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
-      Server server;
-      std::vector<std::unique_ptr<RawClient>> clients;
-      c.arrange(server, clients);
-      for (int i = 0; i < c.stops; ++i) stopWithinDeadline(server, c.name);
-      if (::testing::Test::HasFailure()) return;
-    }
+    SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+    Server server;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    c.arrange(server, clients);
+    for (int i = 0; i < c.stops; ++i) stopWithinDeadline(server, c.name);
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
-TEST(ServerStopTest, TheStandinStopsPromptlyWhateverTheTiming) { playStopTable<Standin>(); }
+class ServerStopTimingTest : public ::testing::TestWithParam<size_t> {};
 
-TEST(ServerStopTest, TheTestServerStopsPromptlyWhateverTheTiming) { playStopTable<TestServer>(); }
+TEST_P(ServerStopTimingTest, TheStandinStopsPromptly) { playStopCase<Standin>(cases()[GetParam()]); }
+
+TEST_P(ServerStopTimingTest, TheTestServerStopsPromptly) { playStopCase<TestServer>(cases()[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(EveryTiming, ServerStopTimingTest, ::testing::Range<size_t>(0, cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name;
+                           for (const char* c = cases()[info.param].name; *c; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
 
 TEST(ServerStopTest, AStoppedServerRefusesConnections) {
   Standin standin;
