@@ -166,16 +166,17 @@ void IVAPIRequest::cancel() {
     expected = kLoading;
     cancelled = state_.compare_exchange_strong(expected, kCancelled);
   }
-  if (cancelled) {
-    std::shared_ptr<IVAPIRequestOwner> owner;
-    platform::Value key;
-    {
-      std::lock_guard lock(linksMutex_);
-      owner = owner_.lock();
-      key = requestKey_;
-    }
-    if (owner && !key.isAbsent()) owner->cancelWithRequestKey(key);
+  // A cancel that loses to an answer (or to an earlier cancel) leaves the
+  // links alone: the answering thread may not have read the callback yet.
+  if (!cancelled) return;
+  std::shared_ptr<IVAPIRequestOwner> owner;
+  platform::Value key;
+  {
+    std::lock_guard lock(linksMutex_);
+    owner = owner_.lock();
+    key = requestKey_;
   }
+  if (owner && !key.isAbsent()) owner->cancelWithRequestKey(key);
   reset();
 }
 
@@ -202,6 +203,7 @@ void IVAPIRequest::apiBaseDidResponse(APIBase&, const std::shared_ptr<APIRespons
   storeResponse(response);
   std::int32_t expected = kLoading;
   if (!state_.compare_exchange_strong(expected, kAnswered)) return;
+  if (betweenAnswerAndCallback_) betweenAnswerAndCallback_();
   std::shared_ptr<IVAPIRequestDelegate> callback;
   {
     std::lock_guard lock(linksMutex_);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,7 +109,8 @@ class IVAPIRequest final : public platform::Dictionary {
   // Idle to loading; false when the request was not idle.
   bool tryLoad();
   // Idle or loading to cancelled; when that happens the owner is told to
-  // cancel the key. Then `reset`.
+  // cancel the key, then `reset`. A cancel that finds the request answered
+  // or cancelled already changes nothing.
   void cancel();
   // Forgets the owner, the key and the callback.
   void reset();
@@ -119,6 +121,13 @@ class IVAPIRequest final : public platform::Dictionary {
   void apiBaseDidResponse(APIBase& call, const std::shared_ptr<APIResponse>& response);
   // The same storing without the state change or the callback.
   void responseProcess(const std::shared_ptr<APIResponse>& response);
+
+  // For tests of a cancel racing an answer: runs on the answering thread
+  // after the request has become answered and before the callback is read.
+  // REQUIRES: set before the request is shared with another thread.
+  void setBetweenAnswerAndCallbackForTesting(std::function<void()> hook) {
+    betweenAnswerAndCallback_ = std::move(hook);
+  }
 
   // ---- Dictionary primitives: all on `params` ----
   std::string className() const override { return className_; }
@@ -141,6 +150,7 @@ class IVAPIRequest final : public platform::Dictionary {
   platform::DictionaryRef params_ = platform::Dictionary::make();
   platform::Value paramUserData_;
   std::atomic<std::int32_t> state_{kIdle};
+  std::function<void()> betweenAnswerAndCallback_;  // none outside tests
 
   // Guards the links below, which a cancel and an answer touch from
   // different threads.

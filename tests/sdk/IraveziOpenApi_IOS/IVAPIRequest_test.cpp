@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/collections.h"
@@ -10,6 +13,7 @@
 #include "sdk/IraveziOpenApi_IOS/IVAPIRequest.h"
 #include "sdk/IraveziOpenApi_IOS/URLTools.h"
 #include "sdk/PimApi/APIResponse.h"
+#include "support/hang_deadline.h"
 
 namespace talvenor::testing {
 namespace {
@@ -39,6 +43,26 @@ std::shared_ptr<APIResponse> responseWith(platform::DictionaryRef reply) {
 
 std::shared_ptr<APIBase> someCall() { return APIBase::make({}, {}, "GET"); }
 
+// A one-way signal between two threads.
+class Signal final {
+ public:
+  void raise() {
+    std::lock_guard lock(mutex_);
+    raised_ = true;
+    changed_.notify_all();
+  }
+  // True once raised; false when the seconds pass first.
+  bool waitFor(double seconds) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return raised_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool raised_ = false;
+};
+
 TEST(IVAPIRequestTest, ItsDictionaryIsItsParameters) {
   auto request = IVAPIRequest::make(platform::URL::URLWithString("http://h/user/get_user_info"), "GET");
   request->setObject("v", "k");
@@ -62,15 +86,17 @@ TEST(IVAPIRequestTest, StateTable) {
     int answers;
     size_t ownerCancels;
     bool lastLoadSucceeded;
+    bool keyKept;  // a cancel that wins forgets the links; nothing else does
   };
   const Case cases[] = {
-      {"load then answer", {"load", "answer"}, IVAPIRequest::kAnswered, 1, 0, true},
-      {"tryLoad twice", {"load", "load"}, IVAPIRequest::kLoading, 0, 0, false},
-      {"cancel while idle", {"cancel", "load"}, IVAPIRequest::kCancelled, 0, 1, false},
-      {"cancel while loading", {"load", "cancel", "answer"}, IVAPIRequest::kCancelled, 0, 1, true},
-      {"cancel after the answer does nothing", {"load", "answer", "cancel"}, IVAPIRequest::kAnswered, 1, 0, true},
-      {"an answer while idle is stored only", {"answer"}, IVAPIRequest::kIdle, 0, 0, true},
-      {"a second answer tells no one", {"load", "answer", "answer"}, IVAPIRequest::kAnswered, 1, 0, true},
+      {"load then answer", {"load", "answer"}, IVAPIRequest::kAnswered, 1, 0, true, true},
+      {"tryLoad twice", {"load", "load"}, IVAPIRequest::kLoading, 0, 0, false, true},
+      {"cancel while idle", {"cancel", "load"}, IVAPIRequest::kCancelled, 0, 1, false, false},
+      {"cancel while loading", {"load", "cancel", "answer"}, IVAPIRequest::kCancelled, 0, 1, true, false},
+      {"cancel after the answer does nothing", {"load", "answer", "cancel"}, IVAPIRequest::kAnswered, 1, 0, true, true},
+      {"a second cancel does nothing", {"load", "cancel", "cancel"}, IVAPIRequest::kCancelled, 0, 1, true, false},
+      {"an answer while idle is stored only", {"answer"}, IVAPIRequest::kIdle, 0, 0, true, true},
+      {"a second answer tells no one", {"load", "answer", "answer"}, IVAPIRequest::kAnswered, 1, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +117,7 @@ TEST(IVAPIRequestTest, StateTable) {
     EXPECT_EQ(callback->answers, c.answers);
     EXPECT_EQ(owner->keys.size(), c.ownerCancels);
     EXPECT_EQ(loaded, c.lastLoadSucceeded);
+    EXPECT_EQ(request->requestKey() == Value("1001"), c.keyKept);
   }
 }
 
@@ -105,32 +132,56 @@ TEST(IVAPIRequestTest, CancelForgetsTheLinksAndTellsTheOwnerOnlyWithAKey) {
 }
 
 TEST(IVAPIRequestTest, ACancelRacingAnAnswerLetsExactlyOneWin) {
-  for (int round = 0; round < 200; ++round) {
+  // The answer runs on a thread of its own, the cancel on the test's. The
+  // answering thread is held between its state change and its reading of
+  // the callback when the cancel is to land there, so the window is hit
+  // every time rather than by chance.
+  struct Case {
+    const char* name;
+    bool cancelInTheAnswersWindow;  // else the cancel comes before the answer
+    IVAPIRequest::State state;
+    int answers;
+    size_t ownerCancels;
+    bool keyKept;
+  };
+  const Case cases[] = {
+      {"a cancel before the answer wins", false, IVAPIRequest::kCancelled, 0, 1, false},
+      {"a cancel after the answer's state change loses and changes nothing", true, IVAPIRequest::kAnswered, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto request = IVAPIRequest::make(std::nullopt, "GET");
     auto callback = std::make_shared<CountingCallback>();
     auto owner = std::make_shared<CancellingOwner>();
     request->setCallback(callback);
     request->setIraveziOAuth(owner);
-    request->setRequestKey(Value(round));
+    request->setRequestKey(Value("1001"));
     ASSERT_TRUE(request->tryLoad());
-    auto call = someCall();
-    auto response = responseWith(Dictionary::make({{"ret", 0}}));
-    std::atomic<bool> go{false};
-    std::thread answering([&] {
-      while (!go) std::this_thread::yield();
-      request->apiBaseDidResponse(*call, response);
-    });
-    std::thread cancelling([&] {
-      while (!go) std::this_thread::yield();
+    Signal inWindow;
+    Signal cancelled;
+    if (c.cancelInTheAnswersWindow) {
+      request->setBetweenAnswerAndCallbackForTesting([&] {
+        inWindow.raise();
+        cancelled.waitFor(kHangSeconds);
+      });
+    } else {
       request->cancel();
-    });
-    go = true;
-    answering.join();
-    cancelling.join();
-    const bool answered = request->state() == IVAPIRequest::kAnswered;
-    ASSERT_EQ(answered ? 1 : 0, callback->answers.load()) << round;
-    ASSERT_EQ(answered ? 0u : 1u, owner->keys.size()) << round;
-    ASSERT_TRUE(answered || request->state() == IVAPIRequest::kCancelled);
+    }
+    auto call = someCall();
+    std::thread answering([&] { request->apiBaseDidResponse(*call, responseWith(Dictionary::make({{"ret", 0}}))); });
+    if (c.cancelInTheAnswersWindow) {
+      const bool reached = inWindow.waitFor(kHangSeconds);
+      if (reached) request->cancel();
+      cancelled.raise();
+      answering.join();
+      ASSERT_TRUE(reached) << "the answer never reached its window";
+    } else {
+      answering.join();
+    }
+    EXPECT_EQ(request->state(), c.state);
+    EXPECT_EQ(callback->answers.load(), c.answers);
+    EXPECT_EQ(owner->keys.size(), c.ownerCancels);
+    EXPECT_EQ(request->requestKey() == Value("1001"), c.keyKept);
   }
 }
 
