@@ -16,6 +16,11 @@ std::string_view pathOf(const platform::URL& url) {
   return path.empty() && url.host() ? std::string_view("/") : std::string_view(path);
 }
 
+// The user and password before the host, both absent when there are none.
+bool sameUserInfo(const platform::URL& a, const platform::URL& b) {
+  return a.user() == b.user() && a.password() == b.password();
+}
+
 }  // namespace
 
 std::optional<int> portOrSchemeDefault(const platform::URL& url) {
@@ -33,7 +38,9 @@ bool sameOrigin(const platform::URL& a, const platform::URL& b) {
          portOrSchemeDefault(a) == portOrSchemeDefault(b);
 }
 
-bool sameEndpoint(const platform::URL& a, const platform::URL& b) { return sameOrigin(a, b) && pathOf(a) == pathOf(b); }
+bool sameEndpoint(const platform::URL& a, const platform::URL& b) {
+  return sameOrigin(a, b) && sameUserInfo(a, b) && pathOf(a) == pathOf(b);
+}
 
 bool sameEndpoint(std::string_view a, std::string_view b) {
   const auto first = platform::URL::URLWithString(a);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "Tools/share/UrlEndpoint.h"
 #include "codec/json/rd_json_writer.h"
 #include "platform/foundation/percent_escape.h"
 #include "platform/foundation/text.h"
@@ -34,22 +35,22 @@ bool sameScheme(const std::optional<std::string>& scheme, const std::string& exp
   return scheme && platform::caseInsensitiveCompare(*scheme, expected) == 0;
 }
 
-// The URL's host and path as written, without a trailing "/".
-std::string hostAndPath(const platform::URL& url) {
-  std::string text = url.host().value_or("") + url.percentEncodedPath();
-  if (!text.empty() && text.back() == '/') text.pop_back();
-  return text;
-}
-
-std::string withoutTrailingSlash(std::string text) {
-  if (!text.empty() && text.back() == '/') text.pop_back();
-  return text;
-}
-
 // The text after the first "://", or the text itself without one.
 std::string withoutScheme(const std::string& address) {
   const std::size_t at = address.find("://");
   return at == std::string::npos ? address : address.substr(at + 3);
+}
+
+// The redirect address under `scheme` in place of its own.
+std::string redirectAddressIn(const std::string& scheme, const std::string& redirect) {
+  return scheme + "://" + withoutScheme(redirect);
+}
+
+// Whether `url` is the page at `address`, the same endpoint
+// (Tools/share/UrlEndpoint.h); what follows the path carries the answer.
+bool leadsTo(const platform::URL& url, const std::string& address) {
+  const auto expected = platform::URL::URLWithString(address);
+  return expected && sameEndpoint(url, *expected);
 }
 
 // A whole decimal number of seconds above zero; none otherwise.
@@ -199,18 +200,17 @@ bool IVLoginViewKit::openLoginWithUrl(std::string url, std::string webTitle) {
 // ---- Recognising URLs ------------------------------------------------------------
 
 bool IVLoginViewKit::isTokenRedirect(const platform::URL& url) const {
-  return redirectURI_ && sameScheme(url.scheme(), kTokenRedirectScheme) &&
-         hostAndPath(url) == withoutTrailingSlash(*redirectURI_);
+  return redirectURI_ && leadsTo(url, redirectAddressIn(kTokenRedirectScheme, *redirectURI_));
 }
 
+// The reply scheme's address is the authorisation host's root, with the
+// reply's pairs after it.
 bool IVLoginViewKit::isReplySchemeReply(const platform::URL& url) const {
-  return appId_ && sameScheme(url.scheme(), kReplySchemePrefix + *appId_) &&
-         url.host() == PimApiSettings::replyHostName();
+  return appId_ && leadsTo(url, kReplySchemePrefix + *appId_ + "://" + PimApiSettings::replyHostName() + "/");
 }
 
 bool IVLoginViewKit::isOwnBaseReply(const platform::URL& url) const {
-  return appId_ && redirectURI_ && sameScheme(url.scheme(), kReplySchemePrefix + *appId_) &&
-         hostAndPath(url) == withoutTrailingSlash(withoutScheme(*redirectURI_));
+  return appId_ && redirectURI_ && leadsTo(url, redirectAddressIn(kReplySchemePrefix + *appId_, *redirectURI_));
 }
 
 bool IVLoginViewKit::canHandleOpenURL(const std::optional<platform::URL>& url) const {

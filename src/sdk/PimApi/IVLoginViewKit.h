@@ -6,12 +6,15 @@
 // login delegate with the serial the sign-in facade gave it.
 //
 // Replies are recognised by their parts, never by a text they merely
-// contain: the token redirect is the URL of scheme "auth" whose host and
-// path are the redirect address; a reply of the reply scheme has the
-// scheme "iravezi" + app id and the authorisation host (or the redirect
-// address); the browser request is scheme "auth", host "browser". A
-// browser reply's script callback ("cb") runs only when it is a plain
-// dotted name and only after the reply's serial matched a pending sign-in.
+// contain: the token redirect is the redirect address under the scheme
+// "auth"; a reply of the reply scheme ("iravezi" + app id) comes to the
+// authorisation host's root or to the redirect address. Each must be the
+// same endpoint as that address (Tools/share/UrlEndpoint.h: scheme, host
+// in any case, port, user part and path), so a look-alike on another port
+// or with an "evil@" part is not taken. The browser request is scheme
+// "auth", host "browser". A browser reply's script callback ("cb") runs
+// only when it is a plain dotted name and only after the reply's serial
+// matched a pending sign-in.
 //
 // Every open sends a fresh random "state"; the in-page token redirect is
 // taken only when it carries that state back, so a page cannot sign the

@@ -70,11 +70,11 @@ class OpenSdkOauth : public platform::ViewController {
   // refused.
   void refuseOauth(const std::string& redirectURL);
   // For a caller's web view delegate: when `url` leads to the redirect
-  // address (the same scheme, host, port and path; Tools/share/UrlEndpoint.h),
-  // answers true (the web view should not load it) and, when it carries
-  // the pending state back, hands its token values to oauthDidSuccess (it
-  // carries "access_token=") or the URL to refuseOauth; false for any other
-  // page.
+  // address (the same scheme, host, port, user part and path;
+  // Tools/share/UrlEndpoint.h), answers true (the web view should not load
+  // it) and, when it carries the pending state back, hands its token values
+  // to oauthDidSuccess (it carries "access_token=") or the URL to
+  // refuseOauth; false for any other page.
   bool handleRedirectURL(const std::string& url);
 
   // The view hooks do nothing of their own.

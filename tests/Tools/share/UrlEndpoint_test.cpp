@@ -19,7 +19,15 @@ TEST(UrlEndpointTest, SameEndpointAndOriginTable) {
       {"http://app.example/cb", "http://app.example:80/cb", true, true},
       {"https://app.example/cb", "https://app.example:443/cb", true, true},
       {"http://app.example", "http://app.example/?code=1", true, true},
-      {"http://user@app.example/cb", "http://app.example/cb", true, true},
+      // A user part is no part of the origin, but an address written with
+      // one is not the page the bare address names.
+      {"http://user@app.example/cb", "http://app.example/cb", true, false},
+      {"http://user@app.example/cb", "http://user@app.example/cb?code=1", true, true},
+      {"http://user@app.example/cb", "http://other@app.example/cb", true, false},
+      {"http://user@app.example/cb", "http://user:pw@app.example/cb", true, false},
+      {"http://user:pw@app.example/cb", "http://user:other@app.example/cb", true, false},
+      {"http://app.example/cb", "http://@app.example/cb", true, false},
+      {"talvenor://callback/done", "talvenor://evil@callback/done", true, false},
       {"http://app.example/cb", "http://app.example/cbx?code=1", true, false},
       {"http://app.example/cb", "http://app.example/cb/?code=1", true, false},
       {"http://app.example/cb", "http://app.example/CB", true, false},

@@ -102,6 +102,15 @@ class IVLoginViewKitTest : public ::testing::Test {
     ASSERT_TRUE(page_->openLogin());
     ASSERT_TRUE(pageLoaded());
   }
+  // The redirect setting the next open takes up.
+  void useRedirectSetting(const std::string& setting) {
+    environment_.set(PimApiSettings::kRedirectURIVariable, setting);
+    page_->setRedirectURI(std::nullopt);
+  }
+  // `address` carrying a token and the state of the page's open.
+  std::string withTokenAndState(const std::string& address) const {
+    return address + "#access_token=abc&openid=o&expires_in=60&state=" + page_->state();
+  }
   // A browser sign-in handed to a Pim browser that only records.
   std::string pendingBrowserSignIn() {
     application().installedApplications().install("com.test.recordingbrowser", {"mpimbrowser"});
@@ -393,6 +402,92 @@ TEST_F(IVLoginViewKitTest, InPageRedirectsWithBadValuesReportAFailure) {
   EXPECT_NEAR(page_->expirationDate()->timeIntervalSinceNow(), 60, 30);
 }
 
+// An address is the redirect when it is the same endpoint as the redirect
+// setting: scheme, host in any case, port, user part and path. A token on
+// a look-alike is not taken even with the page's state: the page goes on
+// as for any other page, until its cancel link ends it.
+TEST_F(IVLoginViewKitTest, ATokenOnALookAlikeOfTheRedirectAddressIsNotTaken) {
+  struct Row {
+    std::string name;
+    std::string setting;
+    std::string lookAlike;
+  };
+  const std::vector<Row> rows = {
+      {"a port the setting has not", "auth://www.pim.local", "auth://www.pim.local:8443"},
+      {"the setting's port left out", "auth://www.pim.local:8443", "auth://www.pim.local"},
+      {"another port than the setting's", "auth://www.pim.local:8443", "auth://www.pim.local:9443"},
+      {"a user part", "auth://www.pim.local", "auth://evil@www.pim.local"},
+      {"a user part with a password", "auth://www.pim.local", "auth://evil:pw@www.pim.local"},
+      {"a user part on the port", "auth://www.pim.local:8443", "auth://evil@www.pim.local:8443"},
+      {"another host that begins like it", "auth://www.pim.local", "auth://www.pim.local.evil.test"},
+      {"a host a letter longer", "auth://www.pim.local", "auth://www.pim.localx"},
+      {"a path the setting has not", "auth://www.pim.local", "auth://www.pim.local/cb"},
+      {"a longer path", "auth://www.pim.local/cb", "auth://www.pim.local/cbx"},
+      {"a deeper path", "auth://www.pim.local/cb", "auth://www.pim.local/cb/x"},
+      {"the path in capitals", "auth://www.pim.local/cb", "auth://www.pim.local/CB"},
+      {"another scheme", "auth://www.pim.local", "http://www.pim.local"},
+      {"the reply scheme", "auth://www.pim.local", std::string("iravezi") + kAppId + "://www.pim.local"},
+      {"no authority", "auth://www.pim.local", "auth:www.pim.local"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    recorder_->reports.clear();
+    page_->cleanUp();
+    useRedirectSetting(row.setting);
+    openOn(PimAuthorizer::Case::kCancel);
+    EXPECT_EQ(navigate(withTokenAndState(row.lookAlike)), true) << "loaded as any other page";
+    EXPECT_FALSE(page_->accessToken());
+    EXPECT_FALSE(page_->isReplyRefused());
+    EXPECT_NE(page_->window(), nullptr);
+    EXPECT_TRUE(recorder_->reports.empty());
+    EXPECT_EQ(navigate(std::string("iravezi") + kAppId + "://cancel"), false);
+    ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty(); }));
+    EXPECT_EQ(recorder_->reports, std::vector<std::string>{"cancel 7"});
+    ASSERT_TRUE(pageGone());
+  }
+}
+
+TEST_F(IVLoginViewKitTest, TheRedirectAddressIsTakenInAnyCaseWithItsPortAndATrailingSlash) {
+  struct Row {
+    std::string setting;
+    std::string address;
+  };
+  const std::vector<Row> rows = {
+      {"auth://www.pim.local", "auth://WWW.PIM.LOCAL"},
+      {"auth://www.pim.local", "AUTH://Www.Pim.Local/"},
+      {"auth://www.pim.local", "auth://www.pim.local/"},
+      {"auth://www.pim.local:8443", "auth://www.pim.local:8443"},
+      {"auth://www.pim.local:8443", "auth://WWW.PIM.LOCAL:8443/"},
+      {"www.pim.local:8443/signed-in", "auth://www.pim.local:8443/signed-in"},
+      {"auth://www.pim.local/signed-in/", "auth://WWW.PIM.LOCAL/signed-in/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting + " / " + row.address);
+    recorder_->reports.clear();
+    page_->cleanUp();
+    useRedirectSetting(row.setting);
+    openOn(PimAuthorizer::Case::kCancel);
+    EXPECT_EQ(navigate(withTokenAndState(row.address)), false);
+    // Taken at once; the report follows as the page closes.
+    ASSERT_EQ(page_->accessToken(), "abc");
+    ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty(); }));
+    EXPECT_EQ(recorder_->reports, std::vector<std::string>{"success 7"});
+    ASSERT_TRUE(pageGone());
+  }
+}
+
+TEST_F(IVLoginViewKitTest, TheStandInsRedirectToARedirectSettingWithAPortSignsIn) {
+  useRedirectSetting("auth://www.pim.local:8443");
+  server_->pimAuthorizer().setCase(PimAuthorizer::Case::kSuccess);
+  ASSERT_TRUE(page_->openLogin());
+  EXPECT_EQ(queryPairs(page_->requestUrl())["redirect_uri"], "auth://www.pim.local:8443");
+  ASSERT_TRUE(runUntil([&] { return !recorder_->reports.empty(); }));
+  EXPECT_EQ(recorder_->reports, std::vector<std::string>{"success 7"});
+  ASSERT_EQ(server_->pimAuthorizer().tokens().size(), 1u);
+  EXPECT_EQ(page_->accessToken(), server_->pimAuthorizer().tokens().front());
+  EXPECT_TRUE(pageGone());
+}
+
 // ---- Browser replies -----------------------------------------------------------------
 
 TEST_F(IVLoginViewKitTest, BrowserRepliesReportByTheirPairs) {
@@ -468,6 +563,51 @@ TEST_F(IVLoginViewKitTest, BrowserRepliesReportByTheirPairs) {
   EXPECT_EQ(application().openedURLs().size(), opened + 1);
   EXPECT_EQ(page_->loginDict()->count(kSerial), 1u);
   EXPECT_TRUE(recorder_->reports.empty());
+}
+
+// A browser reply comes to the reply scheme's address (the authorisation
+// host's root) or to the redirect address under the reply scheme, as the
+// same endpoint: a look-alike is not the page's and leaves the sign-in
+// pending.
+TEST_F(IVLoginViewKitTest, ABrowserReplyIsThePagesOnlyAtItsAddress) {
+  const std::string scheme = std::string("iravezi") + kAppId;
+  const std::string replyHost = PimApiSettings::replyHostName();
+  struct Row {
+    std::string name;
+    std::string setting;
+    std::string address;  // the reply's pairs follow it
+    bool taken;
+  };
+  const std::vector<Row> rows = {
+      {"the reply host", "auth://www.pim.local", scheme + "://" + replyHost + "/", true},
+      {"the reply host in capitals", "auth://www.pim.local",
+       platform::uppercaseString(scheme + "://" + replyHost) + "/", true},
+      {"the redirect address", "auth://www.pim.local", scheme + "://www.pim.local", true},
+      {"the redirect address in capitals with a slash", "auth://www.pim.local", scheme + "://WWW.PIM.LOCAL/", true},
+      {"the redirect address with its port", "auth://www.pim.local:8443", scheme + "://www.pim.local:8443", true},
+      {"the reply host on a port", "auth://www.pim.local", scheme + "://" + replyHost + ":8443/", false},
+      {"the reply host with a user part", "auth://www.pim.local", scheme + "://evil@" + replyHost + "/", false},
+      {"a path on the reply host", "auth://www.pim.local", scheme + "://" + replyHost + "/other", false},
+      {"a host that begins like the reply host", "auth://www.pim.local", scheme + "://" + replyHost + ".evil.test/",
+       false},
+      {"the reply host under another scheme", "auth://www.pim.local", "http://" + replyHost + "/", false},
+      {"the redirect address on a port", "auth://www.pim.local", scheme + "://www.pim.local:8443", false},
+      {"the redirect address without its port", "auth://www.pim.local:8443", scheme + "://www.pim.local", false},
+      {"the redirect address with a user part", "auth://www.pim.local", scheme + "://evil@www.pim.local", false},
+      {"a longer path than the redirect address", "auth://www.pim.local/cb", scheme + "://www.pim.local/cbx", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    recorder_->reports.clear();
+    useRedirectSetting(row.setting);
+    pendingBrowserSignIn();
+    const auto reply = platform::URL::URLWithString(row.address + "#serial=7&error=access_denied");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(page_->canHandleOpenURL(reply), row.taken);
+    EXPECT_EQ(page_->handleOpenURL(reply), row.taken);
+    EXPECT_EQ(recorder_->reports, row.taken ? std::vector<std::string>{"cancel 7"} : std::vector<std::string>{});
+    EXPECT_EQ(page_->loginDict()->count(kSerial), row.taken ? 0u : 1u);
+  }
 }
 
 TEST_F(IVLoginViewKitTest, AReplysCallbackRunsOnlyWhenItIsANameAndTheSerialIsPending) {
