@@ -117,7 +117,12 @@ bool applyPolicy(const Policy& policy, X509_STORE_CTX* context) {
   // the DNS entries.
   if (X509_VERIFY_PARAM_set1_ip_asc(parameters, host->c_str()) == 1) return true;
   X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-  return X509_VERIFY_PARAM_set1_host(parameters, host->data(), host->size()) == 1;
+  // "localhost." is the fully qualified form of "localhost": the name the
+  // user typed resolves the same, and certificates name hosts without the
+  // root's dot. One trailing dot goes; a second would make no host name.
+  std::string_view name = *host;
+  if (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
+  return X509_VERIFY_PARAM_set1_host(parameters, name.data(), name.size()) == 1;
 }
 
 }  // namespace
