@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,10 +30,11 @@ struct SuiteFile {
   std::string bytes;
 };
 
+fs::path suiteFolder() { return fs::path(JSON_TEST_SUITE_DIR) / "test_parsing"; }
+
 std::vector<SuiteFile> suiteFiles() {
   std::vector<SuiteFile> files;
-  const fs::path dir = fs::path(JSON_TEST_SUITE_DIR) / "test_parsing";
-  for (const auto& entry : fs::directory_iterator(dir)) {
+  for (const auto& entry : fs::directory_iterator(suiteFolder())) {
     if (entry.path().extension() != ".json") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     files.push_back({entry.path().filename().string(),
@@ -93,12 +95,31 @@ const std::map<std::string, std::string>& recursiveDescentDifferences() {
   return kDifferences;
 }
 
+// Whether the tests run in continuous integration (CI set, as scripts/test
+// reads it), where the suite's files are always laid beside the repository.
+bool runningInContinuousIntegration() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
+}
+
+// The suite's files live beside the repository, not in it: a clone on its
+// own has none, and its cases are skipped, saying which folder is missing.
+// In continuous integration the folder is always there, so its absence
+// fails every case rather than losing them silently.
 class JSONTestSuiteTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { files_ = new std::vector<SuiteFile>(suiteFiles()); }
+  static void SetUpTestSuite() {
+    if (fs::is_directory(suiteFolder())) files_ = new std::vector<SuiteFile>(suiteFiles());
+  }
   static void TearDownTestSuite() {
     delete files_;
     files_ = nullptr;
+  }
+  void SetUp() override {
+    if (files_) return;
+    const std::string missing = "JSONTestSuite's folder " + suiteFolder().string() + " is missing";
+    if (runningInContinuousIntegration()) FAIL() << missing;
+    GTEST_SKIP() << missing << "; its cases are skipped";
   }
   static std::vector<SuiteFile>* files_;
 };
