@@ -61,10 +61,12 @@ std::function<size_t()>& heldAnswerCount() {
 
 // A step's deadline, looking at the answers the program's stand-in holds.
 RunnerStepDeadline stepDeadline() {
-  return RunnerStepDeadline({.heldAnswers = [] {
+  RunnerStepDeadline::Probes probes;  // the others keep the running program's meaning
+  probes.heldAnswers = [] {
     const auto& held = heldAnswerCount();
     return held ? held() : size_t{0};
-  }});
+  };
+  return RunnerStepDeadline(std::move(probes));
 }
 
 bool applicationIsIdle() {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/foundation/collections.h"
+#include "platform/foundation/gcc_false_positives.h"
 #include "platform/foundation/url.h"
 
 namespace talvenor {
@@ -134,7 +135,9 @@ class IVAPIRequest final : public platform::Dictionary {
   bool isMutable() const override { return true; }
   std::size_t count() const override { return params_->count(); }
   const platform::Value& objectForKey(std::string_view key) const override { return params_->objectForKey(key); }
+  TALVENOR_GCC_FALSE_POSITIVE_BEGIN("-Wmaybe-uninitialized")
   void setObject(platform::Value value, std::string_view key) override { params_->setObject(std::move(value), key); }
+  TALVENOR_GCC_FALSE_POSITIVE_END
   void removeObjectForKey(std::string_view key) override { params_->removeObjectForKey(key); }
   void forEach(const std::function<void(const std::string&, const platform::Value&)>& fn) const override {
     params_->forEach(fn);
