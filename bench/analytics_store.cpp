@@ -6,12 +6,14 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "sdk/MX/MX4PCStore.h"
+#include "support/temporary_sandbox.h"
 
 namespace {
 
@@ -25,8 +27,11 @@ std::string eventText(int i) {
          std::to_string(i % 97) + "}}";
 }
 
+// The databases lie in a sandbox of the program's own, so that runs at once
+// never overwrite each other's files.
 std::string scratchPath(const char* name) {
-  return platform::Sandbox::current()->documents() + "/" + name;
+  static const std::shared_ptr<platform::Sandbox> sandbox = bench::enterTemporarySandbox();
+  return sandbox->documents() + "/" + name;
 }
 
 class TextEvent final : public MX4PCStorable {

@@ -13,6 +13,7 @@
 #include "account/VC_More.h"
 #include "shell/Unity.h"
 #include "platform/foundation/sandbox.h"
+#include "support/temporary_sandbox.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ constexpr int kPartsPerBank = 200;    // half archives, half kept files
 
 const std::string& pristineTree() {
   static const std::string* made = [] {
-    static std::shared_ptr<platform::Sandbox> sandbox = platform::Sandbox::makeTemporary();
-    platform::Sandbox::setCurrent(sandbox);
-    std::atexit([] { sandbox->removeFromDisk(); });
+    const auto sandbox = talvenor::bench::enterTemporarySandbox();
     auto* root = new std::string(sandbox->home() + "/pristine");
     const std::string bytes(512, 'x');
     auto write = [&](const fs::path& path) {

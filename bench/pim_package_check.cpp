@@ -19,6 +19,7 @@
 #include "platform/security/signing.h"
 #include "sdk/PimApi/IVSDKRSACryptor.h"
 #include "sdk/PimApi/IVSDKUpdateVerify.h"
+#include "support/temporary_sandbox.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ struct Package {
 const Package& package() {
   static const Package* made = [] {
     auto* p = new Package;
-    static std::shared_ptr<platform::Sandbox> sandbox = platform::Sandbox::makeTemporary();
-    platform::Sandbox::setCurrent(sandbox);
-    std::atexit([] { sandbox->removeFromDisk(); });
+    const auto sandbox = talvenor::bench::enterTemporarySandbox();
     p->folder = sandbox->caches() + "/js";
     platform::FileManager& files = platform::FileManager::defaultManager();
     files.createDirectoryAtPath(p->folder, true);

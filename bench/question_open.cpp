@@ -58,6 +58,7 @@
 #include "platform/foundation/run_loop.h"
 #include "support/bank_tables.h"
 #include "support/screen_host.h"
+#include "support/temporary_sandbox.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
@@ -592,13 +593,11 @@ class Host final {
 
  private:
   Host() {
-    sandbox_ = platform::Sandbox::makeTemporary();
+    sandbox_ = bench::temporarySandbox();
     if (!sandbox_) {
       error_ = "no sandbox";
       return;
     }
-    static std::shared_ptr<platform::Sandbox> toRemove = sandbox_;
-    std::atexit([] { toRemove->removeFromDisk(); });
     error_ = writeBankFile(*sandbox_);
     if (!error_.empty()) return;
     // The user's history, written by the application into its per-user

@@ -40,7 +40,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,6 +52,7 @@
 #include "platform/foundation/run_loop.h"
 #include "support/bank_tables.h"
 #include "support/screen_host.h"
+#include "support/temporary_sandbox.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
@@ -267,16 +267,11 @@ bool pageShows(const std::shared_ptr<VC_Question>& screen, const std::string& id
 class History final {
  public:
   explicit History(int papers) : papers_(papers) {
-    sandbox_ = platform::Sandbox::makeTemporary();
+    sandbox_ = bench::temporarySandbox();
     if (!sandbox_) {
       error_ = "no sandbox";
       return;
     }
-    static std::vector<std::shared_ptr<platform::Sandbox>> toRemove;
-    if (toRemove.empty()) std::atexit([] {
-        for (const auto& sandbox : toRemove) sandbox->removeFromDisk();
-      });
-    toRemove.push_back(sandbox_);
     enter();
     if (!writeBank(bankPath(*sandbox_, kBank), kBank, {{kPaper, kSections, kQuestionsPerSection}})) {
       error_ = "the bank could not be written";

@@ -22,6 +22,7 @@
 #include "platform/ui/image.h"
 #include "store/TalvenorClient.h"
 #include "store/TalvenorDB.h"
+#include "support/temporary_sandbox.h"
 #include "ui/RemoteImageCache.h"
 #include "ui/RemoteImageManager.h"
 
@@ -40,9 +41,7 @@ std::string bankId(int i) { return std::to_string(1000 + i); }
 void prepare() {
   static const bool made = [] {
     platform::RunLoop::setUpMainThread();
-    static std::shared_ptr<platform::Sandbox> sandbox = platform::Sandbox::makeTemporary();
-    platform::Sandbox::setCurrent(sandbox);
-    std::atexit([] { sandbox->removeFromDisk(); });
+    talvenor::bench::enterTemporarySandbox();
     setenv(talvenor::ServiceHosts::kServiceHostVariable, "http://127.0.0.1:9", 1);
     auto database = TalvenorDB::sampleDataBase("");
     const std::vector<std::uint8_t> pixels(110 * 150 * 4, 0xCC);

@@ -7,7 +7,9 @@ each comparison's figure being the median over the repetitions of the
 application's side divided by the median of its baseline (real time, or
 the peak memory json_memory prints). A comparison prints the minimum,
 median and maximum of its rounds' ratios. Probes with no baseline print
-their slowest case's median time instead; a program the table below does
+their slowest case's median time instead; a program measured against a
+user's history prints each case, said in words, at 100 and at 1,000 papers
+of history over the same case with none; a program the table below does
 not know prints its benchmarks' medians.
 """
 import json
@@ -85,12 +87,43 @@ PROBES = {
     "tag_markup_hostile": "hostile tag markup",
     "text_layout": "long texts laid out",
 }
-# Programs that compare the application with itself at two sizes of a
-# user's history: each benchmark's run at the largest first argument over
-# the same run at 0 ("BM_HandIn/1000/1" over "BM_HandIn/0/1").
+# Programs that compare the application with itself at sizes of a user's
+# history, the first argument of each of their runs: each case at 100 and
+# at 1,000 papers over the same case at 0, from the same round
+# ("BM_HandIn/1000/1/0" over "BM_HandIn/0/1/0"). A case is named by its
+# benchmark and its further arguments, and said in words here; the last
+# argument of a hand-in, a list, a report or a look-up is the question
+# table: 0 the downloaded papers', 1 the online papers'.
 HISTORY = {
-    "user_history": (3, "with 1,000 papers of history / the same with none"),
+    "user_history": (3, [
+        ("BM_FirstVisit", "200-question paper opened on the question screen, first visit (paper copied in)"),
+        ("BM_RepeatVisit", "200-question paper opened on the question screen, repeat visit"),
+        ("BM_Swipe", "one move to the next or previous question on the open screen"),
+        ("BM_HandIn/0/0", "hand in 200 answers, downloaded paper"),
+        ("BM_HandIn/0/1", "hand in 200 answers, online paper"),
+        ("BM_HandIn/1/0", "hand in 200 answers of a revisit (wrong questions again), downloaded paper"),
+        ("BM_HandIn/1/1", "hand in 200 answers of a revisit (wrong questions again), online paper"),
+        ("BM_List/1/0", "wrong-question list of the bank, each paper's count, downloaded papers"),
+        ("BM_List/1/1", "wrong-question list of the bank, each paper's count, online papers"),
+        ("BM_List/2/0", "favourites list of the bank, each paper's count, downloaded papers"),
+        ("BM_List/2/1", "favourites list of the bank, each paper's count, online papers"),
+        ("BM_List/3/0", "results list of the bank, each paper's score, downloaded papers"),
+        ("BM_List/3/1", "results list of the bank, each paper's score, online papers"),
+        ("BM_TypeReport/0", "a paper's report by question type, downloaded paper"),
+        ("BM_TypeReport/1", "a paper's report by question type, online paper"),
+        ("BM_LookUp/0/0", "look up whether a question is a favourite, downloaded paper"),
+        ("BM_LookUp/0/1", "look up whether a question is a favourite, online paper"),
+        ("BM_LookUp/1/0", "look up a question's stored status (its mark), downloaded paper"),
+        ("BM_LookUp/1/1", "look up a question's stored status (its mark), online paper"),
+        ("BM_LookUp/2/0", "look up a question's stored row (answer, right or not, favourite, status), downloaded paper"),
+        ("BM_LookUp/2/1", "look up a question's stored row (answer, right or not, favourite, status), online paper"),
+        ("BM_LookUp/3/0", "look up a question's stored answer, downloaded paper"),
+        ("BM_LookUp/3/1", "look up a question's stored answer, online paper"),
+        ("BM_FirstOpenOfAnOlderFile", "user's database opened on a file written before its indexes"),
+    ]),
 }
+# The history sizes read against none, with how the table writes them.
+HISTORY_SIZES = (("100", "100"), ("1000", "1,000"))
 MEMORY_PROGRAM = "json_memory"
 MEMORY_REPETITIONS = "7"
 
@@ -136,19 +169,39 @@ def named(medians, name):
 
 
 def history_ratios(medians):
-    """Each run at 1,000 papers over the same run at 0 papers, by run name."""
+    """Each run at a size of HISTORY_SIZES over the same run at 0 papers, by
+    (case, size): the case is the run's name without its size and without
+    suffixes such as "iterations:5"."""
     ratios = {}
+    sizes = [size for size, _ in HISTORY_SIZES]
     for run, value in medians.items():
         parts = run.split("/")
-        if len(parts) > 1 and parts[1] == "1000":
+        if len(parts) > 1 and parts[1] in sizes:
             empty = "/".join([parts[0], "0"] + parts[2:])
             if empty in medians:
-                ratios["/".join([parts[0]] + parts[2:])] = value / medians[empty]
+                case = "/".join([parts[0]] + [part for part in parts[2:] if part.isdigit()])
+                ratios[(case, parts[1])] = value / medians[empty]
     return ratios
 
 
 def spread(values):
     return min(values), statistics.median(values), max(values)
+
+
+def print_history(program, ratios):
+    """The program's rows, each described case in the table's order, then
+    any case the table does not describe, under its run name."""
+    measured = sorted({key[0] for owner, key in ratios if owner == program})
+    described = dict(HISTORY[program][1])
+    cases = [case for case, _ in HISTORY[program][1]] + [case for case in measured if case not in described]
+    for case in cases:
+        for size, written in HISTORY_SIZES:
+            values = ratios.get((program, (case, size)))
+            if values:
+                low, mid, high = spread(values)
+                what = described.get(case, case + " (not described)")
+                print(f"{program + ', ' + written + ' papers of history / none':<44} {low:6.2f} {mid:7.2f} {high:6.2f}  "
+                      f"{what}")
 
 
 def main():
@@ -180,8 +233,8 @@ def main():
             medians, context = run_google_benchmark(path, repetitions)
             heap = heap or context.get("heap")
             if program in HISTORY:
-                for name, ratio in history_ratios(medians).items():
-                    ratios.setdefault((program, name), []).append(ratio)
+                for case_and_size, ratio in history_ratios(medians).items():
+                    ratios.setdefault((program, case_and_size), []).append(ratio)
             elif program in PROBES:
                 probes.setdefault(program, []).append(max(medians.values()))
             elif pairs:
@@ -204,10 +257,7 @@ def main():
                 low, mid, high = spread(ratios[(program, side)])
                 print(f"{program + ' ' + side[3:]:<44} {low:6.2f} {mid:7.2f} {high:6.2f}  {what}")
         if program in HISTORY:
-            for (owner, name), values in sorted(ratios.items()):
-                if owner == program:
-                    low, mid, high = spread(values)
-                    print(f"{program + ' ' + name[3:]:<44} {low:6.2f} {mid:7.2f} {high:6.2f}  {HISTORY[program][1]}")
+            print_history(program, ratios)
         if program in probes:
             low, mid, high = spread(probes[program])
             print(f"{program:<44} {low:6.1f} {mid:7.1f} {high:6.1f}  ms, slowest case: {PROBES[program]} (no baseline)")
