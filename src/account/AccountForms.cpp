@@ -65,19 +65,23 @@ std::optional<std::string> recordText(const platform::Value& value) {
 
 }  // namespace
 
+bool isUsableUserId(std::string_view id) {
+  // The id names the user's folders and database: one that cannot would
+  // sign in a user whose every bank is refused.
+  return id.size() <= kMaxUserIdBytes && TalvenorClient::isSafePathComponent(id);
+}
+
 platform::DictionaryRef signedInUserRecord(const platform::Value& reply, const char* key,
                                            bool (*accepted)(const platform::Value&)) {
   const platform::DictionaryRef user = acceptedUser(reply, key, accepted);
   if (!user) return nullptr;
-  // The id names the user's folders and database: one that cannot would
-  // sign in a user whose every bank is refused.
   const std::optional<std::string> userId = recordText(user->objectForKey("user_id"));
-  if (!userId || !TalvenorClient::isSafePathComponent(*userId)) return nullptr;
+  if (!userId || !isUsableUserId(*userId)) return nullptr;
   auto record = platform::Dictionary::make({{"user_id", platform::Value(*userId)}});
   const platform::Value name = user->objectForKey("user_name");
   if (!name.isNilOrNull()) {
     const std::optional<std::string> text = recordText(name);
-    if (!text) return nullptr;
+    if (!text || text->size() > kMaxUserNameBytes) return nullptr;
     record->setObject(platform::Value(*text), "user_name");
   }
   return record;

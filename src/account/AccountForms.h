@@ -6,8 +6,10 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,14 +49,27 @@ platform::DictionaryRef acceptedUser(const platform::Value& reply, const char* k
 // which a sign-in without a usable user has no reason to show.
 std::string refusalInfo(const platform::Value& reply);
 
+// The longest user id and user name a record keeps, in bytes. The id names
+// the user's folder and files ("TalvenorDB<id>"), which must stay well
+// inside a file name's 255 bytes; the services' ids are short numbers. No
+// real name comes near 1 KiB (an e-mail address has at most 254
+// characters), while the record is read back at every id look-up, so a
+// name of megabytes would slow every screen.
+inline constexpr std::size_t kMaxUserIdBytes = 128;
+inline constexpr std::size_t kMaxUserNameBytes = 1024;
+
+// Whether `id` can be the signed-in user's: it names one folder and is at
+// most kMaxUserIdBytes long. A stored id that is not is no user at all.
+bool isUsableUserId(std::string_view id);
+
 // The user record a successful sign-in stores, made from the reply as
 // acceptedUser finds its user dictionary. Only what the application reads
 // of a user is taken: "user_id" as text (a number as its decimal text),
-// which must name one folder, and "user_name" as text (a number likewise)
-// when the reply has one; a "password" or anything else in the reply is
-// left out. Null when the reply is refused, or its id is missing, empty,
-// of another kind or no folder name, or its name is of another kind: such
-// a reply signs nobody in.
+// which must be a usable id, and "user_name" as text (a number likewise)
+// of at most kMaxUserNameBytes when the reply has one; a "password" or
+// anything else in the reply is left out. Null when the reply is refused,
+// or its id is missing, empty, of another kind or not usable, or its name
+// is of another kind or longer: such a reply signs nobody in.
 platform::DictionaryRef signedInUserRecord(const platform::Value& reply, const char* key,
                                            bool (*accepted)(const platform::Value&));
 

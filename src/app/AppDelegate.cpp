@@ -6,6 +6,7 @@
 
 #include <sys/utsname.h>
 
+#include "account/AccountForms.h"
 #include "shell/ReplyValue.h"
 #include "app/PagerViewController.h"
 #include "app/TBar_Templet.h"
@@ -131,7 +132,9 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application
                                          [this] { delayhandleThePassOverNotifys(); });
   }
 
-  if (TalvenorClient::getUserID().empty()) handleTheFirstLoginTheAppCountIssue();
+  // A stored id no sign-in would accept (an earlier version kept replies
+  // unchecked) is no user: the application registers again.
+  if (!isUsableUserId(TalvenorClient::getUserID())) handleTheFirstLoginTheAppCountIssue();
 
   window_ = platform::Window::create(platform::Screen::mainScreen().bounds());
   if (platform::Device::currentDevice().systemVersionNumber() >= 7.0) {

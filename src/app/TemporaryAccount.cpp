@@ -1,5 +1,6 @@
 #include "app/TemporaryAccount.h"
 
+#include "account/AccountForms.h"
 #include "shell/ReplyValue.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
@@ -43,7 +44,7 @@ void TemporaryAccount::start() {
 }
 
 bool TemporaryAccount::isNeeded() const {
-  return !registered_ && TalvenorClient::getUserID().empty();
+  return !registered_ && !isUsableUserId(TalvenorClient::getUserID());
 }
 
 void TemporaryAccount::sendAttempt() {
@@ -69,16 +70,15 @@ void TemporaryAccount::sendAttempt() {
       self->retryLater(false);  // not JSON: the service did not answer the question
       return;
     }
-    if (replyInteger(replyField(replyField(reply, "query"), "run_number")) != 1) {
-      self->retryLater(true);  // refused: the name may be taken
+    // The same checked record every other sign-in stores.
+    const platform::DictionaryRef record = signedInUserRecord(reply, "user", replyRunNumberIsOne);
+    if (!record) {
+      // Refused, the name may be taken; or accepted without a record this
+      // application can use, when the name is spent all the same.
+      self->retryLater(true);
       return;
     }
-    const platform::DictionaryRef user = replyField(reply, "user").asDictionary();
-    if (!user) {
-      self->retryLater(false);  // accepted without a record: nothing to sign in with
-      return;
-    }
-    self->accepted(user);
+    self->accepted(record);
   });
   request->setFailedBlock([weakSelf] {
     if (auto self = weakSelf.lock(); self && self->isNeeded()) self->retryLater(false);
@@ -86,12 +86,10 @@ void TemporaryAccount::sendAttempt() {
   request->startAsynchronous();
 }
 
-void TemporaryAccount::accepted(const platform::DictionaryRef& user) {
+void TemporaryAccount::accepted(const platform::DictionaryRef& record) {
   registered_ = true;
-  TalvenorClient::setUserinfo(user);
-  const platform::Value name = user->objectForKey("user_name");
-  platform::NotificationCenter::defaultCenter()->postNotificationName("LoginSuccess", {},
-                                                                      platform::Dictionary::make({{"username", name}}));
+  TalvenorClient::setUserinfo(record);
+  postLoginSuccess(record->objectForKey("user_name"));
 }
 
 void TemporaryAccount::retryLater(bool freshName) {

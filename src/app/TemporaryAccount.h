@@ -2,16 +2,20 @@
 // with, when no user id is stored. Each attempt is a fresh form POST of
 // "username" and "password" to the bank service's "MobileUserReg.ashx".
 //
-// An accepted reply stores its "user" record as the user's record and
-// posts "LoginSuccess" with {"username": the record's "user_name"}. A
-// refusal or a failure (a transport error, a reply that is not JSON, or an
-// acceptance without a "user" dictionary) is tried again after a pause that
-// starts at 1 s and doubles up to a cap, on the main run loop's clock.
-// Once a user id is stored by any path (this registration or another way
-// of signing in), no further attempt is sent and a reply still on its way
-// is dropped, so it cannot replace the signed-in user. After a refusal the next attempt uses a fresh
-// name, so a name the service already holds is not offered again; names are
-// the zero-padded local date and time with a short random suffix.
+// An accepted reply stores the checked record every sign-in stores
+// (signedInUserRecord: a usable id and a bounded name, nothing else of the
+// reply) as the user's record and posts "LoginSuccess" with
+// {"username": its "user_name"} (no user info without a name). A refusal,
+// an acceptance without a record that check takes, or a failure (a
+// transport error, a reply that is not JSON) is tried again after a pause
+// that starts at 1 s and doubles up to a cap, on the main run loop's clock.
+// Once a usable user id is stored by any path (this registration or
+// another way of signing in), no further attempt is sent and a reply still
+// on its way is dropped, so it cannot replace the signed-in user; a stored
+// id that is not usable counts as none. After a refusal or an unusable
+// acceptance the next attempt uses a fresh name, so a name the service
+// already holds is not offered again; names are the zero-padded local date
+// and time with a short random suffix.
 //
 // Thread safety: main thread only.
 #pragma once
@@ -46,8 +50,8 @@ class TemporaryAccount final : public std::enable_shared_from_this<TemporaryAcco
   void start();
   // Sends an attempt now with the current name (handleNoAccountIssue).
   void sendAttempt();
-  // Whether an attempt is still wanted: nothing registered yet and no user
-  // id stored.
+  // Whether an attempt is still wanted: nothing registered yet and no
+  // usable user id stored.
   bool isNeeded() const;
 
   const std::string& userName() const { return userName_; }
@@ -59,7 +63,7 @@ class TemporaryAccount final : public std::enable_shared_from_this<TemporaryAcco
  private:
   explicit TemporaryAccount(std::weak_ptr<WireHTTPRequestDelegate> delegate);
   void makeFreshName();
-  void accepted(const platform::DictionaryRef& user);
+  void accepted(const platform::DictionaryRef& record);
   void retryLater(bool freshName);
 
   std::weak_ptr<WireHTTPRequestDelegate> delegate_;

@@ -291,6 +291,8 @@ TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
     const char* body;  // nullptr: the connection drops
     const char* message;
   };
+  const std::string mebibyteName = withNameOf(1u << 20, R"({"status":1,"data":{"user_id":"34",)", "}}");
+  const std::string tenMebibyteName = withNameOf(10u << 20, R"({"status":1,"data":{"user_id":"35",)", "}}");
   const Case cases[] = {
       {"refused", R"({"status":0,"info":"密码错误"})", "密码错误"},
       {"not JSON", "<html>busy</html>", "登录失败，请重新登录"},
@@ -298,6 +300,8 @@ TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
       {"id missing", R"({"status":1,"info":"登录成功","data":{"user_name":"someone"}})", "登录失败，请重新登录"},
       {"id a path", R"({"status":1,"info":"登录成功","data":{"user_id":"../x"}})", "登录失败，请重新登录"},
       {"id an array", R"({"status":1,"data":{"user_id":[7]}})", "登录失败，请重新登录"},
+      {"name of 1 MiB", mebibyteName.c_str(), "登录失败，请重新登录"},
+      {"name of 10 MiB", tenMebibyteName.c_str(), "登录失败，请重新登录"},
       {"transport failure", nullptr, "网络请求超时，请检查网络...."},
   };
   for (const Case& c : cases) {
@@ -323,6 +327,8 @@ TEST_F(LoginTest, AutomaticLoginRefusedOrFailedShowsWhyAndKeepsTheRecord) {
 
 TEST_F(LoginTest, PasswordLoginRepliesAreJudgedCarefully) {
   registerAccount("13912340003", "judge-me");
+  const std::string mebibyteName = withNameOf(1u << 20, R"({"status":1,"data":{"user_id":"32",)", "}}");
+  const std::string tenMebibyteName = withNameOf(10u << 20, R"({"status":1,"data":{"user_id":"33",)", "}}");
   struct Case {
     const char* name;
     const char* body;  // nullptr: the connection drops
@@ -351,6 +357,8 @@ TEST_F(LoginTest, PasswordLoginRepliesAreJudgedCarefully) {
       {"id a dictionary", R"({"status":1,"data":{"user_id":{"id":"29"}}})", nullptr, "登录失败，请重新登录"},
       {"name an array", R"({"status":1,"data":{"user_id":"30","user_name":["n"]}})", nullptr, "登录失败，请重新登录"},
       {"name a dictionary", R"({"status":1,"data":{"user_id":"31","user_name":{}}})", nullptr, "登录失败，请重新登录"},
+      {"name of 1 MiB", mebibyteName.c_str(), nullptr, "登录失败，请重新登录"},
+      {"name of 10 MiB", tenMebibyteName.c_str(), nullptr, "登录失败，请重新登录"},
       {"dropped", nullptr, nullptr, "请求失败,请检查网络!"},
   };
   int backToHome = 0;
@@ -473,9 +481,13 @@ TEST_F(LoginTest, QuickSignUpRefusedOrFailed) {
     const char* name;
     const char* body;  // nullptr: the connection drops
   };
+  const std::string mebibyteName = withNameOf(1u << 20, R"({"query":{"run_number":1},"user":{"user_id":"36",)", "}}");
+  const std::string tenMebibyteName =
+      withNameOf(10u << 20, R"({"query":{"run_number":1},"user":{"user_id":"37",)", "}}");
   for (const Case& c : {Case{"refused", R"({"query":{"run_number":0}})"}, Case{"no user", R"({"query":{"run_number":1}})"},
                         Case{"user without an id", R"({"query":{"run_number":1},"user":{"user_name":"13700000001"}})"},
                         Case{"id a path", R"({"query":{"run_number":1},"user":{"user_id":"..","user_name":"n"}})"},
+                        Case{"name of 1 MiB", mebibyteName.c_str()}, Case{"name of 10 MiB", tenMebibyteName.c_str()},
                         Case{"dropped", nullptr}}) {
     const DictionaryRef before = Dictionary::make({{"user_id", Value("old")}});
     TalvenorClient::setUserinfo(before);

@@ -113,6 +113,9 @@ TEST_F(RegisterTest, RefusalsAndFailuresLeaveTheRecordAndTheScreen) {
     const char* body;  // nullptr: the connection drops
     const char* message;
   };
+  const std::string mebibyteName = withNameOf(1u << 20, R"({"query":{"run_number":1},"user":{"user_id":"9",)", "}}");
+  const std::string tenMebibyteName =
+      withNameOf(10u << 20, R"({"query":{"run_number":1},"user":{"user_id":"9",)", "}}");
   const Case cases[] = {
       {"refused", R"({"query":{"run_number":0},"info":"用户名已存在"})", "注册失败,请重试!"},
       {"not JSON", "<html>oops</html>", "注册失败,请重试!"},
@@ -122,6 +125,8 @@ TEST_F(RegisterTest, RefusalsAndFailuresLeaveTheRecordAndTheScreen) {
       {"id a path", R"({"query":{"run_number":1},"user":{"user_id":"../../x","user_name":"j"}})", "注册失败,请重试!"},
       {"id false", R"({"query":{"run_number":1},"user":{"user_id":false}})", "注册失败,请重试!"},
       {"name an array", R"({"query":{"run_number":1},"user":{"user_id":"9","user_name":[]}})", "注册失败,请重试!"},
+      {"name of 1 MiB", mebibyteName.c_str(), "注册失败,请重试!"},
+      {"name of 10 MiB", tenMebibyteName.c_str(), "注册失败,请重试!"},
       {"dropped", nullptr, "注册失败,请检查网络!"},
   };
   for (const Case& c : cases) {

@@ -192,6 +192,12 @@ class ThreeLoginOutcomesTest : public ThreeLoginTest {
         {"account name a list",
          [] { answerWith(kThreeLoginPath, R"({"status":1,"data":{"user_id":"1046","user_name":["n"]}})"); },
          "Approve", "登录失败", true, false},
+        {"account name of 1 MiB",
+         [] { answerWith(kThreeLoginPath, withNameOf(1u << 20, R"({"status":1,"data":{"user_id":"1047",)", "}}").c_str()); },
+         "Approve", "登录失败", true, false},
+        {"account name of 10 MiB",
+         [] { answerWith(kThreeLoginPath, withNameOf(10u << 20, R"({"status":1,"data":{"user_id":"1048",)", "}}").c_str()); },
+         "Approve", "登录失败", true, false},
     };
   }
 };

@@ -168,6 +168,12 @@ class AccountTest : public AppTest {
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
+  // A reply's JSON text with a "user_name" of `bytes` letters, longer than
+  // any real name, between `before` and `after`.
+  static std::string withNameOf(std::size_t bytes, const std::string& before, const std::string& after) {
+    return before + R"("user_name":")" + std::string(bytes, 'n') + "\"" + after;
+  }
+
   static inline standin::StandinServer* server_ = nullptr;
   std::vector<platform::DictionaryRef> loginSuccesses;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "account/AccountForms.h"
 #include "app/TBar_Templet.h"
 #include "app/TemporaryAccount.h"
 #include "shell/Unity.h"
@@ -110,6 +111,35 @@ TEST_F(LaunchTest, StoredUserIdSkipsRegistrationAndEmptyOneDoesNot) {
   EXPECT_FALSE(delegate_->temporaryAccount());
 }
 
+// A stored id that no sign-in would take (one an earlier version stored
+// from an unchecked reply) counts as none: the launch registers again and
+// the registered user replaces it.
+struct StoredIdCase {
+  const char* name;
+  std::string userId;
+  friend void PrintTo(const StoredIdCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StoredUnusableUserIdTest : public LaunchTest, public ::testing::WithParamInterface<StoredIdCase> {};
+
+TEST_P(StoredUnusableUserIdTest, LaunchRegistersAgain) {
+  TalvenorClient::setUserinfo(Dictionary::make({{"user_id", Value(GetParam().userId)}, {"user_name", Value("kept")}}));
+  Counter loginSuccess("LoginSuccess");
+  ASSERT_TRUE(app()->launch());
+  ASSERT_TRUE(runUntil([&] { return loginSuccess.count == 1; }));
+  EXPECT_EQ(requestsTo(kRegistrationPath), 1u);
+  const std::string registered = TalvenorClient::getUserID();
+  EXPECT_NE(registered, GetParam().userId);
+  EXPECT_TRUE(isUsableUserId(registered));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, StoredUnusableUserIdTest,
+                         ::testing::Values(StoredIdCase{"ParentFolder", ".."}, StoredIdCase{"PathOut", "../x"},
+                                           StoredIdCase{"WithASlash", "7/8"},
+                                           StoredIdCase{"OneByteOverTheBound", std::string(kMaxUserIdBytes + 1, '7')},
+                                           StoredIdCase{"FourMebibytes", std::string(4 << 20, '7')}),
+                         [](const ::testing::TestParamInfo<StoredIdCase>& info) { return info.param.name; });
+
 TEST_F(LaunchTest, TheAccountPasswordIsASetting) {
   setenv(ServiceHosts::kTemporaryAccountPasswordVariable, "other-secret", 1);
   ASSERT_TRUE(app()->launch());
@@ -201,20 +231,38 @@ class EndedRequests final : public WireHTTPRequestDelegate {
   int count = 0;
 };
 
-TEST_F(LaunchTest, RegistrationRepliesThatAreNoAcceptanceStoreNothingAndAreTriedAgain) {
+// A registration reply's user record with the given "user_id" and
+// "user_name" members (JSON texts, spliced as they stand).
+std::string acceptedWithUser(const std::string& members) {
+  return R"({"query":{"run_number":1},"user":{)" + members + "}}";
+}
+
+TEST_F(LaunchTest, RegistrationRepliesWithoutAUsableRecordStoreNothingAndAreTriedAgain) {
   VirtualClock clock;
   struct Case {
     const char* name;
-    const char* body;
-    bool freshName;  // a refusal; the others are failures that keep the name
+    std::string body;
+    bool freshName;  // refused, or the name spent; the others are failures that keep the name
   };
+  const std::string megabytes(4 << 20, '7');
   const Case cases[] = {
       {"not JSON", "<html>busy</html>", false},
       {"JSON without query", R"({"user":{"user_id":"9","user_name":"x"}})", true},
-      {"accepted without a user", R"({"query":{"run_number":1}})", false},
-      {"user is text", R"({"query":{"run_number":1},"user":"9"})", false},
-      {"user is a list", R"({"query":{"run_number":1},"user":[{"user_id":"9"}]})", false},
-      {"user is null", R"({"query":{"run_number":1},"user":null})", false},
+      {"accepted without a user", R"({"query":{"run_number":1}})", true},
+      {"user is text", R"({"query":{"run_number":1},"user":"9"})", true},
+      {"user is a list", R"({"query":{"run_number":1},"user":[{"user_id":"9"}]})", true},
+      {"user is null", R"({"query":{"run_number":1},"user":null})", true},
+      {"id a list", acceptedWithUser(R"("user_id":["9"],"user_name":"x")"), true},
+      {"id null", acceptedWithUser(R"("user_id":null,"user_name":"x")"), true},
+      {"id empty", acceptedWithUser(R"("user_id":"","user_name":"x")"), true},
+      {"id missing", acceptedWithUser(R"("user_name":"x")"), true},
+      {"id the parent folder", acceptedWithUser(R"("user_id":"..","user_name":"x")"), true},
+      {"id a path out", acceptedWithUser(R"("user_id":"../x","user_name":"x")"), true},
+      {"id of 4 MiB", acceptedWithUser(R"("user_id":")" + megabytes + R"(","user_name":"x")"), true},
+      {"name of 1 MiB", acceptedWithUser(R"("user_id":"9","user_name":")" + std::string(1 << 20, 'n') + R"(")"), true},
+      {"name of 10 MiB", acceptedWithUser(R"("user_id":"9","user_name":")" + std::string(10 << 20, 'n') + R"(")"),
+       true},
+      {"name a list", acceptedWithUser(R"("user_id":"9","user_name":["x"])"), true},
   };
   Counter loginSuccess("LoginSuccess");
   for (const auto& c : cases) {
@@ -227,9 +275,31 @@ TEST_F(LaunchTest, RegistrationRepliesThatAreNoAcceptanceStoreNothingAndAreTried
     ASSERT_TRUE(runUntil([&] { return account->nextRetryDelay() == 2; }));
     EXPECT_EQ(account->userName() != sentName, c.freshName);
     EXPECT_FALSE(account->isRegistered());
+    EXPECT_TRUE(account->isNeeded());
     EXPECT_EQ(TalvenorClient::readUserinfo(), nullptr);
     EXPECT_EQ(loginSuccess.count, 0);
   }
+}
+
+TEST_F(LaunchTest, AnAcceptedRegistrationStoresOnlyTheCheckedRecord) {
+  server_->knobs().add(cannedReply(
+      "POST", kRegistrationPath,
+      acceptedWithUser(R"("user_id":9001,"user_name":"tv-temporary","password":"leaked-pass",)"
+                       R"("remeberMe":"1","autoLogin":"1")"),
+      1));
+  std::vector<platform::DictionaryRef> posted;
+  platform::NotificationCenter::defaultCenter()->addObserver(
+      this, "LoginSuccess", nullptr, [&](const platform::Notification& n) { posted.push_back(n.userInfo); });
+  auto account = TemporaryAccount::create(delegate_);
+  account->start();
+  ASSERT_TRUE(runUntil([&] { return !posted.empty(); }));
+  platform::NotificationCenter::defaultCenter()->removeObserver(this);
+  EXPECT_TRUE(account->isRegistered());
+  EXPECT_TRUE(TalvenorClient::readUserinfo()->isEqualToDictionary(
+      *Dictionary::make({{"user_id", Value("9001")}, {"user_name", Value("tv-temporary")}})));
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_TRUE(posted[0]);
+  EXPECT_TRUE(posted[0]->isEqualToDictionary(*Dictionary::make({{"username", Value("tv-temporary")}})));
 }
 
 TEST_F(LaunchTest, ALateRegistrationReplyDoesNotReplaceAUserWhoSignedInMeanwhile) {
