@@ -5,6 +5,16 @@ set(TALVENOR_SRC_ROOT ${PROJECT_SOURCE_DIR}/src)
 
 function(talvenor_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 reports -Wrestrict inside std::string's own copying wherever it
+  # inlines an assignment or a concatenation with a C string at -O2 and
+  # above ("a" + text, text = "a"): it believes the source may overlap the
+  # string's buffer by an impossible length (GCC's bug 105651). Every report
+  # in this code is that one, at a different place in each build type, so
+  # the warning is off for GCC 12 alone; other compilers keep it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(TALVENOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

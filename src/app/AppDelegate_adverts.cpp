@@ -6,7 +6,6 @@
 #include "shell/ReplyValue.h"
 #include "net/ServiceHosts.h"
 #include "net/WireHTTPRequest.h"
-#include "platform/foundation/gcc_false_positives.h"
 #include "platform/foundation/charset.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/lenient_number.h"
@@ -126,9 +125,7 @@ void AppDelegate::CreateTimer(const platform::Value& record) {
   if (fields->containsKey("PI_id") &&
       (!storedRecord.asDictionary() ||
        replyInteger(replyField(storedRecord, "PI_id")) != replyInteger(fields->objectForKey("PI_id")))) {
-    TALVENOR_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
     sum_ = "0";
-    TALVENOR_GCC_FALSE_POSITIVE_END
   } else {
     sum_ = stored ? platform::format("%@", stored->objectForKey("PI_SUM")) : "0";
   }

@@ -10,7 +10,6 @@
 #include "net/ReqUrl.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
-#include "platform/foundation/gcc_false_positives.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/charset.h"
 #include "platform/ui/device.h"
@@ -286,9 +285,7 @@ void FirstInTheQuestionBankController::openOfflineChapter(const platform::Dictio
   menu->isJUmp = true;
   menu->index = row;
   menu->class_id = textOf(entry->objectForKey("ClassTypeid"));
-  TALVENOR_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
   menu->level = "1";
-  TALVENOR_GCC_FALSE_POSITIVE_END
   Unity::pushToViewControllerCurrentViewController(selfController(), menu, true, nullptr);
 }
 

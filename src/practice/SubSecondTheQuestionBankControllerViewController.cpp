@@ -8,7 +8,6 @@
 #include "codec/json/rd_json_categories.h"
 #include "net/ServiceHosts.h"
 #include "net/WireFormDataRequest.h"
-#include "platform/foundation/gcc_false_positives.h"
 #include "platform/foundation/format.h"
 #include "platform/ui/device.h"
 #include "platform/ui/table_view_cell.h"
@@ -188,9 +187,7 @@ void SubSecondTheQuestionBankControllerViewController::tableViewDidSelectRowAtIn
   menu->isJUmp = true;
   menu->index = indexPath.row;
   menu->class_id = chapter;
-  TALVENOR_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
   menu->level = "1";
-  TALVENOR_GCC_FALSE_POSITIVE_END
   Unity::pushToViewControllerCurrentViewController(selfController(), menu, true, nullptr);
 }
 

@@ -5,7 +5,6 @@
 #include "shell/TalvenorClientOverlays.h"
 #include "shell/Unity.h"
 #include "net/ServiceHosts.h"
-#include "platform/foundation/gcc_false_positives.h"
 #include "platform/ui/device.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/string_drawing.h"
@@ -183,9 +182,7 @@ void VC_ExamPaperInfo::tableViewDidSelectRowAtIndexPath(platform::TableView&, co
   deeper->isJUmp = true;
   deeper->index = indexPath.row;
   deeper->class_id = textOf(row->objectForKey("ClassTypeid"));
-  TALVENOR_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
   deeper->level = "1";
-  TALVENOR_GCC_FALSE_POSITIVE_END
   Unity::pushToViewControllerCurrentViewController(self(), deeper, true, nullptr);
 }
 

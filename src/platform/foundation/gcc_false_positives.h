@@ -1,14 +1,9 @@
-// Silences, around the statements that trigger them, two warnings GCC 12
-// gives at -O2 that are wrong, not our faults:
-// - -Wrestrict inside std::string's assignment from a C string, where the
-//   optimizer believes the source and the string's own buffer may overlap
-//   by an impossible length (GCC's bug 105651);
-// - -Wmaybe-uninitialized inside std::variant's move constructor, where a
-//   Value is moved through a call GCC speculatively turned into a
-//   recursive one and lost track of which member the variant holds.
-// Each use names the warning it silences and covers only the statement or
-// the one inline function that GCC reports; clang and other compilers see
-// nothing.
+// Silences a warning GCC gives wrongly, around the one statement or inline
+// function it reports, naming the warning at the place of use. Known case:
+// -Wmaybe-uninitialized inside std::variant's move constructor, where GCC
+// 12 at -O2 moves a Value through a call it speculatively turned into a
+// recursive one and loses track of which member the variant holds. Clang
+// and other compilers see nothing.
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__)

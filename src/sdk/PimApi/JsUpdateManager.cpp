@@ -8,7 +8,6 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/file_manager.h"
-#include "platform/foundation/gcc_false_positives.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/foundation/string_path.h"
 #include "platform/foundation/text.h"
@@ -143,11 +142,7 @@ void JsUpdateManager::update(const std::string& bizId) {
 
 bool JsUpdateManager::checkUpdate(const std::string& bizId) {
   std::string version = versionController_.latestVersion().value_or("");
-  if (version.empty()) {
-    TALVENOR_GCC_FALSE_POSITIVE_BEGIN("-Wrestrict")
-    version = kNoVersion;
-    TALVENOR_GCC_FALSE_POSITIVE_END
-  }
+  if (version.empty()) version = kNoVersion;
   const std::string address =
       PeerHosts::current().pimPackageHost() + "/" + kCheckPath + kCheckQuery + version + "&biz=" + bizId;
   platform::URLRequest request(platform::URL::URLWithString(address));
