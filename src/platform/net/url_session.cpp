@@ -42,17 +42,38 @@ struct URLSession::Private {
 
 namespace {
 
+// A change of a task's state made under the task's lock. Its observers
+// are told once the lock is released, as an observer may call back into
+// the task.
+struct StateChange {
+  URLSessionTaskState from = URLSessionTaskState::Suspended;
+  URLSessionTaskState to = URLSessionTaskState::Suspended;
+  std::vector<URLSessionTask::StateObserver> observers;  // none when the state was `to` already
+};
+
+// Lets a caller decide on the state and change it in one step, so that a
+// completion on the loader thread cannot come in between and be undone.
+// REQUIRES: d.mutex is held.
+StateChange changeStateLocked(URLSessionTask::Private& d, URLSessionTaskState state) {
+  StateChange change{d.state, state, {}};
+  if (change.from == state) return change;
+  d.state = state;
+  for (const auto& [token, observer] : d.observers) change.observers.push_back(observer);
+  return change;
+}
+
+// REQUIRES: d.mutex is not held.
+void tellObservers(URLSessionTask& task, const StateChange& change) {
+  for (const auto& observer : change.observers) observer(task, change.from, change.to);
+}
+
 void setState(URLSessionTask& task, URLSessionTask::Private& d, URLSessionTaskState state) {
-  URLSessionTaskState old;
-  std::vector<URLSessionTask::StateObserver> observers;
+  StateChange change;
   {
     std::lock_guard lock(d.mutex);
-    old = d.state;
-    if (old == state) return;
-    d.state = state;
-    for (const auto& [token, observer] : d.observers) observers.push_back(observer);
+    change = changeStateLocked(d, state);
   }
-  for (const auto& observer : observers) observer(task, old, state);
+  tellObservers(task, change);
 }
 
 std::string temporaryDownloadPath() {
@@ -660,18 +681,26 @@ void URLSession::invalidateAndCancel() {
 }
 
 // ---- Task control ----
+//
+// Each call looks at the state and changes it in one step under the task's
+// lock: the loader thread may complete the task at any moment, and a change
+// decided on a state read earlier would turn a completed task back. A call
+// that finds the task completed changes nothing.
 
 void URLSessionTask::resume() {
   auto session = d_->session.lock();
   if (!session) return;
+  if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
   bool start;
+  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state != URLSessionTaskState::Suspended) return;
     start = !d_->started;
     d_->started = true;
+    change = changeStateLocked(*d_, URLSessionTaskState::Running);
   }
-  setState(*this, *d_, URLSessionTaskState::Running);
+  tellObservers(*this, change);
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, start] {
@@ -710,11 +739,14 @@ void URLSessionTask::resume() {
 void URLSessionTask::suspend() {
   auto session = d_->session.lock();
   if (!session) return;
+  if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
+  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state != URLSessionTaskState::Running) return;
+    change = changeStateLocked(*d_, URLSessionTaskState::Suspended);
   }
-  setState(*this, *d_, URLSessionTaskState::Suspended);
+  tellObservers(*this, change);
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   session->d_->onLoader([weakTask] {
     auto task = weakTask.lock();
@@ -733,14 +765,17 @@ void URLSessionDownloadTask::cancelByProducingResumeData(
       session->delegateQueue()->addOperationWithBlock([completionHandler, resumeData] { completionHandler(resumeData); });
     }
   };
+  if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
+  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state == URLSessionTaskState::Canceling || d_->state == URLSessionTaskState::Completed) {
       deliver(std::nullopt);
       return;
     }
+    change = changeStateLocked(*d_, URLSessionTaskState::Canceling);
   }
-  setState(*this, *d_, URLSessionTaskState::Canceling);
+  tellObservers(*this, change);
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, deliver] {
@@ -758,13 +793,16 @@ void URLSessionDownloadTask::cancelByProducingResumeData(
 void URLSessionTask::cancel() {
   auto session = d_->session.lock();
   if (!session) return;
+  if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
   std::string url;
+  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state == URLSessionTaskState::Canceling || d_->state == URLSessionTaskState::Completed) return;
     url = d_->current.url() ? d_->current.url()->absoluteString() : std::string();
+    change = changeStateLocked(*d_, URLSessionTaskState::Canceling);
   }
-  setState(*this, *d_, URLSessionTaskState::Canceling);
+  tellObservers(*this, change);
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, url] {

@@ -63,6 +63,13 @@ class URLSessionTask : public Object {
   std::uint64_t addStateObserver(StateObserver observer);
   void removeStateObserver(std::uint64_t token);
 
+  // For tests of a control call racing the task's completion: runs on the
+  // calling thread inside resume(), suspend(), cancel() and
+  // cancelByProducingResumeData(), just before the step in which the call
+  // looks at the state and changes it.
+  // REQUIRES: no control call runs on another thread while it is set.
+  void setBeforeStateChangeForTesting(std::function<void()> hook) { beforeStateChangeForTesting_ = std::move(hook); }
+
   struct Private;
 
  protected:
@@ -76,6 +83,7 @@ class URLSessionTask : public Object {
   unsigned long identifier_;
   URLRequest originalRequest_;
   std::unique_ptr<Private> d_;
+  std::function<void()> beforeStateChangeForTesting_;  // none outside tests
 };
 
 class URLSessionDataTask : public URLSessionTask {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -35,6 +38,7 @@ class RecordingSessionDelegate : public URLSessionDelegate {
   Data body;
   ErrorRef error;
   bool completed = false;
+  int completions = 0;
   bool invalid = false;
   bool offMainThread = false;
   bool followRedirects = true;
@@ -44,6 +48,10 @@ class RecordingSessionDelegate : public URLSessionDelegate {
   std::string downloaded;
   std::string downloadPath;
   std::optional<Data> trustAnchor;
+  // Set: a data task's response decision is kept in heldResponseDecision,
+  // with the loader waiting for it, until the test gives it.
+  bool holdResponseDecision = false;
+  std::function<void(URLSessionResponseDisposition)> heldResponseDecision;
 
   void note(const std::string& call) {
     if (!RunLoop::current()->isMain()) offMainThread = true;
@@ -82,11 +90,16 @@ class RecordingSessionDelegate : public URLSessionDelegate {
     note("complete");
     error = e;
     completed = true;
+    ++completions;
   }
   void URLSessionDataTaskDidReceiveResponse(URLSession&, URLSessionDataTask&, const URLResponseRef&,
                                             std::function<void(URLSessionResponseDisposition)> completion) override {
     note("response");
-    completion(URLSessionResponseDisposition::Allow);
+    if (holdResponseDecision) {
+      heldResponseDecision = std::move(completion);
+    } else {
+      completion(URLSessionResponseDisposition::Allow);
+    }
   }
   void URLSessionDataTaskDidReceiveData(URLSession&, URLSessionDataTask&, const Data& data) override {
     note("data");
@@ -280,6 +293,137 @@ TEST_F(SessionFixture, ASuspendedTaskHoldsItsDataBackUntilResumed) {
   task->resume();
   ASSERT_TRUE(runUntil([&] { return delegate->completed; }));
   EXPECT_EQ(delegate->body.size(), 40000u);
+}
+
+const char* stateName(URLSessionTaskState state) {
+  switch (state) {
+    case URLSessionTaskState::Running: return "Running";
+    case URLSessionTaskState::Suspended: return "Suspended";
+    case URLSessionTaskState::Canceling: return "Canceling";
+    case URLSessionTaskState::Completed: return "Completed";
+  }
+  return "?";
+}
+
+using StateChange = std::pair<URLSessionTaskState, URLSessionTaskState>;  // from, to
+
+bool becameCompleted(const StateChange& change) { return change.second == URLSessionTaskState::Completed; }
+
+// A control call that the task's completion beats. The task's hook runs
+// just before the call changes the state; there the test lets the load
+// finish on the loader thread and waits until the task reads as completed,
+// so the completion lands in the call's way every time rather than by
+// chance. The call must then change nothing: a completed task stays
+// completed.
+struct ControlRaceFixture : SessionFixture {
+  std::mutex changesMutex;  // observers run on the thread that changes the state
+  std::condition_variable changed;
+  std::vector<StateChange> changes;
+
+  void watch(URLSessionTask& task) {
+    task.addStateObserver([this](URLSessionTask&, URLSessionTaskState from, URLSessionTaskState to) {
+      std::lock_guard lock(changesMutex);
+      changes.emplace_back(from, to);
+      changed.notify_all();
+    });
+  }
+  // Waits on the test's thread (the main loop cannot be served inside a
+  // control call) until the task has become completed.
+  bool waitUntilCompleted() {
+    std::unique_lock lock(changesMutex);
+    return changed.wait_for(lock, std::chrono::duration<double>(testing::kHangSeconds),
+                            [&] { return std::ranges::any_of(changes, becameCompleted); });
+  }
+  // A fresh session, delegate and record of changes for the next case.
+  void startOver() {
+    TearDown();
+    delegate = std::make_shared<RecordingSessionDelegate>();
+    changes.clear();
+    SetUp();
+  }
+};
+
+TEST_F(ControlRaceFixture, AControlCallThatTheCompletionBeatsChangesNothing) {
+  // Where the load waits until the test lets it finish.
+  enum class Hold {
+    DownloadBeforeItsHeaders,        // finishes with the whole body
+    SuspendedAtItsResponseDecision,  // a data task, suspended; the decision cancels it
+  };
+  std::optional<std::optional<Data>> resumeData;  // what cancelByProducingResumeData handed over
+  struct Case {
+    const char* name;
+    Hold hold;
+    std::function<void(URLSessionTask&)> call;
+    bool asksForResumeData;
+  };
+  const Case cases[] = {
+      {"cancel", Hold::DownloadBeforeItsHeaders, [](URLSessionTask& task) { task.cancel(); }, false},
+      {"suspend", Hold::DownloadBeforeItsHeaders, [](URLSessionTask& task) { task.suspend(); }, false},
+      {"cancelByProducingResumeData", Hold::DownloadBeforeItsHeaders,
+       [&](URLSessionTask& task) {
+         static_cast<URLSessionDownloadTask&>(task).cancelByProducingResumeData(
+             [&](std::optional<Data> data) { resumeData = std::move(data); });
+       },
+       true},
+      {"resume", Hold::SuspendedAtItsResponseDecision, [](URLSessionTask& task) { task.resume(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) startOver();
+    resumeData.reset();
+    test::Gate gate;
+    URLSessionTaskRef task;
+    std::function<void()> finishLoad;
+    if (c.hold == Hold::DownloadBeforeItsHeaders) {
+      TestResponse held = TestResponse::text("the whole body");
+      held.stallBeforeHeaders = &gate;
+      server.route("GET", "/held", held);
+      task = session->downloadTaskWithRequest(request("/held"));
+      watch(*task);
+      task->resume();
+      ASSERT_TRUE(runUntil([&] { return gate.hasWaiters(); }));
+      finishLoad = [&] { gate.open(); };
+    } else {
+      server.route("GET", "/held", TestResponse::text("the whole body"));
+      delegate->holdResponseDecision = true;
+      task = session->dataTaskWithRequest(request("/held"));
+      watch(*task);
+      task->resume();
+      ASSERT_TRUE(runUntil([&] { return bool(delegate->heldResponseDecision); }));
+      task->suspend();
+      finishLoad = [&] { delegate->heldResponseDecision(URLSessionResponseDisposition::Cancel); };
+    }
+
+    bool completedFirst = false;
+    task->setBeforeStateChangeForTesting([&] {
+      finishLoad();
+      completedFirst = waitUntilCompleted();
+    });
+    c.call(*task);
+    task->setBeforeStateChangeForTesting(nullptr);
+    ASSERT_TRUE(completedFirst) << "the load never finished inside the call";
+
+    ASSERT_TRUE(runUntil([&] { return delegate->completed && (!c.asksForResumeData || resumeData); }));
+    ASSERT_TRUE(testing::settleMainQueue());
+    EXPECT_EQ(task->state(), URLSessionTaskState::Completed) << "the task reads as " << stateName(task->state());
+    EXPECT_EQ(delegate->completions, 1);
+    if (c.hold == Hold::DownloadBeforeItsHeaders) {
+      EXPECT_FALSE(delegate->error);  // the load's own outcome stands
+      EXPECT_EQ(delegate->downloaded, "the whole body");
+    } else {
+      ASSERT_TRUE(delegate->error);
+      EXPECT_EQ(delegate->error->code(), NSURLErrorCancelled);
+    }
+    EXPECT_EQ(resumeData.has_value(), c.asksForResumeData);
+    if (resumeData) {
+      EXPECT_FALSE(*resumeData);  // nothing to resume from a finished download
+    }
+    std::lock_guard lock(changesMutex);
+    EXPECT_EQ(std::ranges::count_if(changes, becameCompleted), 1);
+    for (const auto& [from, to] : changes) {
+      EXPECT_NE(from, URLSessionTaskState::Completed) << "a completed task became " << stateName(to);
+    }
+  }
 }
 
 TEST_F(SessionFixture, AnInvalidatedSessionTellsItsDelegateAndMakesNoTasks) {
