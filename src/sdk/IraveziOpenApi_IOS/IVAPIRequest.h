@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "platform/foundation/collections.h"
-#include "platform/foundation/gcc_false_positives.h"
 #include "platform/foundation/url.h"
 
 namespace talvenor {
@@ -135,9 +134,17 @@ class IVAPIRequest final : public platform::Dictionary {
   bool isMutable() const override { return true; }
   std::size_t count() const override { return params_->count(); }
   const platform::Value& objectForKey(std::string_view key) const override { return params_->objectForKey(key); }
-  TALVENOR_GCC_FALSE_POSITIVE_BEGIN("-Wmaybe-uninitialized")
+  // GCC 12 at -O2 turns this call into a speculative recursive one and then
+  // reports the moved Value's variant as maybe uninitialized: a false
+  // report, silenced here alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   void setObject(platform::Value value, std::string_view key) override { params_->setObject(std::move(value), key); }
-  TALVENOR_GCC_FALSE_POSITIVE_END
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   void removeObjectForKey(std::string_view key) override { params_->removeObjectForKey(key); }
   void forEach(const std::function<void(const std::string&, const platform::Value&)>& fn) const override {
     params_->forEach(fn);
