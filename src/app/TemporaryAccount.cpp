@@ -35,7 +35,16 @@ std::string TemporaryAccount::makeAccountName(const platform::DateComponents& wh
 
 void TemporaryAccount::makeFreshName() {
   const auto when = platform::Calendar::currentCalendar().components(platform::Date::now());
-  userName_ = makeAccountName(when, platform::randomUniform(10000), ServiceHosts::current().accountMailDomain());
+  const std::string domain = ServiceHosts::current().accountMailDomain();
+  // Within one second only the suffix changes, and a draw may repeat the
+  // spent one: draw again, so the name offered next is never the one the
+  // service just refused.
+  std::string name;
+  do {
+    const unsigned suffix = suffixSourceForTesting_ ? suffixSourceForTesting_() : platform::randomUniform(10000);
+    name = makeAccountName(when, suffix, domain);
+  } while (name == userName_);
+  userName_ = std::move(name);
 }
 
 void TemporaryAccount::start() {

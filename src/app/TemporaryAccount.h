@@ -13,13 +13,14 @@
 // another way of signing in), no further attempt is sent and a reply still
 // on its way is dropped, so it cannot replace the signed-in user; a stored
 // id that is not usable counts as none. After a refusal or an unusable
-// acceptance the next attempt uses a fresh name, so a name the service
-// already holds is not offered again; names are the zero-padded local date
-// and time with a short random suffix.
+// acceptance the next attempt uses a fresh name, never the one just spent,
+// so a name the service already holds is not offered again; names are the
+// zero-padded local date and time with a short random suffix.
 //
 // Thread safety: main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ class TemporaryAccount final : public std::enable_shared_from_this<TemporaryAcco
   // The pause before the next attempt after a refusal or failure.
   double nextRetryDelay() const { return retryDelay_; }
 
+  // Replaces the random name suffix, so a test can make a draw repeat.
+  void setSuffixSourceForTesting(std::function<unsigned()> source) { suffixSourceForTesting_ = std::move(source); }
+
  private:
   explicit TemporaryAccount(std::weak_ptr<WireHTTPRequestDelegate> delegate);
   void makeFreshName();
@@ -71,6 +75,7 @@ class TemporaryAccount final : public std::enable_shared_from_this<TemporaryAcco
   int attempts_ = 0;
   bool registered_ = false;
   double retryDelay_ = kFirstRetryDelay;
+  std::function<unsigned()> suffixSourceForTesting_;  // none outside tests
 };
 
 }  // namespace talvenor

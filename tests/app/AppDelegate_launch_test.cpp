@@ -196,6 +196,28 @@ TEST_F(LaunchTest, RefusalsAndFailuresWaitDoublingAndRefusalsTakeAFreshName) {
   EXPECT_TRUE(account->isRegistered());
 }
 
+// Within one second only the suffix tells two names apart, so a suffix draw
+// that repeats the spent one must not offer the refused name again.
+TEST_F(LaunchTest, ARefusedNameIsNotOfferedAgainWhenTheSuffixDrawRepeats) {
+  VirtualClock clock;  // the date part stands still
+  server_->knobs().add(cannedReply("POST", kRegistrationPath, R"({"query":{"run_number":0}})", 1));
+  std::vector<unsigned> draws = {42, 42, 43};
+  auto account = TemporaryAccount::create(delegate_);
+  account->setSuffixSourceForTesting([&draws] {
+    const unsigned next = draws.front();
+    if (draws.size() > 1) draws.erase(draws.begin());
+    return next;
+  });
+  account->start();
+  ASSERT_TRUE(runUntil([&] { return account->nextRetryDelay() == 2; }));
+  clock.advance(1.0);
+  ASSERT_TRUE(runUntil([&] { return requestsTo(kRegistrationPath) == 2u; }));
+  const auto sent = server_->requests().to(kRegistrationPath);
+  EXPECT_NE(sent.at(0).fields[0].second.find("0042@"), std::string::npos);
+  EXPECT_NE(sent.at(1).fields[0].second, sent.at(0).fields[0].second);
+  EXPECT_NE(sent.at(1).fields[0].second.find("0043@"), std::string::npos);
+}
+
 TEST_F(LaunchTest, TheRetryPauseStopsGrowingAtItsCap) {
   VirtualClock clock;
   server_->knobs().add(cannedReply("POST", kRegistrationPath, R"({"query":{"run_number":0}})"));
