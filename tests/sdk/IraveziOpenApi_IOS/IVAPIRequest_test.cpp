@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "platform/foundation/collections.h"
@@ -13,7 +10,8 @@
 #include "sdk/IraveziOpenApi_IOS/IVAPIRequest.h"
 #include "sdk/IraveziOpenApi_IOS/URLTools.h"
 #include "sdk/PimApi/APIResponse.h"
-#include "support/hang_deadline.h"
+#include "support/http_server/gate.h"
+#include "support/run_until.h"
 
 namespace talvenor::testing {
 namespace {
@@ -42,26 +40,6 @@ std::shared_ptr<APIResponse> responseWith(platform::DictionaryRef reply) {
 }
 
 std::shared_ptr<APIBase> someCall() { return APIBase::make({}, {}, "GET"); }
-
-// A one-way signal between two threads.
-class Signal final {
- public:
-  void raise() {
-    std::lock_guard lock(mutex_);
-    raised_ = true;
-    changed_.notify_all();
-  }
-  // True once raised; false when the seconds pass first.
-  bool waitFor(double seconds) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return raised_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool raised_ = false;
-};
 
 TEST(IVAPIRequestTest, ItsDictionaryIsItsParameters) {
   auto request = IVAPIRequest::make(platform::URL::URLWithString("http://h/user/get_user_info"), "GET");
@@ -157,22 +135,18 @@ TEST(IVAPIRequestTest, ACancelRacingAnAnswerLetsExactlyOneWin) {
     request->setIraveziOAuth(owner);
     request->setRequestKey(Value("1001"));
     ASSERT_TRUE(request->tryLoad());
-    Signal inWindow;
-    Signal cancelled;
+    test::Gate window;  // holds the answering thread in the window until the cancel is made
     if (c.cancelInTheAnswersWindow) {
-      request->setBetweenAnswerAndCallbackForTesting([&] {
-        inWindow.raise();
-        cancelled.waitFor(kHangSeconds);
-      });
+      request->setBetweenAnswerAndCallbackForTesting([&] { window.wait(); });
     } else {
       request->cancel();
     }
     auto call = someCall();
     std::thread answering([&] { request->apiBaseDidResponse(*call, responseWith(Dictionary::make({{"ret", 0}}))); });
     if (c.cancelInTheAnswersWindow) {
-      const bool reached = inWindow.waitFor(kHangSeconds);
+      const bool reached = runUntil([&] { return window.hasWaiters(); });
       if (reached) request->cancel();
-      cancelled.raise();
+      window.open();
       answering.join();
       ASSERT_TRUE(reached) << "the answer never reached its window";
     } else {
