@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/foundation/collections.h"
+#include "platform/net/loopback_host.h"
 #include "platform/net/network_errors.h"
 #include "platform/net/url_parts.h"
 
@@ -48,15 +49,10 @@ std::string lower(std::string text) {
   return text;
 }
 
-// This machine is always reached directly.
-bool isLoopback(const std::string& host) {
-  std::string h = lower(host);
-  return h == "localhost" || h == "::1" || h == "[::1]" || h.rfind("127.", 0) == 0;
-}
-
 // no_proxy patterns: "*", a host, ".domain" or "domain" (its subdomains too).
 bool isException(const std::string& host, const Dictionary& settings) {
-  if (isLoopback(host)) return true;
+  // This machine is always reached directly, however its name is spelt.
+  if (isLoopbackHost(host)) return true;
   auto list = settings.objectForKey(kCFNetworkProxiesExceptionsList).asArray();
   if (!list) return false;
   std::string h = lower(host);

@@ -3,8 +3,8 @@
 // Settings come from the environment (http_proxy, https_proxy, no_proxy
 // and their upper-case forms), unless the program (or a test) has set them
 // explicitly. Proxies for a URL always hold at least one entry: the one to
-// use, or "no proxy"; this machine's own addresses (localhost, 127.x, ::1)
-// are always reached directly. A proxy auto-configuration file is named in the
+// use, or "no proxy"; this machine's own addresses (loopback_host.h: localhost,
+// 127.0.0.0/8, ::1, in any spelling) are always reached directly. A proxy auto-configuration file is named in the
 // answer when the settings ask for one, but scripts are not evaluated:
 // copyProxiesForAutoConfigurationScript answers a script error, and callers
 // go on with the settings they had.

@@ -60,6 +60,45 @@ TEST(NetworkProxiesTest, ChoosesTheProxyForAURL) {
   EXPECT_EQ(none->firstObject().asDictionary()->stringForKey(kCFProxyTypeKey), kCFProxyTypeNone);
 }
 
+TEST(NetworkProxiesTest, EverySpellingOfLoopbackIsReachedDirectly) {
+  // A proxy for everything and no exceptions: only loopback goes direct.
+  auto settings = proxySettingsFromEnvironment("proxy.local:3128", "proxy.local:3128", "");
+  struct Case {
+    const char* url;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"http://localhost/", true},
+      {"http://localhost./", true},
+      {"https://LOCALHOST.:8443/", true},
+      {"http://LocalHost:8080/a", true},
+      {"http://127.0.0.1:18930/", true},
+      {"http://127.255.255.254/", true},
+      {"http://127.1/", true},
+      {"http://2130706433/", true},
+      {"http://[::1]:8080/", true},
+      {"http://[0:0:0:0:0:0:0:1]/", true},
+      {"http://[::ffff:127.0.0.1]/", true},
+      // Names that only look like loopback are other hosts.
+      {"http://localhost../", false},
+      {"http://localhost.example/", false},
+      {"http://mylocalhost/", false},
+      {"http://127.example.org/", false},
+      {"http://128.0.0.1/", false},
+      {"http://[::2]/", false},
+      {"http://[::ffff:10.0.0.1]/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto url = URL::URLWithString(c.url);
+    ASSERT_TRUE(url);
+    auto proxies = copyProxiesForURL(*url, *settings);
+    ASSERT_EQ(proxies->count(), 1u);
+    const std::string type = proxies->firstObject().asDictionary()->stringForKey(kCFProxyTypeKey);
+    EXPECT_EQ(type == kCFProxyTypeNone, c.direct) << type;
+  }
+}
+
 TEST(NetworkProxiesTest, NamesAnAutoConfigurationFileButNeverRunsTheScript) {
   auto settings = Dictionary::make();
   settings->setObject(1, kCFNetworkProxiesProxyAutoConfigEnable);
