@@ -42,38 +42,56 @@ struct URLSession::Private {
 
 namespace {
 
-// A change of a task's state made under the task's lock. Its observers
-// are told once the lock is released, as an observer may call back into
-// the task.
-struct StateChange {
-  URLSessionTaskState from = URLSessionTaskState::Suspended;
-  URLSessionTaskState to = URLSessionTaskState::Suspended;
-  std::vector<URLSessionTask::StateObserver> observers;  // none when the state was `to` already
-};
-
-// Lets a caller decide on the state and change it in one step, so that a
-// completion on the loader thread cannot come in between and be undone.
+// Changes a task's state under its lock and queues the change for the
+// observers there are now. Callers decide on the state and change it in one
+// step, so that a completion on the loader thread cannot come in between and
+// be undone. True when the state changed.
 // REQUIRES: d.mutex is held.
-StateChange changeStateLocked(URLSessionTask::Private& d, URLSessionTaskState state) {
-  StateChange change{d.state, state, {}};
-  if (change.from == state) return change;
-  d.state = state;
+bool changeStateLocked(URLSessionTask::Private& d, URLSessionTaskState state) {
+  if (d.state == state) return false;
+  URLSessionTask::Private::UntoldChange change{d.state, state, {}};
   for (const auto& [token, observer] : d.observers) change.observers.push_back(observer);
-  return change;
+  d.untoldChanges.push_back(std::move(change));
+  d.state = state;
+  return true;
 }
 
+// Tells the observers the task's untold changes, oldest first. Observers
+// are called without the lock, as one may call back into the task, so two
+// threads that change the state one after the other could otherwise tell
+// in the other order. Only one thread tells at a time: a thread that finds
+// another telling leaves its change to that one, which tells it right after
+// the earlier ones. So every observer hears each change once, in the order
+// the changes were made; a change an observer's own call makes is told once
+// that observer returns.
 // REQUIRES: d.mutex is not held.
-void tellObservers(URLSessionTask& task, const StateChange& change) {
-  for (const auto& observer : change.observers) observer(task, change.from, change.to);
+void tellObservers(URLSessionTask& task, URLSessionTask::Private& d) {
+  for (;;) {
+    URLSessionTask::Private::UntoldChange change;
+    {
+      std::lock_guard lock(d.mutex);
+      if (d.tellingObservers || d.untoldChanges.empty()) return;
+      d.tellingObservers = true;
+      change = std::move(d.untoldChanges.front());
+      d.untoldChanges.pop_front();
+    }
+    struct DoneTelling {
+      URLSessionTask::Private& d;
+      ~DoneTelling() {
+        std::lock_guard lock(d.mutex);
+        d.tellingObservers = false;
+      }
+    } done{d};
+    for (const auto& observer : change.observers) observer(task, change.from, change.to);
+  }
 }
 
 void setState(URLSessionTask& task, URLSessionTask::Private& d, URLSessionTaskState state) {
-  StateChange change;
   {
     std::lock_guard lock(d.mutex);
-    change = changeStateLocked(d, state);
+    changeStateLocked(d, state);
   }
-  tellObservers(task, change);
+  tellObservers(task, d);
 }
 
 std::string temporaryDownloadPath() {
@@ -681,6 +699,11 @@ void URLSession::invalidateAndCancel() {
 }
 
 // ---- Task control ----
+
+void URLSessionTask::tellObserversOfControl() {
+  if (beforeObserversHearForTesting_) beforeObserversHearForTesting_();
+  tellObservers(*this, *d_);
+}
 //
 // Each call looks at the state and changes it in one step under the task's
 // lock: the loader thread may complete the task at any moment, and a change
@@ -692,15 +715,14 @@ void URLSessionTask::resume() {
   if (!session) return;
   if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
   bool start;
-  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state != URLSessionTaskState::Suspended) return;
     start = !d_->started;
     d_->started = true;
-    change = changeStateLocked(*d_, URLSessionTaskState::Running);
+    changeStateLocked(*d_, URLSessionTaskState::Running);
   }
-  tellObservers(*this, change);
+  tellObserversOfControl();
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, start] {
@@ -740,13 +762,12 @@ void URLSessionTask::suspend() {
   auto session = d_->session.lock();
   if (!session) return;
   if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
-  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state != URLSessionTaskState::Running) return;
-    change = changeStateLocked(*d_, URLSessionTaskState::Suspended);
+    changeStateLocked(*d_, URLSessionTaskState::Suspended);
   }
-  tellObservers(*this, change);
+  tellObserversOfControl();
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   session->d_->onLoader([weakTask] {
     auto task = weakTask.lock();
@@ -766,16 +787,15 @@ void URLSessionDownloadTask::cancelByProducingResumeData(
     }
   };
   if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
-  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state == URLSessionTaskState::Canceling || d_->state == URLSessionTaskState::Completed) {
       deliver(std::nullopt);
       return;
     }
-    change = changeStateLocked(*d_, URLSessionTaskState::Canceling);
+    changeStateLocked(*d_, URLSessionTaskState::Canceling);
   }
-  tellObservers(*this, change);
+  tellObserversOfControl();
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, deliver] {
@@ -795,14 +815,13 @@ void URLSessionTask::cancel() {
   if (!session) return;
   if (beforeStateChangeForTesting_) beforeStateChangeForTesting_();
   std::string url;
-  StateChange change;
   {
     std::lock_guard lock(d_->mutex);
     if (d_->state == URLSessionTaskState::Canceling || d_->state == URLSessionTaskState::Completed) return;
     url = d_->current.url() ? d_->current.url()->absoluteString() : std::string();
-    change = changeStateLocked(*d_, URLSessionTaskState::Canceling);
+    changeStateLocked(*d_, URLSessionTaskState::Canceling);
   }
-  tellObservers(*this, change);
+  tellObserversOfControl();
   std::weak_ptr<URLSessionTask> weakTask = std::static_pointer_cast<URLSessionTask>(shared_from_this());
   std::weak_ptr<URLSession> weakSession = session;
   session->d_->onLoader([weakTask, weakSession, url] {

@@ -3,8 +3,10 @@
 // suspended; resume() starts or continues it, suspend() holds its data
 // back, cancel() ends it with NSURLErrorCancelled.
 //
-// Observers hear every change of `state` (the old and the new value) on
-// the thread that made the change.
+// Observers hear every change of `state` (the old and the new value) once,
+// in the order the changes were made: on the thread that made the change,
+// or, while another thread is telling them of an earlier change, on that
+// thread right after it.
 //
 // Thread safety: every public member may be called from any thread.
 #pragma once
@@ -69,6 +71,13 @@ class URLSessionTask : public Object {
   // looks at the state and changes it.
   // REQUIRES: no control call runs on another thread while it is set.
   void setBeforeStateChangeForTesting(std::function<void()> hook) { beforeStateChangeForTesting_ = std::move(hook); }
+  // For tests of control calls racing each other: runs on the calling
+  // thread inside those calls once the call has changed the state and
+  // before the observers hear of it. It may run on several threads at once.
+  // REQUIRES: no control call runs while it is set or unset.
+  void setBeforeObserversHearForTesting(std::function<void()> hook) {
+    beforeObserversHearForTesting_ = std::move(hook);
+  }
 
   struct Private;
 
@@ -83,7 +92,12 @@ class URLSessionTask : public Object {
   unsigned long identifier_;
   URLRequest originalRequest_;
   std::unique_ptr<Private> d_;
-  std::function<void()> beforeStateChangeForTesting_;  // none outside tests
+  // Tells the observers of a control call's change (and of any made before
+  // it that are still untold).
+  void tellObserversOfControl();
+
+  std::function<void()> beforeStateChangeForTesting_;    // none outside tests
+  std::function<void()> beforeObserversHearForTesting_;  // none outside tests
 };
 
 class URLSessionDataTask : public URLSessionTask {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +30,15 @@ struct URLSessionTask::Private {
   long long expectedToReceive = NSURLSessionTransferSizeUnknown;
   std::map<std::uint64_t, StateObserver> observers;
   std::uint64_t nextObserverToken = 1;
+  // Changes of `state` made and not yet told, oldest first, each with the
+  // observers there were when it was made.
+  struct UntoldChange {
+    URLSessionTaskState from = URLSessionTaskState::Suspended;
+    URLSessionTaskState to = URLSessionTaskState::Suspended;
+    std::vector<StateObserver> observers;
+  };
+  std::deque<UntoldChange> untoldChanges;
+  bool tellingObservers = false;  // a thread is telling the observers of a change
   bool started = false;
   URLSession::DataCompletion dataCompletion;
   URLSession::DownloadCompletion downloadCompletion;

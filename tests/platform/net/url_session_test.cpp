@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -423,6 +424,101 @@ TEST_F(ControlRaceFixture, AControlCallThatTheCompletionBeatsChangesNothing) {
     for (const auto& [from, to] : changes) {
       EXPECT_NE(from, URLSessionTaskState::Completed) << "a completed task became " << stateName(to);
     }
+  }
+}
+
+// Two control calls racing each other. The first, made on a thread of its
+// own, is held by the task's hook after it has changed the state and before
+// its observers hear of it; there the second is made on the test's thread,
+// so the race lands in that window every time. Observers must still hear
+// the first change first, and each change once. The task is cancelled at
+// the end, so every sequence ends in its completion.
+TEST_F(ControlRaceFixture, ObserversHearRacingControlCallsInTheOrderTheyWereMade) {
+  using State = URLSessionTaskState;
+  const auto cancelKeepingResumeData = [](URLSessionTask& task) {
+    static_cast<URLSessionDownloadTask&>(task).cancelByProducingResumeData([](std::optional<Data>) {});
+  };
+  struct Case {
+    const char* name;
+    bool suspendedFirst;  // suspended once running, before the race
+    std::function<void(URLSessionTask&)> held;
+    std::function<void(URLSessionTask&)> racing;
+    std::vector<StateChange> heard;
+  };
+  const Case cases[] = {
+      {"suspend, then resume", false, [](URLSessionTask& task) { task.suspend(); },
+       [](URLSessionTask& task) { task.resume(); },
+       {{State::Suspended, State::Running},
+        {State::Running, State::Suspended},
+        {State::Suspended, State::Running},
+        {State::Running, State::Canceling},
+        {State::Canceling, State::Completed}}},
+      {"suspend, then cancel", false, [](URLSessionTask& task) { task.suspend(); },
+       [](URLSessionTask& task) { task.cancel(); },
+       {{State::Suspended, State::Running},
+        {State::Running, State::Suspended},
+        {State::Suspended, State::Canceling},
+        {State::Canceling, State::Completed}}},
+      {"suspend, then cancel keeping resume data", false, [](URLSessionTask& task) { task.suspend(); },
+       cancelKeepingResumeData,
+       {{State::Suspended, State::Running},
+        {State::Running, State::Suspended},
+        {State::Suspended, State::Canceling},
+        {State::Canceling, State::Completed}}},
+      {"resume, then cancel", true, [](URLSessionTask& task) { task.resume(); },
+       [](URLSessionTask& task) { task.cancel(); },
+       {{State::Suspended, State::Running},
+        {State::Running, State::Suspended},
+        {State::Suspended, State::Running},
+        {State::Running, State::Canceling},
+        {State::Canceling, State::Completed}}},
+      {"resume, then suspend", true, [](URLSessionTask& task) { task.resume(); },
+       [](URLSessionTask& task) { task.suspend(); },
+       {{State::Suspended, State::Running},
+        {State::Running, State::Suspended},
+        {State::Suspended, State::Running},
+        {State::Running, State::Suspended},
+        {State::Suspended, State::Canceling},
+        {State::Canceling, State::Completed}}},
+      {"cancel, then resume", true, [](URLSessionTask& task) { task.cancel(); },
+       [](URLSessionTask& task) { task.resume(); },
+       {{State::Suspended, State::Running},
+        {State::Running, State::Suspended},
+        {State::Suspended, State::Canceling},
+        {State::Canceling, State::Completed}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) startOver();
+    test::Gate answer;  // the server holds its answer, so only the cancel ends the load
+    TestResponse held = TestResponse::text("never sent");
+    held.stallBeforeHeaders = &answer;
+    server.route("GET", "/held", held);
+    URLSessionTaskRef task = session->downloadTaskWithRequest(request("/held"));
+    watch(*task);
+    task->resume();
+    ASSERT_TRUE(runUntil([&] { return answer.hasWaiters(); }));
+    if (c.suspendedFirst) task->suspend();
+
+    test::Gate window;  // holds the first call between its change and its telling
+    std::atomic<bool> holding{false};
+    task->setBeforeObserversHearForTesting([&] {
+      if (!holding.exchange(true)) window.wait();
+    });
+    std::thread first([&] { c.held(*task); });
+    const bool reached = runUntil([&] { return window.hasWaiters(); });
+    if (reached) c.racing(*task);
+    window.open();
+    first.join();
+    task->setBeforeObserversHearForTesting(nullptr);
+    ASSERT_TRUE(reached) << "the first call never changed the state";
+
+    task->cancel();
+    ASSERT_TRUE(runUntil([&] { return delegate->completed; }));
+    std::lock_guard lock(changesMutex);
+    std::ostringstream heard;
+    for (const auto& [from, to] : changes) heard << stateName(from) << "->" << stateName(to) << " ";
+    EXPECT_EQ(changes, c.heard) << "heard " << heard.str();
   }
 }
 
