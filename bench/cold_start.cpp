@@ -48,6 +48,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CustomTabBarView.h"
+#include "app/LaunchSettings.h"
 #include "app/TBar_Templet.h"
 #include "net/ServiceHosts.h"
 #include "net/WireNetworkActivity.h"
@@ -259,6 +260,12 @@ class StartHost final {
  private:
   StartHost() {
     platform::RunLoop::setUpMainThread();
+    // The started processes launch the application from this environment:
+    // a malformed setting stops them as it stops the runner.
+    if (const auto problems = LaunchSettings::currentProblems(); !problems.empty()) {
+      error_ = problems.front();
+      return;
+    }
     server_ = standin::StandinServer::start(standin::StandinOptions{}, &error_);
     if (!server_) return;
     // The started processes find the stand-in through the environment.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LaunchSettings.h"
 #include "app/RunnerSession.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/run_loop.h"
@@ -100,6 +101,11 @@ int main(int argc, char** argv) {
   talvenor::platform::RunLoop::setUpMainThread();
   Options options;
   if (!parse(argc, argv, &options)) return usage();
+  // A malformed setting stops the launch before anything starts or plays.
+  if (const auto problems = talvenor::LaunchSettings::currentProblems(); !problems.empty()) {
+    for (const auto& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
+  }
 
   std::ifstream script;
   if (!options.script.empty()) {

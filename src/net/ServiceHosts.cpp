@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/foundation/text.h"
 #include "platform/foundation/url.h"
 
 namespace talvenor {
@@ -111,10 +112,15 @@ std::optional<std::string> ServiceHosts::parseOrigin(std::string_view text) {
   if (!origin.empty() && origin.back() == '/') origin.pop_back();
   auto url = platform::URL::URLWithString(origin);
   if (!url || !url->scheme() || !url->host() || url->host()->empty()) return std::nullopt;
-  if (*url->scheme() != "http" && *url->scheme() != "https") return std::nullopt;
-  // Only an origin: the fixed paths are appended to it as they stand.
-  if (!url->percentEncodedPath().empty() || url->query() || url->fragment()) return std::nullopt;
-  return origin;
+  const std::string scheme = platform::lowercaseString(*url->scheme());
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  // Only an origin: the fixed paths are appended to it as they stand, and
+  // its readers take what follows "://" as the host and port, so a user
+  // part before the host would be read as part of the host.
+  if (url->user() || !url->percentEncodedPath().empty() || url->query() || url->fragment()) return std::nullopt;
+  // Scheme and host mean the same in any case; kept in lower case, so two
+  // spellings of one origin are one text. What is left is the port's digits.
+  return platform::lowercaseString(origin);
 }
 
 std::string ServiceHosts::adminServiceBase() const { return adminHost_ + "/index.php/Admin/"; }

@@ -21,11 +21,14 @@
 //   TALVENOR_TEMPORARY_ACCOUNT_PASSWORD  the password temporary accounts register with
 //
 // A host value is an origin: "http://" or "https://", a host and an
-// optional port, nothing after it ("http://127.0.0.1:18930"); one trailing
-// "/" is dropped. A specific variable wins over TALVENOR_SERVICE_HOST,
-// which wins over the default: the local stand-in for the maker's services
-// on http://127.0.0.1:18930. A value that is not such an origin is ignored,
-// so a typo never sends requests to a malformed address.
+// optional port, nothing before the host or after it
+// ("http://127.0.0.1:18930"); one trailing "/" is dropped, and scheme and
+// host, which mean the same in any case, are kept in lower case. A specific
+// variable wins over TALVENOR_SERVICE_HOST, which wins over the default: the
+// local stand-in for the maker's services on http://127.0.0.1:18930. A value
+// that is not such an origin stops the launch (LaunchSettings); read here
+// all the same, it is passed over, so a typo never sends requests to a
+// malformed address.
 //
 // Thread safety: ServiceHosts is a plain value. `current()` reads the
 // environment on every call; REQUIRES: nothing changes the environment
@@ -85,7 +88,8 @@ class ServiceHosts final {
   // The configuration that `lookup` gives, by the rules above.
   static ServiceHosts fromLookup(const Lookup& lookup);
 
-  // The origin without a trailing "/" when `text` is a usable host value.
+  // The origin without a trailing "/", scheme and host in lower case, when
+  // `text` is a usable host value.
   static std::optional<std::string> normalizedOrigin(std::string_view text);
   // The text when it is a numeric address: dotted digits, an optional
   // ":port".

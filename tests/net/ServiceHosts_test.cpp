@@ -1,5 +1,6 @@
 // The configuration of service hosts: precedence of the settings, the
-// origin rule and the defaults that point at the local stand-in.
+// origin rule (scheme and host in any case, kept in lower case) and the
+// defaults that point at the local stand-in.
 #include "net/ServiceHosts.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,10 @@ TEST(ServiceHostsTest, OnlyPlainOriginsAreTakenAsHosts) {
       {"http://127.0.0.1:18930", "http://127.0.0.1:18930"},
       {"http://example.test/", "http://example.test"},
       {"https://example.test", "https://example.test"},
+      // Scheme and host mean the same in any case: kept in lower case.
+      {"HTTP://127.0.0.1:1", "http://127.0.0.1:1"},
+      {"HTTPS://LocalHost:8443/", "https://localhost:8443"},
+      {"Http://[::1]:18930", "http://[::1]:18930"},
       {"", std::nullopt},
       {"example.test", std::nullopt},
       {"ftp://example.test", std::nullopt},
@@ -70,6 +75,10 @@ TEST(ServiceHostsTest, OnlyPlainOriginsAreTakenAsHosts) {
       {"http://example.test?x=1", std::nullopt},
       {"http://exa mple.test", std::nullopt},
       {"http://", std::nullopt},
+      // A user part would be read as part of the host.
+      {"http://user@example.test", std::nullopt},
+      {"http://user:pass@example.test:8080", std::nullopt},
+      {"http://@example.test", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,7 +1,7 @@
 // The runner as a person starts it: the built-in tour against its own
 // stand-in shows the screens kept in the fixture, ends promptly after its
 // last step, leaves no temporary sandbox behind, and refuses a script it
-// cannot read.
+// cannot read and a malformed setting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "sdk/PimApi/PeerHosts.h"
 #include "support/bank_fixture.h"
 #include "support/child_process.h"
+#include "support/http_server/test_certificate.h"
 #include "support/scoped_environment.h"
 
 namespace talvenor::testing {
@@ -175,6 +176,8 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
 TEST(RunnerProgramTest, AfterATribuSingleSignOnTheUserCallGoesOverTheStandInsHttps) {
   const auto script = std::filesystem::temp_directory_path() / ("runner-tribu-" + std::to_string(::getpid()));
   std::ofstream(script) << "sdk tribu login\npeer answer tribu approve\nsdk tribu user\nquit\n";
+  const auto otherRoot = script.string() + ".pem";
+  std::ofstream(otherRoot) << test::TestCertificate::makeAuthority("Another Root")->certificatePEM();
   struct Case {
     const char* name;
     std::optional<std::string> anchors;  // the trust-anchors setting the runner starts with; none: unset
@@ -183,7 +186,7 @@ TEST(RunnerProgramTest, AfterATribuSingleSignOnTheUserCallGoesOverTheStandInsHtt
       // The runner trusts the stand-in it started through the build's test CA.
       {"unset", std::nullopt, "tribu: user 700001 田小园"},
       // A setting of the person's own is kept, and verification stays on.
-      {"other anchors", "/nonexistent/anchors.pem", "tribu: request failed: NSURLErrorDomain"},
+      {"other anchors", otherRoot, "tribu: request failed: NSURLErrorDomain"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +203,37 @@ TEST(RunnerProgramTest, AfterATribuSingleSignOnTheUserCallGoesOverTheStandInsHtt
     EXPECT_EQ(runner->waitForExit(), 0) << transcript;
     EXPECT_NE(transcript.find("tribu: logged in, uid 700001\n"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find(std::string(c.reply) + "\n"), std::string::npos) << transcript;
+  }
+  std::filesystem::remove(script);
+  std::filesystem::remove(otherRoot);
+}
+
+TEST(RunnerProgramTest, AMalformedSettingStopsTheLaunchBeforeAnythingStartsOrPlays) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* line;  // all the runner prints
+  } cases[] = {
+      {"TALVENOR_PIM_PACKAGE_MAX_BYTES", "abc",
+       "talvenor: TALVENOR_PIM_PACKAGE_MAX_BYTES is \"abc\"; it must be a whole number of bytes above 0, in decimal "
+       "digits only, below 2^64"},
+      {"TALVENOR_KEYCHAIN_KEY", "0123456789",
+       "talvenor: TALVENOR_KEYCHAIN_KEY is not 64 hexadecimal digits (its value is secret and not shown)"},
+  };
+  // A script that ends at once, should the launch go on.
+  const auto script = std::filesystem::temp_directory_path() / ("runner-settings-" + std::to_string(::getpid()));
+  std::ofstream(script) << "quit\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ScopedEnvironment environment;
+    environment.set(c.variable, c.value);
+    // Neither host set: a launch would start both stand-ins and say so.
+    auto runner = startRunner({"--script", script.string()});
+    ASSERT_TRUE(runner);
+    std::string transcript;
+    while (auto line = runner->readLine()) transcript += *line + "\n";
+    EXPECT_EQ(runner->waitForExit(), 1);
+    EXPECT_EQ(transcript, std::string(c.line) + "\n") << "no stand-in, no sandbox, no \"> launch\"";
   }
   std::filesystem::remove(script);
 }

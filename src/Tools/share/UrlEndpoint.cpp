@@ -48,4 +48,9 @@ bool sameEndpoint(std::string_view a, std::string_view b) {
   return first && second && sameEndpoint(*first, *second);
 }
 
+bool isEndpointAddress(std::string_view text) {
+  const auto url = platform::URL::URLWithString(text);
+  return url && url->scheme();
+}
+
 }  // namespace talvenor

@@ -32,5 +32,8 @@ bool sameOrigin(const platform::URL& a, const platform::URL& b);
 bool sameEndpoint(const platform::URL& a, const platform::URL& b);
 // The same for two texts; false unless both are URLs with a scheme.
 bool sameEndpoint(std::string_view a, std::string_view b);
+// Whether `text` is a URL with a scheme, the only kind of address
+// sameEndpoint recognises a page by (a registered redirect address, say).
+bool isEndpointAddress(std::string_view text);
 
 }  // namespace talvenor

@@ -43,7 +43,7 @@ std::shared_ptr<Sandbox>& currentSlot() {
 }
 
 std::string defaultHome() {
-  if (const char* chosen = std::getenv("TALVENOR_SANDBOX"); chosen && *chosen) return chosen;
+  if (const char* chosen = std::getenv(Sandbox::kDefaultHomeVariable); chosen && *chosen) return chosen;
   const char* user = std::getenv("HOME");
   return std::string(user && *user ? user : "/tmp") + "/.talvenor/sandbox";
 }

@@ -40,6 +40,7 @@ class Sandbox final {
   // The sandbox the program runs in. Until setCurrent is called this opens,
   // on first use, the folder named by the TALVENOR_SANDBOX environment
   // variable, or "$HOME/.talvenor/sandbox".
+  static constexpr const char* kDefaultHomeVariable = "TALVENOR_SANDBOX";
   static std::shared_ptr<Sandbox> current();
   // Makes `sandbox` the current one and returns the one it replaces
   // (nullptr when none had been chosen yet; no default is opened).

@@ -15,9 +15,7 @@
 
 namespace talvenor::platform {
 
-namespace {
-
-std::optional<Data> keyFromHex(const std::string& text) {
+std::optional<Data> keychainKeyFromSetting(std::string_view text) {
   if (text.size() != kSealedBoxKeySize * 2) return std::nullopt;
   auto digit = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
@@ -34,6 +32,8 @@ std::optional<Data> keyFromHex(const std::string& text) {
   }
   return key;
 }
+
+namespace {
 
 OSStatus readKeyFile(int fd, Data* key) {
   std::uint8_t buffer[kSealedBoxKeySize + 1];
@@ -74,7 +74,7 @@ std::string deviceKeyPath() { return keychainFolder() + "/device.key"; }
 
 OSStatus deviceKeychainKey(Data* key) {
   if (const char* setting = std::getenv(kKeychainKeyVariable)) {
-    const auto parsed = keyFromHex(setting);
+    const auto parsed = keychainKeyFromSetting(setting);
     if (!parsed) return errSecParam;
     *key = *parsed;
     return errSecSuccess;

@@ -8,15 +8,22 @@
 // making the key file is serialized, so every caller gets the same key.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/value.h"
 #include "platform/security/security_status.h"
 
 namespace talvenor::platform {
 
-// The setting: 64 hexadecimal digits (32 bytes).
+// The setting: 64 hexadecimal digits (32 bytes). Set to anything else,
+// empty included, it is refused as the application launches.
 inline constexpr const char* kKeychainKeyVariable = "TALVENOR_KEYCHAIN_KEY";
+
+// The key a value of the setting gives: 64 hexadecimal digits, either
+// case; nullopt for anything else.
+std::optional<Data> keychainKeyFromSetting(std::string_view text);
 
 // "<sandbox home>/Keychains".
 std::string keychainFolder();

@@ -32,19 +32,7 @@ InstalledRoots& installedRoots() {
 std::vector<CertificateRef> rootsOfTheSetting() {
   const char* path = std::getenv(Trust::kTrustAnchorsVariable);
   if (!path || !*path) return {};
-  const auto bytes = FileManager::defaultManager().contentsAtPath(path);
-  if (!bytes) return {};
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-  std::vector<CertificateRef> roots;
-  if (text.find(kBegin) == std::string_view::npos) {
-    if (auto certificate = Certificate::createWithData(*bytes)) roots.push_back(std::move(certificate));
-    return roots;
-  }
-  for (auto at = text.find(kBegin); at != std::string_view::npos; at = text.find(kBegin, at + kBegin.size())) {
-    if (auto certificate = Certificate::createWithPEM(text.substr(at))) roots.push_back(std::move(certificate));
-  }
-  return roots;
+  return Trust::certificatesInAnchorsFile(path);
 }
 
 using openssl_support::X509Ptr;
@@ -130,6 +118,22 @@ bool applyPolicy(const Policy& policy, X509_STORE_CTX* context) {
 void Trust::setInstalledRootCertificates(std::vector<CertificateRef> roots) {
   std::lock_guard lock(installedRoots().mutex);
   installedRoots().roots = std::move(roots);
+}
+
+std::vector<CertificateRef> Trust::certificatesInAnchorsFile(const std::string& path) {
+  const auto bytes = FileManager::defaultManager().contentsAtPath(path);
+  if (!bytes) return {};
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  std::vector<CertificateRef> roots;
+  if (text.find(kBegin) == std::string_view::npos) {
+    if (auto certificate = Certificate::createWithData(*bytes)) roots.push_back(std::move(certificate));
+    return roots;
+  }
+  for (auto at = text.find(kBegin); at != std::string_view::npos; at = text.find(kBegin, at + kBegin.size())) {
+    if (auto certificate = Certificate::createWithPEM(text.substr(at))) roots.push_back(std::move(certificate));
+  }
+  return roots;
 }
 
 std::vector<CertificateRef> Trust::installedRootCertificates() {

@@ -53,12 +53,17 @@ class Trust final {
   // Root certificates the user installed on the device: trusted wherever
   // the system's roots are. They are the ones set here (empty by default;
   // tests install their own test server's certificate) and those of the
-  // file the setting TALVENOR_TRUST_ANCHORS names (PEM certificates, or one
-  // DER certificate; read at each call, so a changed file counts at once;
-  // a file that cannot be read or holds none adds nothing).
+  // file the setting TALVENOR_TRUST_ANCHORS names (read at each call, so a
+  // changed file counts at once). A file that cannot be read or holds no
+  // certificate is refused as the application launches; read here all the
+  // same, it adds nothing, so verification fails closed.
   static constexpr const char* kTrustAnchorsVariable = "TALVENOR_TRUST_ANCHORS";
   static void setInstalledRootCertificates(std::vector<CertificateRef> roots);
   static std::vector<CertificateRef> installedRootCertificates();
+  // The certificates of a trust-anchors file: its PEM certificates, or the
+  // one DER certificate it holds. Empty when it cannot be read or holds
+  // none.
+  static std::vector<CertificateRef> certificatesInAnchorsFile(const std::string& path);
 
   // Each setter resets the last result to Invalid. errSecParam for a
   // null entry, errSecSuccess otherwise.

@@ -22,6 +22,25 @@ bool isUnreserved(unsigned char byte) {
          byte == '-' || byte == '.' || byte == '_' || byte == '~';
 }
 
+// Reads a salt format: "%%" is one "%", "%@" stands for a value, any other
+// character (a "%" before another one too) is itself.
+template <typename Character, typename Placeholder>
+void readSalt(std::string_view format, Character character, Placeholder placeholder) {
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+    if (format[i] == '%' && (next == '%' || next == '@')) {
+      if (next == '%') {
+        character('%');
+      } else {
+        placeholder();
+      }
+      ++i;
+    } else {
+      character(format[i]);
+    }
+  }
+}
+
 }  // namespace
 
 std::string IraveziOAuthText::urlencode(std::string_view text) {
@@ -64,18 +83,16 @@ std::string IraveziOAuthText::fillSalt(std::string_view format, const std::optio
   const std::optional<std::string>* values[] = {&accessToken, &appId, &openId};
   std::size_t next = 0;
   std::string filled;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
-      filled += '%';
-      ++i;
-    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '@' && next < std::size(values)) {
-      filled += values[next++]->value_or("(null)");
-      ++i;
-    } else {
-      filled += format[i];
-    }
-  }
+  readSalt(
+      format, [&filled](char c) { filled += c; },
+      [&] { filled += next < std::size(values) ? values[next++]->value_or("(null)") : std::string("%@"); });
   return filled;
+}
+
+bool IraveziOAuthText::isSaltFormat(std::string_view format) {
+  int placeholders = 0;
+  readSalt(format, [](char) {}, [&placeholders] { ++placeholders; });
+  return placeholders == 3;
 }
 
 std::string IraveziOAuthText::loginDigest(const std::optional<std::string>& accessToken,

@@ -6,7 +6,8 @@
 // The digest's salt is a setting, TALVENOR_PIM_LOGIN_SALT: a format in
 // which "%@" stands, in order, for the access token, the app id and the
 // open id and "%%" for one "%" (default the Pim platform's own format, which
-// its service expects).
+// its service expects). A format without exactly three "%@" stops the
+// launch (LaunchSettings). The salt is a secret: nothing shows it.
 //
 // Thread safety: pure functions; loginSalt() reads the environment.
 #pragma once
@@ -41,6 +42,10 @@ class IraveziOAuthText final {
   // stays as it is.
   static std::string fillSalt(std::string_view format, const std::optional<std::string>& accessToken,
                               const std::optional<std::string>& appId, const std::optional<std::string>& openId);
+  // Whether `format` has exactly three "%@" as fillSalt reads it, one for
+  // each value: a fourth would stay in the text, a missing one leave a
+  // value out of the digest.
+  static bool isSaltFormat(std::string_view format);
   // The MD5 (32 lower-case hex digits) of the filled salt.
   static std::string loginDigest(const std::optional<std::string>& accessToken,
                                  const std::optional<std::string>& appId, const std::optional<std::string>& openId);

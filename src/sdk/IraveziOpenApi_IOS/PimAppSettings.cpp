@@ -13,6 +13,8 @@ std::string settingOr(const char* variable, const char* fallback) {
 
 }  // namespace
 
+bool PimAppSettings::isPasteboardPrefix(std::string_view text) { return text.ends_with('.'); }
+
 PimAppSettings PimAppSettings::current() {
   return PimAppSettings{settingOr(kAppIdVariable, kDefaultAppId),
                         settingOr(kPasteboardPrefixVariable, kDefaultPasteboardPrefix)};

@@ -9,11 +9,16 @@
 //                                   ending in a dot ("com.iravezi."), that
 //                                   heads general-pasteboard item types
 //
+// An empty value leaves the default. A prefix without its closing dot
+// stops the launch (LaunchSettings): the item type would run the vendor's
+// name into the scheme that follows it.
+//
 // Thread safety: a plain value; current() reads the environment
 // (REQUIRES: nothing changes the environment meanwhile).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace talvenor {
 
@@ -27,6 +32,8 @@ struct PimAppSettings {
   std::string pasteboardPrefix;
 
   static PimAppSettings current();
+  // Whether `text` ends in the dot that parts it from the scheme after it.
+  static bool isPasteboardPrefix(std::string_view text);
 };
 
 }  // namespace talvenor

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +9,7 @@
 #include "platform/foundation/date.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/sandbox.h"
+#include "platform/foundation/strict_number.h"
 #include "platform/foundation/user_defaults.h"
 #include "sdk/MX/MX4PCDeviceUDID.h"
 
@@ -39,12 +39,7 @@ constexpr const char* kContentBytes = "length(CAST(content AS BLOB))";
 
 std::uint64_t MX4PCStoreSettings::maxStoreBytesSetting() {
   const char* value = std::getenv(kMaxStoreBytesVariable);
-  if (value == nullptr || *value < '0' || *value > '9') return kDefaultMaxStoreBytes;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long bytes = std::strtoull(value, &end, 10);
-  if (errno != 0 || *end != '\0' || bytes == 0) return kDefaultMaxStoreBytes;
-  return bytes;
+  return (value ? platform::positiveWholeNumber(value) : std::nullopt).value_or(kDefaultMaxStoreBytes);
 }
 
 std::shared_ptr<MX4PCStore> MX4PCStore::getInstance() {

@@ -70,8 +70,10 @@ class MX4PCBatchSender {
 struct MX4PCStoreSettings {
   static constexpr const char* kMaxStoreBytesVariable = "TALVENOR_PIM_ANALYTICS_STORE_BYTES";
   static constexpr std::uint64_t kDefaultMaxStoreBytes = 4u << 20;
-  // The setting's value: a positive decimal number of bytes, else the
-  // default.
+  // The setting's value: a whole number of bytes above 0, as
+  // platform::positiveWholeNumber reads it; the default when unset or empty.
+  // Any other value stops the launch (LaunchSettings); read here all the
+  // same, it leaves the default.
   static std::uint64_t maxStoreBytesSetting();
 
   std::uint32_t maxStoreEventCount = 1024;

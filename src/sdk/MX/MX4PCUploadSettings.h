@@ -1,18 +1,26 @@
 // Where the analytics uploads go and the key of their cipher, read from the
 // process environment:
 //
-//   TALVENOR_PIM_COLLECTOR_HOST   the collector's origin (http or https);
-//                                 the path "/pimconnectutil/sdk" is fixed.
-//                                 Default: TALVENOR_PEER_HOST, else the
-//                                 local peer stand-in http://127.0.0.1:18931
-//   TALVENOR_PIM_ANALYTICS_KEY    the cipher key (the collector's own
-//                                 32-character key by default); never logged
+//   TALVENOR_PIM_COLLECTOR_HOST   the collector's origin (http or https,
+//                                 as ServiceHosts::normalizedOrigin reads
+//                                 it); the path "/pimconnectutil/sdk" is
+//                                 fixed. Default: TALVENOR_PEER_HOST, else
+//                                 the local peer stand-in
+//                                 http://127.0.0.1:18931
+//   TALVENOR_PIM_ANALYTICS_KEY    the RC4 key of the cipher (the collector's
+//                                 own 32-character key by default); never
+//                                 logged
+//
+// A collector host that is no origin, or a key RC4 cannot take (longer
+// than 512 bytes, when the uploads would go unciphered), stops the launch
+// (LaunchSettings).
 //
 // Thread safety: a plain value; current() reads the environment
 // (REQUIRES: nothing changes the environment meanwhile).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace talvenor {
 
@@ -30,6 +38,8 @@ struct MX4PCUploadSettings {
   std::string endpoint() const { return collectorOrigin + kPath; }
 
   static MX4PCUploadSettings current();
+  // Whether RC4 takes `key`: 1 to 512 bytes.
+  static bool isUsableAnalyticsKey(std::string_view key);
 };
 
 }  // namespace talvenor

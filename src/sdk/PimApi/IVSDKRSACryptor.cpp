@@ -23,10 +23,13 @@ bool IVSDKRSACryptor::verify(const std::optional<platform::Data>& data, const st
   if (!data || !key || !signature) return false;
   const std::optional<std::string> path = certificatePath();
   if (!path) return false;
-  const std::optional<platform::Data> certificate = platform::FileManager::defaultManager().contentsAtPath(*path);
-  if (!certificate) return false;
-  platform::PublicKeyRef publicKey = getPublicKey(*certificate);
+  platform::PublicKeyRef publicKey = publicKeyOfCertificateFile(*path);
   return publicKey && publicKey->verify(platform::DigestAlgorithm::SHA1, *data, *signature);
+}
+
+platform::PublicKeyRef IVSDKRSACryptor::publicKeyOfCertificateFile(const std::string& path) {
+  const std::optional<platform::Data> certificate = platform::FileManager::defaultManager().contentsAtPath(path);
+  return certificate ? getPublicKey(*certificate) : nullptr;
 }
 
 // The phone takes the key through a trust object under the basic X.509

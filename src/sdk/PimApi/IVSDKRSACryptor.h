@@ -4,8 +4,11 @@
 //
 // The certificate is the DER file that TALVENOR_PIM_SCRIPT_CERT names, by
 // default the "public_key.der" of the resource bundle
-// "DazadozUrovOza_RED_Ududiz.bundle". Verification is the platform's
-// strict one (whole encoding compared, moduli under 1024 bits refused).
+// "DazadozUrovOza_RED_Ududiz.bundle". A file that gives no key
+// (publicKeyOfCertificateFile) stops the launch (LaunchSettings); read here
+// all the same, every package fails its check. Verification is the
+// platform's strict one (whole encoding compared, moduli under 1024 bits
+// refused).
 //
 // Thread safety: class functions without shared state.
 #pragma once
@@ -36,6 +39,9 @@ class IVSDKRSACryptor final {
   // The public key of a DER certificate; nullptr when the bytes are no
   // certificate or its key is refused (an RSA key under 1024 bits).
   static platform::PublicKeyRef getPublicKey(const platform::Data& certificate);
+  // The same for the certificate file at `path`; nullptr too when it cannot
+  // be read.
+  static platform::PublicKeyRef publicKeyOfCertificateFile(const std::string& path);
   // The 20-byte SHA-1 digest.
   static platform::Data getHashBytes(const platform::Data& data);
   // The digest as 40 lower-case hexadecimal characters; none for none.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/strict_number.h"
 #include "platform/net/url_connection.h"
 
 namespace talvenor {
@@ -63,11 +64,7 @@ class CappedCollector final : public platform::URLConnectionDelegate {
 
 std::uint64_t JsPackageFetch::maxBytes() {
   const char* configured = std::getenv(kMaxBytesVariable);
-  if (configured == nullptr || *configured == '\0') return kDefaultMaxBytes;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(configured, &end, 10);
-  if (*end != '\0' || value == 0 || configured[0] == '-') return kDefaultMaxBytes;
-  return value;
+  return (configured ? platform::positiveWholeNumber(configured) : std::nullopt).value_or(kDefaultMaxBytes);
 }
 
 std::optional<platform::Data> JsPackageFetch::get(const platform::URLRequest& request, std::uint64_t maxBytes) {

@@ -4,7 +4,9 @@
 // thread's run loop is run in a private mode until the load ends.
 //
 // The cap is TALVENOR_PIM_PACKAGE_MAX_BYTES (a whole number of bytes above
-// 0), 16 MiB when unset or not such a number.
+// 0, as platform::positiveWholeNumber reads it), 16 MiB when unset or
+// empty. Any other value stops the launch (LaunchSettings); read here all
+// the same, it leaves the default.
 //
 // Thread safety: may be called on any thread that may run its run loop;
 // each call is independent.

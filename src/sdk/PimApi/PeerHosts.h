@@ -30,7 +30,9 @@
 //
 // A specific variable wins over TALVENOR_PEER_HOST, which wins over the
 // default: the local stand-in for the peer platforms on
-// http://127.0.0.1:18931. A value that is not an origin is ignored.
+// http://127.0.0.1:18931. A value that is not an origin (as
+// ServiceHosts::normalizedOrigin reads it) stops the launch
+// (LaunchSettings); read here all the same, it is passed over.
 // Production values are the platforms' https origins.
 //
 // Thread safety: PeerHosts is a plain value; `current()` reads the

@@ -1,68 +1,76 @@
 #include "sdk/PimApi/PimApiSettings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <optional>
 
 #include "net/ServiceHosts.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/url.h"
 
 namespace talvenor {
 
 namespace {
 
-std::optional<std::string> environmentValue(const char* name) {
+// The setting's usable value, or `fallback` when it is unset or has the
+// wrong form.
+std::string settingOr(const char* name, std::optional<std::string> (*parse)(std::string_view), const char* fallback) {
   const char* value = std::getenv(name);
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-// Letters, digits, "-" and "." only: what may stand between "://" and the
-// rest of a reply URL.
-bool isHostName(const std::string& text) {
-  if (text.empty()) return false;
-  for (unsigned char c : text) {
-    if (!(std::isalnum(c) || c == '-' || c == '.')) return false;
-  }
-  return true;
-}
-
-bool isWebAddress(const std::string& text) {
-  auto url = platform::URL::URLWithString(text);
-  return url && (url->scheme() == "http" || url->scheme() == "https") && url->host() && !url->host()->empty();
-}
-
-// Printable ASCII without blank, "?" or "#": an address the page can put
-// after "auth://" and recognise again.
-bool isRedirectAddress(const std::string& text) {
-  if (text.empty()) return false;
-  for (unsigned char c : text) {
-    if (c <= ' ' || c >= 0x7F || c == '?' || c == '#') return false;
-  }
-  return true;
+  return (value ? parse(value) : std::nullopt).value_or(fallback);
 }
 
 }  // namespace
 
+std::optional<std::string> PimApiSettings::parseRedirectURI(std::string_view text) {
+  // An address the page can put after "auth://" and recognise again.
+  const bool usable = !text.empty() && std::none_of(text.begin(), text.end(), [](unsigned char c) {
+    return c <= ' ' || c >= 0x7F || c == '?' || c == '#';
+  });
+  return usable ? std::optional<std::string>(text) : std::nullopt;
+}
+
+std::optional<std::string> PimApiSettings::parseReplyHostName(std::string_view text) {
+  // What may stand between "://" and the rest of a reply URL.
+  const bool usable = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.';
+  });
+  return usable ? std::optional<std::string>(platform::lowercaseString(text)) : std::nullopt;
+}
+
+std::optional<std::string> PimApiSettings::parseStorePageURL(std::string_view text) {
+  const auto url = platform::URL::URLWithString(text);
+  if (!url || !url->scheme() || !url->host() || url->host()->empty()) return std::nullopt;
+  const std::string scheme = platform::lowercaseString(*url->scheme());
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  // The host runs from after a user part ("user@") to the end of the
+  // authority; its port's digits have no case.
+  const std::size_t authority = scheme.size() + 3;  // after "://"
+  const std::size_t end = std::min(text.find_first_of("/?#", authority), text.size());
+  const std::size_t at = text.substr(0, end).rfind('@');
+  const std::size_t host = at == std::string_view::npos || at < authority ? authority : at + 1;
+  return scheme + std::string(text.substr(scheme.size(), host - scheme.size())) +
+         platform::lowercaseString(text.substr(host, end - host)) + std::string(text.substr(end));
+}
+
+std::optional<std::string> PimApiSettings::parseScriptHost(std::string_view text) {
+  auto origin = ServiceHosts::normalizedOrigin(text);
+  return origin && origin->starts_with("http://") ? origin : std::nullopt;
+}
+
 std::string PimApiSettings::redirectURI() {
-  auto value = environmentValue(kRedirectURIVariable);
-  return value && isRedirectAddress(*value) ? *value : kDefaultRedirectURI;
+  return settingOr(kRedirectURIVariable, parseRedirectURI, kDefaultRedirectURI);
 }
 
 std::string PimApiSettings::replyHostName() {
-  auto value = environmentValue(kReplyHostNameVariable);
-  return value && isHostName(*value) ? *value : kDefaultReplyHostName;
+  return settingOr(kReplyHostNameVariable, parseReplyHostName, kDefaultReplyHostName);
 }
 
 std::string PimApiSettings::storePageURL() {
-  auto value = environmentValue(kStorePageURLVariable);
-  return value && isWebAddress(*value) ? *value : kDefaultStorePageURL;
+  return settingOr(kStorePageURLVariable, parseStorePageURL, kDefaultStorePageURL);
 }
 
 std::string PimApiSettings::scriptURL() {
-  auto value = environmentValue(kScriptHostVariable);
-  auto origin = value ? ServiceHosts::normalizedOrigin(*value) : std::nullopt;
-  const bool http = origin && origin->rfind("http://", 0) == 0;
-  return (http ? *origin : std::string(kDefaultScriptHost)) + "/jssdk.js";
+  return settingOr(kScriptHostVariable, parseScriptHost, kDefaultScriptHost) + "/jssdk.js";
 }
 
 }  // namespace talvenor

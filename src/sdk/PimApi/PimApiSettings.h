@@ -13,15 +13,21 @@
 //                                 whose "/jssdk.js" the SDK answers from its
 //                                 resource bundle
 //
-// A value of the wrong form (a host name with a scheme, port, path or blank;
-// a store page that is no http or https URL, a script host that is no
-// http origin) is ignored and the default used.
+// Each has a parser, which the launch check (LaunchSettings) shares: a value
+// of the wrong form (a host name with a scheme, port, path or blank; a store
+// page that is no http or https URL, a script host that is no http origin)
+// stops the launch; read here all the same, it is passed over and the
+// default used. Schemes and host names mean the same in any case and are
+// kept in lower case.
 //
 // Thread safety: the readers read the environment on every call
-// (REQUIRES: nothing changes the environment while another thread reads it).
+// (REQUIRES: nothing changes the environment while another thread reads it);
+// the parsers are pure functions.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace talvenor {
 
@@ -43,6 +49,17 @@ class PimApiSettings final {
   static std::string storePageURL();
   // The script URL the SDK serves itself: the script host and "/jssdk.js".
   static std::string scriptURL();
+
+  // The usable form of each setting's value; nullopt when it has the wrong
+  // form.
+  // Letters, digits, "-" and "." only, in lower case.
+  static std::optional<std::string> parseReplyHostName(std::string_view text);
+  // Printable ASCII without blank, "?" or "#", as written.
+  static std::optional<std::string> parseRedirectURI(std::string_view text);
+  // An http or https URL with a host; scheme and host in lower case.
+  static std::optional<std::string> parseStorePageURL(std::string_view text);
+  // An http origin, as ServiceHosts::normalizedOrigin gives it.
+  static std::optional<std::string> parseScriptHost(std::string_view text);
 };
 
 }  // namespace talvenor

@@ -3,7 +3,10 @@
 // (TALVENOR_CHIRP_APP_KEY, TALVENOR_CHIRP_APP_SECRET,
 // TALVENOR_CHIRP_REDIRECT_URI). The key and secret default to the
 // application's own values, the redirect address to the maker's web host
-// followed by "/". The secret is never logged or shown.
+// followed by "/". The secret is never logged or shown. A redirect address
+// that is no URL with a scheme stops the launch (LaunchSettings): the
+// sign-in dialog could never recognise the redirect to it
+// (isEndpointAddress).
 //
 // Thread safety: a plain value; current() reads the environment.
 #pragma once

@@ -3,8 +3,11 @@
 // secret and redirect address are settings, read from the process
 // environment (TALVENOR_IRAVEZI_CHIRP_APP_KEY, ..._APP_SECRET,
 // ..._REDIRECT_URI) with the SDK's values as defaults (the maker's web host
-// for the redirect); nothing logs or shows them. The OAuth server is the
-// peer host TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST (PeerHosts), over https.
+// for the redirect); nothing logs or shows them. A redirect address that
+// is no URL with a scheme stops the launch (LaunchSettings): the sign-in
+// could never recognise the redirect to it (isEndpointAddress). The OAuth
+// server is the peer host TALVENOR_IRAVEZI_CHIRP_OAUTH_HOST (PeerHosts),
+// over https.
 //
 // Nothing in the application calls this SDK.
 //

@@ -56,6 +56,11 @@ TEST(UrlEndpointTest, SameEndpointAndOriginTable) {
   for (const char* text : {"", "app.example/cb", "/cb", "http://app example/cb"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(sameEndpoint(text, text));
+    EXPECT_FALSE(isEndpointAddress(text));
+  }
+  for (const auto& c : cases) {
+    EXPECT_TRUE(isEndpointAddress(c.a)) << c.a;
+    EXPECT_TRUE(sameEndpoint(c.a, c.a)) << c.a;
   }
 }
 

@@ -49,6 +49,20 @@ TEST(IraveziOAuthTextTest, TheDigestOfFixedInputsAndTheSaltSetting) {
   EXPECT_NE(IraveziOAuthText::loginDigest("TOKEN", "107364825", "OPENID"), "d2711ebab5c7d8725fbd5efb934976ff");
 }
 
+TEST(IraveziOAuthTextTest, ASaltFormatHasOnePlaceholderForEachValue) {
+  const std::pair<const char*, bool> cases[] = {
+      {IraveziOAuthText::kDefaultLoginSalt, true},
+      {"%@%@%@", true},
+      {"own%@salt%@%%%@", true},
+      {"%%@%@%@%@", true},  // "%%" is one "%": three placeholders follow
+      {"%@%@", false},
+      {"no placeholder", false},
+      {"%@%@%@%@", false},
+      {"%@%@%%@", false},
+  };
+  for (const auto& [format, usable] : cases) EXPECT_EQ(IraveziOAuthText::isSaltFormat(format), usable) << format;
+}
+
 TEST(IraveziOAuthTextTest, StatisticsRepliesAreUnwrappedAndReadByRet) {
   struct Case {
     const char* reply;

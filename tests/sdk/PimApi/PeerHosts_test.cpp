@@ -51,6 +51,11 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
        "http://127.0.0.1:18931"},
       {"not http is ignored", {{"TALVENOR_PEER_HOST", "ftp://a.example"}}, "http://127.0.0.1:18931",
        "http://127.0.0.1:18931", "http://127.0.0.1:18931"},
+      {"scheme and host in any case",
+       {{"TALVENOR_PEER_HOST", "http://a.example"}, {"TALVENOR_PIM_API_HOST", "HTTPS://Api.Pim.EXAMPLE:8443"}},
+       "https://api.pim.example:8443",
+       "http://a.example",
+       "http://a.example"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +65,14 @@ TEST(PeerHostsTest, SpecificWinsOverCommonWhichWinsOverTheDefault) {
     EXPECT_EQ(hosts.pimPackageHost(), c.packageHost);
     EXPECT_EQ(hosts.pimWebHost(), c.webHost);
   }
+}
+
+TEST(PeerHostsTest, AnOAuthHostInCapitalsIsTheOAuthHostNotThePeerHost) {
+  const PeerHosts hosts =
+      hostsFrom({{"TALVENOR_PEER_HOST", "http://127.0.0.1:18931"}, {"TALVENOR_PIM_OAUTH_HOST", "HTTPS://LocalHost:8443"}});
+  EXPECT_EQ(hosts.pimOAuthHost(), "https://localhost:8443");
+  EXPECT_EQ(hosts.pimOAuthBase(), "https://localhost:8443/oauth2.0/");
+  EXPECT_EQ(hosts.pimOpenApiHost(), "http://127.0.0.1:18931");
 }
 
 TEST(PeerHostsTest, TheSocialPlatformsHostsFollowTheSameRules) {
