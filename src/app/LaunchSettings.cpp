@@ -45,7 +45,7 @@ const ValueForm kHttpOrigin{
     "an http:// origin (a host and an optional port, nothing after them)"};
 const ValueForm kNumericAddress{
     [](std::string_view v) { return ServiceHosts::numericAddress(v).has_value(); },
-    "a numeric address: dotted digits and an optional \":port\" (as 127.0.0.1:18930)"};
+    "a numeric address: dotted digits and an optional \":port\" of 1 to 65535 (as 127.0.0.1:18930)"};
 const ValueForm kByteCount{
     [](std::string_view v) { return platform::positiveWholeNumber(v).has_value(); },
     "a whole number of bytes above 0, in decimal digits only, below 2^64"};

@@ -26,6 +26,21 @@ std::string escaped(char32_t c) {
   return text;
 }
 
+// The value with a URL's user part, which may hold a password, shown as
+// "***": "https://guest:pass@host" reads "https://***@host".
+std::string withUserPartHidden(std::string_view value) {
+  const auto scheme = value.find("://");
+  if (scheme == std::string_view::npos) return std::string(value);
+  const auto authorityStart = scheme + 3;
+  const auto authorityEnd = value.find_first_of("/?#", authorityStart);
+  const auto authority = value.substr(authorityStart, authorityEnd == std::string_view::npos
+                                                          ? std::string_view::npos
+                                                          : authorityEnd - authorityStart);
+  const auto at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(value);
+  return std::string(value.substr(0, authorityStart)) + "***" + std::string(value.substr(authorityStart + at));
+}
+
 }  // namespace
 
 std::string quotedOnOneLine(std::string_view value) {
@@ -56,7 +71,7 @@ std::string settingProblemLine(std::string_view variable, std::string_view value
                                bool secret) {
   std::string line = "talvenor: " + std::string(variable);
   if (secret) return line + " is not " + std::string(requirement) + " (its value is secret and not shown)";
-  return line + " is " + quotedOnOneLine(value) + "; it must be " + std::string(requirement);
+  return line + " is " + quotedOnOneLine(withUserPartHidden(value)) + "; it must be " + std::string(requirement);
 }
 
 }  // namespace talvenor

@@ -5,7 +5,8 @@
 //   talvenor: TALVENOR_SERVICE_HOST is "ftp://x.example"; it must be <requirement>
 //   talvenor: TALVENOR_KEYCHAIN_KEY is not <requirement> (its value is secret and not shown)
 //
-// A secret's value (a key, a password, a salt) is never part of the line.
+// A secret's value (a key, a password, a salt) is never part of the line,
+// nor is the user part of a URL, which may hold a password.
 //
 // Thread safety: pure functions.
 #pragma once

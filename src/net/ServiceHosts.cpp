@@ -137,9 +137,13 @@ std::optional<std::string> ServiceHosts::numericAddress(std::string_view text) {
   if (colon != std::string_view::npos) {
     const std::string_view port = text.substr(colon + 1);
     if (port.empty() || port.size() > 5) return std::nullopt;
+    int number = 0;
     for (char c : port) {
       if (c < '0' || c > '9') return std::nullopt;
+      number = number * 10 + (c - '0');
     }
+    // A port is 1 to 65535; "99999" names none.
+    if (number < 1 || number > 65535) return std::nullopt;
   }
   return std::string(text);
 }

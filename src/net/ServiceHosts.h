@@ -92,7 +92,7 @@ class ServiceHosts final {
   // `text` is a usable host value.
   static std::optional<std::string> normalizedOrigin(std::string_view text);
   // The text when it is a numeric address: dotted digits, an optional
-  // ":port".
+  // ":port" (1 to 65535).
   static std::optional<std::string> numericAddress(std::string_view text);
 
   const std::string& ebookApiHost() const { return ebookApiHost_; }

@@ -68,7 +68,10 @@ TEST_F(LaunchSettingsTest, AMalformedSettingGivesOneLineNamingTheVariableItsValu
       {"no scheme", "TALVENOR_PEER_HOST", "127.0.0.1:18931",
        "talvenor: TALVENOR_PEER_HOST is \"127.0.0.1:18931\"; " + kOrigin},
       {"a user part", "TALVENOR_PIM_OAUTH_HOST", "https://guest@oauth.example",
-       "talvenor: TALVENOR_PIM_OAUTH_HOST is \"https://guest@oauth.example\"; " + kOrigin},
+       "talvenor: TALVENOR_PIM_OAUTH_HOST is \"https://***@oauth.example\"; " + kOrigin},
+      {"a user part with a password, which is never shown", "TALVENOR_PEER_HOST",
+       "http://guest:hunter-two@peers.example:8443/x@y",
+       "talvenor: TALVENOR_PEER_HOST is \"http://***@peers.example:8443/x@y\"; " + kOrigin},
       {"a collector host that is no origin", "TALVENOR_PIM_COLLECTOR_HOST", "collector.example",
        "talvenor: TALVENOR_PIM_COLLECTOR_HOST is \"collector.example\"; " + kOrigin},
       {"an https script host", "TALVENOR_PIM_SCRIPT_HOST", "https://scripts.example",
@@ -96,7 +99,7 @@ TEST_F(LaunchSettingsTest, AMalformedSettingGivesOneLineNamingTheVariableItsValu
        "talvenor: TALVENOR_PIM_ANALYTICS_STORE_BYTES is \"-5\"; " + kByteCount},
       {"a stream address that is no number", "TALVENOR_VIDEO_STREAM_ADDRESS", "bad",
        "talvenor: TALVENOR_VIDEO_STREAM_ADDRESS is \"bad\"; it must be a numeric address: dotted digits and an "
-       "optional \":port\" (as 127.0.0.1:18930)"},
+       "optional \":port\" of 1 to 65535 (as 127.0.0.1:18930)"},
       {"a reply host name with a scheme", "TALVENOR_PIM_REPLY_HOST_NAME", "http://auth.pim.example",
        "talvenor: TALVENOR_PIM_REPLY_HOST_NAME is \"http://auth.pim.example\"; it must be a host name: letters, "
        "digits, \"-\" and \".\" only (no scheme, port or path)"},

@@ -131,10 +131,10 @@ TEST(ServiceHostsTest, VideoAddressesFollowTheVideoHostAndTheStreamServer) {
 }
 
 TEST(ServiceHostsTest, NumericAddressesAreDottedDigitsWithAnOptionalPort) {
-  for (const char* good : {"127.0.0.1", "10.1.2.3:1935", "8"}) {
+  for (const char* good : {"127.0.0.1", "10.1.2.3:1935", "8", "127.0.0.1:65535"}) {
     EXPECT_TRUE(ServiceHosts::numericAddress(good)) << good;
   }
-  for (const char* bad : {"", ".1", "1.", "host", "1.2.3.4:", "1.2.3.4:80/x", "1.2.3.4:123456", "1.2.3.4:8a"}) {
+  for (const char* bad : {"", ".1", "1.", "host", "1.2.3.4:", "1.2.3.4:80/x", "1.2.3.4:123456", "1.2.3.4:99999", "1.2.3.4:0", "1.2.3.4:8a"}) {
     EXPECT_FALSE(ServiceHosts::numericAddress(bad)) << bad;
   }
 }
