@@ -144,10 +144,10 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
       {"peer remove pim\nquit\n", 0, "peer pim removed", ""},
       {"peer install pim mpim,mpimapi\nquit\n", 0, "peer pim installed", "<string>mpimapi</string>"},
       {"peer install zaver mzaver\nquit\n", 0, "peer zaver installed", "<string>mzaver</string>"},
-      {"peer install chirp\nquit\n", 1, "! no peer application named chirp", "mpimwpa"},
+      {"peer install chirp\nquit\n", 1, "! could not: peer install chirp: no peer application named chirp", "mpimwpa"},
       {"peer install tribu tribuios\nquit\n", 0, "peer tribu installed", "<string>tribuios</string>"},
-      {"peer answer tribu approve\nquit\n", 1, "! no authorization waits for an answer", "mpimwpa"},
-      {"peer install pim mpimnothing\nquit\n", 1, "! pim has no such scheme", "mpimwpa"},
+      {"peer answer tribu approve\nquit\n", 1, "! could not: peer answer tribu approve: no authorization waits for an answer", "mpimwpa"},
+      {"peer install pim mpimnothing\nquit\n", 1, "! could not: peer install pim mpimnothing: pim has no such scheme", "mpimwpa"},
   };
   for (const Case& c : cases) {
     std::ofstream(script) << c.commands;
@@ -214,7 +214,7 @@ TEST(RunnerProgramTest, TheIraveziChirpSdkAuthorizesInAWebViewAndSendsSignedCall
   while (auto line = runner->readLine()) transcript += *line + "\n";
   EXPECT_EQ(runner->waitForExit(), 1) << "the call before authorizing fails" << transcript;
   for (const char* expected :
-       {"iravezi-chirp: not authorized\n", "授权失败或没有授权，请重新授权", "iravezi-chirp: the authorize page is shown\n",
+       {"! could not: sdk iravezi-chirp call: not authorized (sdk iravezi-chirp authorize first)\n", "授权失败或没有授权，请重新授权", "iravezi-chirp: the authorize page is shown\n",
         "iravezi-chirp: authorized, openid 0C9A3E5B71D24F68A0B1C2D3E4F50617\n",
         "> sdk iravezi-chirp call oauth1\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n",
         "> sdk iravezi-chirp call oauth2\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n"}) {
@@ -288,9 +288,9 @@ TEST(RunnerProgramTest, TheAvatarScreenHandsTheSquareOverShowsTheSuccessAndClose
   while (auto line = runner->readLine()) transcript += *line + "\n";
   EXPECT_EQ(runner->waitForExit(), 1) << "the missing picture is refused" << transcript;
   for (const char* expected :
-       {"pim avatar-screen: shown with a 400 x 300 picture\n", "pim avatar-screen: a screen is already shown\n",
+       {"pim avatar-screen: shown with a 400 x 300 picture\n", ": an avatar screen is already shown\n",
         "pim avatar-screen: notice \"设置成功\"\n", "pim avatar-screen: closed\n",
-        "pim avatar-screen: no picture in /no/such/picture.png\n"}) {
+        "! could not: sdk pim avatar-screen /no/such/picture.png: no picture in /no/such/picture.png\n"}) {
     EXPECT_NE(transcript.find(expected), std::string::npos) << expected << transcript;
   }
   // Zoom 320 / 300: the square's side is 298.1, made whole outwards.

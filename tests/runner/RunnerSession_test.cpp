@@ -65,9 +65,10 @@ class RunnerSessionTest : public ::testing::Test {
   // The tour turns the stand-in's knobs (a newer bank published), as the
   // program lets it.
   void addStandinCommands(RunnerSession& session) {
-    session.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
-      return standin::runStandinCommand(server_.get(), argument, out);
-    });
+    session.addCommand("standin", standin::kStandinCommandUsage,
+                       [this](const std::string& argument, std::ostream& out, std::string* why) {
+                         return standin::runStandinCommand(server_.get(), argument, out, why);
+                       });
     session.setHeldAnswerCount([this] { return server_->knobs().stalledCount(); });
   }
 
@@ -137,7 +138,9 @@ TEST_F(RunnerSessionTest, SdkTribuLoginWaitsForTheTribuApplicationAndPrintsItsOu
   out_.str("");
   session.execute("sdk tribu user");
   EXPECT_TRUE(session.anyFailed());
-  EXPECT_NE(out_.str().find("tribu: not logged in"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("! could not: sdk tribu user: not logged in to Tribu (sdk tribu login first)\n"),
+            std::string::npos)
+      << out_.str();
   ASSERT_TRUE(session.execute("sdk tribu login"));
   EXPECT_NE(out_.str().find("tribu: waiting for the Tribu application"), std::string::npos) << out_.str();
   ASSERT_TRUE(runUntil([&] { return tribu.hasPendingAuthorization(); }));
@@ -223,16 +226,19 @@ TEST_F(RunnerSessionTest, RelaunchStartsAgainWithWhatWasStoredAndAddedCommandsRu
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("isFirstLoading"), "NOT");
 
   std::vector<std::string> heard;
-  session.addCommand("standin", [&](const std::string& argument, std::ostream& out) {
-    heard.push_back(argument);
-    out << "  heard\n";
-    return argument == "publish 41";
-  });
+  session.addCommand("standin", "standin publish BANK",
+                     [&](const std::string& argument, std::ostream& out, std::string* why) {
+                       heard.push_back(argument);
+                       out << "  heard\n";
+                       *why = "no next version";
+                       return argument == "publish 41";
+                     });
   EXPECT_TRUE(session.execute("standin publish 41"));
   EXPECT_TRUE(session.execute("standin publish 42"));
   EXPECT_EQ(heard, (std::vector<std::string>{"publish 41", "publish 42"}));
-  EXPECT_NE(out_.str().find("! could not: standin publish 42"), std::string::npos);
+  EXPECT_NE(out_.str().find("! could not: standin publish 42: no next version\n"), std::string::npos);
   EXPECT_EQ(out_.str().find("! could not: standin publish 41"), std::string::npos);
+  EXPECT_NE(session.help().find("\n  standin publish BANK\n"), std::string::npos) << session.help();
 }
 
 TEST_F(RunnerSessionTest, ClockMovesTimeOnToTheLocalTimeItNames) {
