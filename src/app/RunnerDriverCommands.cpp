@@ -59,7 +59,9 @@ std::shared_ptr<platform::NavigationController> stackToPop(const std::shared_ptr
   return nullptr;
 }
 
-StrictReading<long long> tagOf(const std::string& word) { return readWholeNumber(word, "tag", INT_MIN, INT_MAX); }
+StrictReading<long long> tagOf(const std::string& word) {
+  return readWholeNumber(word, "tag", INT_MIN, INT_MAX);
+}
 
 RunnerOutcome tapTag(const std::string& argument) {
   const auto tag = tagOf(argument);
@@ -134,8 +136,8 @@ RunnerOutcome notify(const std::string& argument) {
   const platform::Value parsed = JSONCodecValue(argument);
   auto payload = parsed.asDictionary();
   if (!payload) {
-    return RunnerOutcome::wrongArgument(parsed.isAbsent() ? "the payload is not JSON" : "the payload is not a JSON object",
-                                        runner_usage::kNotify);
+    return RunnerOutcome::wrongArgument(
+        parsed.isAbsent() ? "the payload is not JSON" : "the payload is not a JSON object", runner_usage::kNotify);
   }
   platform::Application::sharedApplication()->receiveRemoteNotification(payload);
   return RunnerOutcome::done();
@@ -149,8 +151,8 @@ RunnerOutcome openUrl(const std::string& argument, std::ostream& out) {
   auto url = platform::URL::URLWithString(parts[0]);
   if (!url) return RunnerOutcome::wrongArgument("\"" + parts[0] + "\" is not a URL", runner_usage::kOpenUrl);
   const std::string source = parts.size() == 2 ? parts[1] : "";
-  out << "  opened: " << (platform::Application::sharedApplication()->openURLFromApplication(*url, source) ? "YES" : "NO")
-      << "\n";
+  out << "  opened: "
+      << (platform::Application::sharedApplication()->openURLFromApplication(*url, source) ? "YES" : "NO") << "\n";
   return RunnerOutcome::done();
 }
 

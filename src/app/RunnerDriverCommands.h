@@ -25,8 +25,7 @@ class RunnerDriverCommands final {
   RunnerDriverCommands() = delete;
 
   // Runs the command when it is one of these; none for another command.
-  static std::optional<RunnerOutcome> run(const std::string& command, const std::string& argument,
-                                          std::ostream& out);
+  static std::optional<RunnerOutcome> run(const std::string& command, const std::string& argument, std::ostream& out);
   // The tag of "type N TEXT", for echoing the step: none when N is not one.
   static std::optional<int> typedTag(const std::string& argument);
 };

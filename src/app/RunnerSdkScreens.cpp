@@ -236,7 +236,9 @@ RunnerOutcome RunnerSdkScreens::run(const std::string& arguments, std::ostream& 
 
 RunnerOutcome RunnerSdkScreens::runPim(const std::string& screen, const std::string& rest, std::ostream& out) {
   if (screen == "web-login" && (rest.empty() || rest == "browser")) return runPimWebLogin(rest == "browser", out);
-  if (screen == "web-login") return RunnerOutcome::wrongArgument("web-login takes only browser", runner_usage::kSdkPimLogin);
+  if (screen == "web-login") {
+    return RunnerOutcome::wrongArgument("web-login takes only browser", runner_usage::kSdkPimLogin);
+  }
   if (screen == "login" && rest.empty()) {
     // A new client for every login, as the application's login screen makes.
     pimLogin_ = std::make_shared<RunnerPimLogin>(out);

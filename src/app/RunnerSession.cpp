@@ -612,7 +612,7 @@ bool RunnerSession::execute(const std::string& line) {
   const auto added = commands_.find(command);
   const RunnerOutcome outcome = added != commands_.end() ? runAdded(added->second, argument) : run(command, argument);
   if (!outcome.ok()) {
-    failed_ = true;
+    ++failedSteps_;
     out_ << "! could not: " << text << ": " << outcome.reason() << "\n";
   }
   if (added != commands_.end() && added->second.shows == StepShows::kNothing) {
@@ -684,7 +684,7 @@ bool RunnerSession::play(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
     if (!execute(line)) break;
   }
-  return !failed_;
+  return !anyFailed();
 }
 
 bool RunnerSession::play(std::istream& in, bool prompt) {
@@ -694,7 +694,7 @@ bool RunnerSession::play(std::istream& in, bool prompt) {
     if (!std::getline(in, line)) break;
     if (!execute(line)) break;
   }
-  return !failed_;
+  return !anyFailed();
 }
 
 }  // namespace talvenor

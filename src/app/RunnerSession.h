@@ -152,7 +152,9 @@ class RunnerSession final {
   // The same, calling eachTurn after every turn of the loop (real time only).
   static void settle(const std::function<void()>& eachTurn);
 
-  bool anyFailed() const { return failed_; }
+  bool anyFailed() const { return failedSteps_ > 0; }
+  // How many steps failed so far.
+  std::size_t failedSteps() const { return failedSteps_; }
   std::shared_ptr<AppDelegate> delegate() const { return delegate_; }
 
  private:
@@ -173,7 +175,7 @@ class RunnerSession final {
   std::shared_ptr<AppDelegate> delegate_;
   std::unique_ptr<RunnerSdkScreens> sdkScreens_;
   std::map<std::string, AddedCommand> commands_;  // by name
-  bool failed_ = false;
+  std::size_t failedSteps_ = 0;
 };
 
 }  // namespace talvenor

@@ -68,7 +68,8 @@ RunnerOutcome RunnerTribuPay::run(const std::string& arguments) {
     if (!value.value) return RunnerOutcome::wrongArgument(value.refusal, runner_usage::kSdkTribuPay);
     TribuPay& payments = pay();
     const bool signedIn = payments.tribu()->isSessionValid();
-    const auto order = payments.makePayOrderWithOrderNum(payments.getOrderNumber(), static_cast<std::uint64_t>(*value.value),
+    const auto orderAmount = static_cast<std::uint64_t>(*value.value);
+    const auto order = payments.makePayOrderWithOrderNum(payments.getOrderNumber(), orderAmount,
                                                          std::string(kDescription), std::string(kDescription));
     payments.submitPayOrderWithOrder(order, {}, reporter_);
     if (TribuPay::payStatus() == TribuPay::kPayStatusRefused && !payments.isTest()) {

@@ -14,7 +14,9 @@ StrictReading<Number> refused(std::string refusal) {
   return {std::nullopt, std::move(refusal)};
 }
 
-std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
+std::string quoted(std::string_view word) {
+  return "\"" + std::string(word) + "\"";
+}
 
 // A bound as a person writes it: "86400", "0.5", never "8.64e+04".
 std::string written(double bound) {
@@ -22,7 +24,9 @@ std::string written(double bound) {
   const auto [end, error] = std::to_chars(text, text + sizeof text, bound, std::chars_format::fixed);
   return error == std::errc() ? std::string(text, end) : std::to_string(bound);
 }
-std::string written(long long bound) { return std::to_string(bound); }
+std::string written(long long bound) {
+  return std::to_string(bound);
+}
 
 // Why a number beyond [min, max] is refused; a lower bound of 0 reads as
 // "must not be negative".
@@ -45,7 +49,8 @@ StrictReading<long long> readWholeNumber(std::string_view word, std::string_view
     return refused<long long>(quoted(word) + " is not a whole number");
   }
   // Beyond what the type holds is beyond the bounds, on the side of its sign.
-  if (error == std::errc::result_out_of_range) return refused<long long>(outOfBounds(word.front() != '-', name, min, max));
+  if (error == std::errc::result_out_of_range)
+    return refused<long long>(outOfBounds(word.front() != '-', name, min, max));
   if (value < min || value > max) return refused<long long>(outOfBounds(value > max, name, min, max));
   return {value, {}};
 }
