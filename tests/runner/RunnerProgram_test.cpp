@@ -306,7 +306,8 @@ TEST(RunnerProgramTest, TheIraveziChirpSdkAuthorizesInAWebViewAndSendsSignedCall
   while (auto line = runner->readLine()) transcript += *line + "\n";
   EXPECT_EQ(runner->waitForExit(), 1) << "the call before authorizing fails" << transcript;
   for (const char* expected :
-       {"! could not: sdk iravezi-chirp call: not authorized (sdk iravezi-chirp authorize first)\n", "授权失败或没有授权，请重新授权", "iravezi-chirp: the authorize page is shown\n",
+       {"! could not: sdk iravezi-chirp call: not authorized (sdk iravezi-chirp authorize first)\n",
+        "授权失败或没有授权，请重新授权", "iravezi-chirp: the authorize page is shown\n",
         "iravezi-chirp: authorized, openid 0C9A3E5B71D24F68A0B1C2D3E4F50617\n",
         "> sdk iravezi-chirp call oauth1\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n",
         "> sdk iravezi-chirp call oauth2\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n"}) {
