@@ -7,13 +7,17 @@
 // "peer install NAME [SCHEMES]" and "peer remove NAME" change them. The
 // Pim browser is installed too, for the web sign-in in a browser.
 //
-// Usage: talvenor [--script FILE | --interactive] [--sandbox DIR]
+// Usage: talvenor [--script FILE | --interactive] [--sandbox DIR] | --help
 //   (no option)    play a short built-in tour of a first start
 //   --script FILE  play the commands in FILE
 //   --interactive  read commands from standard input ("help" lists them)
 //   --sandbox DIR  keep the application's files in DIR (made if missing)
 //                  instead of a fresh temporary folder, which is removed
 //                  at exit
+//   --help, -h     print this usage and the commands, and exit
+// A wrong option is named on standard error, with the usage (exit 2); a
+// sandbox that cannot be opened is said in words (exit 1). The program
+// exits 1 when a step failed.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +28,7 @@
 
 #include "app/LaunchSettings.h"
 #include "app/RunnerSession.h"
+#include "sandbox_failure.h"
 #include "net/ServiceHosts.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/sandbox.h"
@@ -38,8 +43,37 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: talvenor [--script FILE | --interactive] [--sandbox DIR] | --help\n"
+    "  (no option)    play a short built-in tour of a first start\n"
+    "  --script FILE  play the commands in FILE\n"
+    "  --interactive  read commands from standard input\n"
+    "  --sandbox DIR  keep the application's files in DIR (made if missing)\n"
+    "  --help, -h     print this and the commands\n";
+
+// The commands the program plays: the session's own, the stand-in's knobs
+// and the simulated peer applications'.
+std::string commandList() {
+  return talvenor::RunnerSession::commandHelp(
+      {talvenor::peerapps::PeerApps::commandUsage(), talvenor::standin::kStandinCommandUsage});
+}
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h") return true;
+  }
+  return false;
+}
+
+int help() {
+  std::cout << kUsage << commandList();
+  return 0;
+}
+
+// After parse has said what is wrong.
 int usage() {
-  std::fprintf(stderr, "usage: talvenor [--script FILE | --interactive] [--sandbox DIR]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -49,56 +83,36 @@ struct Options {
   bool interactive = false;
 };
 
-bool parse(int argc, char** argv, Options* options) {
+// What is wrong with the options, or "" when nothing is.
+std::string readOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--interactive") {
       options->interactive = true;
-    } else if ((option == "--script" || option == "--sandbox") && i + 1 < argc) {
+    } else if (option == "--script" || option == "--sandbox") {
+      if (i + 1 == argc) return option + " needs a " + (option == "--script" ? "file" : "folder");
       (option == "--script" ? options->script : options->sandbox) = argv[++i];
     } else {
-      return false;
+      return "unknown option \"" + option + "\"";
     }
   }
-  return !(options->interactive && !options->script.empty());
+  if (options->interactive && !options->script.empty()) return "--script and --interactive together";
+  return "";
 }
 
-// Plays the lines through the session, the peer commands through the
-// simulated peers; false once the session should end.
-bool playLine(talvenor::RunnerSession& session, talvenor::peerapps::PeerApps& peers, const std::string& line,
-              bool* failed) {
-  bool ok = true;
-  if (peers.execute(line, std::cout, &ok)) {
-    if (!ok) *failed = true;
-    talvenor::RunnerSession::settle();
-    return true;
-  }
-  return session.execute(line);
-}
-
-bool play(talvenor::RunnerSession& session, talvenor::peerapps::PeerApps& peers, std::istream& in, bool prompt) {
-  bool failed = false;
-  std::string line;
-  for (;;) {
-    if (prompt) std::cout << "talvenor> " << std::flush;
-    if (!std::getline(in, line) || !playLine(session, peers, line, &failed)) break;
-  }
-  return !failed && !session.anyFailed();
-}
-
-bool play(talvenor::RunnerSession& session, talvenor::peerapps::PeerApps& peers,
-          const std::vector<std::string>& lines) {
-  bool failed = false;
-  for (const auto& line : lines) {
-    if (!playLine(session, peers, line, &failed)) break;
-  }
-  return !failed && !session.anyFailed();
+// Reads the options; false, once it has said on standard error what is
+// wrong, for options the program does not take.
+bool parse(int argc, char** argv, Options* options) {
+  const std::string wrong = readOptions(argc, argv, options);
+  if (!wrong.empty()) std::fprintf(stderr, "talvenor: %s\n", wrong.c_str());
+  return wrong.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   talvenor::platform::RunLoop::setUpMainThread();
+  if (asksForHelp(argc, argv)) return help();
   Options options;
   if (!parse(argc, argv, &options)) return usage();
   // A malformed setting stops the launch before anything starts or plays.
@@ -147,9 +161,7 @@ int main(int argc, char** argv) {
   auto sandbox = options.sandbox.empty() ? talvenor::platform::Sandbox::makeTemporary(&error)
                                          : talvenor::platform::Sandbox::open(options.sandbox, &error);
   if (!sandbox) {
-    std::fprintf(stderr, "talvenor: the sandbox %s could not be opened: %s\n",
-                 options.sandbox.empty() ? "(temporary)" : options.sandbox.c_str(),
-                 error ? error->localizedDescription().c_str() : "unknown error");
+    std::fprintf(stderr, "talvenor: %s\n", talvenor::runner::sandboxFailure(options.sandbox, error).c_str());
     return 1;
   }
   talvenor::platform::Sandbox::setCurrent(sandbox);
@@ -158,22 +170,31 @@ int main(int argc, char** argv) {
   bool ok = true;
   {
     talvenor::RunnerSession session(std::cout);
-    session.addCommand("standin", [&standin](const std::string& argument, std::ostream& out) {
-      return talvenor::standin::runStandinCommand(standin.get(), argument, out);
-    });
+    session.addCommand("standin", talvenor::standin::kStandinCommandUsage,
+                       [&standin](const std::string& argument, std::ostream& out, std::string* why) {
+                         return talvenor::standin::runStandinCommand(standin.get(), argument, out, why);
+                       });
     if (standin) session.setHeldAnswerCount([&standin] { return standin->knobs().stalledCount(); });
     session.launch();
     talvenor::peerapps::PeerApps peerApps;
     peerApps.installAll();
+    // The peer applications lie outside the application: their steps
+    // print no screen.
+    session.addCommand(
+        "peer", talvenor::peerapps::PeerApps::commandUsage(),
+        [&peerApps](const std::string& argument, std::ostream& out, std::string* why) {
+          return peerApps.run(argument, out, why);
+        },
+        talvenor::RunnerSession::StepShows::kNothing);
     talvenor::peerapps::WebBrowser pimBrowser(talvenor::peerapps::WebBrowser::Kind::kNewPimBrowser);
     pimBrowser.install();
     if (options.interactive) {
-      std::cout << talvenor::RunnerSession::commandHelp() << talvenor::peerapps::PeerApps::commandHelp();
-      ok = play(session, peerApps, std::cin, true);
+      std::cout << session.help();
+      ok = session.play(std::cin, true);
     } else if (script.is_open()) {
-      ok = play(session, peerApps, script, false);
+      ok = session.play(script, false);
     } else {
-      ok = play(session, peerApps, talvenor::RunnerSession::builtInTour());
+      ok = session.play(talvenor::RunnerSession::builtInTour());
     }
     talvenor::platform::Application::sharedApplication()->terminate();
     talvenor::RunnerSession::settle();

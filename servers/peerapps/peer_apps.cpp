@@ -1,6 +1,10 @@
 #include "peerapps/peer_apps.h"
 
+#include <cctype>
+#include <climits>
 #include <sstream>
+
+#include "Tools/share/StrictNumber.h"
 
 namespace talvenor::peerapps {
 
@@ -18,9 +22,9 @@ std::vector<std::string> words(std::string text) {
 
 }  // namespace
 
-const char* PeerApps::commandHelp() {
-  return "peers: peer install NAME [SCHEMES] | peer install pim|zaver VERSION | peer remove NAME "
-         "(NAME: pim, zaver, tribu) | peer answer tribu|pim|zaver approve|cancel\n";
+const char* PeerApps::commandUsage() {
+  return "peer install NAME [SCHEMES] | peer install pim|zaver VERSION | peer remove NAME (NAME: pim, zaver, tribu)\n"
+         "peer answer pim|zaver|tribu approve|cancel";
 }
 
 PeerApps::PeerApps()
@@ -37,9 +41,18 @@ void PeerApps::installAll() {
 bool PeerApps::install(const std::string& name, const std::vector<std::string>& schemes, std::string* error) {
   bool known = true;
   bool installed = false;
-  const bool byVersion = schemes.size() == 1 && !schemes[0].empty() &&
-                         schemes[0].find_first_not_of("0123456789") == std::string::npos;
-  const int version = byVersion && schemes[0].size() <= 2 ? std::stoi(schemes[0]) : 0;
+  // A scheme never starts with a digit, so a word that does is a version.
+  const bool byVersion = schemes.size() == 1 && name != TribuApplication::kName &&
+                         std::isdigit(static_cast<unsigned char>(schemes[0][0]));
+  int version = 0;
+  if (byVersion) {
+    const auto read = readWholeNumber(schemes[0], "version", 1, INT_MAX);
+    if (!read.value) {
+      *error = read.refusal + " (usage: peer install pim|zaver VERSION)";
+      return false;
+    }
+    version = static_cast<int>(*read.value);
+  }
   if (name == PimApplication::kName) {
     installed = byVersion ? pim_->installVersion(version) : pim_->install(schemes);
   } else if (name == ZAverApplication::kName) {
@@ -51,7 +64,7 @@ bool PeerApps::install(const std::string& name, const std::vector<std::string>& 
   }
   if (!installed) {
     *error = !known ? "no peer application named " + name
-             : byVersion ? name + " has no such version"
+             : byVersion ? name + " has no version " + schemes[0]
                          : name + " has no such scheme";
   }
   return installed;
@@ -72,7 +85,10 @@ bool PeerApps::remove(const std::string& name, std::string* error) {
 }
 
 bool PeerApps::answer(const std::vector<std::string>& parts, std::string* error) {
-  if (parts.size() != 4 || (parts[3] != "approve" && parts[3] != "cancel")) return false;
+  if (parts.size() != 4 || (parts[3] != "approve" && parts[3] != "cancel")) {
+    *error = "an answer is approve or cancel (usage: peer answer pim|zaver|tribu approve|cancel)";
+    return false;
+  }
   const bool approve = parts[3] == "approve";
   if (parts[2] == TribuApplication::kName) return tribu_->answer(approve, error);
   if (parts[2] == PimApplication::kName) return pim_->answerSignOn(approve, error);
@@ -81,26 +97,23 @@ bool PeerApps::answer(const std::vector<std::string>& parts, std::string* error)
   return false;
 }
 
-bool PeerApps::execute(const std::string& line, std::ostream& out, bool* ok) {
-  std::vector<std::string> parts = words(line);
-  if (parts.empty() || parts[0] != "peer") return false;
-  out << "> " << line << "\n";
-  std::string error =
-      "usage: peer install NAME [SCHEMES|VERSION] | peer remove NAME | peer answer tribu|pim|zaver approve|cancel";
-  *ok = false;
+bool PeerApps::run(const std::string& argument, std::ostream& out, std::string* error) {
+  std::vector<std::string> parts = words(argument);
+  parts.insert(parts.begin(), "peer");
+  bool ok = false;
   if (parts.size() >= 3 && parts[1] == "install") {
-    *ok = install(parts[2], {parts.begin() + 3, parts.end()}, &error);
+    ok = install(parts[2], {parts.begin() + 3, parts.end()}, error);
   } else if (parts.size() == 3 && parts[1] == "remove") {
-    *ok = remove(parts[2], &error);
+    ok = remove(parts[2], error);
   } else if (parts.size() >= 3 && parts[1] == "answer") {
-    *ok = answer(parts, &error);
-  }
-  if (*ok) {
-    const char* done = parts[1] == "install" ? " installed\n" : parts[1] == "remove" ? " removed\n" : " answered\n";
-    out << "peer " << parts[2] << done;
+    ok = answer(parts, error);
   } else {
-    out << "! " << error << "\n";
+    *error = "no such peer command (usage: peer install NAME [SCHEMES|VERSION] | peer remove NAME | peer answer "
+             "pim|zaver|tribu approve|cancel)";
   }
+  if (!ok) return false;
+  const char* done = parts[1] == "install" ? " installed\n" : parts[1] == "remove" ? " removed\n" : " answered\n";
+  out << "peer " << parts[2] << done;
   return true;
 }
 

@@ -14,6 +14,10 @@
 //                                 social-dialog command, "approve" sending
 //                                 it)
 //
+// The runner plays them as its added command "peer" (RunnerSession's
+// addCommand): a step prints what it did, and a failure is the session's
+// one line saying why.
+//
 // Thread safety: main thread only.
 #pragma once
 
@@ -30,8 +34,8 @@ namespace talvenor::peerapps {
 
 class PeerApps final {
  public:
-  // One line per command, for the interactive prompt.
-  static const char* commandHelp();
+  // The commands' forms, as the runner's help lists them (two lines).
+  static const char* commandUsage();
 
   PeerApps();
 
@@ -41,9 +45,10 @@ class PeerApps final {
   bool install(const std::string& name, const std::vector<std::string>& schemes, std::string* error);
   bool remove(const std::string& name, std::string* error);
 
-  // Whether `line` is a peer command; when it is, runs it, telling `out`
-  // what it did or why it could not, and sets *ok.
-  bool execute(const std::string& line, std::ostream& out, bool* ok);
+  // Runs a peer command (the words after "peer"): tells `out` what it did
+  // and answers true, or answers false with *error saying why (with the
+  // usage for a wrong argument).
+  bool run(const std::string& argument, std::ostream& out, std::string* error);
 
   PimApplication& pim() { return *pim_; }
   ZAverApplication& zaver() { return *zaver_; }

@@ -15,9 +15,13 @@ namespace talvenor::standin {
 
 class StandinServer;
 
-// Runs one command (the words after "standin"); prints what it did, or why
-// it could not, and answers whether it succeeded. `server` is none when the
-// services are not the stand-in of this process.
-bool runStandinCommand(StandinServer* server, const std::string& argument, std::ostream& out);
+// The commands' forms, as the runner's help lists them.
+inline constexpr const char* kStandinCommandUsage = "standin publish BANK | standin stall PATH | standin release";
+
+// Runs one command (the words after "standin"): prints what it did and
+// answers true, or answers false with *why saying why in plain words
+// (with the usage for a wrong argument; BANK is a whole number). `server`
+// is none when the services are not the stand-in of this process.
+bool runStandinCommand(StandinServer* server, const std::string& argument, std::ostream& out, std::string* why);
 
 }  // namespace talvenor::standin

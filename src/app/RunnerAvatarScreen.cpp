@@ -17,18 +17,14 @@ RunnerAvatarScreen::RunnerAvatarScreen(std::ostream& out, std::string appId)
 
 RunnerAvatarScreen::~RunnerAvatarScreen() { platform::RunLoop::cancelPreviousPerformRequests(this); }
 
-bool RunnerAvatarScreen::open(const std::string& picturePath, const std::optional<std::string>& nick) {
+RunnerOutcome RunnerAvatarScreen::open(const std::string& picturePath, const std::optional<std::string>& nick) {
   auto picture = platform::Image::imageWithContentsOfFile(picturePath);
-  if (!picture) {
-    out_ << kPrefix << "no picture in " << picturePath << "\n";
-    return false;
-  }
+  if (!picture) return RunnerOutcome::failed("no picture in " + picturePath);
   if (!kit_->popSetHeadImageViewWnd(weak_from_this(), picture, std::nullopt, nick)) {
-    out_ << kPrefix << "a screen is already shown\n";
-    return false;
+    return RunnerOutcome::failed("an avatar screen is already shown");
   }
   out_ << kPrefix << "shown with a " << picture->pixelWidth() << " x " << picture->pixelHeight() << " picture\n";
-  return true;
+  return RunnerOutcome::done();
 }
 
 std::optional<std::int32_t> RunnerAvatarScreen::didFinishedSetUserLocalPic(SetHeadImageViewController&,

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/RunnerOutcome.h"
 #include "sdk/PimApi/SetHeadImageViewController.h"
 
 namespace talvenor {
@@ -31,9 +32,9 @@ class RunnerAvatarScreen final : public setHeadImageDelegate,
   RunnerAvatarScreen(std::ostream& out, std::string appId);
   ~RunnerAvatarScreen() override;
 
-  // Opens the screen; false (and why) without a readable picture or while
-  // a screen is shown.
-  bool open(const std::string& picturePath, const std::optional<std::string>& nick);
+  // Opens the screen; fails (saying why) without a readable picture or
+  // while a screen is shown.
+  RunnerOutcome open(const std::string& picturePath, const std::optional<std::string>& nick);
 
   std::optional<std::int32_t> didFinishedSetUserLocalPic(SetHeadImageViewController& screen,
                                                          const std::shared_ptr<platform::Image>& image,

@@ -1,11 +1,13 @@
 #include "app/RunnerBankDownload.h"
 
-#include <algorithm>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "Tools/share/StrictNumber.h"
+#include "app/RunnerUsage.h"
 #include "catalogue/BankFileList.h"
 #include "net/ServiceHosts.h"
 #include "net/SignleDownLoad.h"
@@ -52,17 +54,12 @@ platform::ArrayRef partsOf(const std::optional<std::string>& updateFile) {
   return entries ? BankFileList::pathArray(BankFileList::pathsOf(*entries)) : nullptr;
 }
 
-bool isBankId(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 }  // namespace
 
-bool RunnerBankDownload::download(const std::string& examId, std::ostream& out, double maxSeconds) {
-  if (!isBankId(examId)) {
-    out << "! not a bank id: " << examId << "\n";
-    return false;
-  }
+RunnerOutcome RunnerBankDownload::download(const std::string& examId, std::ostream& out, double maxSeconds) {
+  const auto id = readWholeNumber(examId, "bank id", 0, LLONG_MAX);
+  if (!id.value) return RunnerOutcome::wrongArgument(id.refusal, runner_usage::kDownloadBank);
   auto downloader = SignleDownLoad::sampleSignleDownLoad();
   auto receiver = std::make_shared<UpdateFileReceiver>();
   downloader->setDelegate(receiver);
@@ -75,8 +72,7 @@ bool RunnerBankDownload::download(const std::string& examId, std::ostream& out, 
       receiver->path() && TalvenorClient::unzipFileWithzipPath(*receiver->path(), "downloaded/" + examId);
   const platform::ArrayRef parts = unpacked ? partsOf(TalvenorClient::readXmlFile(examId)) : nullptr;
   if (!updateEnded || !parts || parts->empty()) {
-    out << "! the update file of bank " << examId << " did not arrive\n";
-    return false;
+    return RunnerOutcome::failed("the update file of bank " + examId + " did not arrive");
   }
 
   bool complete = false;
@@ -92,13 +88,12 @@ bool RunnerBankDownload::download(const std::string& examId, std::ostream& out, 
   downloader->setPasuse(false);
   if (!arrived) {
     downloader->requestStop();
-    out << "! bank " << examId << " did not download\n";
-    return false;
+    return RunnerOutcome::failed("bank " + examId + " did not download" + (failed ? "" : " in time"));
   }
 
   // Among the user's banks, downloaded.
   auto database = TalvenorDB::sampleDataBase(TalvenorClient::getUserID());
-  if (!database) return false;
+  if (!database) return RunnerOutcome::failed("the user's database could not be opened");
   database->insertInfoToDBWith(platform::Array::make({platform::Value(platform::Dictionary::make(
       {{"exam_id", platform::Value(examId)},
        {"exam_name", platform::Value(examId)},
@@ -106,7 +101,7 @@ bool RunnerBankDownload::download(const std::string& examId, std::ostream& out, 
        {"size", platform::Value("0")}}))}));
   database->UpdateTab_exam_offlineStatus(examId);
   out << "  downloaded: bank " << examId << ", " << parts->count() << " parts\n";
-  return true;
+  return RunnerOutcome::done();
 }
 
 }  // namespace talvenor

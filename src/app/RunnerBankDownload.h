@@ -10,14 +10,16 @@
 #include <ostream>
 #include <string>
 
+#include "app/RunnerOutcome.h"
+
 namespace talvenor {
 
 class RunnerBankDownload final {
  public:
-  // Downloads and adds the bank, printing what it did; false (and why) when
-  // the id is not a bank id, the update file or a part failed, or the
+  // Downloads and adds the bank, printing what it did; fails (saying why)
+  // when the id is not a bank id, the update file or a part failed, or the
   // download did not end within `maxSeconds` of real time.
-  static bool download(const std::string& examId, std::ostream& out, double maxSeconds = 60);
+  static RunnerOutcome download(const std::string& examId, std::ostream& out, double maxSeconds = 60);
 };
 
 }  // namespace talvenor

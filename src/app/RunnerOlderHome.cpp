@@ -50,13 +50,10 @@ std::shared_ptr<platform::ViewController> titledScreen(const char* title) {
 
 }  // namespace
 
-bool RunnerOlderHome::open(std::ostream& out) {
+RunnerOutcome RunnerOlderHome::open() {
   auto root = rootController();
-  if (!root) return false;
-  if (shownTabs()) {
-    out << "! the older home page already shows\n";
-    return false;
-  }
+  if (!root) return RunnerOutcome::failed("no window shows");
+  if (shownTabs()) return RunnerOutcome::failed("the older home page already shows");
   auto tabs = std::make_shared<OlderHomeTabs>();
   tabs->setViewControllers({stackWithHiddenBar(std::make_shared<VC_Talvenor>()),
                             stackWithHiddenBar(titledScreen("我的题库")),
@@ -64,7 +61,7 @@ bool RunnerOlderHome::open(std::ostream& out) {
   root->addChildViewController(tabs);
   root->view()->addSubview(tabs->view());
   tabs->didMoveToParentViewController(root.get());
-  return true;
+  return RunnerOutcome::done();
 }
 
 bool RunnerOlderHome::back() {

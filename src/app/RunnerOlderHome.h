@@ -11,15 +11,15 @@
 // Thread safety: main thread only.
 #pragma once
 
-#include <ostream>
+#include "app/RunnerOutcome.h"
 
 namespace talvenor {
 
 class RunnerOlderHome final {
  public:
-  // Shows the page over the root controller's view; false (and why) when
-  // there is no root controller or the page already shows.
-  static bool open(std::ostream& out);
+  // Shows the page over the root controller's view; fails (saying why)
+  // when there is no root controller or the page already shows.
+  static RunnerOutcome open();
   // While the page shows: goes back a screen or closes it, and answers
   // true; false when it does not show.
   static bool back();

@@ -10,10 +10,14 @@
 #include "account/VC_ThreeLogin.h"
 #include "shell/Unity.h"
 
+#include <climits>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <vector>
 
+#include "Tools/share/StrictNumber.h"
+#include "app/RunnerUsage.h"
+#include "app/RunnerWords.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "shell/ReplyValue.h"
@@ -35,6 +39,34 @@ namespace talvenor {
 namespace {
 
 constexpr const char* kDefaultPaperModule = "Examtest";
+
+using Words = std::vector<std::string>;
+
+// Why the words of a form are wrong, or none when they fit it: between
+// `least` and `most` words, the words at `ids` whole numbers named by
+// `idNames`, the word at `origin` "online" or "download".
+struct Form {
+  std::string_view usage;
+  std::size_t least, most;
+  std::vector<std::pair<std::size_t, const char*>> ids;  // position, name
+  std::size_t origin;
+};
+
+std::optional<RunnerOutcome> misfit(const Words& words, const Form& form) {
+  if (words.size() < form.least) return RunnerOutcome::wrongArgument("too few words", form.usage);
+  if (words.size() > form.most) return RunnerOutcome::wrongArgument("too many words", form.usage);
+  for (const auto& [at, name] : form.ids) {
+    const auto id = readWholeNumber(words[at], name, 0, LLONG_MAX);
+    if (!id.value) return RunnerOutcome::wrongArgument(id.refusal, form.usage);
+  }
+  const std::string& origin = words[form.origin];
+  if (origin != "online" && origin != "download") {
+    return RunnerOutcome::wrongArgument("\"" + origin + "\" is neither online nor download", form.usage);
+  }
+  return std::nullopt;
+}
+
+RunnerOutcome noWindow() { return RunnerOutcome::failed("no window shows"); }
 
 // The screen new screens are presented over: the last one presented.
 std::shared_ptr<platform::ViewController> frontMostScreen() {
@@ -62,16 +94,14 @@ void makeCurrentBank(const std::string& bank, bool online) {
   cache->setStr_examid(bank);
 }
 
-bool openPaper(std::istringstream& words, std::ostream& out) {
-  std::string bank, paper, origin, module;
-  if (!(words >> bank >> paper >> origin) || (origin != "online" && origin != "download")) {
-    out << "! usage: open paper BANK PAPER online|download [MODULE]\n";
-    return false;
-  }
-  if (!(words >> module)) module = kDefaultPaperModule;
+RunnerOutcome openPaper(const Words& words) {
+  if (auto wrong = misfit(words, {runner_usage::kOpenPaper, 3, 4, {{0, "bank"}, {1, "paper"}}, 2})) return *wrong;
+  const std::string& bank = words[0];
+  const std::string& paper = words[1];
+  const std::string module = words.size() == 4 ? words[3] : kDefaultPaperModule;
   auto host = frontMostScreen();
-  if (!host) return false;
-  const bool online = origin == "online";
+  if (!host) return noWindow();
+  const bool online = words[2] == "online";
 
   makeCurrentBank(bank, online);
   auto cache = MangerCache::sampleMangerCacheWith(std::nullopt);
@@ -88,21 +118,21 @@ bool openPaper(std::istringstream& words, std::ostream& out) {
   screen->str_fromWhere = module;
   screen->str_issend = sendStateFor(module);
   host->presentViewController(screen, true);
-  return true;
+  return RunnerOutcome::done();
 }
 
 // The lists slide in over the front-most screen with the module names of
 // the bank menus' rows.
-bool openList(std::istringstream& words, std::ostream& out) {
-  std::string kind, bank, origin;
-  if (!(words >> kind >> bank >> origin) || (origin != "online" && origin != "download") ||
-      (kind != "wrong" && kind != "favourites" && kind != "results")) {
-    out << "! usage: open list wrong|favourites|results BANK online|download\n";
-    return false;
+RunnerOutcome openList(const Words& words) {
+  if (auto wrong = misfit(words, {runner_usage::kOpenList, 3, 3, {{1, "bank"}}, 2})) return *wrong;
+  const std::string& kind = words[0];
+  const std::string& bank = words[1];
+  if (kind != "wrong" && kind != "favourites" && kind != "results") {
+    return RunnerOutcome::wrongArgument("\"" + kind + "\" is not a list", runner_usage::kOpenList);
   }
   auto host = frontMostScreen();
-  if (!host) return false;
-  const bool online = origin == "online";
+  if (!host) return noWindow();
+  const bool online = words[2] == "online";
   makeCurrentBank(bank, online);
   const std::string mode = online ? "talvenor" : "download";
   if (kind == "results") {
@@ -112,7 +142,7 @@ bool openList(std::istringstream& words, std::ostream& out) {
   } else {
     pushWrongQuestions(host, mode, {kFavouritesTitle, "-2", "", "FileManager"});
   }
-  return true;
+  return RunnerOutcome::done();
 }
 
 // The user's bank record of the id, or nullptr.
@@ -156,65 +186,55 @@ void pushBankMenu(const std::shared_ptr<platform::ViewController>& host, const s
 // The bank menu as the user's banks tab opens a downloaded bank, or as a
 // catalogue bank page opens an online one once the bank's online menu has
 // arrived.
-bool openBank(std::istringstream& words, std::ostream& out) {
-  std::string bank, origin;
-  if (!(words >> bank >> origin) || (origin != "online" && origin != "download")) {
-    out << "! usage: open bank BANK online|download\n";
-    return false;
-  }
+RunnerOutcome openBank(const Words& words) {
+  if (auto wrong = misfit(words, {runner_usage::kOpenBank, 2, 2, {{0, "bank"}}, 1})) return *wrong;
+  const std::string& bank = words[0];
+  const std::string& origin = words[1];
   auto host = frontMostScreen();
-  if (!host) return false;
+  if (!host) return noWindow();
   auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());
   if (origin == "download") {
     auto record = usersBank(bank);
-    if (!record) {
-      out << "! bank " << bank << " is not among the user's banks\n";
-      return false;
-    }
+    if (!record) return RunnerOutcome::failed("bank " + bank + " is not among the user's banks");
     cache->setStr_examid(bank);
     cache->setStr_examid_offline(bank);
     cache->setStr_size(record->objectForKey("exam_size").stringValue());
     cache->setStr_count(record->objectForKey("exam_q_count").stringValue());
     pushBankMenu(host, record->objectForKey("exam_name").stringValue(), "download");
-    return true;
+    return RunnerOutcome::done();
   }
   cache->setStr_examid_online(bank);
   withOnlineMenu(bank, [host, bank] { pushBankMenu(host, "题库 " + bank, "talvenor"); });
-  return true;
+  return RunnerOutcome::done();
 }
 
 // The tile menu of a bank, downloaded or online, as a bank page would open
 // it; its tiles lead on into the lists and the question screen.
-bool openTiles(std::istringstream& words, std::ostream& out) {
-  std::string bank, origin;
-  if (!(words >> bank >> origin) || (origin != "online" && origin != "download")) {
-    out << "! usage: open tiles BANK online|download\n";
-    return false;
-  }
+RunnerOutcome openTiles(const Words& words) {
+  if (auto wrong = misfit(words, {runner_usage::kOpenTiles, 2, 2, {{0, "bank"}}, 1})) return *wrong;
+  const std::string& bank = words[0];
+  const std::string& origin = words[1];
   auto host = frontMostScreen();
-  if (!host) return false;
+  if (!host) return noWindow();
   auto cache = MangerCache::sampleMangerCacheWith(TalvenorClient::getUserID());
   auto tiles = std::make_shared<VC_QuestionsIndex>();
   tiles->str_fromWhere = origin == "online" ? "talvenor" : "download";
   if (origin == "download") {
     auto record = usersBank(bank);
-    if (!record) {
-      out << "! bank " << bank << " is not among the user's banks\n";
-      return false;
-    }
+    if (!record) return RunnerOutcome::failed("bank " + bank + " is not among the user's banks");
     cache->setStr_examid(bank);
     cache->setStr_examid_offline(bank);
     tiles->str_tittle = record->objectForKey("exam_name").stringValue();
     tiles->question_size = record->objectForKey("exam_size").stringValue();
     tiles->question_count = record->objectForKey("exam_q_count").stringValue();
     Unity::pushToViewControllerCurrentViewController(host, tiles, true, {});
-    return true;
+    return RunnerOutcome::done();
   }
   cache->setStr_examid(bank);
   cache->setStr_examid_online(bank);
   tiles->str_lab_title = "题库 " + bank;
   withOnlineMenu(bank, [host, tiles] { Unity::pushToViewControllerCurrentViewController(host, tiles, true, {}); });
-  return true;
+  return RunnerOutcome::done();
 }
 
 // The account screens slide in over the front-most screen, as the settings
@@ -231,30 +251,33 @@ std::shared_ptr<platform::ViewController> accountScreen(const std::string& name)
 
 }  // namespace
 
-bool RunnerOpenScreen::open(const std::string& arguments, std::ostream& out) {
-  std::istringstream words(arguments);
-  std::string name;
-  words >> name;
-  if (name == "paper") return openPaper(words, out);
-  if (name == "list") return openList(words, out);
-  if (name == "bank") return openBank(words, out);
-  if (name == "tiles") return openTiles(words, out);
-  if (name == "older-home") return RunnerOlderHome::open(out);
+RunnerOutcome RunnerOpenScreen::open(const std::string& arguments) {
+  Words all = words(arguments);
+  if (all.empty()) return RunnerOutcome::wrongArgument("no screen named", runner_usage::kOpen);
+  const std::string name = all.front();
+  const Words rest(all.begin() + 1, all.end());
+  if (name == "paper") return openPaper(rest);
+  if (name == "list") return openList(rest);
+  if (name == "bank") return openBank(rest);
+  if (name == "tiles") return openTiles(rest);
+  if (!rest.empty()) {
+    return RunnerOutcome::wrongArgument("open " + name + " takes no more words", runner_usage::kOpen);
+  }
+  if (name == "older-home") return RunnerOlderHome::open();
   if (name == "search") {
     // The home tab's search screen, which no control of the application opens.
     auto home = std::dynamic_pointer_cast<STMainViewController>(AppDelegate::getInstance()->mainViewController());
-    if (!home) return false;
+    if (!home) return RunnerOutcome::failed("the home tab is not loaded");
     home->gotoSearchViewController();
-    return true;
+    return RunnerOutcome::done();
   }
   if (auto screen = accountScreen(name)) {
     auto host = frontMostScreen();
-    if (!host) return false;
+    if (!host) return noWindow();
     Unity::pushToViewControllerCurrentViewController(host, screen, true, {});
-    return true;
+    return RunnerOutcome::done();
   }
-  out << "! no screen named: " << name << "\n";
-  return false;
+  return RunnerOutcome::wrongArgument("no screen is named \"" + name + "\"", runner_usage::kOpen);
 }
 
 }  // namespace talvenor

@@ -11,16 +11,19 @@
 #include <ostream>
 #include <string>
 
+#include "app/RunnerOutcome.h"
+
 namespace talvenor {
 
 class RunnerPhotos final {
  public:
   RunnerPhotos() = delete;
-  // "add [SECONDS_AGO]"; false for anything else or a negative age.
-  static bool photo(const std::string& argument, std::ostream& out);
-  // "pick N" or "cancel"; false when no picker shows or photo N cannot be
-  // chosen.
-  static bool picker(const std::string& argument, std::ostream& out);
+  // "add [SECONDS_AGO]"; fails (saying why) for anything else or an age
+  // that is not a number of seconds, at most a year.
+  static RunnerOutcome photo(const std::string& argument, std::ostream& out);
+  // "pick N" or "cancel"; fails (saying why) when no picker shows or photo
+  // N cannot be chosen.
+  static RunnerOutcome picker(const std::string& argument);
 };
 
 }  // namespace talvenor

@@ -44,19 +44,20 @@ bool RunnerPimApi::takes(const std::string& command) {
   return false;
 }
 
-bool RunnerPimApi::run(const std::string& command, const std::string& argument) {
+RunnerOutcome RunnerPimApi::run(const std::string& command, const std::string& argument) {
   if (!client_) client_ = IraveziOAuth::initWithAppId(PimAppSettings::current().appId, weak_from_this());
-  if (!client_) {
-    out_ << kPrefix << "no client: the script package cannot run\n";
-    return false;
-  }
+  if (!client_) return RunnerOutcome::failed("no Pim client: the script package cannot run");
   if (client_->isSessionValid() && client_->isOpenIdValid()) return perform(command, argument);
   pending_ = {command, argument};
   out_ << kPrefix << "signing in first\n";
-  return client_->authorize({kPermission}, false);
+  if (!client_->authorize({kPermission}, false)) {
+    pending_.reset();
+    return RunnerOutcome::failed("the Pim sign-in did not start");
+  }
+  return RunnerOutcome::done();
 }
 
-bool RunnerPimApi::perform(const std::string& command, const std::string& argument) {
+RunnerOutcome RunnerPimApi::perform(const std::string& command, const std::string& argument) {
   bool done = false;
   if (command == "albums") {
     done = client_->getListAlbum();
@@ -76,34 +77,30 @@ bool RunnerPimApi::perform(const std::string& command, const std::string& argume
     done = client_->sendGiftRequest(kFriendOpenId, std::nullopt, std::nullopt, 0, argument, "A question bank",
                                     "For you", std::nullopt, "runner");
   }
-  out_ << kPrefix << command << (argument.empty() ? "" : " " + argument) << (done ? ": sent\n" : ": refused\n");
-  return done;
+  const std::string named = command + (argument.empty() ? "" : " " + argument);
+  if (!done) return RunnerOutcome::failed("the Pim client refused " + named);
+  out_ << kPrefix << named << ": sent\n";
+  return RunnerOutcome::done();
 }
 
-bool RunnerPimApi::openAvatarScreen(const std::string& picturePath) {
+RunnerOutcome RunnerPimApi::openAvatarScreen(const std::string& picturePath) {
   std::string path = picturePath;
   if (path.empty()) {
     const auto main = platform::Bundle::mainBundle();
     path = main ? main->pathForResource("icon", "png").value_or("") : "";
   }
   auto picture = platform::Image::imageWithContentsOfFile(path);
-  if (!picture) {
-    out_ << kPrefix << "no picture in " << path << "\n";
-    return false;
-  }
+  if (!picture) return RunnerOutcome::failed("no picture in " + path);
   const auto params = platform::Dictionary::make(
       {{"pic", platform::Value(std::static_pointer_cast<platform::Object>(picture))},
        {"filename", platform::lastPathComponent(path)}});
-  if (!client_->setUserHeadpic(params)) {
-    out_ << kPrefix << "avatar: refused\n";
-    return false;
-  }
+  if (!client_->setUserHeadpic(params)) return RunnerOutcome::failed("the Pim client refused the avatar");
   const auto& kit = client_->setUserHeaderImageKit();
   if (kit && kit->window()) {
     out_ << kPrefix << "avatar screen shown with a " << picture->pixelWidth() << " x " << picture->pixelHeight()
          << " picture\n";
   }
-  return true;
+  return RunnerOutcome::done();
 }
 
 bool RunnerPimApi::print(const std::string& method, const APIResponseRef& response) {
@@ -129,7 +126,9 @@ void RunnerPimApi::iraveziDidLogin() {
   if (!pending_) return;
   const auto [command, argument] = *pending_;
   pending_.reset();
-  perform(command, argument);
+  // The step that asked has ended: a refusal now is reported as it comes.
+  const RunnerOutcome outcome = perform(command, argument);
+  if (!outcome.ok()) out_ << kPrefix << outcome.reason() << "\n";
 }
 
 void RunnerPimApi::iraveziDidNotLogin(bool cancelled) {

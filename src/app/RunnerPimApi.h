@@ -28,6 +28,7 @@
 #include <string>
 #include <utility>
 
+#include "app/RunnerOutcome.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziSessionDelegate.h"
 
 namespace talvenor {
@@ -43,8 +44,8 @@ class RunnerPimApi final : public IraveziSessionDelegate, public std::enable_sha
 
   // Whether `command` is one of the commands above.
   static bool takes(const std::string& command);
-  // Runs the command with its argument; false (and why) when it cannot.
-  bool run(const std::string& command, const std::string& argument);
+  // Runs the command with its argument; fails (saying why) when it cannot.
+  RunnerOutcome run(const std::string& command, const std::string& argument);
 
   // ---- IraveziSessionDelegate ----
 #define TALVENOR_RUNNER_RESPONSE_METHOD(name) bool name(const APIResponseRef& response) override;
@@ -58,8 +59,8 @@ class RunnerPimApi final : public IraveziSessionDelegate, public std::enable_sha
                                          const std::shared_ptr<platform::ViewController>& controller) override;
 
  private:
-  bool perform(const std::string& command, const std::string& argument);
-  bool openAvatarScreen(const std::string& picturePath);
+  RunnerOutcome perform(const std::string& command, const std::string& argument);
+  RunnerOutcome openAvatarScreen(const std::string& picturePath);
   // Prints the answer; true (the delegate takes every answer).
   bool print(const std::string& method, const APIResponseRef& response);
 

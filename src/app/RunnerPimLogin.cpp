@@ -6,9 +6,10 @@
 
 namespace talvenor {
 
-bool RunnerPimLogin::start() {
+RunnerOutcome RunnerPimLogin::start() {
   client_ = IraveziOAuth::initWithAppId(PimAppSettings::current().appId, weak_from_this());
-  return client_->authorize({"get_info"}, false);
+  if (!client_) return RunnerOutcome::failed("no Pim client: the script package cannot run");
+  return RunnerOutcome::of(client_->authorize({"get_info"}, false), "the Pim sign-in did not start");
 }
 
 void RunnerPimLogin::iraveziDidLogin() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/RunnerOutcome.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziSessionDelegate.h"
 
 namespace talvenor {
@@ -27,9 +28,9 @@ class RunnerPimLogin final : public IraveziSessionDelegate, public std::enable_s
  public:
   explicit RunnerPimLogin(std::ostream& out) : out_(out) {}
 
-  // A new client for the configured app id, then the login; false when it
+  // A new client for the configured app id, then the login; fails when it
   // could not start (no script package).
-  bool start();
+  RunnerOutcome start();
 
   void iraveziDidLogin() override;
   void iraveziDidNotLogin(bool cancelled) override;

@@ -1,7 +1,6 @@
 #include "app/RunnerSdkScreens.h"
 
 #include <atomic>
-#include <sstream>
 #include <thread>
 
 #include "app/RunnerAvatarScreen.h"
@@ -9,6 +8,8 @@
 #include "app/RunnerPimApi.h"
 #include "app/RunnerTribuPay.h"
 #include "app/RunnerTribuRest.h"
+#include "app/RunnerUsage.h"
+#include "app/RunnerWords.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/web_view.h"
@@ -147,22 +148,19 @@ class RunnerIraveziChirp final : public platform::WebViewDelegate,
   explicit RunnerIraveziChirp(std::ostream& out)
       : out_(out), oauth_(OpenSdkOauth::initAppKey(OpenSdkBase::getAppKey(), OpenSdkBase::getAppSecret())) {}
 
-  bool authorize() {
+  RunnerOutcome authorize() {
     const auto window = platform::Application::sharedApplication()->keyWindow();
-    if (!window) {
-      out_ << "iravezi-chirp: no window to show the page in\n";
-      return false;
-    }
+    if (!window) return RunnerOutcome::failed("no window shows to put the page in");
     if (webView_) webView_->removeFromSuperview();
     webView_ = platform::WebView::create(window->bounds());
     webView_->setDelegate(weak_from_this());
     window->addSubview(webView_);
     oauth_->doWebViewAuthorize(webView_);
     out_ << "iravezi-chirp: the authorize page is shown\n";
-    return true;
+    return RunnerOutcome::done();
   }
 
-  bool call(int oauthType) {
+  RunnerOutcome call(int oauthType) {
     const std::string url = "https://" + PeerHosts::hostAndPort(PeerHosts::current().iraveziChirpOAuthHost()) +
                             "/api/user/get_info";
     std::optional<std::string> reply;
@@ -179,8 +177,9 @@ class RunnerIraveziChirp final : public platform::WebViewDelegate,
     worker.join();
     if (!reply) {
       // Code 0: refused before sending (not authorized); 2: the exchange failed.
-      out_ << (code == 0 ? "iravezi-chirp: not authorized\n" : "iravezi-chirp: no reply, code 2\n");
-      return code != 0;
+      if (code == 0) return RunnerOutcome::failed("not authorized (sdk iravezi-chirp authorize first)");
+      out_ << "iravezi-chirp: no reply, code 2\n";
+      return RunnerOutcome::done();
     }
     OpenSdkResponse response;
     const int result = response.parseData(*reply);
@@ -188,7 +187,7 @@ class RunnerIraveziChirp final : public platform::WebViewDelegate,
     out_ << "iravezi-chirp: result " << result << ", ret " << response.ret() << ", msg " << response.msg();
     if (data) out_ << ", nick " << data->stringForKey("nick");
     out_ << "\n";
-    return true;
+    return RunnerOutcome::done();
   }
 
   bool webViewShouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
@@ -214,56 +213,59 @@ RunnerSdkScreens::RunnerSdkScreens() = default;
 
 RunnerSdkScreens::~RunnerSdkScreens() = default;
 
-bool RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
-  std::istringstream words(arguments);
-  std::string sdk, screen, url;
-  words >> sdk >> screen >> url;
-  if (sdk == "tribu") return runTribu(screen, out);
-  if (sdk == "chirp") return runChirp(screen, out);
+RunnerOutcome RunnerSdkScreens::run(const std::string& arguments, std::ostream& out) {
+  const auto [sdk, afterSdk] = firstWordAndRest(arguments);
+  const auto [command, rest] = firstWordAndRest(afterSdk);
+  if (sdk == "pim") return runPim(command, rest, out);
+  if (sdk == "tribu" && rest.empty()) return runTribu(command, out);
+  if (sdk == "tribu") return RunnerOutcome::wrongArgument("too many words", runner_usage::kSdkTribu);
+  if (sdk == "chirp" && rest.empty()) return runChirp(command, out);
+  if (sdk == "chirp") return RunnerOutcome::wrongArgument("too many words", runner_usage::kSdkChirp);
   if (sdk == "tribu-rest") {
     if (!tribuRest_) tribuRest_ = std::make_unique<RunnerTribuRest>(out);
-    std::string rest;
-    std::getline(words, rest);
-    return tribuRest_->run(screen + " " + url + rest);
+    return tribuRest_->run(afterSdk);
   }
   if (sdk == "tribu-pay") {
     if (!tribuPay_) tribuPay_ = std::make_unique<RunnerTribuPay>(out);
-    std::string rest;
-    std::getline(words, rest);
-    return tribuPay_->run(screen + " " + url + rest);
+    return tribuPay_->run(afterSdk);
   }
-  if (sdk == "iravezi-chirp") return runIraveziChirp(screen, url, out);
-  if (sdk == "pim" && screen == "web-login" && (url.empty() || url == "browser")) {
-    return runPimWebLogin(url == "browser", out);
+  if (sdk == "iravezi-chirp") return runIraveziChirp(command, rest, out);
+  return RunnerOutcome::wrongArgument(sdk.empty() ? "no SDK named" : "no SDK is named \"" + sdk + "\"",
+                                      runner_usage::kSdk);
+}
+
+RunnerOutcome RunnerSdkScreens::runPim(const std::string& screen, const std::string& rest, std::ostream& out) {
+  if (screen == "web-login" && (rest.empty() || rest == "browser")) return runPimWebLogin(rest == "browser", out);
+  if (screen == "web-login") {
+    return RunnerOutcome::wrongArgument("web-login takes only browser", runner_usage::kSdkPimLogin);
   }
-  if (sdk == "pim" && screen == "login" && url.empty()) {
+  if (screen == "login" && rest.empty()) {
     // A new client for every login, as the application's login screen makes.
     pimLogin_ = std::make_shared<RunnerPimLogin>(out);
     return pimLogin_->start();
   }
-  if (sdk == "pim" && RunnerPimApi::takes(screen)) {
+  if (screen == "login") return RunnerOutcome::wrongArgument("login takes no more words", runner_usage::kSdkPimLogin);
+  if (RunnerPimApi::takes(screen)) {
     if (!pimApi_) pimApi_ = std::make_shared<RunnerPimApi>(out);
-    return pimApi_->run(screen, url);
+    return pimApi_->run(screen, rest);
   }
-  if (sdk == "pim" && screen == "avatar-screen" && !url.empty()) {
-    std::string nick;
-    std::getline(words >> std::ws, nick);
+  if (screen == "avatar-screen") {
+    const auto [picture, nick] = firstWordAndRest(rest);
+    if (picture.empty()) return RunnerOutcome::wrongArgument("no picture given", runner_usage::kSdkPimAvatarScreen);
     if (!avatarScreen_) avatarScreen_ = std::make_shared<RunnerAvatarScreen>(out, kRunnerAppId);
-    return avatarScreen_->open(url, nick.empty() ? std::nullopt : std::optional<std::string>(nick));
+    return avatarScreen_->open(picture, nick.empty() ? std::nullopt : std::optional<std::string>(nick));
   }
-  if (sdk != "pim" || screen != "page" || url.empty()) {
-    out << "  usage: sdk pim page URL [TITLE] | sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK]"
-           " | sdk pim albums|avatar [PICTURE]|story|invite|challenge pk|brag|gift request|freegift | sdk tribu login|user | sdk chirp login | sdk tribu-rest ... | sdk tribu-pay ..."
-           " | sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
-    return false;
+  if (screen == "page") {
+    const auto [url, title] = firstWordAndRest(rest);
+    if (url.empty()) return RunnerOutcome::wrongArgument("no URL given", runner_usage::kSdkPimPage);
+    if (!pimUiKit_) pimUiKit_ = std::make_unique<IVUiKit>(kRunnerAppId);
+    return RunnerOutcome::of(pimUiKit_->popWebViewWnd(url, title, {}), "the kit did not open the page " + url);
   }
-  std::string title;
-  std::getline(words >> std::ws, title);
-  if (!pimUiKit_) pimUiKit_ = std::make_unique<IVUiKit>(kRunnerAppId);
-  return pimUiKit_->popWebViewWnd(url, title, {});
+  return RunnerOutcome::wrongArgument(screen.empty() ? "no Pim command given" : "sdk pim has no " + screen,
+                                      runner_usage::kSdkPim);
 }
 
-bool RunnerSdkScreens::runPimWebLogin(bool inBrowser, std::ostream& out) {
+RunnerOutcome RunnerSdkScreens::runPimWebLogin(bool inBrowser, std::ostream& out) {
   if (!pimWebLoginReporter_) pimWebLoginReporter_ = std::make_shared<RunnerPimWebLogin>(out);
   const std::string appId = PimAppSettings::current().appId;
   if (!pimLoginPage_) {
@@ -273,20 +275,17 @@ bool RunnerSdkScreens::runPimWebLogin(bool inBrowser, std::ostream& out) {
     pimLoginPage_->cleanUp();
   }
   pimLoginPage_->setSerial(TcApiTool::seq());
-  if (!inBrowser) return pimLoginPage_->openLogin();
+  if (!inBrowser) return RunnerOutcome::of(pimLoginPage_->openLogin(), "the Pim sign-in page did not open");
   // The browser's reply comes back as an opened URL: OpenApi hands it to
   // the reporter, which gives it to the page.
   pimWebLoginReporter_->setPage(pimLoginPage_);
   OpenApi::registerApp(appId, {}, pimWebLoginReporter_);
-  if (!pimLoginPage_->openWithSafari()) {
-    out << "pim web-login: no browser took the sign-in\n";
-    return false;
-  }
+  if (!pimLoginPage_->openWithSafari()) return RunnerOutcome::failed("no browser took the sign-in");
   out << "pim web-login: handed to the browser\n";
-  return true;
+  return RunnerOutcome::done();
 }
 
-bool RunnerSdkScreens::runTribu(const std::string& command, std::ostream& out) {
+RunnerOutcome RunnerSdkScreens::runTribu(const std::string& command, std::ostream& out) {
   if (!tribuReporter_) tribuReporter_ = std::make_shared<RunnerTribuReporter>(out);
   if (command == "login") {
     const auto keys = TribuAppKeys::current();
@@ -297,26 +296,23 @@ bool RunnerSdkScreens::runTribu(const std::string& command, std::ostream& out) {
     if (service.authorizeView() && service.authorizeView()->superview() && !TribClient::isAuthorizeValid()) {
       out << "tribu: the web authorize dialog is shown\n";
     }
-    return true;
+    return RunnerOutcome::done();
   }
   if (command == "user") {
-    if (!TribClient::isLogin()) {
-      out << "tribu: not logged in\n";
-      return false;
-    }
+    if (!TribClient::isLogin()) return RunnerOutcome::failed("not logged in to Tribu (sdk tribu login first)");
     BatchUserParam param;
     param.setStrings("userIds", std::vector<std::string>{TribClient::uid().value_or("")});
     TribClient::sendAsynRequest(param, tribuReporter_);
-    return true;
+    return RunnerOutcome::done();
   }
-  out << "  usage: sdk tribu login|user\n";
-  return false;
+  return RunnerOutcome::wrongArgument(command.empty() ? "no Tribu command given" : "sdk tribu has no " + command,
+                                      runner_usage::kSdkTribu);
 }
 
-bool RunnerSdkScreens::runChirp(const std::string& command, std::ostream& out) {
+RunnerOutcome RunnerSdkScreens::runChirp(const std::string& command, std::ostream& out) {
   if (command != "login") {
-    out << "  usage: sdk chirp login\n";
-    return false;
+    return RunnerOutcome::wrongArgument(command.empty() ? "no Chirp command given" : "sdk chirp has no " + command,
+                                        runner_usage::kSdkChirp);
   }
   if (!chirpReporter_) chirpReporter_ = std::make_shared<RunnerChirpReporter>(out);
   // A new client per login, as the login screen makes one per tap.
@@ -324,17 +320,19 @@ bool RunnerSdkScreens::runChirp(const std::string& command, std::ostream& out) {
   chirpClient_ = TarraChirp::initWithAppKey(keys.appKey, keys.appSecret, keys.redirectURI, chirpReporter_);
   chirpClient_->logIn();
   if (!chirpClient_->isAuthValid()) out << "chirp: the web authorize dialog is shown\n";
-  return true;
+  return RunnerOutcome::done();
 }
 
-bool RunnerSdkScreens::runIraveziChirp(const std::string& command, const std::string& argument, std::ostream& out) {
+RunnerOutcome RunnerSdkScreens::runIraveziChirp(const std::string& command, const std::string& argument,
+                                                std::ostream& out) {
   if (!iraveziChirp_) iraveziChirp_ = std::make_shared<RunnerIraveziChirp>(out);
-  if (command == "authorize") return iraveziChirp_->authorize();
+  if (command == "authorize" && argument.empty()) return iraveziChirp_->authorize();
   if (command == "call" && (argument.empty() || argument == "oauth1" || argument == "oauth2")) {
     return iraveziChirp_->call(argument == "oauth2" ? 2 : OpenSdkRequest::kOAuth1);
   }
-  out << "  usage: sdk iravezi-chirp authorize|call [oauth1|oauth2]\n";
-  return false;
+  return RunnerOutcome::wrongArgument(command.empty() ? "no Iravezi Chirp command given"
+                                                      : "sdk iravezi-chirp takes no such words",
+                                      runner_usage::kSdkIraveziChirp);
 }
 
 }  // namespace talvenor

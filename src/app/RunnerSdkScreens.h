@@ -60,6 +60,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/RunnerOutcome.h"
+
 namespace talvenor {
 
 class IVLoginViewKit;
@@ -82,15 +84,16 @@ class RunnerSdkScreens final {
   RunnerSdkScreens(const RunnerSdkScreens&) = delete;
   RunnerSdkScreens& operator=(const RunnerSdkScreens&) = delete;
 
-  // Runs `sdk ARGUMENTS`; false (and why) for an unknown command or
-  // arguments it cannot use.
-  bool run(const std::string& arguments, std::ostream& out);
+  // Runs `sdk ARGUMENTS`; fails (saying why) for an unknown command,
+  // arguments it cannot use or what it could not do.
+  RunnerOutcome run(const std::string& arguments, std::ostream& out);
 
  private:
-  bool runPimWebLogin(bool inBrowser, std::ostream& out);
-  bool runTribu(const std::string& command, std::ostream& out);
-  bool runChirp(const std::string& command, std::ostream& out);
-  bool runIraveziChirp(const std::string& command, const std::string& argument, std::ostream& out);
+  RunnerOutcome runPim(const std::string& screen, const std::string& rest, std::ostream& out);
+  RunnerOutcome runPimWebLogin(bool inBrowser, std::ostream& out);
+  RunnerOutcome runTribu(const std::string& command, std::ostream& out);
+  RunnerOutcome runChirp(const std::string& command, std::ostream& out);
+  RunnerOutcome runIraveziChirp(const std::string& command, const std::string& argument, std::ostream& out);
 
   std::unique_ptr<IVUiKit> pimUiKit_;
   std::shared_ptr<RunnerPimWebLogin> pimWebLoginReporter_;

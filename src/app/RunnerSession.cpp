@@ -6,29 +6,28 @@
 #include <limits>
 #include <sstream>
 
-#include "Tools/share/POAEncoding.h"
+#include "Tools/share/StrictNumber.h"
 #include "app/AppDelegate.h"
 #include "app/RunnerBankDownload.h"
-#include "app/RunnerOlderHome.h"
+#include "app/RunnerDriverCommands.h"
 #include "app/RunnerOpenScreen.h"
 #include "app/RunnerPhotos.h"
 #include "app/RunnerSdkScreens.h"
 #include "app/RunnerStepDeadline.h"
+#include "app/RunnerUsage.h"
+#include "app/RunnerWords.h"
 #include "shell/STProgressView.h"
 #include "shell/Unity.h"
 #include "net/SignleDownLoad.h"
 #include "platform/foundation/background_work.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/clock.h"
-#include "platform/foundation/lenient_number.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/driver.h"
-#include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen_dump.h"
 #include "platform/ui/text_field.h"
-#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "store/MangerCache.h"
 #include "store/TalvenorDB.h"
@@ -52,6 +51,9 @@ constexpr double kWaitForCapSeconds = 60.0;
 constexpr double kVirtualSliceSeconds = 0.05;
 // How often, in real time, a step waiting on work looks at its deadline.
 constexpr double kDeadlineCheckSeconds = 0.05;
+// The most seconds `wait` and `advance` take: a year, past any timer the
+// application sets.
+constexpr double kLongestWaitSeconds = 366.0 * 24 * 3600;
 
 // The number of answers the program's stand-in holds back; none without one.
 std::function<size_t()>& heldAnswerCount() {
@@ -130,63 +132,53 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::shared_ptr<platform::View> viewAtScreenCentre() {
-  auto window = platform::Application::sharedApplication()->keyWindow();
-  if (!window) return nullptr;
-  const platform::Rect bounds = window->bounds();
-  return window->hitTest(platform::Point{bounds.size.width / 2, bounds.size.height / 2}, nullptr);
-}
-
-// The front-most navigation stack that shows and can go back.
-std::shared_ptr<platform::NavigationController> stackToPop(const std::shared_ptr<platform::ViewController>& from) {
-  if (!from) return nullptr;
-  if (auto presented = from->presentedViewController()) {
-    if (auto found = stackToPop(presented)) return found;
-  }
-  const auto& children = from->childViewControllers();
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    if (!(*it)->isViewLoaded() || !platform::ScreenDump::isVisible(*(*it)->view()) || !(*it)->view()->window()) {
-      continue;
-    }
-    if (auto found = stackToPop(*it)) return found;
-  }
-  auto stack = std::dynamic_pointer_cast<platform::NavigationController>(from);
-  if (stack && stack->viewControllers().size() > 1) return stack;
-  return nullptr;
-}
-
 // The command as the transcript shows it: text typed into a secure field
 // (a password) is masked there too, as the field itself shows it.
 std::string echoed(const std::string& command, const std::string& argument, const std::string& text) {
   if (command != "type") return text;
-  std::istringstream words(argument);
-  int tag = 0;
-  words >> tag;
-  auto field = std::dynamic_pointer_cast<platform::TextField>(platform::Driver().findByTag(tag));
+  const std::optional<int> tag = RunnerDriverCommands::typedTag(argument);
+  auto field = tag ? std::dynamic_pointer_cast<platform::TextField>(platform::Driver().findByTag(*tag)) : nullptr;
   if (!field || !field->isSecureTextEntry()) return text;
-  std::string typed;
-  std::getline(words, typed);
-  return "type " + std::to_string(tag) + " " + platform::maskedText(trimmed(typed));
+  return "type " + std::to_string(*tag) + " " + platform::maskedText(firstWordAndRest(argument).second);
 }
 
 // "HH:MM" or "HH:MM:SS": switches the clock to virtual time (when it is
 // not already) and moves it on to the next moment the local clock reads
 // that time, later today or else tomorrow, so time never runs backwards.
-bool setClock(const std::string& text) {
-  int hour = 0, minute = 0, second = 0;
-  char tail = 0;
-  const int read = std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &tail);
-  const bool shortForm = read == 2 && text.size() <= 5;
-  if (!(read == 3 || shortForm) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-      second > 59) {
-    return false;
+RunnerOutcome setClock(const std::string& text) {
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const auto colon = text.find(':', from);
+    parts.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  if (text.empty()) return RunnerOutcome::wrongArgument("no time given", runner_usage::kClock);
+  if (parts.size() < 2 || parts.size() > 3) {
+    return RunnerOutcome::wrongArgument("\"" + text + "\" is not a time", runner_usage::kClock);
+  }
+  static constexpr struct {
+    const char* name;
+    long long most;
+  } kFields[] = {{"hour", 23}, {"minute", 59}, {"second", 59}};
+  int values[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto read = readWholeNumber(parts[i], kFields[i].name, 0, kFields[i].most);
+    if (!read.value) return RunnerOutcome::wrongArgument(read.refusal, runner_usage::kClock);
+    values[i] = static_cast<int>(*read.value);
   }
   if (!platform::Clock::isVirtual()) platform::Clock::setVirtual(true);
-  auto next = platform::Calendar::currentCalendar().nextDateWithTime(platform::Date::now(), hour, minute, second);
-  if (!next) return false;
+  auto next = platform::Calendar::currentCalendar().nextDateWithTime(platform::Date::now(), values[0], values[1],
+                                                                     values[2]);
+  if (!next) return RunnerOutcome::failed("the local clock never reads " + text + " from now on");
   platform::Clock::advanceTo(next->timeIntervalSince1970());
   platform::RunLoop::wakeUpAll();
-  return true;
+  return RunnerOutcome::done();
+}
+
+// The seconds of `wait` and `advance`.
+StrictReading<double> secondsOf(const std::string& argument) {
+  return readNumber(argument, "seconds", 0, kLongestWaitSeconds);
 }
 
 }  // namespace
@@ -514,22 +506,24 @@ const std::vector<std::string>& RunnerSession::builtInTour() {
   return tour;
 }
 
-const char* RunnerSession::commandHelp() {
-  return "commands: screen | tap TEXT | tap-tag N | type N TEXT | swipe left|right|up|down | drag DX DY [VX VY] |\n"
-         "          back | alert TITLE | notify JSON | open-url URL [SOURCE] | wait SECONDS |\n"
-         "          wait-for TEXT | advance SECONDS | clock HH:MM[:SS] | end-movie | download-bank ID |\n"
-         "          photo add [SECONDS_AGO] |\n"
-         "          picker pick N|cancel |\n"
-         "          open paper BANK PAPER online|download [MODULE] |\n"
-         "          open bank BANK online|download | open tiles BANK online|download |\n"
-         "          open list wrong|favourites|results BANK online|download |\n"
-         "          sdk pim login | sdk pim web-login [browser] | sdk pim avatar-screen PICTURE [NICK] |\n"
-         "          sdk pim albums|avatar [PICTURE]|story|invite|challenge pk|brag|gift request|freegift |\n"
-         "          open login|register|three-login|about|help|terms | open older-home |\n"
-         "          sdk pim page URL [TITLE] | sdk tribu login|user |\n"
-         "          sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo |\n"
-         "          sdk tribu-pay submit AMOUNT | orders |\n"
-         "          relaunch | standin publish BANK | standin stall PATH | standin release | help | quit\n";
+std::string RunnerSession::commandHelp(const std::vector<std::string>& addedUsages) {
+  std::string help = "commands:\n";
+  auto addLines = [&help](std::string_view usage) {
+    for (std::size_t from = 0; from < usage.size();) {
+      const std::size_t end = std::min(usage.find('\n', from), usage.size());
+      help += "  " + std::string(usage.substr(from, end - from)) + "\n";
+      from = end + 1;
+    }
+  };
+  for (std::string_view form : runner_usage::kForms) addLines(form);
+  for (const std::string& usage : addedUsages) addLines(usage);
+  return help;
+}
+
+std::string RunnerSession::help() const {
+  std::vector<std::string> usages;
+  for (const auto& [name, added] : commands_) usages.push_back(added.usage);
+  return commandHelp(usages);
 }
 
 RunnerSession::RunnerSession(std::ostream& out) : out_(out) {}
@@ -586,19 +580,24 @@ void RunnerSession::relaunch() {
   start();
 }
 
-bool RunnerSession::waitFor(const std::string& text) {
-  if (text.empty()) return false;
+RunnerOutcome RunnerSession::waitFor(const std::string& text) {
+  if (text.empty()) return RunnerOutcome::wrongArgument("no text given", runner_usage::kWaitFor);
   using SteadyClock = std::chrono::steady_clock;
   const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                  std::chrono::duration<double>(kWaitForCapSeconds));
   while (platform::ScreenDump::dumpKeyWindow().find(text) == std::string::npos) {
-    if (SteadyClock::now() >= deadline) return false;
+    if (SteadyClock::now() >= deadline) {
+      return RunnerOutcome::failed("the screen did not show \"" + text + "\" within " +
+                                   std::to_string(static_cast<int>(kWaitForCapSeconds)) + " s");
+    }
     settle();
   }
-  return true;
+  return RunnerOutcome::done();
 }
 
-void RunnerSession::addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+void RunnerSession::addCommand(const std::string& name, std::string usage, Command command, StepShows shows) {
+  commands_[name] = AddedCommand{std::move(usage), std::move(command), shows};
+}
 
 void RunnerSession::printScreen() {
   out_ << platform::ScreenDump::dumpKeyWindow() << "\n";
@@ -607,14 +606,18 @@ void RunnerSession::printScreen() {
 bool RunnerSession::execute(const std::string& line) {
   const std::string text = trimmed(line);
   if (text.empty() || text[0] == '#') return true;
-  const auto space = text.find(' ');
-  const std::string command = text.substr(0, space);
-  const std::string argument = space == std::string::npos ? "" : trimmed(text.substr(space + 1));
+  const auto [command, argument] = firstWordAndRest(text);
   out_ << "> " << echoed(command, argument, text) << "\n";
   if (command == "quit" || command == "exit") return false;
-  if (!run(command, argument)) {
-    failed_ = true;
-    out_ << "! could not: " << text << "\n";
+  const auto added = commands_.find(command);
+  const RunnerOutcome outcome = added != commands_.end() ? runAdded(added->second, argument) : run(command, argument);
+  if (!outcome.ok()) {
+    ++failedSteps_;
+    out_ << "! could not: " << text << ": " << outcome.reason() << "\n";
+  }
+  if (added != commands_.end() && added->second.shows == StepShows::kNothing) {
+    settle();
+    return true;
   }
   // Transient messages go within the step; each is printed as it shows.
   std::string lastMessage = transientMessage();
@@ -627,112 +630,61 @@ bool RunnerSession::execute(const std::string& line) {
   return true;
 }
 
-bool RunnerSession::run(const std::string& command, const std::string& argument) {
-  platform::Driver driver;
-  auto application = platform::Application::sharedApplication();
-  std::istringstream words(argument);
-  if (command == "screen" || command == "dump") return true;
+RunnerOutcome RunnerSession::runAdded(const AddedCommand& added, const std::string& argument) {
+  std::string why;
+  const bool ok = added.command(argument, out_, &why);
+  return RunnerOutcome::of(ok, why.empty() ? "it did not succeed" : why);
+}
+
+RunnerOutcome RunnerSession::run(const std::string& command, const std::string& argument) {
+  if (command == "screen" || command == "dump") return RunnerOutcome::done();
   if (command == "help") {
-    out_ << commandHelp();
-    return true;
+    out_ << help();
+    return RunnerOutcome::done();
   }
-  if (command == "tap") return driver.tapText(argument);
-  if (command == "tap-tag") return driver.tapTag(platform::lenientInt(argument));
-  if (command == "type") {
-    int tag = 0;
-    words >> tag;
-    std::string rest;
-    std::getline(words, rest);
-    return driver.typeText(driver.findByTag(tag), trimmed(rest));
-  }
-  if (command == "swipe") {
-    platform::SwipeDirection direction;
-    if (argument == "left")
-      direction = platform::kSwipeDirectionLeft;
-    else if (argument == "right")
-      direction = platform::kSwipeDirectionRight;
-    else if (argument == "up")
-      direction = platform::kSwipeDirectionUp;
-    else if (argument == "down")
-      direction = platform::kSwipeDirectionDown;
-    else
-      return false;
-    return driver.swipe(viewAtScreenCentre(), direction);
-  }
-  if (command == "drag") {
-    double dx = 0, dy = 0, vx = 0, vy = 0;
-    if (!(words >> dx >> dy)) return false;
-    words >> vx >> vy;  // the release speed is optional
-    return driver.drag(viewAtScreenCentre(), platform::Point{dx, dy}, platform::Point{vx, vy});
-  }
-  if (command == "back") {
-    if (RunnerOlderHome::back()) return true;
-    auto window = application->keyWindow();
-    auto stack = stackToPop(window ? window->rootViewController() : nullptr);
-    if (!stack) return false;
-    stack->popViewControllerAnimated(true);
-    return true;
-  }
-  if (command == "alert") return driver.pressAlertButton(argument);
-  if (command == "notify") {
-    auto payload = JSONCodecValue(argument).asDictionary();
-    if (!payload) return false;
-    application->receiveRemoteNotification(payload);
-    return true;
-  }
-  if (command == "open-url") {
-    std::string url, source;
-    words >> url >> source;
-    auto parsed = platform::URL::URLWithString(url);
-    if (!parsed) return false;
-    out_ << "  opened: " << (application->openURLFromApplication(*parsed, source) ? "YES" : "NO") << "\n";
-    return true;
-  }
+  if (auto outcome = RunnerDriverCommands::run(command, argument, out_)) return *outcome;
   if (command == "wait-for") return waitFor(argument);
   if (command == "wait") {
-    const double seconds = platform::lenientDouble(argument);
-    if (!(seconds >= 0)) return false;
+    const auto seconds = secondsOf(argument);
+    if (!seconds.value) return RunnerOutcome::wrongArgument(seconds.refusal, runner_usage::kWait);
     // Under a virtual clock exactly that much virtual time passes; the
     // loop alone would jump to whatever timer comes next, however far.
     if (platform::Clock::isVirtual()) {
-      runVirtualSeconds(seconds);
+      runVirtualSeconds(*seconds.value);
     } else {
-      runRealSeconds(seconds);
+      runRealSeconds(*seconds.value);
     }
-    return true;
+    return RunnerOutcome::done();
   }
   if (command == "advance") {
-    const double seconds = platform::lenientDouble(argument);
-    if (!(seconds >= 0)) return false;
+    const auto seconds = secondsOf(argument);
+    if (!seconds.value) return RunnerOutcome::wrongArgument(seconds.refusal, runner_usage::kAdvance);
     if (!platform::Clock::isVirtual()) platform::Clock::setVirtual(true);
-    platform::Clock::advance(seconds);
+    platform::Clock::advance(*seconds.value);
     platform::RunLoop::wakeUpAll();
-    return true;
+    return RunnerOutcome::done();
   }
   if (command == "clock") return setClock(argument);
-  if (command == "end-movie") return driver.endMoviePlayback();
   if (command == "download-bank") return RunnerBankDownload::download(argument, out_);
-  if (command == "open") return RunnerOpenScreen::open(argument, out_);
+  if (command == "open") return RunnerOpenScreen::open(argument);
   if (command == "photo") return RunnerPhotos::photo(argument, out_);
-  if (command == "picker") return RunnerPhotos::picker(argument, out_);
+  if (command == "picker") return RunnerPhotos::picker(argument);
   if (command == "sdk") {
     if (!sdkScreens_) sdkScreens_ = std::make_unique<RunnerSdkScreens>();
     return sdkScreens_->run(argument, out_);
   }
   if (command == "relaunch") {
     relaunch();
-    return true;
+    return RunnerOutcome::done();
   }
-  if (auto added = commands_.find(command); added != commands_.end()) return added->second(argument, out_);
-  out_ << "! unknown command: " << command << "\n";
-  return false;
+  return RunnerOutcome::failed("unknown command (help lists the commands)");
 }
 
 bool RunnerSession::play(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
     if (!execute(line)) break;
   }
-  return !failed_;
+  return !anyFailed();
 }
 
 bool RunnerSession::play(std::istream& in, bool prompt) {
@@ -742,7 +694,7 @@ bool RunnerSession::play(std::istream& in, bool prompt) {
     if (!std::getline(in, line)) break;
     if (!execute(line)) break;
   }
-  return !failed_;
+  return !anyFailed();
 }
 
 }  // namespace talvenor

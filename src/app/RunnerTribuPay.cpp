@@ -1,10 +1,11 @@
 #include "app/RunnerTribuPay.h"
 
-#include <charconv>
+#include <climits>
 #include <cstdint>
-#include <optional>
 #include <sstream>
 
+#include "Tools/share/StrictNumber.h"
+#include "app/RunnerUsage.h"
 #include "platform/foundation/format.h"
 #include "sdk/social/TribuAppKeys.h"
 #include "sdk/tribuold/ROPayOrderDao.h"
@@ -20,15 +21,6 @@ constexpr const char* kDescription = "题库会员";
 
 std::string orderLine(const ROPayOrderInfo& order) {
   return platform::format("%@, status %@, code %@", order.orderNum, order.serverOrderStatus, order.payStatusCode);
-}
-
-// An amount written as decimal digits that fits in 64 bits.
-std::optional<std::uint64_t> amountOf(const std::string& text) {
-  std::uint64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || at != end) return std::nullopt;
-  return value;
 }
 
 std::string errorLine(const ROPayError& error) { return platform::format("%@ %@", error.errorCode, error.description); }
@@ -67,39 +59,38 @@ TribuPay& RunnerTribuPay::pay() {
   return *pay_;
 }
 
-bool RunnerTribuPay::run(const std::string& arguments) {
+RunnerOutcome RunnerTribuPay::run(const std::string& arguments) {
   std::istringstream words(arguments);
-  std::string command, amount;
-  words >> command >> amount;
-  const auto value = amountOf(amount);
-  if (command == "submit" && value) {
+  std::string command, amount, more;
+  words >> command >> amount >> more;
+  if (command == "submit" && more.empty()) {
+    const auto value = readWholeNumber(amount, "amount", 0, LLONG_MAX);
+    if (!value.value) return RunnerOutcome::wrongArgument(value.refusal, runner_usage::kSdkTribuPay);
     TribuPay& payments = pay();
     const bool signedIn = payments.tribu()->isSessionValid();
-    const auto order = payments.makePayOrderWithOrderNum(payments.getOrderNumber(), *value,
+    const auto orderAmount = static_cast<std::uint64_t>(*value.value);
+    const auto order = payments.makePayOrderWithOrderNum(payments.getOrderNumber(), orderAmount,
                                                          std::string(kDescription), std::string(kDescription));
     payments.submitPayOrderWithOrder(order, {}, reporter_);
     if (TribuPay::payStatus() == TribuPay::kPayStatusRefused && !payments.isTest()) {
       out_ << "tribu-pay: payments are refused for this application\n";
-      return true;
+      return RunnerOutcome::done();
     }
     out_ << "tribu-pay: order " << order->orderNum.value_or("") << ", "
          << (signedIn ? "the pay page is shown" : "the login page is shown") << "\n";
-    return true;
+    return RunnerOutcome::done();
   }
   if (command == "orders" && amount.empty()) {
     TribuPay& payments = pay();
-    if (!payments.payDao()) {
-      out_ << "tribu-pay: the order store could not be opened\n";
-      return false;
-    }
+    if (!payments.payDao()) return RunnerOutcome::failed("the order store could not be opened");
     const auto userId = TribuSessionStore::userId();
     const size_t count = userId ? payments.payDao()->queryOrderWithUserID(*userId).size() : 0;
     payments.queryOrderListWithDelegate(reporter_);
     out_ << "tribu-pay: " << count << " orders\n";
-    return true;
+    return RunnerOutcome::done();
   }
-  out_ << "  usage: sdk tribu-pay submit AMOUNT | orders\n";
-  return false;
+  return RunnerOutcome::wrongArgument(command.empty() ? "no tribu-pay command given" : "tribu-pay takes no such words",
+                                      runner_usage::kSdkTribuPay);
 }
 
 }  // namespace talvenor

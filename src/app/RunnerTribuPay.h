@@ -24,6 +24,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/RunnerOutcome.h"
+
 namespace talvenor {
 
 class RunnerTribuPayReporter;
@@ -36,9 +38,9 @@ class RunnerTribuPay final {
   RunnerTribuPay(const RunnerTribuPay&) = delete;
   RunnerTribuPay& operator=(const RunnerTribuPay&) = delete;
 
-  // Runs the words after "sdk tribu-pay"; false (and the usage) for what
-  // it cannot use.
-  bool run(const std::string& arguments);
+  // Runs the words after "sdk tribu-pay"; fails (saying why, with the
+  // usage for a wrong argument) for what it cannot do.
+  RunnerOutcome run(const std::string& arguments);
 
  private:
   // The payment object, made on first use (which asks for the payment

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "app/RunnerUsage.h"
 #include "codec/json/rd_json.h"
 #include "platform/foundation/collections.h"
 #include "platform/foundation/notification_center.h"
@@ -56,7 +57,7 @@ RunnerTribuRest::RunnerTribuRest(std::ostream& out)
 
 RunnerTribuRest::~RunnerTribuRest() = default;
 
-bool RunnerTribuRest::run(const std::string& arguments) {
+RunnerOutcome RunnerTribuRest::run(const std::string& arguments) {
   std::istringstream words(arguments);
   std::string command, first, second;
   words >> command >> first >> second;
@@ -68,19 +69,16 @@ bool RunnerTribuRest::run(const std::string& arguments) {
     param->secretKey = TribuAppKeys::current().secretKey;
     tribu->passwordFlowAuthorizationWithParam(param, reporter_);
     if (tribu->isSessionValid()) out_ << "tribu-rest: already logged in\n";
-    return true;
+    return RunnerOutcome::done();
   }
   if (command == "call" && !first.empty()) {
-    if (!tribu->requestWithParams(platform::Dictionary::make({{"method", first}}), reporter_)) {
-      out_ << "tribu-rest: not logged in\n";
-      return false;
-    }
-    return true;
+    const bool sent = tribu->requestWithParams(platform::Dictionary::make({{"method", first}}), reporter_) != nullptr;
+    return RunnerOutcome::of(sent, "not logged in to Tribu (sdk tribu-rest login or authorize first)");
   }
   if (command == "authorize") {
     tribu->authorizationWithPermisson({"photo_upload"}, reporter_);
     out_ << (tribu->isSessionValid() ? "tribu-rest: already logged in\n" : "tribu-rest: the authorisation page is shown\n");
-    return true;
+    return RunnerOutcome::done();
   }
   if (command == "publish-photo") {
     // A plain picture of our own, captioned; the dialog's buttons are
@@ -90,15 +88,16 @@ bool RunnerTribuRest::run(const std::string& arguments) {
     tribu->publishPhotoSimplyWithImage(picture, "来自题库的照片");
     out_ << (signedIn ? "tribu-rest: the publish dialog is shown\n"
                       : "tribu-rest: the publish dialog waits for the authorisation page\n");
-    return true;
+    return RunnerOutcome::done();
   }
   if (command == "widget" && !first.empty()) {
     tribu->dialog(first, platform::Dictionary::make(), reporter_);
     out_ << "tribu-rest: the widget page is shown\n";
-    return true;
+    return RunnerOutcome::done();
   }
-  out_ << "  usage: sdk tribu-rest login USER PASSWORD | call METHOD | authorize | widget NAME | publish-photo\n";
-  return false;
+  return RunnerOutcome::wrongArgument(command.empty() ? "no tribu-rest command given"
+                                                      : "tribu-rest takes no such words",
+                                      runner_usage::kSdkTribuRest);
 }
 
 }  // namespace talvenor

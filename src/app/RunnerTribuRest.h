@@ -27,6 +27,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/RunnerOutcome.h"
+
 namespace talvenor {
 
 class RunnerTribuRestReporter;
@@ -38,9 +40,9 @@ class RunnerTribuRest final {
   RunnerTribuRest(const RunnerTribuRest&) = delete;
   RunnerTribuRest& operator=(const RunnerTribuRest&) = delete;
 
-  // Runs the words after "sdk tribu-rest"; false (and the usage) for what
-  // it cannot use.
-  bool run(const std::string& arguments);
+  // Runs the words after "sdk tribu-rest"; fails (saying why, with the
+  // usage for a wrong argument) for what it cannot do.
+  RunnerOutcome run(const std::string& arguments);
 
  private:
   std::ostream& out_;

@@ -46,12 +46,11 @@ class RunnerPimApiTest : public ::testing::Test {
   bool printed(const std::string& text) {
     return runUntil([&] { return out_.str().find(text) != std::string::npos; });
   }
-  // A peer command as the runner's prompt takes it.
-  void peer(const std::string& line) {
+  // A peer command as the runner's prompt takes it (the words after "peer").
+  void peer(const std::string& argument) {
     std::ostringstream said;
-    bool ok = false;
-    ASSERT_TRUE(apps_.execute(line, said, &ok));
-    ASSERT_TRUE(ok) << said.str();
+    std::string error;
+    ASSERT_TRUE(apps_.run(argument, said, &error)) << error;
   }
   bool zaverAsked() {
     return runUntil([&] { return apps_.zaver().pendingSignOn().has_value(); });
@@ -74,26 +73,26 @@ TEST_F(RunnerPimApiTest, CommandsSignInFirstAndPrintTheAnswers) {
   ASSERT_TRUE(session.execute("sdk pim albums"));
   EXPECT_TRUE(printed("pim: signing in first")) << out_.str();
   ASSERT_TRUE(runUntil([&] { return apps_.pim().pendingSignOn().has_value(); })) << out_.str();
-  peer("peer answer pim approve");
+  peer("answer pim approve");
   EXPECT_TRUE(printed("pim: signed in, open id 5F2C0D41A7E94B03B1C8E6D2F0A39B71")) << out_.str();
   EXPECT_TRUE(printed("pim: getListAlbumResponse ret 0 detail 0, albums 旅行, Daily")) << out_.str();
 
   // ZAver takes the dialogs.
   ASSERT_TRUE(session.execute("sdk pim invite"));
   ASSERT_TRUE(zaverAsked());
-  peer("peer answer zaver approve");
+  peer("answer zaver approve");
   EXPECT_TRUE(printed("pim: responseDidReceived AppInvitation ret 0 detail 0")) << out_.str();
   ASSERT_TRUE(session.execute("sdk pim challenge brag"));
   ASSERT_TRUE(zaverAsked());
-  peer("peer answer zaver cancel");
+  peer("answer zaver cancel");
   EXPECT_TRUE(printed("pim: responseDidReceived AppChallenge ret 1 detail 2")) << out_.str();
   ASSERT_TRUE(session.execute("sdk pim story"));
   ASSERT_TRUE(zaverAsked());
-  peer("peer answer zaver approve");
+  peer("answer zaver approve");
   EXPECT_TRUE(printed("pim: sendStoryResponse ret 0 detail 0")) << out_.str();
 
   // Without ZAver the dialog's page shows and is tapped.
-  peer("peer remove zaver");
+  peer("remove zaver");
   ASSERT_TRUE(session.execute("sdk pim gift freegift"));
   EXPECT_TRUE(printed("pim: gift freegift: sent")) << out_.str();
   ASSERT_TRUE(session.execute("tap 发送")) << out_.str();
@@ -103,7 +102,7 @@ TEST_F(RunnerPimApiTest, CommandsSignInFirstAndPrintTheAnswers) {
   EXPECT_TRUE(printed("pim: responseDidReceived AppChallenge ret 1 detail 2")) << out_.str();
   EXPECT_FALSE(session.anyFailed()) << out_.str();
   session.execute("sdk pim gift box");
-  EXPECT_TRUE(printed("pim: gift box: refused")) << out_.str();
+  EXPECT_TRUE(printed("! could not: sdk pim gift box: the Pim client refused gift box\n")) << out_.str();
   EXPECT_TRUE(session.anyFailed());
 
   // The avatar screen, cancelled.

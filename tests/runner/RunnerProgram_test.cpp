@@ -87,6 +87,89 @@ std::optional<ChildProcess> startRunner(std::vector<std::string> arguments) {
   return ChildProcess::start(arguments, {ServiceHosts::kServiceHostVariable, PeerHosts::kPeerHostVariable});
 }
 
+// What the program printed on one of its streams, and how it ended; the
+// other stream is dropped by the shell that starts it.
+struct Printed {
+  std::vector<std::string> lines;
+  int exitCode = -1;
+};
+
+Printed runKeeping(const std::vector<std::string>& arguments, bool standardError) {
+  std::string command = std::string("exec '") + TALVENOR_RUNNER_PROGRAM + "'";
+  for (const auto& argument : arguments) command += " '" + argument + "'";
+  command += standardError ? " 2>&1 >/dev/null" : " 2>/dev/null";
+  auto program = ChildProcess::start({"/bin/sh", "-c", command},
+                                     {ServiceHosts::kServiceHostVariable, PeerHosts::kPeerHostVariable});
+  Printed printed;
+  if (!program) return printed;
+  while (auto line = program->readLine()) printed.lines.push_back(*line);
+  printed.exitCode = program->waitForExit();
+  return printed;
+}
+
+TEST(RunnerProgramTest, HelpPrintsTheUsageAndEveryCommandOnStandardOutput) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const Printed out = runKeeping({option}, false);
+    EXPECT_EQ(out.exitCode, 0);
+    ASSERT_FALSE(out.lines.empty());
+    EXPECT_EQ(out.lines.front(), "usage: talvenor [--script FILE | --interactive] [--sandbox DIR] | --help");
+    // The forms a person could not find before, and the program's own.
+    for (const char* form :
+         {"  open search | open older-home", "  sdk chirp login",
+          "  sdk iravezi-chirp authorize | call [oauth1|oauth2]", "  sdk tribu-pay submit AMOUNT | orders",
+          "  standin publish BANK | standin stall PATH | standin release",
+          "  peer install NAME [SCHEMES] | peer install pim|zaver VERSION | peer remove NAME (NAME: pim, zaver, tribu)",
+          "  peer answer pim|zaver|tribu approve|cancel", "  quit | exit"}) {
+      EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), form), out.lines.end()) << form;
+    }
+    EXPECT_TRUE(runKeeping({option}, true).lines.empty()) << "nothing on standard error";
+  }
+}
+
+TEST(RunnerProgramTest, AWrongOptionIsNamedWithTheUsageOnStandardError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--x"}, "talvenor: unknown option \"--x\""},
+      {{"--script"}, "talvenor: --script needs a file"},
+      {{"--sandbox"}, "talvenor: --sandbox needs a folder"},
+      {{"--script", "tour.txt", "--interactive"}, "talvenor: --script and --interactive together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const Printed err = runKeeping(c.arguments, true);
+    EXPECT_EQ(err.exitCode, 2);
+    ASSERT_GE(err.lines.size(), 2u);
+    EXPECT_EQ(err.lines[0], c.said);
+    EXPECT_EQ(err.lines[1], "usage: talvenor [--script FILE | --interactive] [--sandbox DIR] | --help");
+    EXPECT_TRUE(runKeeping(c.arguments, false).lines.empty()) << "nothing on standard output";
+  }
+}
+
+TEST(RunnerProgramTest, ASandboxThatCannotBeAFolderIsSaidInWords) {
+  const auto file = std::filesystem::temp_directory_path() / ("runner-not-a-folder-" + std::to_string(::getpid()));
+  std::ofstream(file) << "a file";
+  struct Case {
+    std::string sandbox;
+    std::string said;
+  };
+  const Case cases[] = {
+      {file.string(), "talvenor: the sandbox " + file.string() + " is a file, not a folder"},
+      {file.string() + "/sub",
+       "talvenor: the sandbox " + file.string() + "/sub cannot be made: " + file.string() + " is a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sandbox);
+    const Printed err = runKeeping({"--sandbox", c.sandbox}, true);
+    EXPECT_EQ(err.exitCode, 1);
+    EXPECT_EQ(err.lines, std::vector<std::string>{c.said});
+  }
+  std::filesystem::remove(file);
+}
+
 TEST(RunnerProgramTest, TheTourShowsItsScreensAndEndsPromptly) {
   const auto started = std::chrono::steady_clock::now();
   auto runner = startRunner({});
@@ -145,19 +228,28 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
       {"peer remove pim\nquit\n", 0, "peer pim removed", ""},
       {"peer install pim mpim,mpimapi\nquit\n", 0, "peer pim installed", "<string>mpimapi</string>"},
       {"peer install zaver mzaver\nquit\n", 0, "peer zaver installed", "<string>mzaver</string>"},
-      {"peer install chirp\nquit\n", 1, "! no peer application named chirp", "mpimwpa"},
+      {"peer install chirp\nquit\n", 1, "! could not: peer install chirp: no peer application named chirp", "mpimwpa"},
+      {"peer install nosuch\nquit\n", 1, "! could not: peer install nosuch: no peer application named nosuch",
+       "mpimwpa"},
       {"peer install tribu tribuios\nquit\n", 0, "peer tribu installed", "<string>tribuios</string>"},
-      {"peer answer tribu approve\nquit\n", 1, "! no authorization waits for an answer", "mpimwpa"},
-      {"peer install pim mpimnothing\nquit\n", 1, "! pim has no such scheme", "mpimwpa"},
+      {"peer answer tribu approve\nquit\n", 1,
+       "! could not: peer answer tribu approve: no authorization waits for an answer", "mpimwpa"},
+      {"peer install pim mpimnothing\nquit\n", 1, "! could not: peer install pim mpimnothing: pim has no such scheme",
+       "mpimwpa"},
   };
   for (const Case& c : cases) {
     std::ofstream(script) << c.commands;
     auto runner = startRunner({"--script", script, "--sandbox", kept.string()});
     ASSERT_TRUE(runner);
     bool replied = false;
-    while (auto line = runner->readLine()) replied = replied || *line == c.reply;
+    std::size_t failures = 0;  // lines saying why a step failed
+    while (auto line = runner->readLine()) {
+      replied = replied || *line == c.reply;
+      failures += line->rfind("!", 0) == 0 ? 1 : 0;
+    }
     EXPECT_EQ(runner->waitForExit(), c.exitCode) << c.commands;
     EXPECT_TRUE(replied) << c.commands;
+    EXPECT_EQ(failures, c.exitCode == 0 ? 0u : 1u) << c.commands;
     const std::string stored = readText(registry.string());
     if (*c.registered) {
       EXPECT_NE(stored.find(c.registered), std::string::npos) << c.commands << stored;
@@ -248,7 +340,8 @@ TEST(RunnerProgramTest, TheIraveziChirpSdkAuthorizesInAWebViewAndSendsSignedCall
   while (auto line = runner->readLine()) transcript += *line + "\n";
   EXPECT_EQ(runner->waitForExit(), 1) << "the call before authorizing fails" << transcript;
   for (const char* expected :
-       {"iravezi-chirp: not authorized\n", "授权失败或没有授权，请重新授权", "iravezi-chirp: the authorize page is shown\n",
+       {"! could not: sdk iravezi-chirp call: not authorized (sdk iravezi-chirp authorize first)\n",
+        "授权失败或没有授权，请重新授权", "iravezi-chirp: the authorize page is shown\n",
         "iravezi-chirp: authorized, openid 0C9A3E5B71D24F68A0B1C2D3E4F50617\n",
         "> sdk iravezi-chirp call oauth1\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n",
         "> sdk iravezi-chirp call oauth2\niravezi-chirp: result 0, ret 0, msg ok, nick Ivo Marsh\n"}) {
@@ -322,9 +415,9 @@ TEST(RunnerProgramTest, TheAvatarScreenHandsTheSquareOverShowsTheSuccessAndClose
   while (auto line = runner->readLine()) transcript += *line + "\n";
   EXPECT_EQ(runner->waitForExit(), 1) << "the missing picture is refused" << transcript;
   for (const char* expected :
-       {"pim avatar-screen: shown with a 400 x 300 picture\n", "pim avatar-screen: a screen is already shown\n",
+       {"pim avatar-screen: shown with a 400 x 300 picture\n", ": an avatar screen is already shown\n",
         "pim avatar-screen: notice \"设置成功\"\n", "pim avatar-screen: closed\n",
-        "pim avatar-screen: no picture in /no/such/picture.png\n"}) {
+        "! could not: sdk pim avatar-screen /no/such/picture.png: no picture in /no/such/picture.png\n"}) {
     EXPECT_NE(transcript.find(expected), std::string::npos) << expected << transcript;
   }
   // Zoom 320 / 300: the square's side is 298.1, made whole outwards.

@@ -65,9 +65,10 @@ class RunnerSessionTest : public ::testing::Test {
   // The tour turns the stand-in's knobs (a newer bank published), as the
   // program lets it.
   void addStandinCommands(RunnerSession& session) {
-    session.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
-      return standin::runStandinCommand(server_.get(), argument, out);
-    });
+    session.addCommand("standin", standin::kStandinCommandUsage,
+                       [this](const std::string& argument, std::ostream& out, std::string* why) {
+                         return standin::runStandinCommand(server_.get(), argument, out, why);
+                       });
     session.setHeldAnswerCount([this] { return server_->knobs().stalledCount(); });
   }
 
@@ -137,7 +138,9 @@ TEST_F(RunnerSessionTest, SdkTribuLoginWaitsForTheTribuApplicationAndPrintsItsOu
   out_.str("");
   session.execute("sdk tribu user");
   EXPECT_TRUE(session.anyFailed());
-  EXPECT_NE(out_.str().find("tribu: not logged in"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("! could not: sdk tribu user: not logged in to Tribu (sdk tribu login first)\n"),
+            std::string::npos)
+      << out_.str();
   ASSERT_TRUE(session.execute("sdk tribu login"));
   EXPECT_NE(out_.str().find("tribu: waiting for the Tribu application"), std::string::npos) << out_.str();
   ASSERT_TRUE(runUntil([&] { return tribu.hasPendingAuthorization(); }));
@@ -201,6 +204,113 @@ TEST_F(RunnerSessionTest, CommandsReportFailuresAndQuitEnds) {
   EXPECT_NE(out_.str().find("> screen"), std::string::npos);
 }
 
+// The lines of the text that start with "!".
+std::vector<std::string> failureLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("!", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(RunnerSessionTest, AFailedStepSaysWhyInOneLineAndCounts) {
+  RunnerSession session(out_);
+  addStandinCommands(session);
+  session.launch();
+  struct Case {
+    const char* line;
+    const char* printed;  // the step's one "!" line, or "" for a step that succeeds
+  };
+  const Case cases[] = {
+      // Numbers are read strictly.
+      {"tap-tag notanumber",
+       "! could not: tap-tag notanumber: \"notanumber\" is not a whole number (usage: tap-tag N)"},
+      {"tap-tag 12abc", "! could not: tap-tag 12abc: \"12abc\" is not a whole number (usage: tap-tag N)"},
+      {"tap-tag", "! could not: tap-tag: no tag given (usage: tap-tag N)"},
+      {"tap-tag 99999999999",
+       "! could not: tap-tag 99999999999: the tag must be at most 2147483647 (usage: tap-tag N)"},
+      {"advance abc", "! could not: advance abc: \"abc\" is not a number (usage: advance SECONDS)"},
+      {"advance 1e999", "! could not: advance 1e999: \"1e999\" is out of range (usage: advance SECONDS)"},
+      {"wait nan", "! could not: wait nan: \"nan\" is not a finite number (usage: wait SECONDS)"},
+      {"wait -1", "! could not: wait -1: the seconds must not be negative (usage: wait SECONDS)"},
+      {"type abc TEXT", "! could not: type abc TEXT: \"abc\" is not a whole number (usage: type N TEXT)"},
+      {"photo add abc", "! could not: photo add abc: \"abc\" is not a number (usage: photo add [SECONDS_AGO])"},
+      {"picker pick abc", "! could not: picker pick abc: \"abc\" is not a whole number (usage: picker pick N|cancel)"},
+      {"picker pick 0",
+       "! could not: picker pick 0: the photo number must be at least 1 (usage: picker pick N|cancel)"},
+      {"drag a b", "! could not: drag a b: \"a\" is not a number (usage: drag DX DY [VX VY])"},
+      {"drag 0 -300 -600",
+       "! could not: drag 0 -300 -600: the release speed needs both VX and VY (usage: drag DX DY [VX VY])"},
+      {"drag 0 -300 x 0", "! could not: drag 0 -300 x 0: \"x\" is not a number (usage: drag DX DY [VX VY])"},
+      {"clock 25:99", "! could not: clock 25:99: the hour must be at most 23 (usage: clock HH:MM[:SS])"},
+      {"clock 12:3x", "! could not: clock 12:3x: \"3x\" is not a whole number (usage: clock HH:MM[:SS])"},
+      {"clock noon", "! could not: clock noon: \"noon\" is not a time (usage: clock HH:MM[:SS])"},
+      {"download-bank 4x1", "! could not: download-bank 4x1: \"4x1\" is not a whole number (usage: download-bank ID)"},
+      {"open paper 41 x download",
+       "! could not: open paper 41 x download: \"x\" is not a whole number (usage: open paper BANK PAPER "
+       "online|download [MODULE])"},
+      {"open bank abc download",
+       "! could not: open bank abc download: \"abc\" is not a whole number (usage: open bank BANK online|download)"},
+      {"open tiles 41 sideways",
+       "! could not: open tiles 41 sideways: \"sideways\" is neither online nor download (usage: open tiles BANK "
+       "online|download)"},
+      {"open list wrong 4.1 online",
+       "! could not: open list wrong 4.1 online: \"4.1\" is not a whole number (usage: open list "
+       "wrong|favourites|results BANK online|download)"},
+      {"standin publish abc",
+       "! could not: standin publish abc: \"abc\" is not a whole number (usage: standin publish BANK | standin stall "
+       "PATH | standin release)"},
+      {"sdk tribu-pay submit ten",
+       "! could not: sdk tribu-pay submit ten: \"ten\" is not a whole number (usage: sdk tribu-pay submit AMOUNT | "
+       "orders)"},
+      // Other wrong arguments name what is wrong, with the usage.
+      {"swipe sideways",
+       "! could not: swipe sideways: \"sideways\" is not a direction (usage: swipe left|right|up|down)"},
+      {"notify {bad json", "! could not: notify {bad json: the payload is not JSON (usage: notify JSON)"},
+      {"notify [1, 2]", "! could not: notify [1, 2]: the payload is not a JSON object (usage: notify JSON)"},
+      {"open-url ::::", "! could not: open-url ::::: \"::::\" is not a URL (usage: open-url URL [SOURCE])"},
+      {"wait-for", "! could not: wait-for: no text given (usage: wait-for TEXT)"},
+      {"open nothing",
+       "! could not: open nothing: no screen is named \"nothing\" (usage: open "
+       "paper|bank|tiles|list|search|older-home|login|register|three-login|about|help|terms ...)"},
+      {"sdk nothing",
+       "! could not: sdk nothing: no SDK is named \"nothing\" (usage: sdk "
+       "pim|tribu|chirp|tribu-rest|tribu-pay|iravezi-chirp ...)"},
+      {"frobnicate", "! could not: frobnicate: unknown command (help lists the commands)"},
+      // What the screen or the application does not offer.
+      {"tap 不存在", "! could not: tap 不存在: nothing on screen reads \"不存在\""},
+      {"type 999 hello", "! could not: type 999 hello: no text input has tag 999"},
+      {"alert NOALERT", "! could not: alert NOALERT: no alert is showing"},
+      {"end-movie", "! could not: end-movie: no movie is playing"},
+      {"picker cancel", "! could not: picker cancel: no image picker is showing"},
+      {"open bank 99 download", "! could not: open bank 99 download: bank 99 is not among the user's banks"},
+      {"standin publish 42", "! could not: standin publish 42: bank 42 has no next version"},
+      {"sdk tribu user", "! could not: sdk tribu user: not logged in to Tribu (sdk tribu login first)"},
+      // Good numbers go through.
+      {"wait 0.5", ""},
+      {"advance 2e1", ""},
+      {"clock 12:30:15", ""},
+      {"photo add 5", ""},
+      {"drag 0 10", ""},
+      {"drag -200 0 -600 0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::size_t from = out_.str().size();
+    const std::size_t failedBefore = session.failedSteps();
+    EXPECT_TRUE(session.execute(c.line));
+    const std::vector<std::string> printed = failureLines(out_.str().substr(from));
+    if (*c.printed) {
+      EXPECT_EQ(printed, std::vector<std::string>{c.printed});
+      EXPECT_EQ(session.failedSteps(), failedBefore + 1);
+    } else {
+      EXPECT_TRUE(printed.empty()) << printed.front();
+      EXPECT_EQ(session.failedSteps(), failedBefore);
+    }
+  }
+}
+
 TEST_F(RunnerSessionTest, RelaunchStartsAgainWithWhatWasStoredAndAddedCommandsRun) {
   RunnerSession session(out_);
   session.launch();
@@ -223,16 +333,19 @@ TEST_F(RunnerSessionTest, RelaunchStartsAgainWithWhatWasStoredAndAddedCommandsRu
   EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->stringForKey("isFirstLoading"), "NOT");
 
   std::vector<std::string> heard;
-  session.addCommand("standin", [&](const std::string& argument, std::ostream& out) {
-    heard.push_back(argument);
-    out << "  heard\n";
-    return argument == "publish 41";
-  });
+  session.addCommand("standin", "standin publish BANK",
+                     [&](const std::string& argument, std::ostream& out, std::string* why) {
+                       heard.push_back(argument);
+                       out << "  heard\n";
+                       *why = "no next version";
+                       return argument == "publish 41";
+                     });
   EXPECT_TRUE(session.execute("standin publish 41"));
   EXPECT_TRUE(session.execute("standin publish 42"));
   EXPECT_EQ(heard, (std::vector<std::string>{"publish 41", "publish 42"}));
-  EXPECT_NE(out_.str().find("! could not: standin publish 42"), std::string::npos);
+  EXPECT_NE(out_.str().find("! could not: standin publish 42: no next version\n"), std::string::npos);
   EXPECT_EQ(out_.str().find("! could not: standin publish 41"), std::string::npos);
+  EXPECT_NE(session.help().find("\n  standin publish BANK\n"), std::string::npos) << session.help();
 }
 
 TEST_F(RunnerSessionTest, ClockMovesTimeOnToTheLocalTimeItNames) {

@@ -68,7 +68,9 @@ TEST_F(RunnerTribuRestTest, CallsNeedASessionAndPrintTheReply) {
   session.launch();
   session.execute("sdk tribu-rest call users.getLoggedInUser");
   EXPECT_TRUE(session.anyFailed());
-  EXPECT_NE(out_.str().find("tribu-rest: not logged in"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("! could not: sdk tribu-rest call users.getLoggedInUser: not logged in to Tribu"),
+            std::string::npos)
+      << out_.str();
 
   const char* secret = "e41a9c07d2b85f36a1c9e04d7b2f8a65";
   TribuSessionStore::save(TribuSession{"195342|6.5c2e9f0a7b1d4e83a6f0c2d9b7e1a4f3.2592000.1765000000-700001",

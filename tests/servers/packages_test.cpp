@@ -204,29 +204,37 @@ TEST_F(PackagesTest, TheRunnersStandinCommandsTurnTheKnobs) {
     const char* argument;
     bool succeeds;
     const char* printed;
+    const char* why;  // "" when it succeeds
   };
   const Case cases[] = {
-      {"publish 41", true, "  published: the next version of bank 41\n"},
-      {"publish 42", false, "! bank 42 has no next version\n"},
-      {"publish", false, "! usage: standin publish BANK | stall PATH | release\n"},
-      {"stall 41", false, "! usage: standin publish BANK | stall PATH | release\n"},
-      {"unknown", false, "! usage: standin publish BANK | stall PATH | release\n"},
+      {"publish 41", true, "  published: the next version of bank 41\n", ""},
+      {"publish 42", false, "", "bank 42 has no next version"},
+      {"publish", false, "", "no bank given (usage: standin publish BANK | standin stall PATH | standin release)"},
+      {"publish 4x", false, "",
+       "\"4x\" is not a whole number (usage: standin publish BANK | standin stall PATH | standin release)"},
+      {"stall 41", false, "",
+       "the path must start with \"/\" (usage: standin publish BANK | standin stall PATH | standin release)"},
+      {"unknown", false, "",
+       "no knob is named \"unknown\" (usage: standin publish BANK | standin stall PATH | standin release)"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
-    EXPECT_EQ(runStandinCommand(server_.get(), c.argument, out), c.succeeds) << c.argument;
+    std::string why;
+    EXPECT_EQ(runStandinCommand(server_.get(), c.argument, out, &why), c.succeeds) << c.argument;
     EXPECT_EQ(out.str(), c.printed) << c.argument;
+    if (!c.succeeds) EXPECT_EQ(why, c.why) << c.argument;
   }
   std::ostringstream out;
-  EXPECT_FALSE(runStandinCommand(nullptr, "publish 41", out));
-  EXPECT_EQ(out.str(), "! the services are not the stand-in of this process\n");
+  std::string why;
+  EXPECT_FALSE(runStandinCommand(nullptr, "publish 41", out, &why));
+  EXPECT_EQ(why, "the services are not the stand-in of this process");
 
   // A stalled answer goes on at the release.
-  ASSERT_TRUE(runStandinCommand(server_.get(), "stall /41/update.xml", out));
+  ASSERT_TRUE(runStandinCommand(server_.get(), "stall /41/update.xml", out, &why));
   std::optional<httplib::Result> held;
   std::thread fetch([&] { held = client_->Get("/41/update.xml._.zip"); });
   while (server_->knobs().stalledCount() == 0) std::this_thread::yield();
-  ASSERT_TRUE(runStandinCommand(server_.get(), "release", out));
+  ASSERT_TRUE(runStandinCommand(server_.get(), "release", out, &why));
   fetch.join();
   ASSERT_TRUE(held && *held);
   EXPECT_EQ((*held)->status, 200);

@@ -96,9 +96,8 @@ TEST_F(PeerAppsTest, PimIsInstalledWithTheSchemesGivenAndURLsPassBothWays) {
   app->setDelegate(delegate);
   peerapps::PeerApps peers;
   std::ostringstream out;
-  bool ok = false;
-  ASSERT_TRUE(peers.execute("peer install pim mpim mpimapi", out, &ok));
-  EXPECT_TRUE(ok) << out.str();
+  std::string error;
+  EXPECT_TRUE(peers.run("install pim mpim mpimapi", out, &error)) << error;
   struct Case {
     const char* url;
     bool canOpen;
@@ -116,12 +115,10 @@ TEST_F(PeerAppsTest, PimIsInstalledWithTheSchemesGivenAndURLsPassBothWays) {
   EXPECT_EQ(delegate->opened,
             std::vector<std::string>{"talvenorpimapi://response_from_pim?x=1 from com.iravezi.mpim"});
 
-  ASSERT_TRUE(peers.execute("peer remove pim", out, &ok));
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(peers.run("remove pim", out, &error)) << error;
   EXPECT_FALSE(app->canOpenURL(*URL::URLWithString("mpim://")));
-  EXPECT_FALSE(peers.execute("tap OK", out, &ok)) << "not a peer command";
-  ASSERT_TRUE(peers.execute("peer install", out, &ok));
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(peers.run("install", out, &error));
+  EXPECT_NE(error.find("usage: peer install"), std::string::npos) << error;
 }
 
 TEST_F(PeerAppsTest, SignOnPeersInstallByVersionAndAnswerWhatWaits) {
@@ -130,34 +127,33 @@ TEST_F(PeerAppsTest, SignOnPeersInstallByVersionAndAnswerWhatWaits) {
   app->setDelegate(delegate);
   peerapps::PeerApps peers;
   std::ostringstream out;
-  bool ok = false;
   struct Case {
     const char* command;
     bool ok;
     std::vector<const char*> opens, opensNot;
   };
   const Case cases[] = {
-      {"peer install pim 1", true, {"mpim://pimapp"}, {"mpimOpensdkSSoLogin://pimapp", "mpimopensdkapiV2://"}},
-      {"peer install pim 2", true, {"mpim://pimapp", "mpimOpensdkSSoLogin://pimapp"}, {"mpimopensdkapiV2://"}},
-      {"peer install pim 3", true, {"mpimopensdkapiV2://", "mpimOpensdkSSoLogin://pimapp"}, {}},
-      {"peer install zaver 3", true, {"mzaveropensdkapi://zvapp", "mzaveropensdk://zvapp"},
+      {"install pim 1", true, {"mpim://pimapp"}, {"mpimOpensdkSSoLogin://pimapp", "mpimopensdkapiV2://"}},
+      {"install pim 2", true, {"mpim://pimapp", "mpimOpensdkSSoLogin://pimapp"}, {"mpimopensdkapiV2://"}},
+      {"install pim 3", true, {"mpimopensdkapiV2://", "mpimOpensdkSSoLogin://pimapp"}, {}},
+      {"install zaver 3", true, {"mzaveropensdkapi://zvapp", "mzaveropensdk://zvapp"},
        {"mzaveropensdkapi19://zvapp", "mzaveropensdkapiV2://"}},
-      {"peer install zaver 5", true, {"mzaveropensdkapiV2://", "mzaver://zvapp"}, {}},
-      {"peer install pim 4", false, {}, {}},
-      {"peer install zaver 0", false, {}, {}},
-      {"peer install zaver 99999999999999999999", false, {}, {}},
+      {"install zaver 5", true, {"mzaveropensdkapiV2://", "mzaver://zvapp"}, {}},
+      {"install pim 4", false, {}, {}},
+      {"install zaver 0", false, {}, {}},
+      {"install zaver 99999999999999999999", false, {}, {}},
   };
   for (const Case& c : cases) {
     out.str("");
-    ASSERT_TRUE(peers.execute(c.command, out, &ok));
-    EXPECT_EQ(ok, c.ok) << c.command << ": " << out.str();
+    std::string error;
+    EXPECT_EQ(peers.run(c.command, out, &error), c.ok) << c.command << ": " << error;
     for (const char* url : c.opens) EXPECT_TRUE(app->canOpenURL(*URL::URLWithString(url))) << c.command << url;
     for (const char* url : c.opensNot) EXPECT_FALSE(app->canOpenURL(*URL::URLWithString(url))) << c.command << url;
   }
 
   // Nothing waits yet; then a request opened into ZAver is answered.
-  ASSERT_TRUE(peers.execute("peer answer zaver approve", out, &ok));
-  EXPECT_FALSE(ok);
+  std::string error;
+  EXPECT_FALSE(peers.run("answer zaver approve", out, &error));
   auto board = platform::Pasteboard::pasteboardWithUniqueName();
   board->setData(platform::KeyedArchiver::archivedDataWithRootObject(
                      Value(platform::Dictionary::make({{"app_id", "107364825"}, {"client_id", "107364825"}}))),
@@ -166,8 +162,7 @@ TEST_F(PeerAppsTest, SignOnPeersInstallByVersionAndAnswerWhatWaits) {
       *URL::URLWithString("mzaveropensdkapi://zvapp/iravezi107364825/" + board->name() + "/0?generalpastboard=0")));
   ASSERT_TRUE(runUntil([&] { return peers.zaver().pendingSignOn().has_value(); }));
   out.str("");
-  ASSERT_TRUE(peers.execute("peer answer zaver approve", out, &ok));
-  EXPECT_TRUE(ok) << out.str();
+  EXPECT_TRUE(peers.run("answer zaver approve", out, &error)) << error;
   ASSERT_EQ(delegate->opened.size(), 1u);
   EXPECT_EQ(delegate->opened[0],
             "iravezi107364825://zvapp/oauth/0?generalpastboard=0 from com.iravezi.zaver");
@@ -177,8 +172,7 @@ TEST_F(PeerAppsTest, SignOnPeersInstallByVersionAndAnswerWhatWaits) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->stringForKey("access_token"), "C3D1F0E2A4B64C5D8E9F00112233AA01");
   EXPECT_EQ(answer->stringForKey("expires_in"), "7776000");
-  ASSERT_TRUE(peers.execute("peer answer pim cancel", out, &ok));
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(peers.run("answer pim cancel", out, &error));
 }
 
 }  // namespace

@@ -354,25 +354,24 @@ TEST_F(ZAverExchangeTest, InstallationAndSupportChecksFollowThePeers) {
   auto app = Application::sharedApplication();
   peerapps::PeerApps peers;
   std::ostringstream out;
-  bool ok = false;
+  std::string error;
   zaver_.remove();
   EXPECT_FALSE(IraveziApiInterface::isIraveziAppInstall(0));
   EXPECT_FALSE(IraveziApiInterface::isIraveziAppInstall(1));
-  ASSERT_TRUE(peers.execute("peer install pim mpim", out, &ok) && ok) << out.str();
+  ASSERT_TRUE(peers.run("install pim mpim", out, &error)) << error;
   EXPECT_TRUE(IraveziApiInterface::isIraveziAppInstall(0));
   EXPECT_FALSE(IraveziApiInterface::isIraveziAppSupportIraveziApi(0));
-  ASSERT_TRUE(peers.execute("peer install pim mpim iraveziapi.pim.reqContent", out, &ok) && ok) << out.str();
+  ASSERT_TRUE(peers.run("install pim mpim iraveziapi.pim.reqContent", out, &error)) << error;
   EXPECT_TRUE(IraveziApiInterface::isIraveziAppSupportIraveziApi(0));
 
-  ASSERT_TRUE(peers.execute("peer install zaver mzaver", out, &ok) && ok) << out.str();
+  ASSERT_TRUE(peers.run("install zaver mzaver", out, &error)) << error;
   EXPECT_TRUE(IraveziApiInterface::installIphoneZAver());
   EXPECT_TRUE(IraveziApiInterface::isIraveziAppInstall(1));
   EXPECT_FALSE(IraveziApiInterface::iphoneZAverSupportApi());
-  ASSERT_TRUE(peers.execute("peer install zaver iraveziapi.zaver.reqContent", out, &ok) && ok) << out.str();
+  ASSERT_TRUE(peers.run("install zaver iraveziapi.zaver.reqContent", out, &error)) << error;
   EXPECT_FALSE(IraveziApiInterface::installIphoneZAver());
   EXPECT_TRUE(IraveziApiInterface::isIraveziAppSupportIraveziApi(1));
-  ASSERT_TRUE(peers.execute("peer install zaver mpim", out, &ok));
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(peers.run("install zaver mpim", out, &error));
   for (int unknown : {-1, 2}) {
     EXPECT_FALSE(IraveziApiInterface::isIraveziAppInstall(unknown));
     EXPECT_FALSE(IraveziApiInterface::isIraveziAppSupportIraveziApi(unknown));

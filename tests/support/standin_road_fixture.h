@@ -82,9 +82,10 @@ class StandinRoadTest : public ::testing::Test {
 
   // Lets the session turn this stand-in's knobs, as the program does.
   void addStandinCommands(RunnerSession& session) {
-    session.addCommand("standin", [this](const std::string& argument, std::ostream& out) {
-      return standin::runStandinCommand(server_.get(), argument, out);
-    });
+    session.addCommand("standin", standin::kStandinCommandUsage,
+                       [this](const std::string& argument, std::ostream& out, std::string* why) {
+                         return standin::runStandinCommand(server_.get(), argument, out, why);
+                       });
     session.setHeldAnswerCount([this] { return server_->knobs().stalledCount(); });
   }
 

@@ -86,6 +86,17 @@ bool hasLinkWithText(const WebView& webView, const std::string& text) {
   return false;
 }
 
+// The view as a failure names it: its class, and its tag when it has one.
+std::string described(const View& view) {
+  return "the " + view.className() + (view.tag() != 0 ? " of tag " + std::to_string(view.tag()) : "");
+}
+
+std::string quotedList(const std::vector<std::string>& texts) {
+  std::string list;
+  for (const auto& text : texts) list += (list.empty() ? "" : ", ") + ScreenDump::quoted(text);
+  return list;
+}
+
 }  // namespace
 
 std::shared_ptr<View> Driver::findByText(const std::string& text) const {
@@ -97,11 +108,16 @@ bool Driver::tapText(const std::string& text) {
   // its web view and behind the views after it. Views a finger cannot reach
   // (scrolled out of sight) are passed over, so a text shown both on screen
   // and on a page out of sight taps the one on screen.
+  if (!window()) return refuse("no window shows");
   std::shared_ptr<View> view;
   std::shared_ptr<WebView> page;
+  bool outOfReach = false;
   for (auto& candidate : visibleViews()) {
-    if ((showsText(*candidate, text) || showsTextWithin(*candidate, text)) &&
-        centreIsWithinEveryEnclosingView(*candidate)) {
+    if (showsText(*candidate, text) || showsTextWithin(*candidate, text)) {
+      if (!centreIsWithinEveryEnclosingView(*candidate)) {
+        outOfReach = true;
+        continue;
+      }
       view = candidate;
       page.reset();
     }
@@ -111,8 +127,23 @@ bool Driver::tapText(const std::string& text) {
       view.reset();
     }
   }
-  if (page) return page->tapLinkWithText(text);
-  return tap(view);
+  const std::string quotedText = ScreenDump::quoted(text);
+  if (page) return page->tapLinkWithText(text) ? succeed() : refuse("the page's link " + quotedText + " did not open");
+  if (view) return tap(view);
+  if (outOfReach) return refuse(quotedText + " is out of reach (scrolled out of sight)");
+  return refuse("nothing on screen reads " + quotedText);
+}
+
+bool Driver::tapTag(int tag) {
+  if (!window()) return refuse("no window shows");
+  auto view = findByTag(tag);
+  return view ? tap(view) : refuse("no view on screen has tag " + std::to_string(tag));
+}
+
+bool Driver::tapAccessibilityLabel(const std::string& label) {
+  if (!window()) return refuse("no window shows");
+  auto view = findByAccessibilityLabel(label);
+  return view ? tap(view) : refuse("no view on screen is labelled " + ScreenDump::quoted(label));
 }
 
 std::shared_ptr<View> Driver::findByTag(int tag) const {
@@ -123,36 +154,54 @@ std::shared_ptr<View> Driver::findByAccessibilityLabel(const std::string& label)
   return find([&](const View& view) { return view.accessibilityLabel() == label; });
 }
 
-bool Driver::centreOf(const View& view, Point* point) const {
-  auto w = window();
-  if (!w || view.window() != w || !ScreenDump::isVisible(view)) return false;
-  Rect b = view.bounds();
-  *point = view.convertPointToView(Point{b.midX(), b.midY()}, nullptr);
-  return w->bounds().containsPoint(*point);
+bool Driver::refuse(std::string why) {
+  failure_ = std::move(why);
+  return false;
 }
 
-bool Driver::deliver(const GestureInput& input) {
+bool Driver::succeed() {
+  failure_.clear();
+  return true;
+}
+
+bool Driver::centreOf(const std::shared_ptr<View>& view, const char* act, Point* point) {
   auto w = window();
-  return w && w->deliverGesture(input) != nullptr;
+  if (!w) return refuse("no window shows");
+  if (!view) return refuse(std::string("no view to ") + act);
+  if (view->window() != w) return refuse(described(*view) + " is not in the window on screen");
+  if (!ScreenDump::isVisible(*view)) return refuse(described(*view) + " is hidden");
+  Rect b = view->bounds();
+  *point = view->convertPointToView(Point{b.midX(), b.midY()}, nullptr);
+  if (!w->bounds().containsPoint(*point)) return refuse("the centre of " + described(*view) + " lies off the screen");
+  return true;
+}
+
+bool Driver::deliver(const GestureInput& input, const View& target) {
+  auto w = window();
+  if (!w) return refuse("no window shows");
+  if (!w->deliverGesture(input)) return refuse("no view takes a touch at the centre of " + described(target));
+  return succeed();
 }
 
 bool Driver::tap(const std::shared_ptr<View>& view, int tapCount) {
   Point p;
-  if (!view || !centreOf(*view, &p)) return false;
+  if (!centreOf(view, "tap", &p)) return false;
   GestureInput input;
   input.kind = GestureInput::Kind::Tap;
   input.start = input.end = p;
   input.tapCount = tapCount;
-  return deliver(input);
+  return deliver(input, *view);
 }
 
 bool Driver::typeText(const std::shared_ptr<View>& input, const std::string& text) {
-  if (!input) return false;
+  if (!input) return refuse("no text input to type into");
   auto field = std::dynamic_pointer_cast<TextField>(input);
   auto textView = std::dynamic_pointer_cast<TextView>(input);
-  if (!field && !textView) return false;
+  if (!field && !textView) return refuse(described(*input) + " is not a text input");
   if (!input->isFirstResponder()) tap(input);
-  if (!input->isFirstResponder() && !input->becomeFirstResponder()) return false;
+  if (!input->isFirstResponder() && !input->becomeFirstResponder()) {
+    return refuse(described(*input) + " does not take the focus");
+  }
   std::size_t index = 0;
   while (index < text.size()) {
     std::size_t start = index;
@@ -164,12 +213,12 @@ bool Driver::typeText(const std::shared_ptr<View>& input, const std::string& tex
       textView->insertText(character);
     }
   }
-  return true;
+  return succeed();
 }
 
 bool Driver::swipe(const std::shared_ptr<View>& view, SwipeDirection direction, double distance) {
   Point p;
-  if (!view || !centreOf(*view, &p)) return false;
+  if (!centreOf(view, "swipe", &p)) return false;
   GestureInput input;
   input.kind = GestureInput::Kind::Drag;
   input.start = p;
@@ -181,12 +230,12 @@ bool Driver::swipe(const std::shared_ptr<View>& view, SwipeDirection direction, 
     case kSwipeDirectionDown: input.end.y += distance; break;
   }
   input.duration = 0.1;
-  return deliver(input);
+  return deliver(input, *view);
 }
 
 bool Driver::drag(const std::shared_ptr<View>& view, Point translation, Point velocity) {
   Point p;
-  if (!view || !centreOf(*view, &p)) return false;
+  if (!centreOf(view, "drag", &p)) return false;
   // As on the phone, a scroll view that cannot move along the drag's main
   // direction passes the drag to the one around it (a vertical list inside
   // a horizontally paging area); when none along the way can, the nearest
@@ -204,30 +253,40 @@ bool Driver::drag(const std::shared_ptr<View>& view, Point translation, Point ve
   }
   if (nearest) {
     nearest->simulateDrag(translation, velocity);
-    return true;
+    return succeed();
   }
   GestureInput input;
   input.kind = GestureInput::Kind::Drag;
   input.start = p;
   input.end = Point{p.x + translation.x, p.y + translation.y};
   input.duration = 0.5;
-  return deliver(input);
+  return deliver(input, *view);
 }
 
 bool Driver::longPress(const std::shared_ptr<View>& view, double seconds) {
   Point p;
-  if (!view || !centreOf(*view, &p)) return false;
+  if (!centreOf(view, "press", &p)) return false;
   GestureInput input;
   input.kind = GestureInput::Kind::Hold;
   input.start = input.end = p;
   input.duration = seconds;
-  return deliver(input);
+  return deliver(input, *view);
 }
 
-bool Driver::endMoviePlayback() { return Application::sharedApplication()->playingMedia().finishNewest("movie"); }
+bool Driver::endMoviePlayback() {
+  return Application::sharedApplication()->playingMedia().finishNewest("movie") ? succeed()
+                                                                                 : refuse("no movie is playing");
+}
 
 bool Driver::pressAlertButton(const std::string& title) {
-  return Application::sharedApplication()->presentedAlerts().pressButton(title);
+  auto& alerts = Application::sharedApplication()->presentedAlerts();
+  const auto prompt = alerts.front();
+  if (!prompt) return refuse("no alert is showing");
+  if (!alerts.pressButton(title)) {
+    return refuse("the " + prompt->kind() + " " + ScreenDump::quoted(prompt->promptTitle()) + " has no button " +
+                  ScreenDump::quoted(title) + " (its buttons: " + quotedList(prompt->promptButtonTitles()) + ")");
+  }
+  return succeed();
 }
 
 std::string Driver::dump() const {

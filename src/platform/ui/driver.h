@@ -4,7 +4,8 @@
 // wins) and taps them at their centre (or a web page's link by its text), types into text inputs, swipes,
 // drags and long-presses, all through the window's touch delivery so that
 // gesture recognizers, controls and touch handlers see what they would on
-// the phone. It also presses alert buttons and gives the screen dump.
+// the phone. It also presses alert buttons and gives the screen dump. An
+// action that answers false says why in failure().
 // Before it looks at the screen it runs the window's pending layout, as the
 // phone does before it draws.
 //
@@ -43,8 +44,8 @@ class Driver final {
   // scrolled out of sight), or the link with that text of a
   // visible web view's page when that is further in front.
   bool tapText(const std::string& text);
-  bool tapTag(int tag) { return tap(findByTag(tag)); }
-  bool tapAccessibilityLabel(const std::string& label) { return tap(findByAccessibilityLabel(label)); }
+  bool tapTag(int tag);
+  bool tapAccessibilityLabel(const std::string& label);
   // Focuses a text field or text view (by tapping it) and types the text one
   // character at a time; false when it does not take the focus. "\n" in a
   // text field presses return.
@@ -64,14 +65,27 @@ class Driver final {
 
   std::string dump() const;
 
+  // Why the last action (tap, tapText, tapTag, tapAccessibilityLabel,
+  // typeText, swipe, drag, longPress, pressAlertButton, endMoviePlayback)
+  // answered false, in plain words ("nothing on screen reads \"OK\"", "no
+  // alert is showing"); empty after one that succeeded.
+  const std::string& failure() const { return failure_; }
+
  private:
   std::shared_ptr<Window> window() const;
   std::shared_ptr<View> find(const std::function<bool(const View&)>& match) const;
-  // The view's centre in window coordinates, if it shows in the window.
-  bool centreOf(const View& view, Point* point) const;
-  bool deliver(const GestureInput& input);
+  // The view's centre in window coordinates, if it shows in the window;
+  // else false, with failure() saying why. `act` names the action ("tap").
+  bool centreOf(const std::shared_ptr<View>& view, const char* act, Point* point);
+  // Delivers the gesture; false, saying why, when no view takes its touch.
+  bool deliver(const GestureInput& input, const View& target);
+  // Records why the action failed; answers false.
+  bool refuse(std::string why);
+  // Records that the action succeeded; answers true.
+  bool succeed();
 
   std::shared_ptr<Window> window_;
+  std::string failure_;
 };
 
 }  // namespace talvenor::platform

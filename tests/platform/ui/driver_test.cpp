@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -234,6 +236,49 @@ TEST_F(DriverTest, SwipeDragAndLongPressGoThroughTheWindow) {
   EXPECT_EQ(list->contentOffset(), (Point{0, 100}));
   EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
   EXPECT_FALSE(driver_.tap(nullptr));
+}
+
+TEST_F(DriverTest, AnActionThatCannotBeDoneSaysWhy) {
+  // A row on a page scrolled out of sight.
+  auto pages = std::make_shared<ScrollView>(Rect(0, 300, 320, 100));
+  pages->setContentSize(Size{640, 100});
+  auto row = Label::create(Rect(320, 0, 320, 40));
+  row->setText("Far row");
+  pages->addSubview(row);
+  screen_->view()->addSubview(pages);
+  auto detached = Label::create(Rect(0, 0, 10, 10));
+  struct Case {
+    const char* name;
+    std::function<bool(Driver&)> act;
+    const char* failure;  // "" for an action that succeeds
+  };
+  const Case cases[] = {
+      {"no such text", [](Driver& d) { return d.tapText("Nowhere"); }, "nothing on screen reads \"Nowhere\""},
+      {"a hidden text", [](Driver& d) { return d.tapText("Hidden"); }, "nothing on screen reads \"Hidden\""},
+      {"out of reach", [](Driver& d) { return d.tapText("Far row"); },
+       "\"Far row\" is out of reach (scrolled out of sight)"},
+      {"no such tag", [](Driver& d) { return d.tapTag(77); }, "no view on screen has tag 77"},
+      {"no such label", [](Driver& d) { return d.tapAccessibilityLabel("nope"); },
+       "no view on screen is labelled \"nope\""},
+      {"no view", [](Driver& d) { return d.tap(nullptr); }, "no view to tap"},
+      {"not in the window", [&](Driver& d) { return d.tap(detached); }, "the Label is not in the window on screen"},
+      {"nothing to swipe", [](Driver& d) { return d.swipe(nullptr, kSwipeDirectionLeft); }, "no view to swipe"},
+      {"nothing to drag", [](Driver& d) { return d.drag(nullptr, Point{0, 10}); }, "no view to drag"},
+      {"no input", [](Driver& d) { return d.typeText(nullptr, "x"); }, "no text input to type into"},
+      {"not an input", [](Driver& d) { return d.typeText(d.findByTag(1), "x"); },
+       "the Label of tag 1 is not a text input"},
+      {"no alert", [](Driver& d) { return d.pressAlertButton("OK"); }, "no alert is showing"},
+      {"no movie", [](Driver& d) { return d.endMoviePlayback(); }, "no movie is playing"},
+      {"a tap that shows the alert", [](Driver& d) { return d.tapText("Start"); }, ""},
+      {"no such button", [](Driver& d) { return d.pressAlertButton("OK"); },
+       "the alert \"Ready?\" has no button \"OK\" (its buttons: \"Cancel\", \"Begin\")"},
+      {"the alert's button", [](Driver& d) { return d.pressAlertButton("Begin"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.act(driver_), *c.failure == '\0');
+    EXPECT_EQ(driver_.failure(), c.failure);
+  }
 }
 
 TEST(ActionSheetTest, ButtonOrderAndDelegate) {
