@@ -108,6 +108,13 @@ bool parse(int argc, char** argv, Options* options) {
   return wrong.empty();
 }
 
+// Whether a setting holds a value: an empty one keeps its default, as
+// unset, and the runner's default for a host is a stand-in of its own.
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +138,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<talvenor::standin::StandinServer> standin;
-  if (!std::getenv(talvenor::ServiceHosts::kServiceHostVariable)) {
+  if (!isSet(talvenor::ServiceHosts::kServiceHostVariable)) {
     talvenor::standin::StandinOptions standinOptions;  // an ephemeral loopback port
     std::string error;
     standin = talvenor::standin::StandinServer::start(standinOptions, &error);
@@ -144,7 +151,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<talvenor::peers::PeersServer> peers;
-  if (!std::getenv(talvenor::PeerHosts::kPeerHostVariable)) {
+  if (!isSet(talvenor::PeerHosts::kPeerHostVariable)) {
     std::string error;
     peers = talvenor::peers::PeersServer::start(talvenor::peers::PeersOptions{}, &error);  // an ephemeral port
     if (!peers) {
@@ -153,7 +160,9 @@ int main(int argc, char** argv) {
     }
     setenv(talvenor::PeerHosts::kPeerHostVariable, peers->origin().c_str(), 1);
     // Its HTTPS side is trusted through the build's test CA.
-    setenv(talvenor::platform::Trust::kTrustAnchorsVariable, talvenor::peers::defaultPeerTrustAnchorsPath().c_str(), 0);
+    if (!isSet(talvenor::platform::Trust::kTrustAnchorsVariable)) {
+      setenv(talvenor::platform::Trust::kTrustAnchorsVariable, talvenor::peers::defaultPeerTrustAnchorsPath().c_str(), 1);
+    }
     std::printf("peers: the stand-in at %s\n", peers->origin().c_str());
   }
 

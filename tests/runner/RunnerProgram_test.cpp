@@ -238,6 +238,9 @@ TEST(RunnerProgramTest, PeersAreInstalledAtStartAndChangedByPeerCommands) {
        "mpimwpa"},
   };
   for (const Case& c : cases) {
+    // Each row from a first start: a second start's tabs keep a timer
+    // running, which holds every step to its settling cap.
+    std::filesystem::remove_all(kept);
     std::ofstream(script) << c.commands;
     auto runner = startRunner({"--script", script, "--sandbox", kept.string()});
     ASSERT_TRUE(runner);
@@ -277,6 +280,8 @@ TEST(RunnerProgramTest, AfterATribuSingleSignOnTheUserCallGoesOverTheStandInsHtt
   } cases[] = {
       // The runner trusts the stand-in it started through the build's test CA.
       {"unset", std::nullopt, "tribu: user 700001 田小园"},
+      // Empty is unset too.
+      {"empty", std::string(), "tribu: user 700001 田小园"},
       // A setting of the person's own is kept, and verification stays on.
       {"other anchors", otherRoot, "tribu: request failed: NSURLErrorDomain"},
   };
@@ -327,6 +332,22 @@ TEST(RunnerProgramTest, AMalformedSettingStopsTheLaunchBeforeAnythingStartsOrPla
     EXPECT_EQ(runner->waitForExit(), 1);
     EXPECT_EQ(transcript, std::string(c.line) + "\n") << "no stand-in, no sandbox, no \"> launch\"";
   }
+  std::filesystem::remove(script);
+}
+
+TEST(RunnerProgramTest, AnEmptyHostSettingIsUnsetAndTheRunnerStartsItsOwnStandIns) {
+  const auto script = std::filesystem::temp_directory_path() / ("runner-empty-" + std::to_string(::getpid()));
+  std::ofstream(script) << "quit\n";
+  ScopedEnvironment environment;
+  environment.set(ServiceHosts::kServiceHostVariable, "");
+  environment.set(PeerHosts::kPeerHostVariable, "");
+  auto runner = ChildProcess::start({TALVENOR_RUNNER_PROGRAM, "--script", script.string()});
+  ASSERT_TRUE(runner);
+  std::string transcript;
+  while (auto line = runner->readLine()) transcript += *line + "\n";
+  EXPECT_EQ(runner->waitForExit(), 0) << transcript;
+  EXPECT_NE(transcript.find("services: the stand-in at http://127.0.0.1:"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("peers: the stand-in at http://127.0.0.1:"), std::string::npos) << transcript;
   std::filesystem::remove(script);
 }
 
