@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "Tools/share/StrictNumber.h"
 #include "Tools/share/UrlEndpoint.h"
 #include "app/SettingProblemLine.h"
 #include "platform/foundation/sandbox.h"
-#include "platform/foundation/strict_number.h"
 #include "platform/security/keychain_key.h"
 #include "platform/security/trust.h"
 #include "sdk/IraveziOpenApi_IOS/IraveziOAuthText.h"
@@ -47,8 +47,8 @@ const ValueForm kNumericAddress{
     [](std::string_view v) { return ServiceHosts::numericAddress(v).has_value(); },
     "a numeric address: dotted digits and an optional \":port\" of 1 to 65535 (as 127.0.0.1:18930)"};
 const ValueForm kByteCount{
-    [](std::string_view v) { return platform::positiveWholeNumber(v).has_value(); },
-    "a whole number of bytes above 0, in decimal digits only, below 2^64"};
+    [](std::string_view v) { return byteCountSetting(v).has_value(); },
+    "a whole number of bytes above 0, in decimal digits only, below 2^63"};
 const ValueForm kTrustAnchorsFile{
     [](std::string_view v) { return !platform::Trust::certificatesInAnchorsFile(std::string(v)).empty(); },
     "the path of a readable file holding root certificates (PEM, or one DER certificate)"};

@@ -31,7 +31,7 @@ ServiceHosts::Lookup lookupFrom(std::map<std::string, std::string> values) {
 
 // What the lines say a value must be.
 const std::string kOrigin = "it must be an http:// or https:// origin (a host and an optional port, nothing after them)";
-const std::string kByteCount = "it must be a whole number of bytes above 0, in decimal digits only, below 2^64";
+const std::string kByteCount = "it must be a whole number of bytes above 0, in decimal digits only, below 2^63";
 const std::string kAnchorsFile =
     "it must be the path of a readable file holding root certificates (PEM, or one DER certificate)";
 const std::string kScriptCertificateFile =
@@ -91,8 +91,8 @@ TEST_F(LaunchSettingsTest, AMalformedSettingGivesOneLineNamingTheVariableItsValu
        "talvenor: TALVENOR_PIM_PACKAGE_MAX_BYTES is \"abc\"; " + kByteCount},
       {"no bytes", "TALVENOR_PIM_PACKAGE_MAX_BYTES", "0",
        "talvenor: TALVENOR_PIM_PACKAGE_MAX_BYTES is \"0\"; " + kByteCount},
-      {"more bytes than 64 bits hold", "TALVENOR_PIM_PACKAGE_MAX_BYTES", "18446744073709551616",
-       "talvenor: TALVENOR_PIM_PACKAGE_MAX_BYTES is \"18446744073709551616\"; " + kByteCount},
+      {"more bytes than 63 bits hold", "TALVENOR_PIM_PACKAGE_MAX_BYTES", "9223372036854775808",
+       "talvenor: TALVENOR_PIM_PACKAGE_MAX_BYTES is \"9223372036854775808\"; " + kByteCount},
       {"bytes with a blank", "TALVENOR_PIM_PACKAGE_MAX_BYTES", " 5",
        "talvenor: TALVENOR_PIM_PACKAGE_MAX_BYTES is \" 5\"; " + kByteCount},
       {"negative bytes", "TALVENOR_PIM_ANALYTICS_STORE_BYTES", "-5",
@@ -166,7 +166,7 @@ TEST_F(LaunchSettingsTest, UsableValuesGiveNoLine) {
       {"TALVENOR_VIDEO_STREAM_ADDRESS", "10.1.2.3:1935"},
       {"TALVENOR_TRUST_ANCHORS", pemAnchors},
       {"TALVENOR_PIM_SCRIPT_CERT", *scriptCertificate},
-      {"TALVENOR_PIM_PACKAGE_MAX_BYTES", "18446744073709551615"},
+      {"TALVENOR_PIM_PACKAGE_MAX_BYTES", "9223372036854775807"},
       {"TALVENOR_PIM_ANALYTICS_STORE_BYTES", "65536"},
       {"TALVENOR_PIM_REPLY_HOST_NAME", "Auth.Pim.example"},
       {"TALVENOR_PIM_STORE_PAGE_URL", "HTTPS://store.example/pim"},

@@ -313,7 +313,7 @@ TEST(RunnerProgramTest, AMalformedSettingStopsTheLaunchBeforeAnythingStartsOrPla
   } cases[] = {
       {"TALVENOR_PIM_PACKAGE_MAX_BYTES", "abc",
        "talvenor: TALVENOR_PIM_PACKAGE_MAX_BYTES is \"abc\"; it must be a whole number of bytes above 0, in decimal "
-       "digits only, below 2^64"},
+       "digits only, below 2^63"},
       {"TALVENOR_KEYCHAIN_KEY", "0123456789",
        "talvenor: TALVENOR_KEYCHAIN_KEY is not 64 hexadecimal digits (its value is secret and not shown)"},
   };

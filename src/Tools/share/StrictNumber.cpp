@@ -55,6 +55,11 @@ StrictReading<long long> readWholeNumber(std::string_view word, std::string_view
   return {value, {}};
 }
 
+std::optional<std::uint64_t> byteCountSetting(std::string_view text) {
+  const auto bytes = readWholeNumber(text, "bytes", 1, LLONG_MAX).value;
+  return bytes ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*bytes)) : std::nullopt;
+}
+
 StrictReading<double> readNumber(std::string_view word, std::string_view name, double min, double max) {
   if (word.empty()) return refused<double>("no " + std::string(name) + " given");
   double value = 0;

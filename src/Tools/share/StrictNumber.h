@@ -10,6 +10,7 @@
 // Thread safety: pure functions; callable from any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,10 @@ struct StrictReading {
 // not be negative". REQUIRES: min <= max.
 StrictReading<long long> readWholeNumber(std::string_view word, std::string_view name, long long min, long long max);
 StrictReading<double> readNumber(std::string_view word, std::string_view name, double min, double max);
+
+// A setting's count of bytes: decimal digits only, naming a number from 1
+// to 2^63 - 1; nullopt for anything else. The readers of byte settings and
+// the launch's check of them both read through it, so the two agree.
+std::optional<std::uint64_t> byteCountSetting(std::string_view text);
 
 }  // namespace talvenor

@@ -9,7 +9,7 @@
 #include "platform/foundation/date.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/sandbox.h"
-#include "platform/foundation/strict_number.h"
+#include "Tools/share/StrictNumber.h"
 #include "platform/foundation/user_defaults.h"
 #include "sdk/MX/MX4PCDeviceUDID.h"
 
@@ -39,7 +39,7 @@ constexpr const char* kContentBytes = "length(CAST(content AS BLOB))";
 
 std::uint64_t MX4PCStoreSettings::maxStoreBytesSetting() {
   const char* value = std::getenv(kMaxStoreBytesVariable);
-  return (value ? platform::positiveWholeNumber(value) : std::nullopt).value_or(kDefaultMaxStoreBytes);
+  return value ? byteCountSetting(value).value_or(kDefaultMaxStoreBytes) : kDefaultMaxStoreBytes;
 }
 
 std::shared_ptr<MX4PCStore> MX4PCStore::getInstance() {

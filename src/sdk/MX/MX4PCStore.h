@@ -71,7 +71,7 @@ struct MX4PCStoreSettings {
   static constexpr const char* kMaxStoreBytesVariable = "TALVENOR_PIM_ANALYTICS_STORE_BYTES";
   static constexpr std::uint64_t kDefaultMaxStoreBytes = 4u << 20;
   // The setting's value: a whole number of bytes above 0, as
-  // platform::positiveWholeNumber reads it; the default when unset or empty.
+  // byteCountSetting reads it; the default when unset or empty.
   // Any other value stops the launch (LaunchSettings); read here all the
   // same, it leaves the default.
   static std::uint64_t maxStoreBytesSetting();

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/foundation/run_loop.h"
-#include "platform/foundation/strict_number.h"
+#include "Tools/share/StrictNumber.h"
 #include "platform/net/url_connection.h"
 
 namespace talvenor {
@@ -64,7 +64,7 @@ class CappedCollector final : public platform::URLConnectionDelegate {
 
 std::uint64_t JsPackageFetch::maxBytes() {
   const char* configured = std::getenv(kMaxBytesVariable);
-  return (configured ? platform::positiveWholeNumber(configured) : std::nullopt).value_or(kDefaultMaxBytes);
+  return configured ? byteCountSetting(configured).value_or(kDefaultMaxBytes) : kDefaultMaxBytes;
 }
 
 std::optional<platform::Data> JsPackageFetch::get(const platform::URLRequest& request, std::uint64_t maxBytes) {

@@ -4,7 +4,7 @@
 // thread's run loop is run in a private mode until the load ends.
 //
 // The cap is TALVENOR_PIM_PACKAGE_MAX_BYTES (a whole number of bytes above
-// 0, as platform::positiveWholeNumber reads it), 16 MiB when unset or
+// 0, as byteCountSetting reads it), 16 MiB when unset or
 // empty. Any other value stops the launch (LaunchSettings); read here all
 // the same, it leaves the default.
 //

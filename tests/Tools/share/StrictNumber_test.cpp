@@ -81,5 +81,29 @@ TEST(StrictNumberTest, NumbersAreTheWholeWordFiniteAndWithinTheBounds) {
   }
 }
 
+// Byte settings: decimal digits only, above 0, within 63 bits; anything
+// the lenient reading would bend is refused.
+TEST(StrictNumberTest, AByteCountSettingIsDecimalDigitsNamingANumberAbove0) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"1", 1},
+      {"65536", 65536},
+      {"007", 7},
+      {"9223372036854775807", 9223372036854775807u},
+      {"9223372036854775808", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"0", std::nullopt},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"-5", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"10MB", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e6", std::nullopt},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(byteCountSetting(text), number) << '"' << text << '"';
+}
+
 }  // namespace
 }  // namespace talvenor
