@@ -125,13 +125,6 @@ std::string transientMessage() {
   return message->myLabel()->text().value_or("");
 }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 // The command as the transcript shows it: text typed into a secure field
 // (a password) is masked there too, as the field itself shows it.
 std::string echoed(const std::string& command, const std::string& argument, const std::string& text) {
@@ -604,7 +597,7 @@ void RunnerSession::printScreen() {
 }
 
 bool RunnerSession::execute(const std::string& line) {
-  const std::string text = trimmed(line);
+  const std::string text = withoutBlanksAround(line);
   if (text.empty() || text[0] == '#') return true;
   const auto [command, argument] = firstWordAndRest(text);
   out_ << "> " << echoed(command, argument, text) << "\n";

@@ -8,13 +8,13 @@ namespace {
 
 constexpr const char* kBlanks = " \t\r\n";
 
+}  // namespace
+
 std::string withoutBlanksAround(const std::string& text) {
   const auto first = text.find_first_not_of(kBlanks);
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
-
-}  // namespace
 
 std::vector<std::string> words(const std::string& text) {
   std::istringstream in(text);

@@ -9,6 +9,8 @@
 
 namespace talvenor {
 
+// The text without the blanks (spaces, tabs, line ends) around it.
+std::string withoutBlanksAround(const std::string& text);
 // The words of the text, in order; none for a blank text.
 std::vector<std::string> words(const std::string& text);
 // The first word and the text after it, without the blanks around either
