@@ -52,7 +52,8 @@ std::optional<MX4PCUpload> MX4PCDispatcher::makeUpload(const std::string& body) 
                    static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
     upload.body.insert(upload.body.end(), compressed.begin(), compressed.end());
   }
-  MX4PCHelper::ChiperRC4(upload.body);
+  // Events never go out in the clear under an "rc4" label.
+  if (!MX4PCHelper::ChiperRC4(upload.body)) return std::nullopt;
   return upload;
 }
 
@@ -77,7 +78,9 @@ bool MX4PCDispatcher::nsRequest(const std::string& body, std::optional<platform:
     return true;
   }
   const auto encoding = http->valueForHTTPHeaderField("Content-Encoding");
-  if (encoding && lowercase(*encoding).find("rc4") != std::string::npos) MX4PCHelper::ChiperRC4(data);
+  if (encoding && lowercase(*encoding).find("rc4") != std::string::npos && !MX4PCHelper::ChiperRC4(data)) {
+    return false;
+  }
   *reply = std::move(data);
   return true;
 }

@@ -47,7 +47,7 @@ class MX4PCDispatcher final : public MX4PCBatchSender, public std::enable_shared
 
   // "[" + the texts joined by "," + "]".
   static std::string bodyText(const std::vector<std::string>& contents);
-  // The payload of a body; none when compressing fails.
+  // The payload of a body; none when compressing or enciphering fails.
   static std::optional<MX4PCUpload> makeUpload(const std::string& body);
 
   // Nothing for an empty batch (the callback is not called); otherwise

@@ -14,16 +14,20 @@ constexpr size_t kGZipStep = 8192;
 
 }  // namespace
 
-void MX4PCHelper::ChiperRC4(platform::Data& data) { ChiperRC4(data, MX4PCUploadSettings::current().analyticsKey); }
+bool MX4PCHelper::ChiperRC4(platform::Data& data) {
+  return ChiperRC4(data, MX4PCUploadSettings::current().analyticsKey);
+}
 
-void MX4PCHelper::ChiperRC4(platform::Data& data, std::string_view key) {
-  if (data.empty() || key.empty()) return;
+bool MX4PCHelper::ChiperRC4(platform::Data& data, std::string_view key) {
+  if (data.empty() || key.empty()) return true;
   platform::Data out(data.size());
   std::size_t moved = 0;
   const auto status = platform::crypt(
       platform::CryptOperation::Encrypt, platform::CryptAlgorithm::RC4, 0,
       platform::ByteView(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()), {}, data, out, &moved);
-  if (status == platform::CryptorStatus::Success && moved == data.size()) data.swap(out);
+  if (status != platform::CryptorStatus::Success || moved != data.size()) return false;
+  data.swap(out);
+  return true;
 }
 
 int MX4PCHelper::GZip(const platform::Data& in, platform::Data* out) {

@@ -20,10 +20,12 @@ class MX4PCHelper final {
  public:
   MX4PCHelper() = delete;
 
-  // RC4 over the data in place with the configured analytics key.
-  static void ChiperRC4(platform::Data& data);
+  // RC4 over the data in place with the configured analytics key. False,
+  // with the data as it was, when the cipher refused the key (longer than
+  // RC4 takes): the caller must not send the data as enciphered.
+  [[nodiscard]] static bool ChiperRC4(platform::Data& data);
   // The same with `key` (its bytes; an empty key leaves the data as it is).
-  static void ChiperRC4(platform::Data& data, std::string_view key);
+  [[nodiscard]] static bool ChiperRC4(platform::Data& data, std::string_view key);
   // 0 and *out the gzip stream; -1 for empty input, no out slot or a
   // failure.
   static int GZip(const platform::Data& in, platform::Data* out);

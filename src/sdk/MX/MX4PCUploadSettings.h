@@ -12,8 +12,8 @@
 //                                 logged
 //
 // A collector host that is no origin, or a key RC4 cannot take (longer
-// than 512 bytes, when the uploads would go unciphered), stops the launch
-// (LaunchSettings).
+// than 512 bytes, with which no upload can be enciphered, so none is sent),
+// stops the launch (LaunchSettings).
 //
 // Thread safety: a plain value; current() reads the environment
 // (REQUIRES: nothing changes the environment meanwhile).

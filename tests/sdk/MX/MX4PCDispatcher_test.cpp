@@ -41,16 +41,30 @@ std::string bodyOfSize(size_t size) {
 
 TEST(MX4PCHelperTest, RC4Vectors) {
   Data plain = bytes("Plaintext");
-  MX4PCHelper::ChiperRC4(plain, "Key");
+  ASSERT_TRUE(MX4PCHelper::ChiperRC4(plain, "Key"));
   EXPECT_EQ(hex(plain), "bbf316e8d940af0ad3");
   Data event = bytes("[{\"et\":2}]");
-  MX4PCHelper::ChiperRC4(event);  // the collector's key by default
+  ASSERT_TRUE(MX4PCHelper::ChiperRC4(event));  // the collector's key by default
   EXPECT_EQ(hex(event), "927c11c24d84f5568d90");
-  MX4PCHelper::ChiperRC4(event);
+  ASSERT_TRUE(MX4PCHelper::ChiperRC4(event));
   EXPECT_EQ(event, bytes("[{\"et\":2}]"));
   Data empty;
-  MX4PCHelper::ChiperRC4(empty);
+  EXPECT_TRUE(MX4PCHelper::ChiperRC4(empty));
   EXPECT_TRUE(empty.empty());
+}
+
+// A key RC4 cannot take (over 512 bytes) leaves the data as it was and
+// says so, and no upload is made of it: events never go out in the clear
+// labelled as enciphered.
+TEST(MX4PCHelperTest, AKeyTheCipherRefusesSendsNothingInTheClear) {
+  const std::string tooLong(513, 'k');
+  Data plain = bytes("[{\"et\":2}]");
+  EXPECT_FALSE(MX4PCHelper::ChiperRC4(plain, tooLong));
+  EXPECT_EQ(plain, bytes("[{\"et\":2}]"));
+  ScopedEnvironment environment;
+  environment.set(MX4PCUploadSettings::kAnalyticsKeyVariable, tooLong);
+  EXPECT_FALSE(MX4PCDispatcher::makeUpload("[{\"et\":2}]"));
+  EXPECT_FALSE(MX4PCDispatcher::makeUpload(bodyOfSize(256)));
 }
 
 TEST(MX4PCHelperTest, GZipRoundTrips) {
@@ -75,7 +89,7 @@ TEST(MX4PCDispatcherWireTest, BodiesUnderAndFromTheThreshold) {
   ASSERT_TRUE(under);
   EXPECT_EQ(under->contentEncoding, "rc4");
   Data plain = under->body;
-  MX4PCHelper::ChiperRC4(plain);
+  ASSERT_TRUE(MX4PCHelper::ChiperRC4(plain));
   EXPECT_EQ(plain, bytes(small));
 
   const std::string large = bodyOfSize(256);
@@ -83,7 +97,7 @@ TEST(MX4PCDispatcherWireTest, BodiesUnderAndFromTheThreshold) {
   ASSERT_TRUE(from);
   EXPECT_EQ(from->contentEncoding, "rc4,gzip");
   Data payload = from->body;
-  MX4PCHelper::ChiperRC4(payload);
+  ASSERT_TRUE(MX4PCHelper::ChiperRC4(payload));
   ASSERT_GT(payload.size(), 4u);
   EXPECT_EQ(hex(Data(payload.begin(), payload.begin() + 4)), "00000100");  // 256, big-endian
   Data inflated;
