@@ -107,6 +107,26 @@ std::optional<std::string> ServiceHosts::normalizedOrigin(std::string_view text)
   return parsed[std::string(text)] = parseOrigin(text);
 }
 
+namespace {
+
+// Whether a host name could name a host at all: at most 253 characters
+// (one root dot aside) in labels of 1 to 63. An address ("[::1]",
+// "127.0.0.1") has such labels too.
+bool isHostNameOfUsableSize(std::string_view host) {
+  if (host.starts_with('[')) return true;
+  if (host.ends_with('.')) host.remove_suffix(1);
+  if (host.empty() || host.size() > 253) return false;
+  for (std::size_t from = 0;;) {
+    const auto dot = host.find('.', from);
+    const auto label = host.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+    if (label.empty() || label.size() > 63) return false;
+    if (dot == std::string_view::npos) return true;
+    from = dot + 1;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> ServiceHosts::parseOrigin(std::string_view text) {
   std::string origin(text);
   if (!origin.empty() && origin.back() == '/') origin.pop_back();
@@ -118,6 +138,8 @@ std::optional<std::string> ServiceHosts::parseOrigin(std::string_view text) {
   // its readers take what follows "://" as the host and port, so a user
   // part before the host would be read as part of the host.
   if (url->user() || !url->percentEncodedPath().empty() || url->query() || url->fragment()) return std::nullopt;
+  // A name no resolver takes is a typo, not a host to wait on.
+  if (!isHostNameOfUsableSize(*url->host())) return std::nullopt;
   // Scheme and host mean the same in any case; kept in lower case, so two
   // spellings of one origin are one text. What is left is the port's digits.
   return platform::lowercaseString(origin);

@@ -135,6 +135,8 @@ TEST_F(LaunchSettingsTest, AMalformedSettingGivesOneLineNamingTheVariableItsValu
        "talvenor: TALVENOR_WEB_SITE_HOST is \"http://a.example\\nhttp://b.example\\x1b[2J\\u2028\"; " + kOrigin},
       {"quotes, a backslash and bytes that are no UTF-8", "TALVENOR_ADMIN_HOST", "\"C:\\admin\" \xff\xfe",
        "talvenor: TALVENOR_ADMIN_HOST is \"\\\"C:\\\\admin\\\" \\xff\\xfe\"; " + kOrigin},
+      {"a host name no resolver takes", "TALVENOR_BANK_SERVICE_HOST", "http://" + std::string(64, 'h') + ".test",
+       "talvenor: TALVENOR_BANK_SERVICE_HOST is \"http://" + std::string(64, 'h') + ".test\"; " + kOrigin},
       {"a long value is cut", "TALVENOR_PACKAGE_HOST", longValue,
        "talvenor: TALVENOR_PACKAGE_HOST is \"" + longValue.substr(0, 200) + "…\"; " + kOrigin},
   };

@@ -57,7 +57,7 @@ TEST(ServiceHostsTest, ASpecificHostWinsOverTheCommonOne) {
 
 TEST(ServiceHostsTest, OnlyPlainOriginsAreTakenAsHosts) {
   struct Case {
-    const char* text;
+    std::string text;
     std::optional<std::string> origin;
   };
   const std::vector<Case> cases = {
@@ -79,6 +79,18 @@ TEST(ServiceHostsTest, OnlyPlainOriginsAreTakenAsHosts) {
       {"http://user@example.test", std::nullopt},
       {"http://user:pass@example.test:8080", std::nullopt},
       {"http://@example.test", std::nullopt},
+      // Names no resolver takes: over 253 characters, a label over 63, an
+      // empty label.
+      {"http://" + std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+           std::string(61, 'd'),
+       "http://" + std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+           std::string(61, 'd')},
+      {"http://" + std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+           std::string(62, 'd'),
+       std::nullopt},
+      {"http://" + std::string(64, 'a') + ".test", std::nullopt},
+      {"http://" + std::string(100000, 'a'), std::nullopt},
+      {"http://a..test", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
